@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs, builds and runs every test: CTest (logic and offscreen screens), then the
+# end-to-end scripts of the QA build under Xvfb. Artefacts (screenshots, reports) go to
+# artefacts/.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/install-deps.sh"
+build=$("$root/scripts/build.sh" Release | tail -n 1)
+artefacts="$root/artefacts"
+mkdir -p "$artefacts"
+
+# A headless sound server with a null sink, for the tests that play through Qt's real output.
+source "$root/scripts/pulse-null.sh"
+start_null_pulse || echo "test.sh: no PulseAudio null sink; real-output tests will skip"
+trap stop_null_pulse EXIT
+
+(cd "$build" && ctest --output-on-failure --timeout 900 -j "$(nproc)")
+
+"$root/tests/e2e/run-all.sh" "$build" "$artefacts"
+echo "test.sh: all tests passed"

@@ -1,0 +1,114 @@
+#include "application.h"
+
+#include "export_probe.h"
+#include "main_v2.h"
+#include "platform/features.h"
+#include "platform/gui/app_resources.h"
+#include "platform/gui/stage.h"
+#include "platform/loop.h"
+#include "qa_probe.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTimer>
+
+#include <cstdio>
+
+Application::Application(bool qa, QObject *parent)
+    : QObject(parent)
+    , window(new Stage)
+    , frames(new Loop(this))
+    , qa_build(qa)
+{
+    window->setWindowTitle(QStringLiteral("Kolvey"));
+}
+
+Application::~Application()
+{
+    delete screen.data();
+    delete window;
+}
+
+void Application::make_root()
+{
+    screen = new MainV2(window, frames, this);
+    connect(screen, &MainV2::reload_requested, this, [this] {
+        // Discard the screen after the current event, then run start-up on a fresh one.
+        QTimer::singleShot(0, this, [this] {
+            delete screen.data();
+            make_root();
+        });
+    });
+    connect(screen, &MainV2::exit_requested, this, [](int code) { QCoreApplication::exit(code); });
+    screen->start();
+    if (probe)
+        probe->set_host(screen);
+}
+
+void Application::start()
+{
+    const QStringList args = Features::user_args();
+    if (Features::has(QStringLiteral("kolvey_qa"))) {
+        probe = new QaProbe(window, this);
+        QString script, report, dir;
+        for (const QString &arg : args) {
+            if (arg.startsWith(u"--qa-script="))
+                script = arg.mid(12);
+            else if (arg.startsWith(u"--qa-report="))
+                report = arg.mid(12);
+            else if (arg.startsWith(u"--qa-dir="))
+                dir = arg.mid(9);
+        }
+        if (report.isEmpty())
+            report = QDir(dir.isEmpty() ? QDir::currentPath() : dir).filePath(QStringLiteral("qa-report.json"));
+        if (!script.isEmpty() && !probe->load(script, report)) {
+            std::fprintf(stderr, "qa: cannot read script %s\n", qPrintable(script));
+            QTimer::singleShot(0, [] { QCoreApplication::exit(2); });
+        }
+    }
+    window->show();
+    make_root();
+    frames->start();
+}
+
+namespace {
+
+void identify_application()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Kolvey"));
+    QCoreApplication::setApplicationName(QStringLiteral("kolvey"));
+    QCoreApplication::setApplicationVersion(Features::version_text());
+}
+
+QStringList user_arguments(bool qa_build)
+{
+    QStringList args = QCoreApplication::arguments();
+    args.removeFirst();
+    Features::set_user_args(args);
+    if (qa_build)
+        Features::add_tag(QStringLiteral("kolvey_qa"));
+    if (!AppResources::mount())
+        std::fputs("kolvey: the application resources are damaged\n", stderr);
+    return args;
+}
+
+} // namespace
+
+int Application::run(int argc, char **argv, bool qa_build)
+{
+    // The export probe never shows the game, so it needs no display.
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--qa-export-probe") == 0) {
+            QCoreApplication app(argc, argv);
+            identify_application();
+            return ExportProbe::run(user_arguments(qa_build));
+        }
+    }
+
+    QApplication app(argc, argv);
+    identify_application();
+    user_arguments(qa_build);
+    Application application(qa_build);
+    application.start();
+    return app.exec();
+}

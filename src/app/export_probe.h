@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QStringList>
+
+// The build self-check: mounts the module, checks the chapter data, the scene images and a few
+// recordings, writes "export-probe.json" into the --qa-dir= folder and gives the exit code
+// (0 only when everything is there; 1 without a folder, without writing anything).
+namespace ExportProbe {
+
+QJsonObject report();
+int run(const QStringList &user_args);
+
+} // namespace ExportProbe

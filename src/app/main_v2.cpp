@@ -1,0 +1,193 @@
+#include "main_v2.h"
+
+#include "backdrop_item.h"
+#include "content/content.h"
+#include "distribution/modules.h"
+#include "platform/features.h"
+#include "platform/gui/stage.h"
+#include "platform/input.h"
+#include "platform/paths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QGraphicsScene>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+Q_LOGGING_CATEGORY(lcStartup, "kolvey.startup")
+
+MainV2::MainV2(Stage *stage, Loop *loop, QObject *parent)
+    : Main(stage, loop, parent)
+{
+}
+
+MainV2::~MainV2()
+{
+    // Leaving the running scene stops sound and the voice channel (once they exist).
+    if (world) {
+        if (world->scene())
+            world->scene()->removeItem(world);
+        delete world;
+    }
+}
+
+bool MainV2::qa_requested(const QStringList &args)
+{
+    for (const QString &arg : args)
+        if (arg.startsWith(u"--qa-dir="))
+            return true;
+    return false;
+}
+
+QString MainV2::save_directory(const QStringList &args)
+{
+    QString dir;
+    if (Features::has(QStringLiteral("editor"))) {
+        QDir project(Paths::project_dir());
+        project.cdUp();
+        dir = project.absoluteFilePath(QStringLiteral("Kayitlar"));
+    } else {
+        dir = Paths::executable_dir() + QStringLiteral("/Kayitlar-es-tr");
+    }
+    if (Features::has(QStringLiteral("android")) || Features::has(QStringLiteral("web")))
+        dir = Paths::user_data_dir() + QStringLiteral("/Kayitlar-es-tr");
+    for (const QString &arg : args)
+        if (arg.startsWith(u"--qa-dir="))
+            dir = arg.mid(9);
+    return dir;
+}
+
+void MainV2::start()
+{
+    const QStringList args = Features::user_args();
+    view->root_keys = [this](QKeyEvent *event) { return root_key(event); };
+
+    if (!Modules::mount(QStringLiteral("es-tr"))) {
+        module_missing = true;
+        show_missing_module();
+        return;
+    }
+
+    save_base = save_directory(args);
+    qa_mode = qa_requested(args) || Features::has(QStringLiteral("kolvey_qa"));
+
+    Content::chapter = 1;
+
+    // The town: until the walkable town exists, the district's picture is the world.
+    world = new BackdropItem(Content::background_for(Content::chapter));
+    view->set_world(world);
+
+    if (!(Features::has(QStringLiteral("web")) || Features::has(QStringLiteral("android"))) && !qa_mode)
+        view->window()->showFullScreen();
+
+    notify(t(QStringLiteral("Çınar Meydanı'a hoş geldin. Yere tıkla, bir dükkânı keşfet."),
+             QStringLiteral("Te damos la bienvenida a Çınar Meydanı. Haz clic en el suelo y explora una tienda.")));
+}
+
+void MainV2::show_missing_module()
+{
+    std::fputs("MODULE_REQUIRED: es-tr\n", stdout);
+    std::fflush(stdout);
+
+    auto *box = new QWidget;
+    auto *layout = new QVBoxLayout(box);
+    layout->setSpacing(24);
+    missing_message = label(QStringLiteral(
+        "No se ha encontrado el módulo Español → Turco o no se ha podido verificar.\n"
+        "Mantén la carpeta modules junto al juego.\nPuedes descargar el módulo abajo."), 24);
+    missing_message->setWordWrap(true);
+    missing_message->setAlignment(Qt::AlignCenter);
+    missing_message->setStyleSheet(QStringLiteral("color: #f4ede4;"));
+    missing_button = button(QStringLiteral("Descargar módulo Español → Turco"), 22);
+    missing_button->setMinimumHeight(56);
+    layout->addWidget(missing_message);
+    layout->addWidget(missing_button, 0, Qt::AlignHCenter);
+    layout->addStretch();
+    fixed(box, {350, 250}, {900, 400});
+    connect(missing_button, &QPushButton::clicked, this, [this] { download_module(); });
+}
+
+QCoro::Task<> MainV2::download_module()
+{
+    if (!missing_button || !missing_button->isEnabled())
+        co_return;
+    missing_button->setEnabled(false);
+    missing_message->setText(QStringLiteral("Descargando módulo de idioma…"));
+    QPointer<MainV2> self(this);
+    const bool ok = co_await Modules::install(this);
+    if (!self)
+        co_return;
+    if (ok) {
+        emit reload_requested();
+        co_return;
+    }
+    if (missing_message)
+        missing_message->setText(QStringLiteral(
+            "No se ha podido descargar el módulo. Comprueba la conexión y vuelve a intentarlo."));
+    if (missing_button)
+        missing_button->setEnabled(true);
+}
+
+void MainV2::exit_game()
+{
+    emit exit_requested(0);
+}
+
+bool MainV2::persist()
+{
+    return true;
+}
+
+bool MainV2::input_blocked() const
+{
+    return module_missing || login_required;
+}
+
+bool MainV2::answer_key(int) { return false; }
+
+bool MainV2::root_key(QKeyEvent *event)
+{
+    if (input_blocked())
+        return true;
+    if (event->isAutoRepeat())
+        return false;
+    switch (Input::physical(event)) {
+    case Key::Escape:
+        return true;
+    case Key::F11:
+        toggle_full_screen();
+        return true;
+    case Key::Digit1:
+        return answer_key(0);
+    case Key::Digit2:
+        return answer_key(1);
+    case Key::Digit3:
+        return answer_key(2);
+    default:
+        return false;
+    }
+}
+
+void MainV2::toggle_full_screen()
+{
+    QWidget *window = view->window();
+    if (window->isFullScreen())
+        window->showNormal();
+    else
+        window->showFullScreen();
+}
+
+QJsonObject MainV2::qa_state() const
+{
+    QJsonObject state = Main::qa_state();
+    state.insert(QStringLiteral("qa_mode"), qa_mode);
+    state.insert(QStringLiteral("module_missing"), module_missing);
+    state.insert(QStringLiteral("save_base"), save_base);
+    state.insert(QStringLiteral("chapter"), Content::chapter);
+    return state;
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+class MainV2;
+class Stage;
+
+// The automation driver of the QA build. It reads a script of steps (a JSON array, from the
+// user argument "--qa-script=FILE"), runs one step after another on the live game and writes a
+// report ("--qa-report=FILE", default qa-report.json in the --qa-dir= folder) with one entry per
+// step. A failed step ends the run with exit code 3; "quit" ends it with its code.
+//
+// Steps: {"do": "press"|"release"|"click", "x", "y"}, {"do": "key", "key": "Escape", "hold"},
+// {"do": "key_release", "key"}, {"do": "type", "text"}, {"do": "wait_frames", "n"},
+// {"do": "wait_seconds", "s"} (game time), {"do": "screenshot", "file"}, {"do": "dump", "file"},
+// {"do": "expect", "tab"|"toast"|"text"|"no_text"|"state": {...}}, {"do": "wait_for", same keys
+// as expect, "timeout"}, {"do": "quit", "code"}, and any action registered with `add_action`.
+class QaProbe : public QObject {
+    Q_OBJECT
+public:
+    using Action = std::function<QString(const QJsonObject &step)>; // "" on success, else why
+
+    QaProbe(Stage *stage, QObject *parent = nullptr);
+
+    void set_host(MainV2 *host);
+    void add_action(const QString &name, Action action);
+    bool load(const QString &script_file, const QString &report_file);
+    void start();
+
+    // Every text shown by a visible control, in scene order.
+    static QStringList visible_texts(Stage *stage);
+    static QJsonObject state_of(MainV2 *host, Stage *stage);
+
+private:
+    void frame(double delta);
+    QString run_step(const QJsonObject &step);
+    QString expect(const QJsonObject &step) const;
+    void finish(int code);
+    void write_report();
+
+    QPointer<Stage> stage;
+    QPointer<MainV2> host;
+    QHash<QString, Action> actions;
+    QJsonArray steps;
+    QJsonArray results;
+    QString report_path;
+    QString base_dir;
+    int next = 0;
+    int wait_frames = 0;
+    double wait_seconds = 0.0;
+    double wait_for_left = -1.0;
+    bool done = false;
+};

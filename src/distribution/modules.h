@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QMap>
+#include <QObject>
+#include <QString>
+
+#include <QCoroTask>
+
+// Language module packs: find the pack of a pair, verify it by the SHA-256 of the module
+// catalog, mount it, read its course file, and download it from the game service when missing.
+//
+// Class-level only; the state (selected pair, parsed courses) lives for the whole process.
+// Failures are false or empty results; nothing here shows or logs a message.
+class Modules {
+public:
+    static inline QString selected_pair = QStringLiteral("es-tr");
+
+    // "modules/<selected_pair>/<name>"; no test of existence.
+    static QString asset(const QString &name);
+    // The same as a resource path (":/modules/…") ready for QFile.
+    static QString resource(const QString &name);
+    static QJsonObject catalog();
+    static QString native_path(const QString &pair = QStringLiteral("es-tr"));
+    static QString installed_path(const QString &pair = QStringLiteral("es-tr"));
+    static QString shipped_path(const QString &pair = QStringLiteral("es-tr"));
+    static bool mount(const QString &pair = QStringLiteral("es-tr"));
+    static QJsonObject data();
+    // Downloads, verifies, installs and mounts the pair's pack; the request lives under `host`.
+    static QCoro::Task<bool> install(QObject *host, QString pair = QStringLiteral("es-tr"));
+
+    // Where the catalog and the shipped copies are read from (resources by default); tests
+    // point them at files on disk. An empty value restores the default.
+    static void set_catalog_file(const QString &path);
+    static void set_shipped_dir(const QString &dir);
+    static void set_native_dir(const QString &dir);
+    static void forget_courses(); // for tests
+
+    static constexpr const char *PACK_SUFFIX = ".rcc";
+};

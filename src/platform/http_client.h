@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+
+#include <QCoroTask>
+
+#include <memory>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+struct HttpRequest {
+    QByteArray method = "GET";
+    QUrl url;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    int timeout_ms = 15000;
+    qint64 body_limit = 8 * 1024 * 1024; // bytes of response body; the transfer fails past it
+    QString download_to;                 // when set, the body goes to this file instead of memory
+};
+
+struct HttpResult {
+    bool ok = false; // the exchange completed (any HTTP status) within the limits
+    int status = 0;
+    QByteArray body;
+    QString error; // why it failed: "timeout", "body_limit", "cancelled", "file", or Qt's text
+};
+
+// One HTTP exchange per call, awaited by the caller's coroutine while the main loop goes on.
+// Redirects are never followed (a 3xx is an answer like any other). Every failure comes back as
+// a result, never as an exception. Requests run as children of this object: destroying it aborts
+// them, and their callers resume with error "cancelled".
+class HttpClient : public QObject {
+    Q_OBJECT
+public:
+    explicit HttpClient(QObject *parent = nullptr);
+    ~HttpClient() override;
+
+    QCoro::Task<HttpResult> send(HttpRequest request);
+
+    int in_flight() const { return int(active.size()); }
+
+private:
+    QNetworkAccessManager *manager;
+    QList<QNetworkReply *> active;
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+
+// The frame loop: a precise 60 Hz timer that measures the real frame time and emits
+// `frame(delta)` in seconds. Objects with per-frame work expose `process(double delta)` and are
+// connected to `frame`; tests call `process` themselves with the delta they want.
+class Loop : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int RATE = 60;
+    static constexpr double MAX_DELTA = 0.25; // a stalled frame must not teleport the world
+
+    explicit Loop(QObject *parent = nullptr);
+
+    void start();
+    void stop();
+    bool running() const { return timer.isActive(); }
+    int frames() const { return frame_count; }
+
+    // Runs `fn` after the current frame's work, on the main loop, unless `context` died first.
+    static void defer(QObject *context, std::function<void()> fn);
+
+signals:
+    void frame(double delta);
+
+private:
+    void tick();
+
+    QTimer timer;
+    QElapsedTimer clock;
+    int frame_count = 0;
+};

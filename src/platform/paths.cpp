@@ -1,0 +1,56 @@
+#include "paths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+namespace {
+
+struct PathState {
+    QString user_data;
+    QString project;
+    bool project_known = false;
+};
+
+PathState &state()
+{
+    static PathState s;
+    return s;
+}
+
+} // namespace
+
+QString Paths::user_data_dir()
+{
+    if (!state().user_data.isEmpty())
+        return state().user_data;
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+void Paths::set_user_data_dir(const QString &dir) { state().user_data = dir; }
+
+QString Paths::executable_dir()
+{
+    if (!QCoreApplication::instance())
+        return QDir::currentPath();
+    return QCoreApplication::applicationDirPath();
+}
+
+QString Paths::project_dir()
+{
+    PathState &s = state();
+    if (!s.project_known) {
+        s.project_known = true;
+        QFile marker(executable_dir() + QStringLiteral("/kolvey-dev-run"));
+        if (marker.open(QIODevice::ReadOnly))
+            s.project = QString::fromUtf8(marker.readLine()).trimmed();
+    }
+    return s.project;
+}
+
+void Paths::set_project_dir(const QString &dir)
+{
+    state().project = dir;
+    state().project_known = true;
+}

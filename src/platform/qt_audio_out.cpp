@@ -1,0 +1,84 @@
+#include "qt_audio_out.h"
+
+#include <QAudioFormat>
+#include <QAudioSink>
+#include <QLoggingCategory>
+#include <QAudioDevice>
+#include <QMediaDevices>
+
+#include <cmath>
+
+Q_LOGGING_CATEGORY(lcAudio, "kolvey.audio")
+
+QtAudioOut::QtAudioOut(QObject *parent)
+    : AudioOut(parent)
+{
+    fallback.setSingleShot(true);
+    connect(&fallback, &QTimer::timeout, this, &QtAudioOut::finish);
+}
+
+QtAudioOut::~QtAudioOut() { release(); }
+
+void QtAudioOut::release()
+{
+    if (sink) {
+        sink->disconnect(this);
+        sink->stop();
+        sink->deleteLater();
+        sink = nullptr;
+    }
+    buffer.close();
+}
+
+void QtAudioOut::play(const Pcm &pcm)
+{
+    release();
+    fallback.stop();
+    active = true;
+    const int duration_ms = int(std::ceil(pcm.seconds() * 1000.0));
+
+    QAudioFormat format;
+    format.setSampleRate(pcm.rate);
+    format.setChannelCount(pcm.channels);
+    format.setSampleFormat(QAudioFormat::Int16);
+    sink = new QAudioSink(QMediaDevices::defaultAudioOutput(), format, this);
+    sink->setVolume(std::pow(10.0, level / 20.0));
+    data = pcm.samples;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    connect(sink, &QAudioSink::stateChanged, this, [this](QAudio::State state) {
+        if (state == QAudio::IdleState && buffer.atEnd())
+            finish();
+    });
+    sink->start(&buffer);
+    if (sink->error() != QAudio::NoError) {
+        qCWarning(lcAudio) << "audio device did not open; playing silently";
+        release();
+    }
+    // Half a second of grace past the clip before the timer decides it has ended.
+    fallback.start(duration_ms + (sink ? 500 : 0));
+}
+
+void QtAudioOut::finish()
+{
+    if (!active)
+        return;
+    active = false;
+    fallback.stop();
+    release();
+    emit finished();
+}
+
+void QtAudioOut::stop()
+{
+    active = false;
+    fallback.stop();
+    release();
+}
+
+void QtAudioOut::set_volume_db(double db)
+{
+    level = db;
+    if (sink)
+        sink->setVolume(std::pow(10.0, db / 20.0));
+}

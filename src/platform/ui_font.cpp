@@ -1,0 +1,32 @@
+#include "ui_font.h"
+
+#include <QFontDatabase>
+
+namespace UiFont {
+
+QString family()
+{
+    static const QString loaded = [] {
+        const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/assets/ui/kolvey-symbols.ttf"));
+        const QStringList names = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
+        return names.isEmpty() ? QStringLiteral("DejaVu Sans") : names.first();
+    }();
+    return loaded;
+}
+
+QStringList families()
+{
+    return {family(), QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Color Emoji")};
+}
+
+QFont font(int pixel_size, int weight)
+{
+    QFont f;
+    f.setFamilies(families());
+    f.setPixelSize(pixel_size);
+    f.setWeight(QFont::Weight(weight));
+    f.setHintingPreference(QFont::PreferNoHinting);
+    return f;
+}
+
+} // namespace UiFont

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Runs every end-to-end script (tests/e2e/*.json) with kolvey-qa under Xvfb, each with a fresh
+# save folder. A script may come with a driver (same name, .sh) that runs it itself, e.g. to
+# start the game twice with the same folder. Usage: run-all.sh BUILD_DIR ARTEFACT_DIR
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+build=$1
+artefacts=$2
+export KOLVEY_QA="$build/kolvey-qa"
+
+run_with_display() {
+    # One Xvfb with a window manager for all scripts; openbox makes full screen and sizes real.
+    local display=:$((90 + RANDOM % 400))
+    Xvfb "$display" -screen 0 1600x900x24 -nolisten tcp >/dev/null 2>&1 &
+    local xvfb=$!
+    export DISPLAY=$display
+    for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+    openbox >/dev/null 2>&1 &
+    local wm=$!
+    local status=0
+    "$@" || status=$?
+    kill $wm $xvfb 2>/dev/null || true
+    return $status
+}
+
+# Runs one script: run_script NAME SAVE_DIR [extra args]
+run_script() {
+    local name=$1 save=$2
+    shift 2
+    local out="$artefacts/$name"
+    mkdir -p "$out"
+    timeout 300 "$KOLVEY_QA" --qa-dir="$save" --qa-script="$here/$name.json" \
+        --qa-report="$out/report.json" "$@"
+}
+export -f run_script
+export artefacts here
+
+all() {
+    local failed=0
+    for script in "$here"/*.json; do
+        local name
+        name=$(basename "$script" .json)
+        local save
+        save=$(mktemp -d)
+        echo "e2e: $name"
+        if [ -x "$here/$name.sh" ]; then
+            "$here/$name.sh" "$save" || { echo "e2e: $name FAILED"; failed=1; }
+        else
+            run_script "$name" "$save" || { echo "e2e: $name FAILED"; failed=1; }
+        fi
+        rm -rf "$save"
+    done
+    return $failed
+}
+
+run_with_display all
