@@ -1,6 +1,7 @@
 #include "qt_audio_out.h"
 
 #include <QAudioFormat>
+#include <QBuffer>
 #include <QAudioSink>
 #include <QLoggingCategory>
 #include <QAudioDevice>
@@ -17,7 +18,13 @@ QtAudioOut::QtAudioOut(QObject *parent)
     connect(&fallback, &QTimer::timeout, this, &QtAudioOut::finish);
 }
 
-QtAudioOut::~QtAudioOut() { release(); }
+QtAudioOut::~QtAudioOut()
+{
+    if (sink) {
+        sink->disconnect(this);
+        delete sink;
+    }
+}
 
 void QtAudioOut::release()
 {
@@ -26,8 +33,8 @@ void QtAudioOut::release()
         sink->stop();
         sink->deleteLater();
         sink = nullptr;
+        source = nullptr;
     }
-    buffer.close();
 }
 
 void QtAudioOut::play(const Pcm &pcm)
@@ -41,16 +48,18 @@ void QtAudioOut::play(const Pcm &pcm)
     format.setSampleRate(pcm.rate);
     format.setChannelCount(pcm.channels);
     format.setSampleFormat(QAudioFormat::Int16);
-    sink = new QAudioSink(QMediaDevices::defaultAudioOutput(), format, this);
+    // No parent: Qt 6.4 gives the sink's backend object the sink's parent as well, so a
+    // parent deleting its children would delete that backend twice.
+    sink = new QAudioSink(QMediaDevices::defaultAudioOutput(), format);
     sink->setVolume(std::pow(10.0, level / 20.0));
-    data = pcm.samples;
-    buffer.setData(data);
-    buffer.open(QIODevice::ReadOnly);
+    source = new QBuffer(sink);
+    source->setData(pcm.samples);
+    source->open(QIODevice::ReadOnly);
     connect(sink, &QAudioSink::stateChanged, this, [this](QAudio::State state) {
-        if (state == QAudio::IdleState && buffer.atEnd())
+        if (state == QAudio::IdleState && source && source->atEnd())
             finish();
     });
-    sink->start(&buffer);
+    sink->start(source);
     if (sink->error() != QAudio::NoError) {
         qCWarning(lcAudio) << "audio device did not open; playing silently";
         release();

@@ -2,11 +2,10 @@
 
 #include "audio_out.h"
 
-#include <QBuffer>
-#include <QPointer>
 #include <QTimer>
 
 class QAudioSink;
+class QBuffer;
 
 // Playback through QAudioSink. When the device cannot be opened for a clip, that clip is
 // "played" silently with the same timing. A timer at the clip's duration backs up the sink's
@@ -28,9 +27,10 @@ private:
     void finish();
     void release();
 
+    // Each clip gets its own sink (owned here, deleted after release) and source buffer (the
+    // sink's child, so a released sink never reads from a buffer that is gone).
     QAudioSink *sink = nullptr;
-    QBuffer buffer;
-    QByteArray data;
+    QBuffer *source = nullptr;
     QTimer fallback;
     double level = 0.0;
     bool active = false;
