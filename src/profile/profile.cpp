@@ -1,0 +1,848 @@
+#include "profile.h"
+
+#include "content/avatars.h"
+#include "content/birth_date.h"
+#include "content/content.h"
+#include "content/languages.h"
+#include "platform/files.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// A save file is a few kilobytes; anything far larger is not one of ours and is not parsed.
+constexpr qint64 MAX_FILE_BYTES = 16 * 1024 * 1024;
+
+const char *const MISSING = "missing";
+const char *const WRONG_TYPE = "wrong type";
+const char *const OUT_OF_RANGE = "out of range";
+const char *const UNKNOWN_DROPPED = "unknown or repeated entries dropped";
+
+// The 96 question keys of the course, venue by venue in course order.
+const QStringList &question_keys()
+{
+    static const QStringList keys = [] {
+        QStringList out;
+        for (const QString &venue : Content::all_ids())
+            for (int step = 0; step < 3; ++step)
+                out << Profile::question_key(venue, step);
+        return out;
+    }();
+    return keys;
+}
+
+const QSet<QString> &question_key_set()
+{
+    static const QSet<QString> keys(question_keys().begin(), question_keys().end());
+    return keys;
+}
+
+const QSet<QString> &venue_set()
+{
+    static const QSet<QString> ids = [] {
+        const QStringList all = Content::all_ids();
+        return QSet<QString>(all.begin(), all.end());
+    }();
+    return ids;
+}
+
+QString venue_of(const QString &question)
+{
+    const qsizetype colon = question.indexOf(u':');
+    return colon < 0 ? question : question.left(colon);
+}
+
+// The whole part of a JSON number clamped into lo … hi.
+qint64 whole_in(const QJsonValue &v, qint64 lo, qint64 hi)
+{
+    const double d = std::trunc(v.toDouble());
+    if (!(d >= double(lo)))
+        return lo;
+    if (d >= double(hi))
+        return hi;
+    return qint64(d);
+}
+
+bool in_range(const QJsonValue &v, double lo, double hi)
+{
+    const double d = v.toDouble();
+    return d >= lo && d <= hi && d == std::trunc(d);
+}
+
+QJsonArray to_array(const QStringList &list) { return QJsonArray::fromStringList(list); }
+
+QJsonObject to_object(const QMap<QString, int> &map)
+{
+    QJsonObject out;
+    for (auto it = map.begin(); it != map.end(); ++it)
+        out.insert(it.key(), it.value());
+    return out;
+}
+
+QJsonObject word_object(const WordEntry &e)
+{
+    return QJsonObject{{QStringLiteral("correct"), e.correct}, {QStringLiteral("due"), double(e.due)}};
+}
+
+QJsonObject to_object(const QMap<QString, WordEntry> &map)
+{
+    QJsonObject out;
+    for (auto it = map.begin(); it != map.end(); ++it)
+        out.insert(it.key(), word_object(it.value()));
+    return out;
+}
+
+// A word entry from stored JSON: "correct" 0 to 3 and "due" at least 0, each 0 when unusable.
+WordEntry word_entry(const QJsonObject &o)
+{
+    WordEntry e;
+    const QJsonValue correct = o.value(u"correct"), due = o.value(u"due");
+    e.correct = correct.isDouble() ? int(whole_in(correct, 0, 3)) : 0;
+    e.due = due.isDouble() ? whole_in(due, 0, Profile::MAX_COUNT) : 0;
+    return e;
+}
+
+// The texts of a stored array, for membership tests.
+QSet<QString> text_set(const QJsonValue &list)
+{
+    QSet<QString> out;
+    for (const QJsonValue &v : list.toArray())
+        if (v.isString())
+            out.insert(v.toString());
+    return out;
+}
+
+void append_new(QStringList &list, const QString &value)
+{
+    if (!list.contains(value))
+        list << value;
+}
+
+} // namespace
+
+Profile::Profile(QString path, std::shared_ptr<const ProfileCourse> course)
+    : path(std::move(path)), facts(course ? std::move(course) : ProfileCourse::from_json({}, {}))
+{
+}
+
+QString Profile::pair_id() const { return meaning_language + u'-' + learning_language; }
+
+QString Profile::question_key(const QString &venue, int step) { return venue + u':' + QString::number(step); }
+
+bool Profile::is_question_key(const QString &key) const { return question_key_set().contains(key); }
+
+// --- scoring and rounds -----------------------------------------------------------------------
+
+qint64 Profile::points() const
+{
+    qint64 total = legacy_points + previous_round_points + qint64(QUESTION_POINTS) * rewarded.size()
+        + qint64(WORD_POINTS) * word_rewards.size();
+    for (const QString &id : discovery_rewards)
+        total += facts->quest_points(id);
+    return total;
+}
+
+QString Profile::scoring_status(const QString &venue, int step) const
+{
+    const QString key = question_key(venue, step);
+    if (completed.contains(venue) || rewarded.contains(key))
+        return QStringLiteral("practice");
+    if (attempts.contains(key))
+        return QStringLiteral("retry");
+    return QStringLiteral("first");
+}
+
+bool Profile::answer_attempt(const QString &venue, int step, bool correct)
+{
+    const QString key = question_key(venue, step);
+    const bool first = !attempts.contains(key);
+    attempts[key] = std::min(attempts.value(key, 0) + 1, MAX_ATTEMPTS);
+    if (correct && first && !rewarded.contains(key) && !completed.contains(venue)) {
+        rewarded << key;
+        return true;
+    }
+    return false;
+}
+
+bool Profile::finish(const QString &venue)
+{
+    if (completed.contains(venue))
+        return false;
+    completed << venue;
+    unlock_chapter_two();
+    return true;
+}
+
+void Profile::remember(const QString &word) { append_new(learned, word); }
+
+void Profile::start_round()
+{
+    previous_round_points = std::min(previous_round_points + qint64(QUESTION_POINTS) * rewarded.size(), MAX_COUNT);
+    rewarded.clear();
+    attempts.clear();
+    steps.clear();
+    completed.clear();
+    round_number = std::min(round_number + 1, MAX_ROUND);
+}
+
+int Profile::completed_count() const { return Content::completed_count(completed); }
+
+// --- discovery quests -------------------------------------------------------------------------
+
+int Profile::discovery_state(const QString &id) const { return discovery.value(id, 0); }
+
+bool Profile::two_stage(const QString &id) const { return facts->two_stage(id); }
+
+bool Profile::accept_discovery(const QString &id)
+{
+    if (!facts->has_quest(id) || discovery_state(id) != 0)
+        return false;
+    discovery[id] = 1;
+    return true;
+}
+
+bool Profile::finish_discovery(const QString &id)
+{
+    if (!facts->has_quest(id) || discovery_rewards.contains(id))
+        return false;
+    if (discovery_state(id) != (two_stage(id) ? 2 : 1))
+        return false;
+    discovery[id] = 3;
+    discovery_rewards << id;
+    return true;
+}
+
+// --- chapters ---------------------------------------------------------------------------------
+
+namespace {
+constexpr bool Profile::*UNLOCK_FLAGS[] = {
+    &Profile::chapter2_unlocked, &Profile::chapter3_unlocked, &Profile::chapter4_unlocked,
+    &Profile::chapter5_unlocked, &Profile::chapter6_unlocked, &Profile::chapter7_unlocked,
+    &Profile::chapter8_unlocked,
+};
+} // namespace
+
+bool Profile::unlocked(int n) const
+{
+    if (n == 1)
+        return true;
+    return n >= 2 && n <= 8 && this->*UNLOCK_FLAGS[n - 2];
+}
+
+void Profile::set_unlocked(int n)
+{
+    if (n >= 2 && n <= 8)
+        this->*UNLOCK_FLAGS[n - 2] = true;
+}
+
+QList<int> Profile::unlocked_chapters() const
+{
+    QList<int> out;
+    for (int n = 1; n <= 8; ++n)
+        if (unlocked(n))
+            out << n;
+    return out;
+}
+
+void Profile::unlock_chapter_two()
+{
+    const auto complete = [this](int n) { return Content::chapter_completed(completed, n); };
+    if (complete(1))
+        chapter2_unlocked = true;
+    if (chapter2_unlocked && complete(2))
+        chapter3_unlocked = true;
+    // Finishing chapter 3 opens the garden and the harbour together.
+    if (chapter3_unlocked && complete(3)) {
+        chapter4_unlocked = true;
+        chapter5_unlocked = true;
+    }
+    if (chapter5_unlocked && complete(5))
+        chapter6_unlocked = true;
+    if (chapter6_unlocked && complete(6))
+        chapter7_unlocked = true;
+    if (chapter7_unlocked && complete(7))
+        chapter8_unlocked = true;
+}
+
+void Profile::fall_back_chapter()
+{
+    // Each step sees the one before; a closed harbour falls back past the garden to chapter 3.
+    if (chapter == 8 && !chapter8_unlocked)
+        chapter = 7;
+    if (chapter == 7 && !chapter7_unlocked)
+        chapter = 6;
+    if (chapter == 6 && !chapter6_unlocked)
+        chapter = 5;
+    if (chapter == 5 && !chapter5_unlocked)
+        chapter = 3;
+    if (chapter == 4 && !chapter4_unlocked)
+        chapter = 3;
+    if (chapter == 3 && !chapter3_unlocked)
+        chapter = 2;
+    if (chapter == 2 && !chapter2_unlocked)
+        chapter = 1;
+}
+
+// --- the save file ----------------------------------------------------------------------------
+
+QJsonObject Profile::progress_object() const
+{
+    return QJsonObject{
+        {QStringLiteral("completed"), to_array(completed)},
+        {QStringLiteral("learned"), to_array(learned)},
+        {QStringLiteral("steps"), to_object(steps)},
+        {QStringLiteral("attempts"), to_object(attempts)},
+        {QStringLiteral("rewarded"), to_array(rewarded)},
+        {QStringLiteral("legacy_points"), legacy_points},
+        {QStringLiteral("round_number"), round_number},
+        {QStringLiteral("previous_round_points"), double(previous_round_points)},
+        {QStringLiteral("discovery"), to_object(discovery)},
+        {QStringLiteral("discovery_rewards"), to_array(discovery_rewards)},
+        {QStringLiteral("word_progress"), to_object(word_progress)},
+        {QStringLiteral("word_rewards"), to_array(word_rewards)},
+        {QStringLiteral("word_tick"), double(word_tick)},
+        {QStringLiteral("last_word"), last_word},
+    };
+}
+
+QJsonObject Profile::to_json() const
+{
+    QJsonObject root{
+        {QStringLiteral("schema"), SCHEMA},
+        {QStringLiteral("chapter"), chapter},
+        {QStringLiteral("language"), language},
+        {QStringLiteral("declared_age"), declared_age},
+        {QStringLiteral("learning_language"), learning_language},
+        {QStringLiteral("meaning_language"), meaning_language},
+        {QStringLiteral("avatar"), avatar},
+        {QStringLiteral("speech_enabled"), speech_enabled},
+        {QStringLiteral("speech_level"), speech_level},
+        {QStringLiteral("course_progress"), course_progress},
+    };
+    // The first format's keys, for a reader that knows no "course_progress".
+    const QJsonObject progress = progress_object();
+    for (const char16_t *key : {u"completed", u"learned", u"steps", u"attempts", u"rewarded", u"legacy_points"})
+        root.insert(QString::fromUtf16(key), progress.value(QStringView(key)));
+    for (int n = 2; n <= 8; ++n)
+        root.insert(QStringLiteral("chapter%1_unlocked").arg(n), unlocked(n));
+    return root;
+}
+
+bool Profile::store()
+{
+    course_progress.insert(pair_id(), progress_object());
+
+    // A file that could not be used is about to be replaced; keep its bytes beside it once, so a
+    // damaged or newer file is not lost without a trace.
+    if (load_warning && !unusable_file_kept) {
+        QFile old(path);
+        if (old.open(QIODevice::ReadOnly) && old.size() <= MAX_FILE_BYTES
+            && Files::write_atomically(path + QStringLiteral(".unreadable"), old.readAll()))
+            unusable_file_kept = true;
+    }
+
+    const bool ok = Files::write_atomically(path, QJsonDocument(to_json()).toJson(QJsonDocument::Compact));
+    save_error = !ok;
+    return ok;
+}
+
+void Profile::note(const QString &field, const char *reason)
+{
+    repaired << field + QStringLiteral(": ") + QString::fromUtf8(reason);
+}
+
+bool Profile::restore()
+{
+    repaired.clear();
+    QFile file(path);
+    if (!file.exists())
+        return false;
+    if (!file.open(QIODevice::ReadOnly) || file.size() > MAX_FILE_BYTES) {
+        load_warning = true;
+        note(QStringLiteral("file"), "unreadable");
+        return false;
+    }
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+        load_warning = true;
+        note(QStringLiteral("file"), error.error != QJsonParseError::NoError ? "not JSON" : "not an object");
+        return false;
+    }
+    const QJsonObject root = doc.object();
+    const QJsonValue schema = root.value(u"schema");
+    if (!schema.isDouble() || schema.toDouble() != SCHEMA) {
+        load_warning = true;
+        note(QStringLiteral("schema"), "not 1");
+        return false;
+    }
+
+    // Settings, each on its own.
+    const QJsonValue stored_chapter = root.value(u"chapter");
+    if (stored_chapter.isDouble()) {
+        chapter = int(whole_in(stored_chapter, 1, 8));
+        if (!in_range(stored_chapter, 1, 8))
+            note(QStringLiteral("chapter"), OUT_OF_RANGE);
+    } else {
+        note(QStringLiteral("chapter"), stored_chapter.isUndefined() ? MISSING : WRONG_TYPE);
+    }
+    for (int n = 2; n <= 8; ++n) {
+        const QString key = QStringLiteral("chapter%1_unlocked").arg(n);
+        const QJsonValue flag = root.value(key);
+        if (flag.isBool() ? flag.toBool() : false)
+            set_unlocked(n);
+        if (!flag.isBool())
+            note(key, flag.isUndefined() ? MISSING : WRONG_TYPE);
+    }
+
+    const QJsonValue stored_language = root.value(u"language");
+    const QString language_text = stored_language.toString();
+    language = (stored_language.isUndefined() || language_text == u"es") ? QStringLiteral("es")
+                                                                         : QStringLiteral("tr");
+    if (!stored_language.isUndefined() && language_text != u"es" && language_text != u"tr")
+        note(QStringLiteral("language"), WRONG_TYPE);
+
+    const QJsonValue age = root.value(u"declared_age");
+    declared_age = (age.isDouble() && in_range(age, 1, 120)) ? int(age.toDouble()) : 0;
+    if (!age.isDouble() || (declared_age == 0 && age.toDouble() != 0))
+        note(QStringLiteral("declared_age"), age.isUndefined() ? MISSING : age.isDouble() ? OUT_OF_RANGE : WRONG_TYPE);
+
+    const QJsonValue learning = root.value(u"learning_language"), meaning = root.value(u"meaning_language");
+    if (learning.isString() && meaning.isString() && Languages::supports(learning.toString(), meaning.toString())) {
+        learning_language = learning.toString();
+        meaning_language = meaning.toString();
+    } else {
+        note(QStringLiteral("learning_language"), "unsupported pair");
+    }
+
+    const QJsonValue stored_avatar = root.value(u"avatar");
+    avatar = stored_avatar.isDouble() ? int(whole_in(stored_avatar, 0, Avatars::COUNT - 1)) : 0;
+    if (!stored_avatar.isDouble())
+        note(QStringLiteral("avatar"), stored_avatar.isUndefined() ? MISSING : WRONG_TYPE);
+    else if (!in_range(stored_avatar, 0, Avatars::COUNT - 1))
+        note(QStringLiteral("avatar"), OUT_OF_RANGE);
+
+    const QJsonValue speech = root.value(u"speech_enabled");
+    speech_enabled = !(speech.isBool() && !speech.toBool());
+    if (!speech.isBool())
+        note(QStringLiteral("speech_enabled"), speech.isUndefined() ? MISSING : WRONG_TYPE);
+
+    const QJsonValue level = root.value(u"speech_level");
+    speech_level = level.isDouble() ? std::clamp(level.toDouble(), 0.0, 1.0) : 0.85;
+    if (!level.isDouble())
+        note(QStringLiteral("speech_level"), level.isUndefined() ? MISSING : WRONG_TYPE);
+    else if (level.toDouble() != speech_level)
+        note(QStringLiteral("speech_level"), OUT_OF_RANGE);
+
+    // The progress object: this pair's entry, else the one kept under the learning language
+    // alone by older versions, else (the first format) the top level itself.
+    QJsonObject progress;
+    bool found = false;
+    const QJsonValue stored_progress = root.value(u"course_progress");
+    if (stored_progress.isObject()) {
+        const QJsonObject all = stored_progress.toObject();
+        QString used;
+        for (const QString &key : {pair_id(), learning_language}) {
+            if (all.value(key).isObject()) {
+                progress = all.value(key).toObject();
+                used = key;
+                found = true;
+                break;
+            }
+        }
+        // Progress of other pairs rides along unchanged; the entry that was used is kept under
+        // this pair's id only.
+        for (auto it = all.begin(); it != all.end(); ++it)
+            if (it.value().isObject() && it.key() != used && it.key() != pair_id())
+                course_progress.insert(it.key(), it.value());
+        if (found) {
+            course_progress.insert(pair_id(), progress);
+            if (used != pair_id())
+                note(QStringLiteral("course_progress"), "entry found under the learning language");
+        }
+    } else if (!stored_progress.isUndefined()) {
+        note(QStringLiteral("course_progress"), WRONG_TYPE);
+    }
+    if (!found) {
+        if (learning_language == u"tr") {
+            progress = root;
+            note(QStringLiteral("course_progress"), "first format: progress read from the top level");
+        } else {
+            note(QStringLiteral("course_progress"), MISSING);
+        }
+    }
+    read_progress(progress);
+
+    unlock_chapter_two();
+    const int before = chapter;
+    fall_back_chapter();
+    if (chapter != before)
+        note(QStringLiteral("chapter"), "not open: fell back to an open chapter");
+    return true;
+}
+
+void Profile::read_progress(const QJsonObject &progress)
+{
+    const auto list_note = [this](const QString &field, const QJsonValue &v, qsizetype kept) {
+        if (v.isUndefined())
+            note(field, MISSING);
+        else if (!v.isArray())
+            note(field, WRONG_TYPE);
+        else if (kept != v.toArray().size())
+            note(field, UNKNOWN_DROPPED);
+    };
+
+    // Finished venues and the notebook: known ids only, in file order, each once.
+    const QJsonValue stored_completed = progress.value(u"completed");
+    for (const QJsonValue &v : stored_completed.toArray())
+        if (v.isString() && venue_set().contains(v.toString()))
+            append_new(completed, v.toString());
+    list_note(QStringLiteral("completed"), stored_completed, completed.size());
+
+    const QJsonValue stored_learned = progress.value(u"learned");
+    const bool glossary_applies = facts->learning == learning_language;
+    for (const QJsonValue &v : stored_learned.toArray())
+        if (v.isString() && glossary_applies && facts->glossary.contains(v.toString()))
+            append_new(learned, v.toString());
+    list_note(QStringLiteral("learned"), stored_learned, learned.size());
+
+    // Resume steps: every venue gets an entry when the map exists, a stored non-number none.
+    const QJsonValue stored_steps = progress.value(u"steps");
+    if (stored_steps.isObject()) {
+        const QJsonObject map = stored_steps.toObject();
+        bool bad = false;
+        for (const QString &venue : Content::all_ids()) {
+            const QJsonValue v = map.value(venue);
+            if (v.isUndefined()) {
+                steps.insert(venue, 0);
+            } else if (v.isDouble()) {
+                steps.insert(venue, int(whole_in(v, 0, 3)));
+                bad = bad || !in_range(v, 0, 3);
+            } else {
+                bad = true;
+            }
+        }
+        for (auto it = map.begin(); it != map.end() && !bad; ++it)
+            bad = !venue_set().contains(it.key());
+        if (bad)
+            note(QStringLiteral("steps"), UNKNOWN_DROPPED);
+    } else {
+        note(QStringLiteral("steps"), stored_steps.isUndefined() ? MISSING : WRONG_TYPE);
+    }
+
+    // Points of the first format: 30 per finished venue when the file predates rewards.
+    const QJsonValue legacy = progress.value(u"legacy_points");
+    if (legacy.isUndefined()) {
+        legacy_points = progress.contains(u"rewarded")
+            ? 0
+            : int(std::min<qsizetype>(LEGACY_POINTS_PER_VENUE * completed.size(), MAX_LEGACY_POINTS));
+        if (!progress.contains(u"rewarded"))
+            note(QStringLiteral("legacy_points"), "computed from the finished venues");
+    } else if (legacy.isDouble()) {
+        legacy_points = int(whole_in(legacy, 0, MAX_LEGACY_POINTS));
+        if (!in_range(legacy, 0, MAX_LEGACY_POINTS))
+            note(QStringLiteral("legacy_points"), OUT_OF_RANGE);
+    } else {
+        legacy_points = 0;
+        note(QStringLiteral("legacy_points"), WRONG_TYPE);
+    }
+
+    // Answers, question by question in course order, so `rewarded` comes back in that order.
+    const QJsonValue stored_attempts = progress.value(u"attempts");
+    const QJsonValue stored_rewarded = progress.value(u"rewarded");
+    const QJsonObject attempt_map = stored_attempts.toObject();
+    const QSet<QString> rewarded_list = text_set(stored_rewarded);
+    const bool no_attempts = !progress.contains(u"attempts");
+    int attempts_kept = 0;
+    for (const QString &key : question_keys()) {
+        const QJsonValue count = attempt_map.value(key);
+        if (count.isDouble() && count.toDouble() > 0) {
+            attempts.insert(key, int(whole_in(count, 1, MAX_ATTEMPTS)));
+            ++attempts_kept;
+        }
+        if (rewarded_list.contains(key)) {
+            rewarded << key;
+            attempts.insert(key, std::max(attempts.value(key, 0), 1));
+        }
+        if (no_attempts) {
+            const qsizetype colon = key.indexOf(u':');
+            const int step = key.mid(colon + 1).toInt();
+            if (step < steps.value(key.left(colon), 0))
+                attempts.insert(key, std::max(attempts.value(key, 0), 1));
+        }
+    }
+    if (!stored_attempts.isUndefined() && (!stored_attempts.isObject() || attempts_kept != attempt_map.size()))
+        note(QStringLiteral("attempts"), stored_attempts.isObject() ? UNKNOWN_DROPPED : WRONG_TYPE);
+    list_note(QStringLiteral("rewarded"), stored_rewarded, rewarded.size());
+
+    const QJsonValue round = progress.value(u"round_number");
+    round_number = round.isDouble() ? int(whole_in(round, 1, MAX_ROUND)) : 1;
+    if (!round.isDouble() || !in_range(round, 1, MAX_ROUND))
+        note(QStringLiteral("round_number"), round.isUndefined() ? MISSING : round.isDouble() ? OUT_OF_RANGE : WRONG_TYPE);
+    const QJsonValue banked = progress.value(u"previous_round_points");
+    previous_round_points = banked.isDouble() ? whole_in(banked, 0, MAX_COUNT) : 0;
+    if (!banked.isDouble() || !in_range(banked, 0, double(MAX_COUNT)))
+        note(QStringLiteral("previous_round_points"),
+             banked.isUndefined() ? MISSING : banked.isDouble() ? OUT_OF_RANGE : WRONG_TYPE);
+
+    // Quests in table order. A rewarded quest is finished; a finished one without its reward is
+    // reopened at the state from which it can be finished again.
+    const QJsonValue stored_discovery = progress.value(u"discovery");
+    const QJsonObject states = stored_discovery.toObject();
+    const QSet<QString> quest_rewards = text_set(progress.value(u"discovery_rewards"));
+    bool quest_repaired = !stored_discovery.isUndefined() && !stored_discovery.isObject();
+    for (const QString &id : facts->quest_ids) {
+        const QJsonValue v = states.value(id);
+        if (!v.isUndefined() && !v.isDouble()) {
+            quest_repaired = true;
+            continue;
+        }
+        int state = v.isDouble() ? int(whole_in(v, 0, 3)) : 0;
+        quest_repaired = quest_repaired || (v.isDouble() && !in_range(v, 0, 3));
+        if (quest_rewards.contains(id)) {
+            discovery_rewards << id;
+            quest_repaired = quest_repaired || state != 3;
+            state = 3;
+        } else if (state == 3) {
+            state = two_stage(id) ? 2 : 1;
+            quest_repaired = true;
+        }
+        discovery.insert(id, state);
+    }
+    for (auto it = states.begin(); it != states.end() && !quest_repaired; ++it)
+        quest_repaired = !facts->has_quest(it.key());
+    if (quest_repaired)
+        note(QStringLiteral("discovery"), "states outside the quest table or its rules repaired");
+    list_note(QStringLiteral("discovery_rewards"), progress.value(u"discovery_rewards"), discovery_rewards.size());
+
+    // Word practice, for the words of the list in list order.
+    const QJsonValue tick = progress.value(u"word_tick");
+    word_tick = tick.isDouble() ? whole_in(tick, 0, MAX_COUNT) : 0;
+    if (!tick.isDouble() || !in_range(tick, 0, double(MAX_COUNT)))
+        note(QStringLiteral("word_tick"), tick.isUndefined() ? MISSING : tick.isDouble() ? OUT_OF_RANGE : WRONG_TYPE);
+    const QJsonValue last = progress.value(u"last_word");
+    last_word = last.isString() ? last.toString() : last.toVariant().toString();
+    if (!last.isString())
+        note(QStringLiteral("last_word"), last.isUndefined() ? MISSING : WRONG_TYPE);
+
+    const QJsonValue stored_words = progress.value(u"word_progress");
+    const QJsonObject entries = stored_words.toObject();
+    const QSet<QString> stored_word_rewards = text_set(progress.value(u"word_rewards"));
+    bool words_repaired = !stored_words.isUndefined() && !stored_words.isObject();
+    for (const QString &word : facts->words) {
+        const QJsonValue v = entries.value(word);
+        if (v.isUndefined() || v.isObject()) {
+            const QJsonObject stored = v.toObject();
+            const WordEntry entry = word_entry(stored);
+            word_progress.insert(word, entry);
+            words_repaired = words_repaired || (!stored.isEmpty() && word_object(entry) != stored);
+        } else {
+            words_repaired = true;
+        }
+        if (stored_word_rewards.contains(word))
+            word_rewards << word;
+    }
+    for (auto it = entries.begin(); it != entries.end() && !words_repaired; ++it)
+        words_repaired = !facts->word_set.contains(it.key());
+    if (words_repaired)
+        note(QStringLiteral("word_progress"), UNKNOWN_DROPPED);
+    list_note(QStringLiteral("word_rewards"), progress.value(u"word_rewards"), word_rewards.size());
+}
+
+// --- chapters newer than the service's content -------------------------------------------------
+
+QJsonObject Profile::snapshot_chapters(int first) const
+{
+    QStringList venues;
+    QSet<QString> quests, words;
+    for (int n = std::max(2, first); n <= 8; ++n) {
+        venues << Content::chapter_ids(n);
+        quests.unite(facts->chapter_quests(n));
+        words.unite(facts->chapter_words(n));
+    }
+    const QSet<QString> venue_ids(venues.begin(), venues.end());
+
+    QJsonArray finished, reward_keys, quest_rewards, word_reward_list;
+    QJsonObject step_map, attempt_map, quest_states, word_entries;
+    for (const QString &venue : venues) {
+        if (completed.contains(venue))
+            finished << venue;
+        if (steps.contains(venue))
+            step_map.insert(venue, steps.value(venue));
+    }
+    for (auto it = attempts.begin(); it != attempts.end(); ++it)
+        if (venue_ids.contains(venue_of(it.key())))
+            attempt_map.insert(it.key(), it.value());
+    for (const QString &key : rewarded)
+        if (venue_ids.contains(venue_of(key)))
+            reward_keys << key;
+    for (auto it = discovery.begin(); it != discovery.end(); ++it)
+        if (quests.contains(it.key()))
+            quest_states.insert(it.key(), it.value());
+    for (const QString &id : discovery_rewards)
+        if (quests.contains(id))
+            quest_rewards << id;
+    for (auto it = word_progress.begin(); it != word_progress.end(); ++it)
+        if (words.contains(it.key()))
+            word_entries.insert(it.key(), word_object(it.value()));
+    for (const QString &word : word_rewards)
+        if (words.contains(word))
+            word_reward_list << word;
+
+    return QJsonObject{
+        {QStringLiteral("completed"), finished},
+        {QStringLiteral("steps"), step_map},
+        {QStringLiteral("attempts"), attempt_map},
+        {QStringLiteral("rewarded"), reward_keys},
+        {QStringLiteral("discovery"), quest_states},
+        {QStringLiteral("discovery_rewards"), quest_rewards},
+        {QStringLiteral("words"), word_entries},
+        {QStringLiteral("word_rewards"), word_reward_list},
+    };
+}
+
+void Profile::restore_chapter_two(const QJsonObject &saved)
+{
+    const auto append_texts = [](QStringList &into, const QJsonValue &list) {
+        for (const QJsonValue &v : list.toArray())
+            if (v.isString())
+                append_new(into, v.toString());
+    };
+    append_texts(completed, saved.value(u"completed"));
+    append_texts(rewarded, saved.value(u"rewarded"));
+    append_texts(discovery_rewards, saved.value(u"discovery_rewards"));
+    append_texts(word_rewards, saved.value(u"word_rewards"));
+
+    const QJsonObject saved_steps = saved.value(u"steps").toObject();
+    for (auto it = saved_steps.begin(); it != saved_steps.end(); ++it)
+        if (it.value().isDouble())
+            steps.insert(it.key(), int(whole_in(it.value(), 0, 3)));
+    const QJsonObject saved_attempts = saved.value(u"attempts").toObject();
+    for (auto it = saved_attempts.begin(); it != saved_attempts.end(); ++it)
+        if (it.value().isDouble())
+            attempts.insert(it.key(), int(whole_in(it.value(), 1, MAX_ATTEMPTS)));
+    const QJsonObject saved_states = saved.value(u"discovery").toObject();
+    for (auto it = saved_states.begin(); it != saved_states.end(); ++it)
+        if (it.value().isDouble())
+            discovery.insert(it.key(), int(whole_in(it.value(), 0, 3)));
+    const QJsonObject saved_words = saved.value(u"words").toObject();
+    for (auto it = saved_words.begin(); it != saved_words.end(); ++it)
+        if (it.value().isObject())
+            word_progress.insert(it.key(), word_entry(it.value().toObject()));
+}
+
+// --- cloud progress -----------------------------------------------------------------------------
+
+void Profile::apply_cloud(const QJsonObject &data)
+{
+    const QJsonValue revision_value = data.value(u"content_revision");
+    const int revision = revision_value.isDouble() ? int(whole_in(revision_value, 0, 8)) : 1;
+    // Chapters the service does not publish yet keep their local progress and chapter.
+    QJsonObject unpublished;
+    const int local_chapter = chapter;
+    const bool keep_unpublished = revision < 8;
+    if (keep_unpublished)
+        unpublished = snapshot_chapters(revision + 1);
+
+    completed.clear();
+    steps.clear();
+    attempts.clear();
+    rewarded.clear();
+    discovery.clear();
+    discovery_rewards.clear();
+    word_rewards.clear();
+    legacy_points = 0;
+
+    const QJsonValue round = data.value(u"round_number");
+    round_number = round.isDouble() ? int(whole_in(round, 1, MAX_ROUND)) : 1;
+
+    // Answers of the current round. Entries for questions the course does not have are ignored.
+    QSet<QString> solved;
+    for (const QJsonValue &item : data.value(u"answers").toArray()) {
+        const QJsonObject answer = item.toObject();
+        const QString key = answer.value(u"question").toString();
+        if (!is_question_key(key))
+            continue;
+        const QJsonValue count = answer.value(u"attempts");
+        attempts.insert(key, count.isDouble() ? int(whole_in(count, 1, MAX_ATTEMPTS)) : 1);
+        if (answer.value(u"points").toDouble() > 0)
+            append_new(rewarded, key);
+        if (answer.value(u"solved").toDouble() == 1)
+            solved.insert(key);
+    }
+    for (const QString &venue : Content::all_ids()) {
+        int step = 0;
+        while (step < 3 && solved.contains(question_key(venue, step)))
+            ++step;
+        steps.insert(venue, step);
+        if (step == 3)
+            completed << venue;
+    }
+
+    // Quests keep the same rule as a restored file: rewarded means finished, and a finished
+    // quest without its reward can be finished again.
+    for (const QJsonValue &item : data.value(u"quests").toArray()) {
+        const QJsonObject quest = item.toObject();
+        const QString id = quest.value(u"quest").toString();
+        if (!facts->has_quest(id))
+            continue;
+        int state = int(whole_in(quest.value(u"state"), 0, 3));
+        if (quest.value(u"points").toDouble() > 0) {
+            append_new(discovery_rewards, id);
+            state = 3;
+        } else if (state == 3 && !discovery_rewards.contains(id)) {
+            state = two_stage(id) ? 2 : 1;
+        }
+        discovery.insert(id, state);
+    }
+
+    for (WordEntry &entry : word_progress)
+        entry.correct = 0;
+    for (const QJsonValue &item : data.value(u"words").toArray()) {
+        const QJsonObject word = item.toObject();
+        const QString id = word.value(u"word").toString();
+        if (!facts->word_set.contains(id))
+            continue;
+        WordEntry entry;
+        entry.correct = int(whole_in(word.value(u"correct"), 0, 3));
+        entry.due = word_progress.value(id).due;
+        word_progress.insert(id, entry);
+        if (word.value(u"points").toDouble() > 0)
+            append_new(word_rewards, id);
+    }
+
+    // The service's score wins unless the merged progress itself is worth more.
+    previous_round_points = 0;
+    const QJsonValue score = data.value(u"score");
+    const qint64 service_score = score.isDouble() ? whole_in(score, 0, MAX_COUNT) : 0;
+    previous_round_points = std::max<qint64>(0, service_score - points());
+
+    const QJsonObject cloud_profile = data.value(u"profile").toObject();
+    const QJsonValue cloud_chapter = cloud_profile.value(u"chapter");
+    if (cloud_chapter.isDouble())
+        chapter = int(whole_in(cloud_chapter, 1, 8));
+    for (const QJsonValue &n : data.value(u"unlocked_chapters").toArray())
+        if (n.isDouble() && in_range(n, 2, 8))
+            set_unlocked(int(n.toDouble()));
+
+    const QJsonValue age = cloud_profile.value(u"age");
+    declared_age = (age.isDouble() && in_range(age, 1, 120)) ? int(age.toDouble()) : 0;
+    const QString born = cloud_profile.value(u"birth_date").toString();
+    birth_date = BirthDate::valid(born) ? born : QString();
+    const QJsonValue cloud_avatar = cloud_profile.value(u"avatar");
+    if (cloud_avatar.isDouble())
+        avatar = int(whole_in(cloud_avatar, 0, Avatars::COUNT - 1));
+
+    if (keep_unpublished) {
+        restore_chapter_two(unpublished);
+        if (local_chapter > revision)
+            chapter = local_chapter;
+    }
+    unlock_chapter_two();
+}

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "profile_course.h"
+
+#include <QJsonObject>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+// One word's practice progress: correct answers without the hint (0 to 3) and its place in the
+// asking order (smaller is sooner).
+struct WordEntry {
+    int correct = 0;
+    qint64 due = 0;
+    bool operator==(const WordEntry &) const = default;
+};
+
+// Everything the game knows about one player on one device: settings, avatar, age, chapter and
+// unlocks, and the progress of the practice round (answers, finished venues, notebook, quests,
+// word practice). It decides when an answer earns points and computes the score, and it owns
+// its save file: `store` writes it whole and safely, `restore` reads it back validating every
+// field on its own, `apply_cloud` merges the account service's progress.
+//
+// The fields are public: screens read them, and a few write them directly (a quest picked up,
+// the word practice, the settings). Every change is followed by the caller's `store`. Failures
+// are reported by results and the flags `load_warning` and `save_error`; nothing here throws,
+// logs or shows a message.
+class Profile {
+public:
+    // A profile with initial values bound to `path`; the course is what `restore`, the scores
+    // and the quest rules consult (the mounted course unless a test gives another).
+    explicit Profile(QString path,
+                     std::shared_ptr<const ProfileCourse> course = ProfileCourse::current());
+
+    static constexpr int SCHEMA = 1;
+    static constexpr int QUESTION_POINTS = 10;
+    static constexpr int WORD_POINTS = 5;
+    static constexpr int LEGACY_POINTS_PER_VENUE = 30;
+    static constexpr int MAX_LEGACY_POINTS = 120;
+    static constexpr int MAX_ATTEMPTS = 9999;
+    static constexpr int MAX_ROUND = 1000000;
+    // Banked points and counters are kept below 2^53, where JSON numbers are still exact.
+    static constexpr qint64 MAX_COUNT = qint64(1) << 53;
+
+    QString path;
+    QString language = QStringLiteral("es");
+    QString learning_language = QStringLiteral("tr");
+    QString meaning_language = QStringLiteral("es");
+    int avatar = 0;
+    QStringList completed;
+    QStringList learned;
+    QMap<QString, int> steps;
+    QMap<QString, int> attempts;
+    QStringList rewarded;
+    int legacy_points = 0;
+    qint64 previous_round_points = 0;
+    int round_number = 1;
+    QMap<QString, int> discovery;
+    QStringList discovery_rewards;
+    QMap<QString, WordEntry> word_progress;
+    QStringList word_rewards;
+    qint64 word_tick = 0;
+    QString last_word;
+    int declared_age = 0;
+    QString birth_date; // held for the run only, never written to the file
+    int chapter = 1;
+    bool chapter2_unlocked = false;
+    bool chapter3_unlocked = false;
+    bool chapter4_unlocked = false;
+    bool chapter5_unlocked = false;
+    bool chapter6_unlocked = false;
+    bool chapter7_unlocked = false;
+    bool chapter8_unlocked = false;
+    bool speech_enabled = true;
+    double speech_level = 0.85;
+    QJsonObject course_progress; // pair id -> progress object, as last stored or restored
+    bool load_warning = false;
+    bool save_error = false;
+    // What the last `restore` could not take as stored, one "field: reason" line each.
+    QStringList repaired;
+
+    // "<meaning>-<learning>", "es-tr".
+    QString pair_id() const;
+    static QString question_key(const QString &venue, int step);
+
+    // Scoring and rounds.
+    qint64 points() const;
+    QString scoring_status(const QString &venue, int step) const; // "first", "retry", "practice"
+    bool answer_attempt(const QString &venue, int step, bool correct); // true when it earned points
+    bool finish(const QString &venue); // false when already finished this round
+    void remember(const QString &word);
+    void start_round();
+    // The current chapter's venues finished in this round (0 to 4), for the score line.
+    int completed_count() const;
+
+    // Discovery quests. The state of a quest without an entry is 0.
+    int discovery_state(const QString &id) const;
+    bool accept_discovery(const QString &id);
+    bool finish_discovery(const QString &id);
+    bool two_stage(const QString &id) const;
+
+    // Chapters. Chapter 1 is always open.
+    bool unlocked(int n) const;
+    void set_unlocked(int n);
+    QList<int> unlocked_chapters() const;
+    void unlock_chapter_two(); // re-evaluates the whole unlock chain
+
+    // The save file.
+    bool store();
+    bool restore();
+    QJsonObject to_json() const; // the whole object as `store` writes it (refreshes nothing)
+    QJsonObject progress_object() const; // the current pair's progress as stored
+
+    // Progress of chapters max(2, first) … 8, and its merge back.
+    QJsonObject snapshot_chapters(int first) const;
+    void restore_chapter_two(const QJsonObject &saved);
+    // Replaces the round progress by the account service's and merges the rest.
+    void apply_cloud(const QJsonObject &data);
+
+    const ProfileCourse &course() const { return *facts; }
+
+private:
+    void read_progress(const QJsonObject &progress);
+    void note(const QString &field, const char *reason);
+    void fall_back_chapter();
+    bool is_question_key(const QString &key) const;
+
+    std::shared_ptr<const ProfileCourse> facts;
+    bool unusable_file_kept = false;
+};
