@@ -1,0 +1,397 @@
+#include "town_v2.h"
+
+#include "content/avatars.h"
+#include "content/content.h"
+
+#include <QJsonObject>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+double length(QPointF v) { return std::hypot(v.x(), v.y()); }
+
+// The player's and the walkers' press box around feet `p`: 80 wide, from 170 above the feet to
+// 15 below.
+bool in_person_box(QPointF p, QPointF feet)
+{
+    return TownMap::inside(QRectF(feet.x() - 40, feet.y() - 170, 80, 185), p);
+}
+
+} // namespace
+
+TownV2::TownV2(QObject *parent)
+    : QObject(parent)
+    , npc_positions(TownMap::npc_positions(1))
+    , npc_directions{{{0, 1}, {0, 1}, {0, 1}, {-1, 0}, {1, 0}, {-1, 0}}}
+{
+    approach.town = this;
+    grid = TownMap::grid_for(chapter());
+}
+
+TownV2::~TownV2() = default;
+
+int TownV2::chapter() const { return Content::chapter; }
+
+void TownV2::set_avatar(int id)
+{
+    avatar_id = Avatars::clamp(id);
+    if (started)
+        refresh_walkers();
+}
+
+QList<int> TownV2::avatar_ids(const QJsonArray &players)
+{
+    QList<int> ids;
+    for (const QJsonValue &v : players)
+        ids << v.toObject().value(u"avatar").toInt();
+    return ids;
+}
+
+void TownV2::set_online_players(const QJsonArray &players)
+{
+    const bool changed = avatar_ids(players) != avatar_ids(peers);
+    peers = players;
+    if (started && changed)
+        refresh_walkers();
+}
+
+void TownV2::start(const QString &art_root)
+{
+    approach.town = this;
+    art.load(art_root);
+    started = true;
+    refresh_walkers();
+    configure_chapter();
+}
+
+void TownV2::configure_chapter()
+{
+    approach.cancel();
+    npc_positions = TownMap::npc_positions(chapter());
+    grid = TownMap::grid_for(chapter());
+    refresh_walkers();
+    if (grid.solid(cell(player)))
+        player = QPointF(Content::spawn_for(chapter()));
+}
+
+QPointF TownV2::interaction_point(const QString &id) const
+{
+    return TownMap::interaction_point(chapter(), id, player);
+}
+
+int TownV2::npc_index(const QString &id) const { return TownMap::npc_index(chapter(), id); }
+
+bool TownV2::walk_to(QPointF p, const QString &venue)
+{
+    approach.cancel();
+    if (trip_running())
+        return false;
+    const QPoint target = cell(Content::outdoor(venue) ? interaction_point(venue) : p);
+    if (grid.solid(target))
+        return false;
+    route.clear();
+    const QPoint from = cell(player);
+    const QList<QPointF> path = grid.find_route(from, target);
+    if (path.isEmpty() && from != target) {
+        destination.clear();
+        return false;
+    }
+    route = path;
+    if (!route.isEmpty() && length(route.first() - player) < 20)
+        route.removeFirst();
+    destination = venue;
+    if (route.isEmpty() && !venue.isEmpty()) {
+        destination.clear();
+        emit arrived(venue);
+    }
+    return true;
+}
+
+QString TownV2::nearest() const
+{
+    QString best;
+    double best_distance = NEAREST_RADIUS;
+    for (const Venue *v : venues_of(chapter())) {
+        const double d = length(interaction_point(v->id) - player);
+        if (d < best_distance) {
+            best_distance = d;
+            best = v->id;
+        }
+    }
+    return best;
+}
+
+QString TownV2::venue_at(QPointF p) const
+{
+    const QList<const Venue *> venues = venues_of(chapter());
+    for (int i = 0; i < venues.size(); ++i) {
+        const Venue *v = venues[i];
+        if (inside(QRectF(v->rect), p))
+            return v->id;
+        const QPointF keeper = npc_positions[i];
+        const double h = world_height(keeper);
+        if (inside(QRectF(keeper.x() - 42, keeper.y() - h, 84, h + 15), p))
+            return v->id;
+        const double radius = Content::outdoor(v->id) ? 80 : 45;
+        if (length(p - QPointF(v->door)) < radius)
+            return v->id;
+    }
+    return {};
+}
+
+void TownV2::start_trip()
+{
+    approach.cancel();
+    route.clear();
+    destination.clear();
+    trip_time = 0;
+}
+
+QPointF TownV2::peer_position(const QJsonObject &record) const
+{
+    const int uid = record.value(u"uid").toInt();
+    const auto it = peer_motion.constFind(uid);
+    if (it != peer_motion.constEnd())
+        return it->position;
+    return {record.value(u"x").toDouble(), record.value(u"y").toDouble()};
+}
+
+void TownV2::press(QPointF p)
+{
+    if (locked || trip_running())
+        return;
+    for (const QJsonValue &v : std::as_const(peers)) {
+        const QJsonObject record = v.toObject();
+        if (in_person_box(p, peer_position(record))) {
+            emit peer_selected(record.value(u"uid").toInt());
+            return;
+        }
+    }
+    for (int i = 4; i < PEOPLE; ++i)
+        if (in_person_box(p, npc_positions[i])) {
+            emit walker_selected(i);
+            return;
+        }
+    if (has_gate(chapter()) && inside(gate_rect(), p)) {
+        walk_to(gate_point(), GATE_ID);
+        return;
+    }
+    const QString venue = venue_at(p);
+    if (!venue.isEmpty()) {
+        walk_to(QPointF(Content::venue(venue) ? Content::venue(venue)->door : QPoint()), venue);
+        return;
+    }
+    walk_to(p);
+}
+
+void TownV2::key_press(Key key, bool auto_repeat)
+{
+    if (key != Key::E || auto_repeat || locked || trip_running())
+        return;
+    if (has_gate(chapter()) && length(player - gate_point()) < NEAREST_RADIUS) {
+        walk_to(gate_point(), GATE_ID);
+        return;
+    }
+    const QString id = nearest();
+    if (!id.isEmpty())
+        walk_to(interaction_point(id), id);
+}
+
+void TownV2::move_player(double delta)
+{
+    const int dx = int(Input::held(Key::D) || Input::held(Key::Right))
+                   - int(Input::held(Key::A) || Input::held(Key::Left));
+    const int dy = int(Input::held(Key::S) || Input::held(Key::Down))
+                   - int(Input::held(Key::W) || Input::held(Key::Up));
+    if (dx != 0 || dy != 0) {
+        approach.cancel();
+        route.clear();
+        destination.clear();
+        const QPointF direction = QPointF(dx, dy) / length(QPointF(dx, dy));
+        const QPointF step = direction * SPEED * delta;
+        const QPointF before = player;
+        // Each axis on its own, so the player slides along a wall on the free one.
+        if (grid.free(cell(player + QPointF(step.x(), 0))))
+            player.rx() += step.x();
+        if (grid.free(cell(player + QPointF(0, step.y()))))
+            player.ry() += step.y();
+        facing = direction;
+        const double moved = length(player - before);
+        walk_phase = moved > 0 ? walk_phase + moved / GAIT_UNIT : 0;
+        return;
+    }
+    if (route.isEmpty()) {
+        walk_phase = 0;
+        return;
+    }
+    const QPointF waypoint = route.first();
+    const double d = length(waypoint - player);
+    if (d > 0)
+        facing = (waypoint - player) / d;
+    const double move = std::min(SPEED * delta, d);
+    if (d > 0)
+        player += (waypoint - player) / d * move;
+    walk_phase += move / GAIT_UNIT;
+    if (d < 2) {
+        route.removeFirst();
+        if (route.isEmpty() && !destination.isEmpty()) {
+            const QString reached = destination;
+            destination.clear();
+            emit arrived(reached);
+        }
+    }
+}
+
+void TownV2::process(double delta)
+{
+    clock += delta;
+    if (trip_running()) {
+        trip_time += delta;
+        if (trip_time >= TRIP_SECONDS) {
+            trip_time = -1;
+            player = TRIP_END;
+            facing = QPointF(-1, 0);
+            emit trip_finished();
+        }
+    }
+    if (!locked && !trip_running())
+        move_player(delta);
+    if (locked || trip_running())
+        walk_phase = 0;
+    update_peers(delta);
+    approach.update(delta);
+    patrol(delta);
+    hover_venue = venue_at(pointer);
+    emit redraw_requested();
+}
+
+void TownV2::refresh_walkers()
+{
+    const int start = avatar_id >= Avatars::BAND ? Avatars::BAND : 0;
+    QList<int> candidates;
+    for (int id = start; id < start + Avatars::BAND; ++id)
+        candidates << id;
+    candidates.removeAll(avatar_id);
+    for (int id : avatar_ids(peers))
+        candidates.removeAll(id);
+    if (chapter() != 1)
+        for (int i = 0; i < KEEPERS; ++i)
+            candidates.removeAll(shop_avatar(i));
+    // Fisher–Yates with the town's own generator, so a seeded town is repeatable.
+    for (qsizetype i = candidates.size() - 1; i > 0; --i)
+        std::swap(candidates[i], candidates[random.bounded(int(i + 1))]);
+    walker_avatars = candidates.mid(0, 2);
+    emit redraw_requested();
+}
+
+void TownV2::patrol(double delta)
+{
+    for (int i = 4; i < PEOPLE; ++i) {
+        if (locked || approach.busy_with_walker(i)) {
+            npc_phases[i] = 0;
+            continue;
+        }
+        if (npc_wait[i] > 0) {
+            npc_wait[i] -= delta;
+            npc_phases[i] = 0;
+            continue;
+        }
+        const auto [low, high] = walker_bounds(chapter(), i);
+        const double sign = npc_directions[i].x() < 0 ? -1 : 1;
+        const QPointF before = npc_positions[i];
+        npc_positions[i].setX(std::clamp(before.x() + sign * WALKER_SPEED * delta, low, high));
+        if (grid.solid(cell(npc_positions[i]))) {
+            npc_positions[i] = before;
+            npc_directions[i] = QPointF(-sign, 0);
+            npc_wait[i] = WALKER_PAUSE;
+        }
+        npc_phases[i] += std::abs(npc_positions[i].x() - before.x()) / GAIT_UNIT;
+        if (npc_positions[i].x() <= low || npc_positions[i].x() >= high) {
+            npc_directions[i] = QPointF(npc_positions[i].x() <= low ? 1 : -1, 0);
+            npc_wait[i] = WALKER_PAUSE;
+            npc_phases[i] = 0;
+        }
+    }
+}
+
+void TownV2::update_peers(double delta)
+{
+    QSet<int> present;
+    for (const QJsonValue &v : std::as_const(peers)) {
+        const QJsonObject record = v.toObject();
+        const int uid = record.value(u"uid").toInt();
+        const QPointF reported(record.value(u"x").toDouble(), record.value(u"y").toDouble());
+        present.insert(uid);
+        auto it = peer_motion.find(uid);
+        if (it == peer_motion.end())
+            it = peer_motion.insert(uid, PeerMotion{reported});
+        PeerMotion &m = *it;
+        const double d = length(reported - m.position);
+        if (d > PEER_JUMP) {
+            m.position = reported;
+            m.phase = 0;
+            continue;
+        }
+        const double move = std::min(SPEED * delta, d);
+        if (move > 0.01) {
+            const QPointF direction = (reported - m.position) / d;
+            m.position += direction * move;
+            m.facing = direction;
+            m.phase += move / GAIT_UNIT;
+        } else {
+            m.position += d > 0 ? (reported - m.position) / d * move : QPointF();
+            m.phase = 0;
+            const QPointF reported_facing(record.value(u"fx").toDouble(), record.value(u"fy").toDouble());
+            if (record.contains(u"fx") && record.contains(u"fy") && length(reported_facing) > 0.1)
+                m.facing = reported_facing;
+        }
+    }
+    for (auto it = peer_motion.begin(); it != peer_motion.end();)
+        it = present.contains(it.key()) ? std::next(it) : peer_motion.erase(it);
+}
+
+int TownV2::shop_avatar(int index) const
+{
+    const std::array<int, 3> choices = keeper_avatars(chapter(), index);
+    for (int id : choices)
+        if (id != avatar_id)
+            return id;
+    return choices[0];
+}
+
+QString TownV2::gait_pose(int identity, double phase)
+{
+    if (phase <= 0)
+        return QStringLiteral("idle");
+    const int f = int(std::floor(2 * std::fmod(phase, 2.0)));
+    if (identity >= Avatars::BAND)
+        return QString::number(std::clamp(f, 0, 3));
+    static const char *const ADULT[4] = {"0", "idle", "1", "idle"};
+    return QLatin1String(ADULT[std::clamp(f, 0, 3)]);
+}
+
+int TownV2::direction_number(QPointF facing)
+{
+    if (std::abs(facing.x()) > std::abs(facing.y()))
+        return facing.x() < 0 ? 2 : 3;
+    return facing.y() < 0 ? 1 : 0;
+}
+
+QPointF TownV2::npc_head(const QString &id) const
+{
+    if (!Content::outdoor(id))
+        return INDOOR_NPC + QPointF(45, -290);
+    const QPointF keeper = npc_positions[npc_index(id)];
+    return keeper + QPointF(30, -world_height(keeper) + 24);
+}
+
+QPointF TownV2::player_head() const
+{
+    const QPointF feet = interior.isEmpty() ? player : indoor_player();
+    double h = interior.isEmpty() ? world_height(feet) : INDOOR_PLAYER_HEIGHT;
+    if (avatar_id >= Avatars::BAND)
+        h *= YOUTH_FACTOR;
+    return feet + QPointF(-30, -h + 24);
+}

@@ -1,0 +1,144 @@
+#pragma once
+
+#include "platform/input.h"
+#include "town/actor_approach.h"
+#include "town/town_art.h"
+#include "town/town_map.h"
+#include "town/walk_grid.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QObject>
+#include <QPointF>
+#include <QRandomGenerator>
+#include <QStringList>
+
+#include <array>
+
+// The drawn state of another player in the town: where and how it is shown, which follows its
+// reported position at walking speed.
+struct PeerMotion {
+    QPointF position;
+    QPointF facing{0, 1};
+    double phase = 0;
+};
+
+// The town of the current chapter: the player walking on the walk grid by pointer and keys, the
+// keepers and the two street walkers, the other players present, the in-town bus trip, and the
+// six events the root screen answers. One per program run, owned by the root screen and
+// reconfigured on every chapter change (`configure_chapter`).
+//
+// The fields below are the town's shared state: other parts of the game read and write them
+// directly between frames, as the game's design names them; `avatar` and `online_players` go
+// through setters because assigning them re-picks the walkers. Time moves only through
+// `process(delta)`; drawing is `TownPainter`'s, which reads this state.
+class TownV2 : public QObject, public TownMap {
+    Q_OBJECT
+public:
+    static constexpr double SPEED = 125;        // the player's walking speed, px/s
+    static constexpr double WALKER_SPEED = 72;  // the street walkers', px/s
+    static constexpr double GAIT_UNIT = 48;     // px of walking per gait phase unit
+    static constexpr double WALKER_PAUSE = 0.7; // s at each end of a beat and at obstacles
+    static constexpr double TRIP_SECONDS = 6.5;
+    static constexpr QPointF TRIP_END{1050, 750};
+    static constexpr double PEER_JUMP = 400;    // a report further than this is jumped to
+    static constexpr double YOUTH_FACTOR = 0.84;
+    static constexpr double INDOOR_PLAYER_HEIGHT = 340;
+    static constexpr double INDOOR_KEEPER_HEIGHT = 320;
+    static constexpr double LABEL_RADIUS = 115; // venue labels show within this of the player
+
+    explicit TownV2(QObject *parent = nullptr);
+    ~TownV2() override;
+
+    QPointF player{550, 710};
+    QPointF facing{0, 1};
+    QString language = QStringLiteral("tr");
+    const QStringList *completed = nullptr; // the profile's list, shared; null means none
+    QList<QPointF> route;
+    QString destination;
+    double walk_phase = 0;
+    double clock = 0;
+    bool locked = false;
+    double trip_time = -1;
+    QString hover_venue;
+    QString interior;
+    QString conversation_venue;
+    WalkGrid grid;
+    std::array<QPointF, PEOPLE> npc_positions;
+    std::array<double, PEOPLE> npc_wait{};
+    std::array<double, PEOPLE> npc_phases{};
+    std::array<QPointF, PEOPLE> npc_directions;
+    QHash<int, PeerMotion> peer_motion;
+    QList<int> walker_avatars;
+    ActorApproach approach;
+    QPointF pointer{-1e6, -1e6};   // the pointer in town coordinates, for `hover_venue`
+    QRandomGenerator random{QRandomGenerator::securelySeeded()}; // seed it in tests
+    TownArt art;
+
+    int avatar() const { return avatar_id; }
+    void set_avatar(int id);
+    const QJsonArray &online_players() const { return peers; }
+    void set_online_players(const QJsonArray &players);
+    bool running() const { return started; }
+    bool trip_running() const { return trip_time >= 0; }
+
+    // Enters the running scene: links the planner, loads the art, picks the walkers and
+    // configures the current chapter. `art_root` is where the pictures live (":/assets").
+    void start(const QString &art_root = QStringLiteral(":/assets"));
+    // Rebuilds the keepers' and walkers' places and the walk grid for `Content::chapter`.
+    void configure_chapter();
+    int chapter() const;
+
+    // Starts a walk to `p`, or to `venue`'s interaction point when it is outdoor ("garden_gate"
+    // too); false when refused (a trip runs, a solid target, or no path).
+    bool walk_to(QPointF p, const QString &venue = {});
+    QString nearest() const;
+    QString venue_at(QPointF p) const;
+    void start_trip();
+    QPointF interaction_point(const QString &id) const;
+    int npc_index(const QString &id) const;
+    QRectF gate_rect() const { return TownMap::gate_rect(chapter()); }
+    QPointF gate_point() const { return TownMap::gate_point(chapter()); }
+    QPointF indoor_player() const { return TownMap::indoor_player(chapter(), interior); }
+    QPoint cell(QPointF p) const { return WalkGrid::cell(p); }
+
+    // Input that no control took: a left-button press at a town point, and a physical key
+    // press (only E does anything; automatic repeats are ignored).
+    void press(QPointF p);
+    void key_press(Key key, bool auto_repeat);
+
+    // One frame: clock, trip, movement, peers, the approach, the walkers, the hover venue, then
+    // a redraw request.
+    void process(double delta);
+
+    // Actors.
+    void refresh_walkers();
+    void update_peers(double delta);
+    void patrol(double delta);
+    int shop_avatar(int index) const;
+    static QString gait_pose(int identity, double phase);
+    static int direction_number(QPointF facing);
+    // The avatar's "0_idle" frame, for the avatar picker; null when the art is missing.
+    QImage avatar_portrait(int id) const { return art.avatar_frame(id, QStringLiteral("0_idle")); }
+    QPointF npc_head(const QString &id) const;
+    QPointF player_head() const;
+    // The drawn position of another player: its motion entry, else its reported position.
+    QPointF peer_position(const QJsonObject &record) const;
+
+signals:
+    void arrived(const QString &venue);
+    void trip_finished();
+    void peer_selected(int uid);
+    void walker_selected(int index);
+    void actor_arrived(const QString &kind, int id);
+    void actor_unreachable();
+    void redraw_requested();
+
+private:
+    void move_player(double delta);
+    static QList<int> avatar_ids(const QJsonArray &players);
+
+    int avatar_id = 0;
+    QJsonArray peers;
+    bool started = false;
+};

@@ -1,0 +1,499 @@
+#include "content/content.h"
+#include "platform/input.h"
+#include "town/town_v2.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <cmath>
+
+namespace {
+
+constexpr double FRAME = 1.0 / 60;
+
+double distance(QPointF a, QPointF b) { return std::hypot(a.x() - b.x(), a.y() - b.y()); }
+
+// Steps the town frame by frame until `done` or `seconds` have passed; returns the time taken.
+template<typename Done>
+double run(TownV2 &town, double seconds, Done done)
+{
+    double t = 0;
+    while (t < seconds && !done()) {
+        town.process(FRAME);
+        t += FRAME;
+    }
+    return t;
+}
+
+QJsonObject peer(int uid, double x, double y, int avatar = 3)
+{
+    return {{"uid", uid}, {"x", x}, {"y", y}, {"avatar", avatar}, {"username", "p"}};
+}
+
+} // namespace
+
+class TestTown : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TownV2> town;
+
+    void make(int chapter)
+    {
+        Content::chapter = chapter;
+        town = std::make_unique<TownV2>();
+        town->random.seed(11);
+        town->start(QStringLiteral("/nonexistent")); // logic only: no pictures needed
+        town->player = QPointF(Content::spawn_for(chapter));
+    }
+
+private slots:
+    void init() { Input::clear(); }
+    void cleanup()
+    {
+        Input::clear();
+        town.reset();
+        Content::chapter = 1;
+    }
+
+    // Catches a walk that starts toward a solid target or drops the walk under way.
+    void walk_to_a_solid_target_is_refused_and_the_walk_goes_on()
+    {
+        make(1);
+        QVERIFY(town->walk_to({900, 720}, "cafe"));
+        const QList<QPointF> route = town->route;
+        QVERIFY(!route.isEmpty());
+        QVERIFY(!town->walk_to({790, 550})); // the middle of the square
+        QCOMPARE(town->route, route);
+        QCOMPARE(town->destination, QStringLiteral("cafe"));
+        // The same through a press: a solid spot that is no venue is ignored.
+        town->press({790, 550});
+        QCOMPARE(town->route, route);
+    }
+
+    // Catches an arrival that waits for a frame, or a route left with the player's own cell.
+    void arrival_inside_walk_to_when_already_in_the_target_cell()
+    {
+        make(1);
+        town->player = {352, 475};
+        QSignalSpy arrived(town.get(), &TownV2::arrived);
+        town->press({300, 300}); // the market's building
+        QCOMPARE(arrived.size(), 1);
+        QCOMPARE(arrived[0][0].toString(), QStringLiteral("market"));
+        QVERIFY(town->route.isEmpty());
+        QVERIFY(town->destination.isEmpty());
+        // A plain press in the player's own cell starts nothing and reports nothing.
+        town->player = {800, 740};
+        town->press({805, 745});
+        QVERIFY(town->route.isEmpty());
+        QCOMPARE(arrived.size(), 1);
+    }
+
+    // Catches an arrival raised early, late, twice, or at the wrong place; the walk takes about
+    // the path's length at 125 px/s.
+    void walking_a_route_arrives_once_at_the_door()
+    {
+        make(1);
+        QSignalSpy arrived(town.get(), &TownV2::arrived);
+        QVERIFY(town->walk_to({1230, 470}, "salon"));
+        double length = distance(town->player, town->route.first());
+        for (qsizetype i = 1; i < town->route.size(); ++i)
+            length += distance(town->route[i - 1], town->route[i]);
+        const qsizetype waypoints = town->route.size();
+        const double t = run(*town, 30, [&] { return !arrived.isEmpty(); });
+        QCOMPARE(arrived.size(), 1);
+        QCOMPARE(arrived[0][0].toString(), QStringLiteral("salon"));
+        // Each waypoint is dropped in the frame that finds it under 2 px, which moves less than
+        // a full step: at most one frame lost per waypoint.
+        QVERIFY(t >= length / TownV2::SPEED);
+        QVERIFY(t < length / TownV2::SPEED + (waypoints + 1) * FRAME);
+        QCOMPARE(town->cell(town->player), town->cell({1230, 470}));
+        run(*town, 1, [] { return false; });
+        QCOMPARE(arrived.size(), 1);
+        QCOMPARE(town->walk_phase, 0.0);
+    }
+
+    // Catches an outdoor venue walked to at its door instead of beside its keeper.
+    void an_outdoor_venue_is_walked_to_beside_its_keeper()
+    {
+        make(1);
+        QSignalSpy arrived(town.get(), &TownV2::arrived);
+        town->press({1300, 650}); // the bus shelter
+        QCOMPARE(town->route.last(), TownMap::centre(town->cell({850, 740})));
+        run(*town, 30, [&] { return !arrived.isEmpty(); });
+        QCOMPARE(arrived.value(0).value(0).toString(), QStringLiteral("bus"));
+    }
+
+    void held_keys_slide_along_walls_data()
+    {
+        QTest::addColumn<QPointF>("start");
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<QPointF>("facing");
+        QTest::addColumn<QPointF>("moved"); // expected displacement after 0.5 s, ±1 px
+        const double s = 0.5 * TownV2::SPEED;
+        const double d = s / std::sqrt(2.0);
+        const QList<int> up_right{int(Key::W), int(Key::D)};
+        QTest::newRow("diagonal into the top wall slides right")
+            << QPointF(300, 441) << up_right << QPointF(1, -1) / std::sqrt(2.0) << QPointF(d, 0);
+        QTest::newRow("arrows work like letters")
+            << QPointF(300, 441) << QList<int>{int(Key::Up), int(Key::Right)}
+            << QPointF(1, -1) / std::sqrt(2.0) << QPointF(d, 0);
+        QTest::newRow("open street moves diagonally")
+            << QPointF(300, 700) << QList<int>{int(Key::S), int(Key::A)}
+            << QPointF(-1, 1) / std::sqrt(2.0) << QPointF(-d, d);
+        QTest::newRow("opposite keys cancel")
+            << QPointF(300, 700) << QList<int>{int(Key::A), int(Key::D), int(Key::S)}
+            << QPointF(0, 1) << QPointF(0, s);
+        QTest::newRow("into a corner: blocked, still turns")
+            << QPointF(121, 441) << QList<int>{int(Key::W), int(Key::A)}
+            << QPointF(-1, -1) / std::sqrt(2.0) << QPointF(0, 0);
+    }
+    // Catches a wall that stops both axes, facing that waits for movement, and a gait phase
+    // that keeps running while blocked.
+    void held_keys_slide_along_walls()
+    {
+        QFETCH(QPointF, start);
+        QFETCH(QList<int>, keys);
+        QFETCH(QPointF, facing);
+        QFETCH(QPointF, moved);
+        make(1);
+        town->player = start;
+        for (int k : keys)
+            Input::press(Key(k));
+        for (int i = 0; i < 30; ++i)
+            town->process(FRAME);
+        QVERIFY2(distance(town->player - start, moved) < 1.0,
+                 qPrintable(QStringLiteral("%1,%2").arg(town->player.x()).arg(town->player.y())));
+        QVERIFY(distance(town->facing, facing) < 1e-9);
+        if (moved.isNull())
+            QCOMPARE(town->walk_phase, 0.0);
+        else
+            QVERIFY(std::abs(town->walk_phase - std::hypot(moved.x(), moved.y()) / 48) < 0.05);
+    }
+
+    // Catches a held key that leaves the walk's destination set, so the venue would be reported.
+    void a_held_key_cancels_a_walk_to_a_venue()
+    {
+        make(1);
+        QSignalSpy arrived(town.get(), &TownV2::arrived);
+        QVERIFY(town->walk_to({1230, 470}, "salon"));
+        Input::press(Key::S);
+        town->process(FRAME);
+        Input::release(Key::S);
+        QVERIFY(town->route.isEmpty());
+        QVERIFY(town->destination.isEmpty());
+        run(*town, 20, [] { return false; });
+        QVERIFY(arrived.isEmpty());
+    }
+
+    void press_priority_data()
+    {
+        QTest::addColumn<int>("chapter");
+        QTest::addColumn<QPointF>("press");
+        QTest::addColumn<bool>("with_peer");
+        QTest::addColumn<QString>("expected"); // "peer", "walker", or the walk's destination
+        // Walker 4 of chapter 1 stands at (480, 520), in front of the market's building.
+        QTest::newRow("walker before building") << 1 << QPointF(480, 400) << false << "walker";
+        QTest::newRow("peer before walker") << 1 << QPointF(480, 400) << true << "peer";
+        QTest::newRow("building without anyone") << 1 << QPointF(300, 300) << false << "market";
+        QTest::newRow("keeper's box") << 1 << QPointF(1193, 490) << false << "salon";
+        QTest::newRow("gate before ground") << 3 << QPointF(100, 300) << false << "garden_gate";
+        QTest::newRow("plain ground") << 1 << QPointF(800, 740) << false << "";
+    }
+    // Catches a reordered press rule: people first, then the gate, venues, and the ground.
+    void press_priority()
+    {
+        QFETCH(int, chapter);
+        QFETCH(QPointF, press);
+        QFETCH(bool, with_peer);
+        QFETCH(QString, expected);
+        make(chapter);
+        if (with_peer)
+            town->set_online_players({peer(42, 470, 510)});
+        QSignalSpy peers(town.get(), &TownV2::peer_selected);
+        QSignalSpy walkers(town.get(), &TownV2::walker_selected);
+        town->press(press);
+        if (expected == u"peer") {
+            QCOMPARE(peers.size(), 1);
+            QCOMPARE(peers[0][0].toInt(), 42);
+            QVERIFY(walkers.isEmpty());
+        } else if (expected == u"walker") {
+            QCOMPARE(walkers.size(), 1);
+            QCOMPARE(walkers[0][0].toInt(), 4);
+        } else {
+            QVERIFY(peers.isEmpty() && walkers.isEmpty());
+            QVERIFY(!town->route.isEmpty());
+            QCOMPARE(town->destination, expected);
+        }
+    }
+
+    // Catches input acting while the town is locked or the bus crosses.
+    void locked_and_trip_ignore_input()
+    {
+        make(1);
+        town->locked = true;
+        QSignalSpy walkers(town.get(), &TownV2::walker_selected);
+        town->press({480, 400});
+        town->press({800, 740});
+        town->player = {590, 495};
+        town->key_press(Key::E, false);
+        QVERIFY(walkers.isEmpty());
+        QVERIFY(town->route.isEmpty());
+        town->locked = false;
+        town->start_trip();
+        town->press({800, 740});
+        QVERIFY(!town->walk_to({800, 740}));
+        QVERIFY(town->route.isEmpty());
+    }
+
+    // Catches a trip that ends a frame early or late, or leaves the player where it was.
+    void the_trip_ends_after_six_and_a_half_seconds_at_its_stop()
+    {
+        make(1);
+        QVERIFY(town->walk_to({1230, 470}, "salon"));
+        town->start_trip();
+        QVERIFY(town->route.isEmpty() && town->destination.isEmpty());
+        QSignalSpy finished(town.get(), &TownV2::trip_finished);
+        const double t = run(*town, 10, [&] { return !finished.isEmpty(); });
+        QCOMPARE(finished.size(), 1);
+        QVERIFY(t >= TownV2::TRIP_SECONDS - 1e-9 && t < TownV2::TRIP_SECONDS + 1.5 * FRAME);
+        QCOMPARE(town->player, QPointF(1050, 750));
+        QCOMPARE(town->facing, QPointF(-1, 0));
+        QCOMPARE(town->trip_time, -1.0);
+        QVERIFY(town->walk_to({800, 740}));
+    }
+
+    // Catches the trip timer or the approach stopping while the town is locked.
+    void the_trip_runs_on_while_locked()
+    {
+        make(1);
+        town->start_trip();
+        town->locked = true;
+        QSignalSpy finished(town.get(), &TownV2::trip_finished);
+        run(*town, 7, [&] { return !finished.isEmpty(); });
+        QCOMPARE(finished.size(), 1);
+    }
+
+    // Catches a talk key that ignores the gate, or reaches venues beyond 100 px.
+    void talk_key_data()
+    {
+        QTest::addColumn<int>("chapter");
+        QTest::addColumn<QPointF>("player");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("nearest door") << 1 << QPointF(560, 500) << "cafe";
+        QTest::newRow("too far") << 1 << QPointF(700, 700) << "";
+        QTest::newRow("outdoor keeper's side") << 1 << QPointF(870, 720) << "bus";
+        QTest::newRow("gate within reach") << 3 << QPointF(180, 500) << "garden_gate";
+    }
+    void talk_key()
+    {
+        QFETCH(int, chapter);
+        QFETCH(QPointF, player);
+        QFETCH(QString, expected);
+        make(chapter);
+        town->player = player;
+        QSignalSpy arrived(town.get(), &TownV2::arrived);
+        town->key_press(Key::E, true); // repeats do nothing
+        QVERIFY(town->route.isEmpty() && arrived.isEmpty());
+        town->key_press(Key::E, false);
+        const QString started = arrived.isEmpty() ? town->destination : arrived[0][0].toString();
+        QCOMPARE(started, expected);
+    }
+
+    void walkers_pause_at_bounds_and_obstacles()
+    {
+        make(1);
+        // Walker 4 walks right from 480 toward its bound at 530: 50 px at 72 px/s.
+        const double reach = run(*town, 5, [&] { return town->npc_positions[4].x() >= 530; });
+        QVERIFY(std::abs(reach - 50.0 / 72) < 2 * FRAME);
+        QCOMPARE(town->npc_wait[4], TownV2::WALKER_PAUSE);
+        QCOMPARE(town->npc_phases[4], 0.0);
+        const double paused = run(*town, 5, [&] { return town->npc_positions[4].x() < 530; });
+        QVERIFY(std::abs(paused - TownV2::WALKER_PAUSE) < 2 * FRAME);
+        QVERIFY(town->npc_directions[4].x() < 0);
+        QVERIFY(town->npc_phases[4] > 0);
+
+        // An obstacle: walker 5 walks left from 440; a solid cell ahead turns it with a pause.
+        town->npc_positions[5] = {440, 740};
+        town->npc_directions[5] = {-1, 0};
+        town->npc_wait[5] = 0;
+        const QPoint wall = town->cell({400, 740});
+        town->grid.set_solid(wall, true);
+        run(*town, 3, [&] { return town->npc_directions[5].x() > 0; });
+        QCOMPARE(town->cell(town->npc_positions[5]).x(), wall.x() + 1);
+        QVERIFY(std::abs(town->npc_wait[5] - TownV2::WALKER_PAUSE) < 1e-9);
+        // Locked: the walkers stand.
+        town->locked = true;
+        const QPointF at = town->npc_positions[4];
+        run(*town, 2, [] { return false; });
+        QCOMPARE(town->npc_positions[4], at);
+    }
+
+    // Catches peers that glide across a teleport, never jump, or face the wrong way.
+    void peers_follow_their_reports()
+    {
+        make(1);
+        town->set_online_players({peer(7, 300, 700)});
+        town->process(FRAME);
+        QCOMPARE(town->peer_motion[7].position, QPointF(300, 700));
+        QCOMPARE(town->peer_motion[7].phase, 0.0);
+
+        QJsonObject moved = peer(7, 500, 700);
+        town->set_online_players({moved});
+        town->process(0.5);
+        QCOMPARE(town->peer_motion[7].position, QPointF(362.5, 700));
+        QCOMPARE(town->peer_motion[7].facing, QPointF(1, 0));
+        QVERIFY(town->peer_motion[7].phase > 1.2);
+
+        // Standing, it takes the facing it reports.
+        moved["x"] = 362.5;
+        moved["fx"] = 0;
+        moved["fy"] = -1;
+        town->set_online_players({moved});
+        town->process(FRAME);
+        QCOMPARE(town->peer_motion[7].phase, 0.0);
+        QCOMPARE(town->peer_motion[7].facing, QPointF(0, -1));
+
+        // More than 400 px away: it jumps there, keeping its facing.
+        town->set_online_players({peer(7, 1300, 720)});
+        town->process(FRAME);
+        QCOMPARE(town->peer_motion[7].position, QPointF(1300, 720));
+        QCOMPARE(town->peer_motion[7].facing, QPointF(0, -1));
+
+        town->set_online_players({});
+        town->process(FRAME);
+        QVERIFY(town->peer_motion.isEmpty());
+    }
+
+    void walker_avatars_data()
+    {
+        QTest::addColumn<int>("chapter");
+        QTest::addColumn<int>("avatar");
+        QTest::newRow("adult in chapter 1") << 1 << 17;
+        QTest::newRow("adult in chapter 2") << 2 << 17;
+        QTest::newRow("youth in chapter 6") << 6 << 25;
+    }
+    // Catches walkers taken from the wrong half, or wearing the player's, a peer's or (from
+    // chapter 2 on) a keeper's avatar.
+    void walker_avatars()
+    {
+        QFETCH(int, chapter);
+        QFETCH(int, avatar);
+        make(chapter);
+        town->set_avatar(avatar);
+        town->set_online_players({peer(1, 300, 700, avatar >= 20 ? 30 : 3)});
+        QSet<int> forbidden{avatar, avatar >= 20 ? 30 : 3};
+        if (chapter != 1)
+            for (int i = 0; i < 4; ++i)
+                forbidden.insert(town->shop_avatar(i));
+        QSet<int> seen;
+        for (int seed = 0; seed < 200; ++seed) {
+            town->random.seed(seed);
+            town->refresh_walkers();
+            QCOMPARE(town->walker_avatars.size(), 2);
+            QVERIFY(town->walker_avatars[0] != town->walker_avatars[1]);
+            for (int id : std::as_const(town->walker_avatars)) {
+                QVERIFY(!forbidden.contains(id));
+                QVERIFY(avatar >= 20 ? id >= 20 && id < 40 : id >= 0 && id < 20);
+                seen.insert(id);
+            }
+        }
+        int in_band = 0;
+        for (int id : std::as_const(forbidden))
+            in_band += (id >= 20) == (avatar >= 20);
+        QCOMPARE(seen.size(), 20 - in_band); // every other candidate comes up
+        if (chapter == 1)
+            QVERIFY(seen.contains(town->shop_avatar(1)));
+    }
+
+    // Catches a keeper wearing the player's own avatar.
+    void keeper_wears_second_choice_when_player_wears_the_first()
+    {
+        make(2);
+        QCOMPARE(town->shop_avatar(0), 17);
+        town->set_avatar(17);
+        QCOMPARE(town->shop_avatar(0), 19);
+        QCOMPARE(town->shop_avatar(9), 9); // index clamped to 3
+        town->set_avatar(99);
+        QCOMPARE(town->avatar(), 39);
+    }
+
+    void gait_poses_data()
+    {
+        QTest::addColumn<int>("identity");
+        QTest::addColumn<double>("phase");
+        QTest::addColumn<QString>("pose");
+        QTest::newRow("standing") << 3 << 0.0 << "idle";
+        QTest::newRow("adult first quarter") << 3 << 0.2 << "0";
+        QTest::newRow("adult second") << 3 << 0.6 << "idle";
+        QTest::newRow("adult third") << 3 << 1.1 << "1";
+        QTest::newRow("adult fourth") << 3 << 1.9 << "idle";
+        QTest::newRow("adult wraps") << 3 << 2.1 << "0";
+        QTest::newRow("young standing") << 25 << 0.0 << "idle";
+        QTest::newRow("young frames") << 25 << 0.6 << "1";
+        QTest::newRow("young last") << 25 << 1.7 << "3";
+    }
+    // Catches the adult walk cycle losing its idle steps or youth frames being mapped like adults.
+    void gait_poses()
+    {
+        QFETCH(int, identity);
+        QFETCH(double, phase);
+        QFETCH(QString, pose);
+        QCOMPARE(TownV2::gait_pose(identity, phase), pose);
+    }
+
+    void direction_numbers()
+    {
+        QCOMPARE(TownV2::direction_number({0, 0}), 0);
+        QCOMPARE(TownV2::direction_number({0.2, 1}), 0);
+        QCOMPARE(TownV2::direction_number({0, -1}), 1);
+        QCOMPARE(TownV2::direction_number({-1, 0.4}), 2);
+        QCOMPARE(TownV2::direction_number({1, -0.4}), 3);
+        QCOMPARE(TownV2::direction_number({1, 1}), 0); // a tie is vertical
+    }
+
+    // Catches bubble anchors that forget the youth factor or the indoor scene.
+    void head_anchors()
+    {
+        make(1);
+        town->player = {500, 800};
+        QCOMPARE(town->player_head(), QPointF(470, 800 - 172 + 24));
+        town->set_avatar(25);
+        QVERIFY(distance(town->player_head(), QPointF(470, 800 - 172 * 0.84 + 24)) < 1e-9);
+        town->interior = "market";
+        QVERIFY(distance(town->player_head(), QPointF(635, 770 - 340 * 0.84 + 24)) < 1e-9);
+        QCOMPARE(town->npc_head("market"), QPointF(1045, 335));
+        QCOMPARE(town->npc_head("bus"), QPointF(1030, 735 - TownMap::world_height({0, 735}) + 24));
+    }
+
+    // Catches a chapter change that strands the player in a wall.
+    void configure_chapter_moves_a_stranded_player_to_spawn()
+    {
+        make(1);
+        town->player = {550, 710};
+        Content::chapter = 2; // (550, 710) is under chapter 2's sloped edge
+        town->configure_chapter();
+        QCOMPARE(town->player, QPointF(1100, 620));
+        QCOMPARE(town->npc_positions[0], QPointF(360, 478));
+        town->player = {1000, 600};
+        Content::chapter = 5;
+        town->configure_chapter();
+        QCOMPARE(town->player, QPointF(1000, 600)); // a free cell stays
+    }
+
+    // Catches a hover that is not refreshed each frame.
+    void hover_follows_the_pointer()
+    {
+        make(1);
+        town->pointer = {700, 300};
+        town->process(FRAME);
+        QCOMPARE(town->hover_venue, QStringLiteral("cafe"));
+        town->pointer = {800, 740};
+        town->process(FRAME);
+        QVERIFY(town->hover_venue.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTown)
+#include "tst_town.moc"
