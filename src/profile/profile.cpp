@@ -405,7 +405,9 @@ bool Profile::restore()
     const QString language_text = stored_language.toString();
     language = (stored_language.isUndefined() || language_text == u"es") ? QStringLiteral("es")
                                                                          : QStringLiteral("tr");
-    if (!stored_language.isUndefined() && language_text != u"es" && language_text != u"tr")
+    if (stored_language.isUndefined())
+        note(QStringLiteral("language"), MISSING);
+    else if (language_text != u"es" && language_text != u"tr")
         note(QStringLiteral("language"), WRONG_TYPE);
 
     const QJsonValue age = root.value(u"declared_age");
