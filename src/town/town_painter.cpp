@@ -1,0 +1,404 @@
+#include "town_painter.h"
+
+#include "content/avatar_looks.h"
+#include "content/avatars.h"
+#include "content/content.h"
+#include "platform/ui_font.h"
+#include "town/town_v2.h"
+
+#include <QJsonObject>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+constexpr qint64 SCENE_CACHE_BYTES = 48ll << 20; // a few device-sized scenes
+constexpr qint64 FRAME_CACHE_BYTES = 64ll << 20; // scaled figure frames and the bus
+
+const QString PEER_SUFFIX = QStringLiteral(" · İNSAN");
+const QString BOT_LABEL = QStringLiteral("BOT");
+
+QString frame_key(const QImage &source, const QRect &region, QSize size, bool mirrored)
+{
+    return QStringLiteral("%1:%2,%3,%4,%5:%6x%7%8")
+        .arg(source.cacheKey())
+        .arg(region.x())
+        .arg(region.y())
+        .arg(region.width())
+        .arg(region.height())
+        .arg(size.width())
+        .arg(size.height())
+        .arg(mirrored ? QStringLiteral("m") : QString());
+}
+
+void ring(QPainter &p, QPointF centre, double radius, double width, const QColor &color)
+{
+    p.setPen(QPen(color, width));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(centre, radius, radius);
+}
+
+} // namespace
+
+TownPainter::TownPainter()
+    : font(UiFont::font(15))
+    , metrics(font)
+{
+    scenes.setMaxCost(SCENE_CACHE_BYTES);
+    frames.setMaxCost(FRAME_CACHE_BYTES);
+}
+
+void TownPainter::paint(QPainter &p, const TownV2 &town)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setClipRect(QRectF(0, 0, TownMap::SIZE.width(), TownMap::SIZE.height()));
+    background(p, town);
+    if (!town.interior.isEmpty()) {
+        indoor(p, town);
+    } else {
+        street(p, town);
+        markers(p, town);
+    }
+    p.restore();
+}
+
+void TownPainter::blit(QPainter &p, const QImage &source, const QRect &region, const QRectF &target,
+                       bool mirrored, QCache<QString, QImage> &cache)
+{
+    const QTransform t = p.worldTransform();
+    if (t.type() > QTransform::TxScale) {
+        // Rotated or sheared devices are not pre-scaled; draw through the transform.
+        p.save();
+        if (mirrored) {
+            p.translate(target.center().x(), 0);
+            p.scale(-1, 1);
+            p.translate(-target.center().x(), 0);
+        }
+        p.drawImage(target, source, region);
+        p.restore();
+        return;
+    }
+    const QRectF mapped = t.mapRect(target);
+    const QRect device(qRound(mapped.x()), qRound(mapped.y()), qRound(mapped.width()), qRound(mapped.height()));
+    if (device.isEmpty())
+        return;
+    if (!mirrored && region == source.rect() && source.size() == device.size()) {
+        p.setWorldTransform(QTransform());
+        p.drawImage(device.topLeft(), source);
+        p.setWorldTransform(t);
+        return;
+    }
+    const QString key = frame_key(source, region, device.size(), mirrored);
+    QImage *scaled = cache.object(key);
+    if (!scaled) {
+        QImage copy = source.copy(region).scaled(device.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (mirrored)
+            copy = std::move(copy).mirrored(true, false);
+        const qint64 cost = qMax<qint64>(1, copy.sizeInBytes());
+        scaled = new QImage(std::move(copy));
+        const QImage keep = *scaled;
+        if (!cache.insert(key, scaled, cost)) {
+            // Larger than the whole cache: draw it once without keeping it.
+            p.setWorldTransform(QTransform());
+            p.drawImage(device.topLeft(), keep);
+            p.setWorldTransform(t);
+            return;
+        }
+    }
+    p.setWorldTransform(QTransform());
+    p.drawImage(device.topLeft(), *scaled);
+    p.setWorldTransform(t);
+}
+
+void TownPainter::background(QPainter &p, const TownV2 &town)
+{
+    const QString id = town.interior.isEmpty() ? Content::background_for(town.chapter()) : town.interior;
+    const QRectF whole(0, 0, TownMap::SIZE.width(), TownMap::SIZE.height());
+    const QImage scene = town.art.scene(id);
+    if (!scene.isNull()) {
+        blit(p, scene, scene.rect(), whole, false, scenes);
+        return;
+    }
+    // No picture: a plain ground, made once per chapter and device size like a picture.
+    const QTransform t = p.worldTransform();
+    const QSize device = t.type() > QTransform::TxScale ? TownMap::SIZE : t.mapRect(whole).toAlignedRect().size();
+    const QString key = QStringLiteral("ground:%1:%2:%3x%4")
+                            .arg(town.chapter())
+                            .arg(town.interior)
+                            .arg(device.width())
+                            .arg(device.height());
+    if (!scenes.contains(key)) {
+        QImage ground = fallback_ground(town, device);
+        const qint64 cost = ground.sizeInBytes();
+        scenes.insert(key, new QImage(std::move(ground)), cost);
+    }
+    if (const QImage *ground = scenes.object(key))
+        blit(p, *ground, ground->rect(), whole, false, frames);
+}
+
+QImage TownPainter::fallback_ground(const TownV2 &town, QSize device) const
+{
+    QImage image(device, QImage::Format_RGB32);
+    QPainter g(&image);
+    g.setRenderHint(QPainter::Antialiasing);
+    g.scale(device.width() / double(TownMap::SIZE.width()), device.height() / double(TownMap::SIZE.height()));
+    const QRectF whole(0, 0, TownMap::SIZE.width(), TownMap::SIZE.height());
+    if (!town.interior.isEmpty()) {
+        g.fillRect(whole, QColor(0xe8, 0xdc, 0xc4));
+        g.fillRect(QRectF(0, 600, 1600, 300), QColor(0xb8, 0x94, 0x6a));
+        g.fillRect(QRectF(820, 560, 420, 90), QColor(0x8a, 0x5a, 0x3a));
+        return image;
+    }
+    QLinearGradient sky(0, 0, 0, 900);
+    sky.setColorAt(0, QColor(0x9d, 0xbf, 0x8a));
+    sky.setColorAt(1, QColor(0x6f, 0x93, 0x5e));
+    g.fillRect(whole, sky);
+    // The floor, cell by cell from the walk grid, so what looks walkable is walkable.
+    g.setPen(Qt::NoPen);
+    g.setBrush(QColor(0xd9, 0xcb, 0xae));
+    for (int cy = 0; cy < WalkGrid::ROWS; ++cy)
+        for (int cx = 0; cx < WalkGrid::COLUMNS; ++cx)
+            if (town.grid.free({cx, cy}))
+                g.drawRect(QRectF(cx * WalkGrid::CELL, cy * WalkGrid::CELL, WalkGrid::CELL, WalkGrid::CELL));
+    QFont sign = UiFont::font(22, QFont::DemiBold);
+    g.setFont(sign);
+    for (const Venue *v : TownMap::venues_of(town.chapter())) {
+        const QColor accent(QStringLiteral("#") + v->color);
+        const QRectF r(v->rect);
+        g.setPen(QPen(accent.darker(140), 3));
+        g.setBrush(accent.isValid() ? accent.lighter(125) : QColor(0xc8, 0xa8, 0x80));
+        g.drawRoundedRect(r, 8, 8);
+        g.setPen(QColor(0x2b, 0x22, 0x1a));
+        g.drawText(r.adjusted(8, 8, -8, -8), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, v->name);
+        g.setBrush(QColor(0x5a, 0x3c, 0x28));
+        g.setPen(Qt::NoPen);
+        if (!Content::outdoor(v->id))
+            g.drawRoundedRect(QRectF(v->door.x() - 18, r.bottom() - 60, 36, 60), 4, 4);
+    }
+    if (TownMap::has_gate(town.chapter())) {
+        g.setPen(QPen(QColor(0x4a, 0x3a, 0x22), 4));
+        g.setBrush(Qt::NoBrush);
+        g.drawRect(TownMap::gate_rect(town.chapter()).adjusted(10, 10, -10, -10));
+    }
+    return image;
+}
+
+void TownPainter::ellipse(QPainter &p, QPointF centre, QSizeF half_axes, const QColor &color)
+{
+    constexpr int POINTS = 40;
+    QPointF points[POINTS];
+    for (int i = 0; i < POINTS; ++i) {
+        const double a = 2 * std::numbers::pi * i / POINTS;
+        points[i] = centre + QPointF(std::cos(a) * half_axes.width(), std::sin(a) * half_axes.height());
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawPolygon(points, POINTS);
+}
+
+void TownPainter::tag(QPainter &p, const QString &text, QPointF at, const QColor &color)
+{
+    auto it = text_widths.find(text);
+    if (it == text_widths.end()) {
+        if (text_widths.size() > 512)
+            text_widths.clear();
+        it = text_widths.insert(text, metrics.horizontalAdvance(text));
+    }
+    const double width = *it + 20;
+    const QRectF box(at.x() - width / 2, at.y() - 25, width, 27);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgbF(0.08f, 0.11f, 0.12f, 0.84f));
+    p.drawRoundedRect(box, 6, 6);
+    p.setFont(font);
+    p.setPen(color);
+    p.drawText(QPointF(box.x() + 10, at.y() - 6), text);
+}
+
+void TownPainter::person(QPainter &p, const TownV2 &town, QPointF at, int identity, QPointF direction,
+                         double phase, bool selected, double height, bool is_traveller)
+{
+    const int d = TownV2::direction_number(direction);
+    QImage image;
+    QRect region;
+    bool mirrored = false;
+    bool fallback = false;
+    if (!selected && !is_traveller) {
+        if (!town.art.has_character_table()) {
+            fallback = true; // the sheets have not been painted at all
+        } else {
+            const QString frame = phase == 0 ? QStringLiteral("idle") : QString::number(int(phase) % 2);
+            region = town.art.character_region(QStringLiteral("%1_%2_%3").arg(identity).arg(d).arg(frame));
+            if (region.isNull())
+                return;
+            image = town.art.sheet(phase == 0 ? QStringLiteral("idle")
+                                   : identity % 2 ? QStringLiteral("men")
+                                                  : QStringLiteral("people"));
+        }
+    } else {
+        const QString key = QStringLiteral("%1_%2").arg(d).arg(TownV2::gait_pose(identity, phase));
+        image = town.art.avatar_image(identity);
+        region = town.art.avatar_region(identity, key);
+        mirrored = Avatars::mirrored(identity, key);
+        if (identity >= Avatars::BAND)
+            height *= TownV2::YOUTH_FACTOR;
+    }
+    region = region.intersected(image.rect());
+    fallback = fallback || image.isNull() || region.isEmpty();
+    const double width = fallback ? height * 0.34 : height * region.width() / region.height();
+
+    ellipse(p, at + QPointF(7, 2), QSizeF(0.2 * height, 0.055 * height), QColor::fromRgbF(0.08f, 0.07f, 0.04f, 0.25f));
+    if (selected)
+        ring(p, at, 20, 2, SELECTED_COLOR);
+    if (fallback)
+        fallback_figure(p, at, identity, d, phase, height);
+    else
+        blit(p, image, region, QRectF(at.x() - width / 2, at.y() - height, width, height), mirrored, frames);
+    if (selected) {
+        const QPointF marker[3] = {{at.x() - 4, at.y() - height - 13}, {at.x() + 4, at.y() - height - 13},
+                                   {at.x(), at.y() - height - 6}};
+        p.setPen(Qt::NoPen);
+        p.setBrush(SELECTED_COLOR);
+        p.drawPolygon(marker, 3);
+    }
+}
+
+void TownPainter::fallback_figure(QPainter &p, QPointF at, int identity, int direction, double phase,
+                                  double height)
+{
+    QColor skin(0xd8, 0xa8, 0x84), hair(0x4a, 0x33, 0x22), top(0x8a, 0x8a, 0x8a), bottom(0x55, 0x55, 0x60);
+    if (identity >= 0 && identity < AvatarLooks::COUNT) {
+        const AvatarLook &look = AvatarLooks::look(identity);
+        skin = QColor::fromRgb(look.skin);
+        hair = QColor::fromRgb(look.hair_color);
+        top = QColor::fromRgb(look.top_color);
+        bottom = QColor::fromRgb(look.bottom_color);
+    }
+    const double h = height;
+    const double w = h * 0.34;
+    const double swing = phase > 0 ? std::sin(phase * std::numbers::pi) * w * 0.12 : 0;
+    p.setPen(Qt::NoPen);
+    // Legs, torso, arms, head and hair, from the feet up.
+    p.setBrush(bottom);
+    p.drawRoundedRect(QRectF(at.x() - w * 0.28 + swing, at.y() - h * 0.46, w * 0.24, h * 0.46), 3, 3);
+    p.drawRoundedRect(QRectF(at.x() + w * 0.04 - swing, at.y() - h * 0.46, w * 0.24, h * 0.46), 3, 3);
+    p.setBrush(top);
+    p.drawRoundedRect(QRectF(at.x() - w * 0.5, at.y() - h * 0.8, w, h * 0.4), w * 0.2, w * 0.2);
+    p.setBrush(skin);
+    const QPointF head(at.x(), at.y() - h * 0.88);
+    p.drawEllipse(head, w * 0.32, h * 0.1);
+    p.setBrush(hair);
+    if (direction == 1) {
+        p.drawEllipse(head, w * 0.33, h * 0.1); // seen from behind
+    } else {
+        QPainterPath cap;
+        cap.moveTo(head + QPointF(-w * 0.34, 0));
+        cap.arcTo(QRectF(head.x() - w * 0.34, head.y() - h * 0.11, w * 0.68, h * 0.2), 180, -180);
+        cap.closeSubpath();
+        p.drawPath(cap);
+    }
+}
+
+void TownPainter::indoor(QPainter &p, const TownV2 &town)
+{
+    const int chapter = TownMap::normalized(town.chapter());
+    const int position = std::clamp(int(town.npc_index(town.interior)), 0, 2);
+    if (chapter == 1)
+        person(p, town, TownMap::INDOOR_NPC, town.interior == u"market" ? 3 : 2, QPointF(-1, 0.4), 0, false,
+               TownV2::INDOOR_KEEPER_HEIGHT, false);
+    else
+        person(p, town, TownMap::INDOOR_NPC, town.shop_avatar(position), QPointF(-1, 0.4), 0, false,
+               TownV2::INDOOR_KEEPER_HEIGHT, true);
+    person(p, town, town.indoor_player(), town.avatar(), QPointF(1, -0.4), 0, true, TownV2::INDOOR_PLAYER_HEIGHT,
+           false);
+}
+
+void TownPainter::street(QPainter &p, const TownV2 &town)
+{
+    enum Kind { Npc, Player, Peer };
+    struct Figure {
+        double y;
+        Kind kind;
+        int index;
+    };
+    QList<Figure> figures;
+    for (int i = 0; i < TownMap::PEOPLE; ++i)
+        figures.append({town.npc_positions[i].y(), Npc, i});
+    const QJsonArray &peers = town.online_players();
+    for (int i = 0; i < peers.size(); ++i)
+        figures.append({town.peer_position(peers[i].toObject()).y(), Peer, i});
+    if (!town.trip_running())
+        figures.append({town.player.y(), Player, 0});
+    // Equal feet y keep the gathering order: keepers and walkers, other players, the player.
+    std::stable_sort(figures.begin(), figures.end(), [](const Figure &a, const Figure &b) { return a.y < b.y; });
+
+    const bool first_chapter = TownMap::normalized(town.chapter()) == 1;
+    for (const Figure &f : std::as_const(figures)) {
+        switch (f.kind) {
+        case Player:
+            person(p, town, town.player, town.avatar(), town.facing, town.walk_phase, true,
+                   TownMap::world_height(town.player), false);
+            break;
+        case Peer: {
+            const QJsonObject record = peers[f.index].toObject();
+            const QPointF at = town.peer_position(record);
+            const PeerMotion motion = town.peer_motion.value(record.value(u"uid").toInt(), PeerMotion{at});
+            const double h = TownMap::world_height(at);
+            person(p, town, at, Avatars::clamp(record.value(u"avatar").toInt()), motion.facing, motion.phase,
+                   false, h, true);
+            tag(p, record.value(u"username").toString() + PEER_SUFFIX, at + QPointF(0, -h - 12), PEER_TAG_COLOR);
+            break;
+        }
+        case Npc: {
+            const int i = f.index;
+            const QPointF at = town.npc_positions[i];
+            const double h = TownMap::world_height(at);
+            if (i < TownMap::KEEPERS && first_chapter)
+                person(p, town, at, (i == 0 || i == 3) ? 3 : 2, town.npc_directions[i], town.npc_phases[i], false,
+                       h, false);
+            else
+                person(p, town, at, i < TownMap::KEEPERS ? town.shop_avatar(i) : town.walker_avatars.value(i - 4, -1),
+                       town.npc_directions[i], town.npc_phases[i], false, h, true);
+            tag(p, BOT_LABEL, at + QPointF(0, -h - 12));
+            break;
+        }
+        }
+    }
+}
+
+void TownPainter::markers(QPainter &p, const TownV2 &town)
+{
+    const int chapter = town.chapter();
+    if (TownMap::has_gate(chapter) && town.conversation_venue.isEmpty()) {
+        const QPointF gate = town.gate_point();
+        ring(p, gate, 23 + 2 * std::sin(3 * town.clock), 3, GATE_COLOR);
+        const QString label = chapter == 4 ? QStringLiteral("← Çamlık")
+                              : town.language == u"tr" ? QStringLiteral("Bahçe kapısı →")
+                                                       : QStringLiteral("Puerta del jardín →");
+        tag(p, label, gate + QPointF(0, 42));
+    }
+    if (!town.route.isEmpty())
+        ring(p, town.route.last(), 12 + 2 * std::sin(5 * town.clock), 2, ROUTE_COLOR);
+    if (town.trip_running()) {
+        const QImage bus = town.art.bus();
+        const double x = 1740 - 360 * town.trip_time;
+        if (!bus.isNull())
+            blit(p, bus, bus.rect(), QRectF(x, 650, 500, 245), false, frames);
+        tag(p, QStringLiteral("Next stop: Çınar Parkı"), QPointF(800, 125));
+        return;
+    }
+    if (!town.conversation_venue.isEmpty())
+        return;
+    const QString talk = town.language == u"tr" ? QStringLiteral("Konuş") : QStringLiteral("Talk");
+    for (const Venue *v : TownMap::venues_of(chapter)) {
+        const QPointF door(v->door);
+        if (v->id != town.hover_venue && std::hypot(door.x() - town.player.x(), door.y() - town.player.y()) >= TownV2::LABEL_RADIUS)
+            continue;
+        const bool done = town.completed && town.completed->contains(v->id);
+        tag(p, (done ? QStringLiteral("✓ ") : QString()) + v->name + QStringLiteral(" · ") + talk, door + QPointF(0, 42));
+    }
+}

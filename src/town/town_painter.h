@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QCache>
+#include <QColor>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QImage>
+#include <QPointF>
+#include <QString>
+#include <QTransform>
+
+class QPainter;
+class TownV2;
+
+// Draws a town: the district or interior picture, the people sorted by depth, their labels, the
+// gate and route-end rings, the crossing bus and the venue labels.
+//
+// The painter's transform maps town coordinates to the device. Every picture is drawn from a copy
+// pre-scaled to its size on the device and blitted with the transform reset, so a full-HD frame
+// costs blits instead of smooth scaling. The copies live in caches bounded by memory and are
+// rebuilt when the device scale changes. Pictures that are missing draw as plain fallbacks: a
+// ground with the walkable floor and the buildings' blocks, and flat-coloured figures.
+class TownPainter {
+public:
+    static inline const QColor TAG_COLOR{0xf4, 0xeb, 0xd7};
+    static inline const QColor PEER_TAG_COLOR{0xa4, 0xef, 0xd3};
+    static inline const QColor SELECTED_COLOR{0xdf, 0xbb, 0x76};
+    static inline const QColor GATE_COLOR{0xe5, 0xc4, 0x86};
+    static inline const QColor ROUTE_COLOR{0xee, 0xd9, 0xa5};
+
+    TownPainter();
+
+    void paint(QPainter &p, const TownV2 &town);
+
+    // One figure with its feet at `at`: shadow, the selection ring, the frame and the marker.
+    // Chapter one's keepers (neither `selected` nor `is_traveller`) come from the character
+    // sheets; everyone else from its avatar image, shortened for the youth band.
+    void person(QPainter &p, const TownV2 &town, QPointF at, int identity, QPointF direction,
+                double phase, bool selected, double height, bool is_traveller);
+    // A label box centred above `at`.
+    void tag(QPainter &p, const QString &text, QPointF at, const QColor &color = TAG_COLOR);
+    // A filled ellipse as a 40-point polygon.
+    static void ellipse(QPainter &p, QPointF centre, QSizeF half_axes, const QColor &color);
+
+private:
+    void background(QPainter &p, const TownV2 &town);
+    void indoor(QPainter &p, const TownV2 &town);
+    void street(QPainter &p, const TownV2 &town);
+    void markers(QPainter &p, const TownV2 &town);
+    // Draws `source`'s `region` into the town rectangle `target`, from a device-sized copy.
+    void blit(QPainter &p, const QImage &source, const QRect &region, const QRectF &target,
+              bool mirrored, QCache<QString, QImage> &cache);
+    void fallback_figure(QPainter &p, QPointF at, int identity, int direction, double phase,
+                         double height);
+    QImage fallback_ground(const TownV2 &town, QSize device) const;
+
+    QFont font;
+    QFontMetricsF metrics;
+    QHash<QString, double> text_widths;
+    QCache<QString, QImage> scenes;
+    QCache<QString, QImage> frames;
+};

@@ -1,0 +1,199 @@
+#include "content/content.h"
+#include "platform/gui/app_resources.h"
+#include "platform/gui/stage.h"
+#include "town/town_painter.h"
+#include "town/town_v2.h"
+#include "widgets/town_item.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// Renders the town at `scale` into an image, as the view does.
+QImage render(TownV2 &town, TownPainter &painter, double scale = 1.0)
+{
+    QImage image(qRound(1600 * scale), qRound(900 * scale), QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter p(&image);
+    p.scale(scale, scale);
+    painter.paint(p, town);
+    return image;
+}
+
+// How many pixels differ between two images of the same size inside `area` (design units).
+int changed_pixels(const QImage &a, const QImage &b, const QRect &area)
+{
+    int count = 0;
+    for (int y = std::max(0, area.top()); y <= std::min(a.height() - 1, area.bottom()); ++y)
+        for (int x = std::max(0, area.left()); x <= std::min(a.width() - 1, area.right()); ++x)
+            count += a.pixel(x, y) != b.pixel(x, y);
+    return count;
+}
+
+void save(const QImage &image, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("KOLVEY_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) {
+        QDir().mkpath(dir);
+        image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
+}
+
+QJsonObject peer(int uid, double x, double y, int avatar)
+{
+    return {{"uid", uid}, {"x", x}, {"y", y}, {"avatar", avatar}, {"username", "deniz"}};
+}
+
+} // namespace
+
+class TestTownView : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(AppResources::mount()); }
+    void cleanup() { Content::chapter = 1; }
+
+    // Catches a chapter that fails to draw its people: the player must change the pixels where
+    // it stands, and a frame with the real art must not crash in any chapter.
+    void every_chapter_draws_its_people_data()
+    {
+        QTest::addColumn<int>("chapter");
+        for (int n = 1; n <= 8; ++n)
+            QTest::newRow(qPrintable(QString::number(n))) << n;
+    }
+    void every_chapter_draws_its_people()
+    {
+        QFETCH(int, chapter);
+        Content::chapter = chapter;
+        TownV2 town;
+        town.random.seed(3);
+        town.start();
+        town.set_avatar(chapter % 2 ? 5 : 24);
+        town.player = QPointF(Content::spawn_for(chapter));
+        town.set_online_players({peer(5, town.player.x() - 200, town.player.y(), 8)});
+        for (int i = 0; i < 30; ++i)
+            town.process(1.0 / 60);
+        TownPainter painter;
+        const QImage with_player = render(town, painter);
+        save(with_player, QStringLiteral("town-chapter-%1").arg(chapter));
+        town.start_trip(); // the player is not drawn while the bus crosses
+        town.trip_time = 6.4; // the bus has left the screen
+        const QImage without = render(town, painter);
+        const QRect body(int(town.player.x()) - 15, int(town.player.y()) - 120, 30, 110);
+        QVERIFY(changed_pixels(with_player, without, body) > 500);
+    }
+
+    // Catches a walking frame drawn standing, and the route-end ring not drawn.
+    void a_walk_shows_the_route_end_ring()
+    {
+        Content::chapter = 1;
+        TownV2 town;
+        town.start();
+        town.set_avatar(9);
+        QVERIFY(town.walk_to({1230, 470}, "salon"));
+        for (int i = 0; i < 40; ++i)
+            town.process(1.0 / 60);
+        QVERIFY(town.walk_phase > 0);
+        TownPainter painter;
+        const QImage walking = render(town, painter, 1.2);
+        save(walking, QStringLiteral("town-walking"));
+        const QPointF end = town.route.last();
+        town.route.clear();
+        const QImage stopped = render(town, painter, 1.2);
+        const QRect ring(qRound(end.x() * 1.2) - 20, qRound(end.y() * 1.2) - 20, 40, 40);
+        QVERIFY(changed_pixels(walking, stopped, ring) > 30);
+    }
+
+    // Catches an interior that still shows the street's walkers, labels or rings.
+    void inside_only_background_keeper_and_player()
+    {
+        Content::chapter = 2;
+        TownV2 town;
+        town.start();
+        town.interior = "bakery";
+        town.conversation_venue = "bakery";
+        TownPainter painter;
+        const QImage a = render(town, painter);
+        save(a, QStringLiteral("town-indoor-bakery"));
+        // Moving a walker changes nothing inside.
+        town.npc_positions[4] = {800, 700};
+        town.route = {QPointF(700, 700)};
+        QCOMPARE(render(town, painter), a);
+    }
+
+    // Catches a crash or a throw on broken pictures and tables: everything falls back.
+    void damaged_art_draws_fallbacks()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QDir(dir.path()).mkpath("avatars");
+        QDir(dir.path()).mkpath("characters");
+        QDir(dir.path()).mkpath("environments");
+        const auto write = [&](const QString &name, const QByteArray &bytes) {
+            QFile f(dir.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        };
+        write("avatars/regions.json", R"({"0": {"0_idle": [0, 0, 999999, 999999]}, "1": [1, 2], "x": {}})");
+        write("characters/regions.json", "[1, 2, 3]");
+        write("avatars/avatar-00.png", "not a picture");
+        write("environments/street.png", QByteArray(100, '\x89'));
+        Content::chapter = 1;
+        TownV2 town;
+        town.start(dir.path());
+        QVERIFY(!town.art.has_character_table());
+        QVERIFY(town.avatar_portrait(0).isNull());
+        town.set_online_players({peer(1, 700, 700, 0), peer(2, 800, 700, 77)});
+        town.start_trip();
+        town.process(1.0);
+        TownPainter painter;
+        const QImage image = render(town, painter, 0.75);
+        QVERIFY(!image.isNull());
+        town.trip_time = -1;
+        save(render(town, painter), QStringLiteral("town-fallback"));
+    }
+
+    // Catches region tables read wrongly: the portrait must be the "0_idle" frame's size.
+    void portraits_come_from_the_region_table()
+    {
+        TownV2 town;
+        town.start();
+        const QImage portrait = town.avatar_portrait(12);
+        if (!town.art.has_avatar_table())
+            QSKIP("the avatar pictures are not built");
+        QVERIFY(!portrait.isNull());
+        QCOMPARE(portrait.size(), town.art.avatar_region(12, "0_idle").size());
+        QVERIFY(town.avatar_portrait(40).isNull());
+    }
+
+    // Catches presses that never reach the town through the stage, or are mapped without the
+    // view's scale: a click on the window reaches the town at the design point under it.
+    void presses_on_the_stage_reach_the_town()
+    {
+        Content::chapter = 1;
+        TownV2 town;
+        town.start();
+        Stage stage;
+        stage.resize(1200, 675);
+        auto *item = new TownItem(&town);
+        stage.set_world(item);
+        stage.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&stage));
+        QTest::mouseClick(stage.viewport(), Qt::LeftButton, {}, stage.to_window(QPointF(800, 740)));
+        QVERIFY(!town.route.isEmpty());
+        QCOMPARE(town.route.last(), TownMap::centre(town.cell({800, 740})));
+        QTest::mouseMove(stage.viewport(), stage.to_window(QPointF(700, 300)));
+        town.process(1.0 / 60);
+        QCOMPARE(town.hover_venue, QStringLiteral("cafe"));
+    }
+};
+
+QTEST_MAIN(TestTownView)
+#include "tst_town_view.moc"
