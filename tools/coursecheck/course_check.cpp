@@ -1,0 +1,426 @@
+#include "course_check.h"
+
+#include "content/content.h"
+#include "content/discovery_tables.h"
+#include "content/speech_lines.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QResource>
+#include <QSet>
+
+namespace {
+
+const QString COURSE = QStringLiteral("course.json");
+
+QString chapter_file(int n) { return QStringLiteral("data/chapter%1.json").arg(n); }
+
+// Collects the messages of one run; `at` names the file and the JSON path.
+class Report {
+public:
+    void add(const QString &file, const QString &path, const QString &message)
+    {
+        messages << file + QStringLiteral(": ") + path + QStringLiteral(": ") + message;
+    }
+    QStringList messages;
+};
+
+bool is_text(const QJsonValue &v) { return v.isString() && !v.toString().trimmed().isEmpty(); }
+
+bool is_integer(const QJsonValue &v) { return v.isDouble() && v.toDouble() == double(qint64(v.toDouble())); }
+
+// Fields that must be non-empty texts in an object.
+void require_texts(Report &report, const QString &file, const QString &path, const QJsonObject &object,
+                   const QStringList &keys)
+{
+    for (const QString &key : keys)
+        if (!is_text(object.value(key)))
+            report.add(file, path + u'.' + key, QStringLiteral("missing or empty text"));
+}
+
+void check_lesson(Report &report, const QString &path, const QJsonValue &value,
+                  const QMap<QString, QString> &glossary)
+{
+    if (!value.isObject()) {
+        report.add(COURSE, path, QStringLiteral("not a lesson record"));
+        return;
+    }
+    const QJsonObject lesson = value.toObject();
+    require_texts(report, COURSE, path, lesson,
+                  {QStringLiteral("say"), QStringLiteral("tr"), QStringLiteral("reply"), QStringLiteral("reply_tr"),
+                   QStringLiteral("goal"), QStringLiteral("goal_en")});
+
+    const QJsonArray choices = lesson.value(u"choices").toArray();
+    QStringList keys;
+    if (choices.size() != 3)
+        report.add(COURSE, path + QStringLiteral(".choices"), QStringLiteral("needs three choices, has %1").arg(choices.size()));
+    for (qsizetype i = 0; i < choices.size(); ++i) {
+        if (!is_text(choices.at(i)))
+            report.add(COURSE, path + QStringLiteral(".choices[%1]").arg(i), QStringLiteral("missing or empty text"));
+        const QString key = Content::normalize(choices.at(i).toString());
+        if (keys.contains(key))
+            report.add(COURSE, path + QStringLiteral(".choices[%1]").arg(i),
+                       QStringLiteral("same as choice %1 after normalising").arg(keys.indexOf(key)));
+        keys << key;
+    }
+
+    const QJsonValue correct = lesson.value(u"correct");
+    int right = -1;
+    if (!is_integer(correct) || correct.toInt() < 0 || correct.toInt() >= choices.size())
+        report.add(COURSE, path + QStringLiteral(".correct"),
+                   QStringLiteral("%1 is not an index of choices")
+                       .arg(correct.isDouble() ? QString::number(correct.toDouble()) : QStringLiteral("a non-number")));
+    else
+        right = correct.toInt();
+
+    const QJsonValue accept_value = lesson.value(u"accept");
+    if (!accept_value.isArray())
+        report.add(COURSE, path + QStringLiteral(".accept"), QStringLiteral("must be an array of texts"));
+    const QJsonArray accept = accept_value.toArray();
+    for (qsizetype i = 0; i < accept.size(); ++i) {
+        const QString where = path + QStringLiteral(".accept[%1]").arg(i);
+        if (!is_text(accept.at(i))) {
+            report.add(COURSE, where, QStringLiteral("missing or empty text"));
+            continue;
+        }
+        const int clash = keys.indexOf(Content::normalize(accept.at(i).toString()));
+        if (clash >= 0 && clash != right)
+            report.add(COURSE, where, QStringLiteral("accepts the wrong choice %1").arg(clash));
+    }
+
+    const QJsonValue words_value = lesson.value(u"words");
+    if (!words_value.isObject())
+        report.add(COURSE, path + QStringLiteral(".words"), QStringLiteral("must be an object of glossary entries"));
+    const QJsonObject words = words_value.toObject();
+    for (auto w = words.begin(); w != words.end(); ++w) {
+        const QString where = path + QStringLiteral(".words.") + w.key();
+        if (Content::normalize(w.key()) != w.key())
+            report.add(COURSE, where, QStringLiteral("key is not in normalised form (\"%1\")").arg(Content::normalize(w.key())));
+        if (!is_text(w.value()))
+            report.add(COURSE, where, QStringLiteral("missing or empty meaning"));
+    }
+
+    bool linked = false;
+    for (const QString &piece : lesson.value(u"say").toString().split(u' '))
+        linked = linked || glossary.contains(Content::normalize(piece));
+    if (!linked)
+        report.add(COURSE, path + QStringLiteral(".say"), QStringLiteral("no word of the line is in the glossary"));
+}
+
+// The merged glossary, first definition first, in venue order (the order the game uses).
+QMap<QString, QString> glossary_of(const QJsonObject &lessons)
+{
+    QMap<QString, QString> glossary;
+    for (const QString &venue : Content::all_ids())
+        for (const QJsonValue &step : lessons.value(venue).toArray()) {
+            const QJsonObject words = step.toObject().value(u"words").toObject();
+            for (auto w = words.begin(); w != words.end(); ++w)
+                if (!glossary.contains(w.key()))
+                    glossary.insert(w.key(), w.value().toString());
+        }
+    return glossary;
+}
+
+void check_lessons(Report &report, const QJsonObject &course)
+{
+    const QJsonObject lessons = course.value(u"lessons").toObject();
+    const QMap<QString, QString> glossary = glossary_of(lessons);
+    const QStringList ids = Content::all_ids();
+    for (const QString &venue : ids) {
+        const QString path = QStringLiteral("lessons.") + venue;
+        if (!lessons.contains(venue)) {
+            report.add(COURSE, path, QStringLiteral("missing: every venue needs a lesson"));
+            continue;
+        }
+        const QJsonArray steps = lessons.value(venue).toArray();
+        if (steps.size() != 3)
+            report.add(COURSE, path, QStringLiteral("needs three steps, has %1").arg(steps.size()));
+        for (qsizetype i = 0; i < steps.size(); ++i)
+            check_lesson(report, path + QStringLiteral("[%1]").arg(i), steps.at(i), glossary);
+    }
+    for (const QString &key : lessons.keys())
+        if (!ids.contains(key))
+            report.add(COURSE, QStringLiteral("lessons.") + key, QStringLiteral("not a venue of the town"));
+}
+
+// Where each quest is listed among the chapter files, with the first listing's chapter.
+QMap<QString, QList<int>> quest_listings(const QMap<int, QJsonObject> &chapters)
+{
+    QMap<QString, QList<int>> listed;
+    for (int n = 2; n <= 8; ++n) {
+        const QJsonObject quests = chapters.value(n).value(u"quests").toObject();
+        for (auto it = quests.begin(); it != quests.end(); ++it)
+            listed[it.key()] << n;
+    }
+    return listed;
+}
+
+void check_quest(Report &report, const QString &id, const QJsonObject &quest, int chapter)
+{
+    const QString path = QStringLiteral("quests.") + id;
+    require_texts(report, COURSE, path, quest,
+                  {QStringLiteral("source"), QStringLiteral("target"), QStringLiteral("object"),
+                   QStringLiteral("reply_speaker"), QStringLiteral("title_tr"), QStringLiteral("title_es"),
+                   QStringLiteral("offer"), QStringLiteral("tr"), QStringLiteral("reply"), QStringLiteral("reply_tr"),
+                   QStringLiteral("answer"), QStringLiteral("answer_tr")});
+    const QJsonValue points = quest.value(u"points");
+    if (!is_integer(points) || points.toInt() < 15 || points.toInt() > 30)
+        report.add(COURSE, path + QStringLiteral(".points"), QStringLiteral("must be a whole number from 15 to 30"));
+
+    const QStringList venues = Content::chapter_ids(chapter);
+    for (const QString &key : {QStringLiteral("source"), QStringLiteral("target"), QStringLiteral("reply_speaker")}) {
+        const QString venue = quest.value(key).toString();
+        if (!venue.isEmpty() && !venues.contains(venue))
+            report.add(COURSE, path + u'.' + key,
+                       QStringLiteral("\"%1\" is not a venue of chapter %2").arg(venue).arg(chapter));
+    }
+
+    const QString target = quest.value(u"target").toString();
+    const QString object = quest.value(u"object").toString();
+    const QStringList choices = DiscoveryTables::choice_ids(id, target);
+    if (!object.isEmpty() && !choices.contains(object))
+        report.add(COURSE, path + QStringLiteral(".object"),
+                   QStringLiteral("\"%1\" is not among the choices at \"%2\" (%3)")
+                       .arg(object, target, choices.isEmpty() ? QStringLiteral("none") : choices.join(QStringLiteral(", "))));
+
+    if (const FixedQuest *fixed = DiscoveryTables::chapter_one_quest(id)) {
+        const QList<QPair<QString, QString>> facts = {
+            {QStringLiteral("source"), fixed->source}, {QStringLiteral("target"), fixed->target},
+            {QStringLiteral("object"), fixed->object}, {QStringLiteral("reply_speaker"), fixed->reply_speaker}};
+        for (const auto &[key, expected] : facts)
+            if (quest.value(key).toString() != expected)
+                report.add(COURSE, path + u'.' + key, QStringLiteral("must be \"%1\"").arg(expected));
+        if (points.toInt() != fixed->points)
+            report.add(COURSE, path + QStringLiteral(".points"), QStringLiteral("must be %1").arg(fixed->points));
+    }
+
+    // A board quest names the text of each of its entries; any other quest has no board.
+    const QStringList entries = DiscoveryTables::board_entries(id);
+    const QJsonObject board = quest.value(u"board").toObject();
+    if (entries.isEmpty() && quest.contains(u"board"))
+        report.add(COURSE, path + QStringLiteral(".board"), QStringLiteral("this quest shows objects, not a board"));
+    for (const QString &entry : entries)
+        if (!is_text(board.value(entry)))
+            report.add(COURSE, path + QStringLiteral(".board.") + entry, QStringLiteral("missing or empty entry text"));
+    for (const QString &key : board.keys())
+        if (!entries.contains(key))
+            report.add(COURSE, path + QStringLiteral(".board.") + key, QStringLiteral("not an entry of this board"));
+}
+
+void check_quests(Report &report, const QJsonObject &course, const QMap<int, QJsonObject> &chapters)
+{
+    const QJsonValue section = course.value(u"quests");
+    if (!section.isObject()) {
+        report.add(COURSE, QStringLiteral("quests"), QStringLiteral("missing quest table"));
+        return;
+    }
+    const QJsonObject quests = section.toObject();
+    if (quests.size() != CourseCheck::QUESTS)
+        report.add(COURSE, QStringLiteral("quests"),
+                   QStringLiteral("holds %1 quests, the game expects %2").arg(quests.size()).arg(CourseCheck::QUESTS));
+    for (const FixedQuest &fixed : DiscoveryTables::chapter_one_quests())
+        if (!quests.contains(fixed.id))
+            report.add(COURSE, QStringLiteral("quests.") + fixed.id, QStringLiteral("missing chapter-one quest"));
+
+    const QMap<QString, QList<int>> listed = quest_listings(chapters);
+    for (auto it = quests.begin(); it != quests.end(); ++it) {
+        const QList<int> in = listed.value(it.key());
+        const bool fixed = DiscoveryTables::chapter_one_quest(it.key()) != nullptr;
+        if (fixed && !in.isEmpty())
+            report.add(chapter_file(in.first()), QStringLiteral("quests.") + it.key(),
+                       QStringLiteral("a chapter-one quest is listed in no chapter file"));
+        if (!fixed && in.isEmpty())
+            report.add(COURSE, QStringLiteral("quests.") + it.key(), QStringLiteral("listed in no chapter file"));
+        if (in.size() > 1)
+            report.add(chapter_file(in.at(1)), QStringLiteral("quests.") + it.key(),
+                       QStringLiteral("also listed in %1").arg(chapter_file(in.first())));
+        if (!it.value().isObject()) {
+            report.add(COURSE, QStringLiteral("quests.") + it.key(), QStringLiteral("not a quest record"));
+            continue;
+        }
+        check_quest(report, it.key(), it.value().toObject(), in.isEmpty() ? 1 : in.first());
+    }
+    for (auto it = listed.begin(); it != listed.end(); ++it) {
+        const int n = it.value().first();
+        const QString path = QStringLiteral("quests.") + it.key();
+        if (!quests.contains(it.key()))
+            report.add(chapter_file(n), path, QStringLiteral("not a quest of the course"));
+        if (!is_text(chapters.value(n).value(u"quests").toObject().value(it.key()).toObject().value(u"kind")))
+            report.add(chapter_file(n), path + QStringLiteral(".kind"),
+                       QStringLiteral("missing kind: the quest could never be finished"));
+    }
+
+    const QJsonObject accept = course.value(u"discovery_accept").toObject();
+    require_texts(report, COURSE, QStringLiteral("discovery_accept"), accept,
+                  {QStringLiteral("answer"), QStringLiteral("answer_tr")});
+}
+
+// The chapter whose file lists words of this level.
+int chapter_of_level(int level)
+{
+    if (level <= 7)
+        return 2;
+    if (level <= 10)
+        return 3;
+    if (level <= 12)
+        return 4;
+    if (level <= 14)
+        return 5;
+    if (level <= 17)
+        return 6;
+    if (level <= 21)
+        return 7;
+    return 8;
+}
+
+void check_words(Report &report, const QJsonObject &course, const QMap<int, QJsonObject> &chapters)
+{
+    const QJsonArray words = course.value(u"words").toArray();
+    if (words.size() != CourseCheck::WORDS)
+        report.add(COURSE, QStringLiteral("words"),
+                   QStringLiteral("holds %1 words, the game expects %2").arg(words.size()).arg(CourseCheck::WORDS));
+    QMap<QString, int> level_of;
+    QMap<int, int> per_level;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const QString path = QStringLiteral("words[%1]").arg(i);
+        const QJsonArray record = words.at(i).toArray();
+        if (record.size() != 3 || !is_text(record.at(0)) || !is_text(record.at(1)) || !is_integer(record.at(2))
+            || record.at(2).toInt() < 1) {
+            report.add(COURSE, path, QStringLiteral("must be [word, meaning, level ≥ 1]"));
+            continue;
+        }
+        const QString word = record.at(0).toString();
+        if (level_of.contains(word))
+            report.add(COURSE, path, QStringLiteral("\"%1\" is listed twice").arg(word));
+        level_of.insert(word, record.at(2).toInt());
+        ++per_level[record.at(2).toInt()];
+    }
+    for (auto it = per_level.begin(); it != per_level.end(); ++it)
+        if (it.value() < 3)
+            report.add(COURSE, QStringLiteral("words"),
+                       QStringLiteral("level %1 has %2 words; practice needs at least three").arg(it.key()).arg(it.value()));
+    int third = 0;
+    for (int level = 8; level <= 10; ++level)
+        third += per_level.value(level);
+    if (!words.isEmpty() && third != 18)
+        report.add(COURSE, QStringLiteral("words"),
+                   QStringLiteral("levels 8 to 10 hold %1 words; chapter 3 promises 18").arg(third));
+
+    // Each chapter file lists the words of its own levels (chapter 1's words are in none).
+    for (int n = 2; n <= 8; ++n) {
+        const QJsonArray listed = chapters.value(n).value(u"words").toArray();
+        for (qsizetype i = 0; i < listed.size(); ++i) {
+            const QString word = listed.at(i).toArray().at(0).toString();
+            const QString path = QStringLiteral("words[%1]").arg(i);
+            if (!level_of.contains(word))
+                report.add(chapter_file(n), path, QStringLiteral("\"%1\" is not a word of the course").arg(word));
+            else if (chapter_of_level(level_of.value(word)) != n || (n == 2 && level_of.value(word) < 5))
+                report.add(chapter_file(n), path,
+                           QStringLiteral("\"%1\" has level %2, which belongs to another chapter").arg(word).arg(level_of.value(word)));
+        }
+    }
+}
+
+void check_chapter_files(Report &report, const QMap<int, QJsonObject> &chapters)
+{
+    for (int n = 2; n <= 8; ++n) {
+        const QJsonObject data = chapters.value(n);
+        const QStringList keys = data.value(u"lessons").toObject().keys();
+        QStringList expected = Content::chapter_ids(n);
+        std::sort(expected.begin(), expected.end());
+        if (keys != expected)
+            report.add(chapter_file(n), QStringLiteral("lessons"),
+                       QStringLiteral("keys must be the chapter's venues: %1").arg(expected.join(QStringLiteral(", "))));
+    }
+    for (int n = 1; n <= 8; ++n) {
+        const int file = n < 2 ? 2 : n;
+        const QString key = Content::street_key(n);
+        const QJsonArray walkers = chapters.value(file).value(u"street").toObject().value(key).toArray();
+        const QString path = QStringLiteral("street.") + key;
+        if (walkers.size() != 2)
+            report.add(chapter_file(file), path, QStringLiteral("needs two walkers, has %1").arg(walkers.size()));
+        for (qsizetype w = 0; w < walkers.size(); ++w) {
+            const QJsonArray exchanges = walkers.at(w).toArray();
+            if (exchanges.size() != 2)
+                report.add(chapter_file(file), path + QStringLiteral("[%1]").arg(w),
+                           QStringLiteral("needs two exchanges, has %1").arg(exchanges.size()));
+            for (qsizetype t = 0; t < exchanges.size(); ++t)
+                require_texts(report, chapter_file(file), path + QStringLiteral("[%1][%2]").arg(w).arg(t),
+                              exchanges.at(t).toObject(),
+                              {QStringLiteral("say"), QStringLiteral("tr"), QStringLiteral("answer"),
+                               QStringLiteral("answer_tr"), QStringLiteral("reply"), QStringLiteral("reply_tr")});
+        }
+    }
+}
+
+QJsonObject read_object(Report &report, const QString &file, const QString &name)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) {
+        report.add(name, QStringLiteral("(file)"), QStringLiteral("cannot be read"));
+        return {};
+    }
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &error);
+    if (error.error != QJsonParseError::NoError)
+        report.add(name, QStringLiteral("(offset %1)").arg(error.offset), error.errorString());
+    else if (!doc.isObject())
+        report.add(name, QStringLiteral("(top level)"), QStringLiteral("must be a JSON object"));
+    return doc.object();
+}
+
+} // namespace
+
+QStringList CourseCheck::check(const QJsonObject &course, const QMap<int, QJsonObject> &chapters)
+{
+    Report report;
+    if (course.value(u"pair").toString() != u"es-tr")
+        report.add(COURSE, QStringLiteral("pair"), QStringLiteral("must be \"es-tr\""));
+    if (course.value(u"learning").toString() != u"tr")
+        report.add(COURSE, QStringLiteral("learning"), QStringLiteral("must be \"tr\""));
+    check_lessons(report, course);
+    check_quests(report, course, chapters);
+    check_words(report, course, chapters);
+    check_chapter_files(report, chapters);
+    return report.messages;
+}
+
+QStringList CourseCheck::check_pack(const QJsonObject &course, const QMap<int, QJsonObject> &chapters,
+                                    const QString &pack)
+{
+    Report report;
+    // Mounted under a root of its own, so it never mixes with resources of the running program.
+    static int mounts = 0;
+    const QString root = QStringLiteral("/kolvey-coursecheck-%1").arg(++mounts);
+    if (!QResource::registerResource(pack, root)) {
+        report.add(pack, QStringLiteral("(file)"), QStringLiteral("cannot be read as a resource pack"));
+        return report.messages;
+    }
+    const QString speech = u':' + root + QStringLiteral("/modules/es-tr/speech/");
+    for (const SpeechLine &line : SpeechLines::all(course, chapters))
+        if (!QFile::exists(speech + line.file))
+            report.add(pack, QStringLiteral("speech/") + line.file,
+                       QStringLiteral("recording missing (text from %1)").arg(line.where));
+    QResource::unregisterResource(pack, root);
+    return report.messages;
+}
+
+QStringList CourseCheck::check_folder(const QString &folder, const QString &pack)
+{
+    Report report;
+    const QDir dir(folder);
+    const QString course_path = dir.exists(QStringLiteral("course/course.json")) ? dir.filePath(QStringLiteral("course/course.json"))
+                                                                                 : dir.filePath(COURSE);
+    const QJsonObject course = read_object(report, course_path, COURSE);
+    QMap<int, QJsonObject> chapters;
+    for (int n = 2; n <= 8; ++n)
+        chapters.insert(n, read_object(report, dir.filePath(chapter_file(n)), chapter_file(n)));
+    if (!report.messages.isEmpty())
+        return report.messages;
+    QStringList messages = check(course, chapters);
+    if (!pack.isEmpty())
+        messages += check_pack(course, chapters, pack);
+    return messages;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+// The rules a course must keep before it ships: complete lessons for every venue, quests that
+// fit the discovery tables and the chapter files, the word list, the street lines and, when a
+// pack is given, every recording. Each broken rule gives one message that names the file and
+// the JSON path, e.g. "course.json: lessons.market[1].correct: 3 is not an index of choices".
+class CourseCheck {
+public:
+    // Numbers the shipped course must meet (the start-up self-check relies on them).
+    static constexpr int VENUES = 32;
+    static constexpr int QUESTS = 27;
+    static constexpr int WORDS = 156;
+
+    // Reads "<folder>/course/course.json" (or "<folder>/course.json") and
+    // "<folder>/data/chapter2.json" … "chapter8.json" and checks them. With `pack` set, also
+    // checks that the pack file holds every recording. An empty list means the course passes.
+    static QStringList check_folder(const QString &folder, const QString &pack = {});
+
+    // The same rules over parsed data; `chapters` maps 2 to 8 to the chapter data files.
+    static QStringList check(const QJsonObject &course, const QMap<int, QJsonObject> &chapters);
+    // The recordings that the pack file lacks, one message each (or why the pack is unreadable).
+    static QStringList check_pack(const QJsonObject &course, const QMap<int, QJsonObject> &chapters,
+                                  const QString &pack);
+};
