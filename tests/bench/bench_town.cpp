@@ -5,6 +5,7 @@
 #include "platform/gui/app_resources.h"
 #include "town/town_painter.h"
 #include "town/town_v2.h"
+#include "walk_reference.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -16,7 +17,6 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
-#include <queue>
 #include <vector>
 
 namespace {
@@ -35,37 +35,14 @@ double median_ms(int runs, const std::function<void()> &work)
     return times[times.size() / 2];
 }
 
-// The free cell furthest from `from` by walking distance (a plain Dijkstra).
+// The free cell furthest from `from` by walking distance.
 QPoint furthest(const WalkGrid &grid, QPoint from)
 {
-    std::vector<double> dist(WalkGrid::COUNT, INFINITY);
-    using Item = std::pair<double, int>;
-    std::priority_queue<Item, std::vector<Item>, std::greater<Item>> open;
-    const auto id = [](QPoint c) { return c.y() * WalkGrid::COLUMNS + c.x(); };
-    dist[id(from)] = 0;
-    open.push({0, id(from)});
-    int best = id(from);
-    while (!open.empty()) {
-        auto [d, at] = open.top();
-        open.pop();
-        if (d > dist[at])
-            continue;
-        if (d > dist[best])
-            best = at;
-        const QPoint c(at % WalkGrid::COLUMNS, at / WalkGrid::COLUMNS);
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx) {
-                const QPoint n(c.x() + dx, c.y() + dy);
-                if ((!dx && !dy) || grid.solid(n)
-                    || (dx && dy && (grid.solid({c.x() + dx, c.y()}) || grid.solid({c.x(), c.y() + dy}))))
-                    continue;
-                const double nd = d + ((dx && dy) ? std::sqrt(2.0) : 1.0);
-                if (nd < dist[id(n)]) {
-                    dist[id(n)] = nd;
-                    open.push({nd, id(n)});
-                }
-            }
-    }
+    const std::vector<double> dist = WalkReference::distances(grid, from);
+    int best = from.y() * WalkGrid::COLUMNS + from.x();
+    for (int i = 0; i < WalkGrid::COUNT; ++i)
+        if (std::isfinite(dist[i]) && dist[i] > dist[best])
+            best = i;
     return {best % WalkGrid::COLUMNS, best / WalkGrid::COLUMNS};
 }
 

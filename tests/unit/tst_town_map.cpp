@@ -1,47 +1,14 @@
 #include "content/content.h"
 #include "town/town_map.h"
 #include "town/walk_grid.h"
+#include "walk_reference.h"
 
 #include <QRandomGenerator>
 #include <QTest>
 
 #include <cmath>
-#include <queue>
-#include <vector>
 
 namespace {
-
-// A plain Dijkstra over the same neighbourhood rule, used as the reference for path lengths.
-double dijkstra_length(const WalkGrid &grid, QPoint from, QPoint to)
-{
-    std::vector<double> dist(WalkGrid::COUNT, INFINITY);
-    using Item = std::pair<double, int>;
-    std::priority_queue<Item, std::vector<Item>, std::greater<Item>> open;
-    const auto id = [](QPoint c) { return c.y() * WalkGrid::COLUMNS + c.x(); };
-    dist[id(from)] = 0;
-    open.push({0, id(from)});
-    while (!open.empty()) {
-        auto [d, at] = open.top();
-        open.pop();
-        if (d > dist[at])
-            continue;
-        const QPoint c(at % WalkGrid::COLUMNS, at / WalkGrid::COLUMNS);
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx) {
-                if (!dx && !dy)
-                    continue;
-                const QPoint n(c.x() + dx, c.y() + dy);
-                if (grid.solid(n) || (dx && dy && (grid.solid({c.x() + dx, c.y()}) || grid.solid({c.x(), c.y() + dy}))))
-                    continue;
-                const double nd = d + ((dx && dy) ? std::sqrt(2.0) : 1.0);
-                if (nd < dist[id(n)] - 1e-9) {
-                    dist[id(n)] = nd;
-                    open.push({nd, id(n)});
-                }
-            }
-    }
-    return dist[id(to)];
-}
 
 double path_length(const QList<QPoint> &path)
 {
@@ -162,7 +129,7 @@ private slots:
                 const QPoint a = free_cells[random.bounded(int(free_cells.size()))];
                 const QPoint b = free_cells[random.bounded(int(free_cells.size()))];
                 const QList<QPoint> path = grid.find_path(a, b);
-                const double reference = dijkstra_length(grid, a, b);
+                const double reference = WalkReference::distances(grid, a)[b.y() * WalkGrid::COLUMNS + b.x()];
                 if (std::isinf(reference)) {
                     QVERIFY(path.isEmpty());
                     continue;
