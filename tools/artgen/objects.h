@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QPainter>
+#include <QRectF>
+#include <QString>
+
+// The examinable things of the discovery quests, each painted to fill its rectangle so that the
+// quest screen's frame lands on it.
+namespace Objects {
+
+// Paints object `id` inside `r`; returns false for an id it does not know (nothing painted).
+bool paint(QPainter &p, const QString &id, const QRectF &r);
+
+} // namespace Objects
