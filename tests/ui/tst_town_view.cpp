@@ -90,6 +90,39 @@ private slots:
         QVERIFY(changed_pixels(with_player, without, body) > 500);
     }
 
+    // Catches the youth factor missing from the drawing: a young player's figure (its marker
+    // above the head) reaches 0.84 of an adult's height.
+    void young_figures_are_drawn_shorter_data()
+    {
+        QTest::addColumn<int>("avatar");
+        QTest::addColumn<double>("factor");
+        QTest::newRow("adult") << 5 << 1.0;
+        QTest::newRow("young") << 25 << 0.84;
+    }
+    void young_figures_are_drawn_shorter()
+    {
+        QFETCH(int, avatar);
+        QFETCH(double, factor);
+        Content::chapter = 1;
+        TownV2 town;
+        town.start();
+        town.set_avatar(avatar);
+        town.player = {800, 760};
+        TownPainter painter;
+        const QImage with_player = render(town, painter);
+        town.trip_time = 6.4;
+        const QImage without = render(town, painter);
+        int top = 760;
+        for (int y = 500; y < 760 && top == 760; ++y)
+            for (int x = 770; x < 830; ++x)
+                if (with_player.pixel(x, y) != without.pixel(x, y)) {
+                    top = y;
+                    break;
+                }
+        const double marker = TownMap::world_height(town.player) * factor + 13; // the marker's top
+        QVERIFY2(std::abs((760 - top) - marker) <= 2, qPrintable(QString::number(760 - top)));
+    }
+
     // Catches a walking frame drawn standing, and the route-end ring not drawn.
     void a_walk_shows_the_route_end_ring()
     {
