@@ -14,6 +14,7 @@ namespace {
 
 struct ModuleState {
     QMap<QString, QJsonObject> courses;
+    QMap<QString, QString> mounted;
     QString catalog_file;
     QString shipped_dir;
     QString native_dir;
@@ -102,8 +103,10 @@ bool Modules::mount(const QString &pair)
 
     for (const QString &candidate : {native_path(pair), installed}) {
         if (digest_matches(candidate, digest) && ResourcePacks::mount(candidate)
-            && ResourcePacks::exists(asset(QStringLiteral("course.json"))))
+            && ResourcePacks::exists(asset(QStringLiteral("course.json")))) {
+            state().mounted.insert(pair, candidate);
             return true;
+        }
     }
     return false;
 }
@@ -163,6 +166,8 @@ QCoro::Task<bool> Modules::install(QObject *host, QString pair)
     }
     co_return mount(pair);
 }
+
+QString Modules::mounted_file(const QString &pair) { return state().mounted.value(pair); }
 
 void Modules::set_catalog_file(const QString &path) { state().catalog_file = path; }
 void Modules::set_shipped_dir(const QString &dir) { state().shipped_dir = dir; }

@@ -26,6 +26,8 @@ public:
     static QString shipped_path(const QString &pair = QStringLiteral("es-tr"));
     static bool mount(const QString &pair = QStringLiteral("es-tr"));
     static QJsonObject data();
+    // The pack file that was mounted for the pair in this process, or "".
+    static QString mounted_file(const QString &pair);
     // Downloads, verifies, installs and mounts the pair's pack; the request lives under `host`.
     static QCoro::Task<bool> install(QObject *host, QString pair = QStringLiteral("es-tr"));
 

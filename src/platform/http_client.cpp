@@ -7,6 +7,25 @@
 
 #include <QCoroSignal>
 
+#include <memory>
+
+// Wakes the caller waiting for one reply. It is not owned by the reply or the manager, so the
+// wake-up still arrives when the manager deletes the reply first (QCoro resumes through a queued
+// call whose context must outlive the signal).
+class ReplyWaiter : public QObject {
+    Q_OBJECT
+signals:
+    void done();
+};
+
+namespace {
+
+struct LaterDeleter {
+    void operator()(QObject *object) const { object->deleteLater(); }
+};
+
+} // namespace
+
 HttpClient::HttpClient(QObject *parent)
     : QObject(parent)
     , manager(new QNetworkAccessManager(this))
@@ -17,9 +36,15 @@ HttpClient::HttpClient(QObject *parent)
 HttpClient::~HttpClient()
 {
     *alive = false;
+    // An aborted reply may announce `finished` only later, after the manager has deleted it; the
+    // waiting callers must resume now (and see that the client is gone).
     const auto replies = active;
-    for (QNetworkReply *reply : replies)
-        reply->abort();
+    for (auto it = replies.begin(); it != replies.end(); ++it) {
+        // Exactly one wake-up per caller: a second one would reach a finished coroutine.
+        QObject::disconnect(it.key(), nullptr, it.value(), nullptr);
+        it.key()->abort();
+        emit it.value()->done();
+    }
 }
 
 QCoro::Task<HttpResult> HttpClient::send(HttpRequest request)
@@ -50,7 +75,9 @@ QCoro::Task<HttpResult> HttpClient::send(HttpRequest request)
         result.error = QStringLiteral("not started");
         co_return result;
     }
-    active.append(reply);
+    std::unique_ptr<ReplyWaiter, LaterDeleter> waiter(new ReplyWaiter);
+    connect(reply, &QNetworkReply::finished, waiter.get(), &ReplyWaiter::done);
+    active.insert(reply, waiter.get());
 
     // Both a timeout and our own abort report OperationCanceledError; the flags tell them apart.
     qint64 received = 0;
@@ -76,13 +103,13 @@ QCoro::Task<HttpResult> HttpClient::send(HttpRequest request)
     connect(reply, &QNetworkReply::readyRead, reply, drain);
 
     const std::shared_ptr<bool> token = alive;
-    co_await qCoro(reply, &QNetworkReply::finished);
+    co_await qCoro(waiter.get(), &ReplyWaiter::done);
     if (!*token) {
         result.body.clear();
         result.error = QStringLiteral("cancelled");
         co_return result;
     }
-    active.removeOne(reply);
+    active.remove(reply);
     if (!over_limit && !file_failed && reply->isOpen())
         drain();
     reply->deleteLater();
@@ -110,3 +137,5 @@ QCoro::Task<HttpResult> HttpClient::send(HttpRequest request)
     }
     co_return result;
 }
+
+#include "http_client.moc"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -47,6 +48,6 @@ public:
 
 private:
     QNetworkAccessManager *manager;
-    QList<QNetworkReply *> active;
+    QHash<QNetworkReply *, class ReplyWaiter *> active;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };

@@ -1,0 +1,1 @@
+add_dependencies(kolvey_tst_export_probe kolvey)
