@@ -29,6 +29,20 @@ public:
 
 bool is_text(const QJsonValue &v) { return v.isString() && !v.toString().trimmed().isEmpty(); }
 
+// A sentence as a learner types it without Turkish letters: "Şekersiz, lütfen." -> "sekersiz lutfen".
+QString folded(const QString &sentence)
+{
+    static const QString from = QStringLiteral("çşğıöüâîû");
+    static const QString to = QStringLiteral("csgiouaiu");
+    QString out = Content::normalize(sentence);
+    for (QChar &c : out) {
+        const qsizetype at = from.indexOf(c);
+        if (at >= 0)
+            c = to.at(at);
+    }
+    return out;
+}
+
 bool is_integer(const QJsonValue &v) { return v.isDouble() && v.toDouble() == double(qint64(v.toDouble())); }
 
 // Fields that must be non-empty texts in an object.
@@ -85,9 +99,14 @@ void check_lesson(Report &report, const QString &path, const QJsonValue &value,
             report.add(COURSE, where, QStringLiteral("missing or empty text"));
             continue;
         }
-        const int clash = keys.indexOf(Content::normalize(accept.at(i).toString()));
-        if (clash >= 0 && clash != right)
-            report.add(COURSE, where, QStringLiteral("accepts the wrong choice %1").arg(clash));
+        // A form that matches a wrong choice, also as typed without Turkish letters, would
+        // accept that wrong answer.
+        const QString form = Content::normalize(accept.at(i).toString());
+        for (qsizetype c = 0; c < choices.size(); ++c) {
+            const QString choice = choices.at(c).toString();
+            if (c != right && (form == Content::normalize(choice) || form == folded(choice)))
+                report.add(COURSE, where, QStringLiteral("accepts the wrong choice %1").arg(c));
+        }
     }
 
     const QJsonValue words_value = lesson.value(u"words");

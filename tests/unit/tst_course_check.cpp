@@ -1,0 +1,296 @@
+#include "course_check.h"
+#include "content/speech_lines.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString REMOVE = QStringLiteral("<remove>");
+const QString GARBAGE = QStringLiteral("<garbage>");
+
+// Our own course and chapter files, copied into `dir` in the folder layout the checker reads.
+bool copy_course(const QString &dir)
+{
+    const QDir source(QStringLiteral(KOLVEY_SOURCE_DIR));
+    QDir target(dir);
+    if (!target.mkpath(QStringLiteral("course")) || !target.mkpath(QStringLiteral("data")))
+        return false;
+    bool ok = QFile::copy(source.filePath(QStringLiteral("course/course.json")), target.filePath(QStringLiteral("course/course.json")));
+    for (int n = 2; n <= 8; ++n) {
+        const QString name = QStringLiteral("data/chapter%1.json").arg(n);
+        ok = ok && QFile::copy(source.filePath(name), target.filePath(name));
+    }
+    return ok;
+}
+
+// Sets (or with REMOVE deletes) the value at a path such as "lessons.market[1].correct".
+QJsonValue edit(const QJsonValue &node, QStringList steps, const QJsonValue &value, bool remove)
+{
+    const QString step = steps.takeFirst();
+    if (step.startsWith(u'[')) {
+        QJsonArray array = node.toArray();
+        const int index = step.mid(1, step.size() - 2).toInt();
+        if (steps.isEmpty()) {
+            if (remove)
+                array.removeAt(index);
+            else
+                array[index] = value;
+        } else {
+            array[index] = edit(array.at(index), steps, value, remove);
+        }
+        return array;
+    }
+    QJsonObject object = node.toObject();
+    if (steps.isEmpty()) {
+        if (remove)
+            object.remove(step);
+        else
+            object.insert(step, value);
+    } else {
+        object.insert(step, edit(object.value(step), steps, value, remove));
+    }
+    return object;
+}
+
+QStringList path_steps(const QString &path)
+{
+    QStringList steps;
+    static const QRegularExpression piece(QStringLiteral("\\[\\d+\\]|[^.\\[]+"));
+    for (auto it = piece.globalMatch(path); it.hasNext();)
+        steps << it.next().captured();
+    return steps;
+}
+
+bool apply_fault(const QString &dir, const QString &file, const QString &path, const QString &value)
+{
+    QFile f(QDir(dir).filePath(file));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray text = f.readAll();
+    f.close();
+    if (value == GARBAGE) {
+        text = "{\"lessons\": ";
+    } else {
+        const bool remove = value == REMOVE;
+        const QJsonValue parsed = remove ? QJsonValue() : QJsonDocument::fromJson("[" + value.toUtf8() + "]").array().at(0);
+        text = QJsonDocument(edit(QJsonDocument::fromJson(text).object(), path_steps(path), parsed, remove).toObject())
+                   .toJson();
+    }
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text) == text.size();
+}
+
+QMap<int, QJsonObject> read_chapters(const QString &dir)
+{
+    QMap<int, QJsonObject> chapters;
+    for (int n = 2; n <= 8; ++n) {
+        QFile f(QDir(dir).filePath(QStringLiteral("data/chapter%1.json").arg(n)));
+        if (f.open(QIODevice::ReadOnly))
+            chapters.insert(n, QJsonDocument::fromJson(f.readAll()).object());
+    }
+    return chapters;
+}
+
+QJsonObject read_course(const QString &dir)
+{
+    QFile f(QDir(dir).filePath(QStringLiteral("course/course.json")));
+    return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object() : QJsonObject();
+}
+
+// A real pack (rcc -binary) holding empty stand-ins for every recording but `left_out`.
+QString build_pack(const QString &dir, const QJsonObject &course, const QMap<int, QJsonObject> &chapters,
+                   const QString &left_out)
+{
+    QDir root(dir);
+    root.mkpath(QStringLiteral("stage/modules/es-tr/speech"));
+    QString qrc = QStringLiteral("<!DOCTYPE RCC><RCC version=\"1.0\"><qresource prefix=\"/\">\n");
+    for (const SpeechLine &line : SpeechLines::all(course, chapters)) {
+        if (line.file == left_out)
+            continue;
+        const QString path = root.filePath(QStringLiteral("stage/modules/es-tr/speech/") + line.file);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly))
+            return {};
+        qrc += QStringLiteral("<file alias=\"modules/es-tr/speech/%1\">%2</file>\n").arg(line.file, path);
+    }
+    qrc += QStringLiteral("</qresource></RCC>\n");
+    QFile q(root.filePath(QStringLiteral("pack.qrc")));
+    if (!q.open(QIODevice::WriteOnly) || q.write(qrc.toUtf8()) < 0)
+        return {};
+    q.close();
+    const QString pack = root.filePath(QStringLiteral("pack.rcc"));
+    const int rc = QProcess::execute(QStringLiteral(KOLVEY_RCC),
+                                     {QStringLiteral("-binary"), QStringLiteral("--no-compress"), q.fileName(),
+                                      QStringLiteral("-o"), pack});
+    return rc == 0 ? pack : QString();
+}
+
+} // namespace
+
+class TestCourseCheck : public QObject {
+    Q_OBJECT
+
+private slots:
+    void shipped_course_passes();
+    void broken_course_is_reported_data();
+    void broken_course_is_reported();
+    void pack_without_a_recording_is_reported();
+    void unreadable_pack_is_reported();
+};
+
+// Catches a checker rule that our own course breaks (or a course change that breaks a rule).
+void TestCourseCheck::shipped_course_passes()
+{
+    const QStringList messages = CourseCheck::check_folder(QStringLiteral(KOLVEY_SOURCE_DIR));
+    QVERIFY2(messages.isEmpty(), qPrintable(messages.join(u'\n')));
+}
+
+void TestCourseCheck::broken_course_is_reported_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("value"); // JSON text, REMOVE or GARBAGE
+    QTest::addColumn<QString>("expected");
+
+    const QString course = QStringLiteral("course/course.json");
+    QTest::newRow("correct out of range") << course << u"lessons.market[1].correct"_qs << u"3"_qs
+                                          << u"course.json: lessons.market[1].correct: 3 is not an index"_qs;
+    QTest::newRow("correct not a number") << course << u"lessons.market[1].correct"_qs << u"\"1\""_qs
+                                          << u"lessons.market[1].correct"_qs;
+    QTest::newRow("choices equal once normalised") << course << u"lessons.cafe[0].choices[2]"_qs << u"\"bir ÇAY lütfen\""_qs
+                                                   << u"lessons.cafe[0].choices[2]: same as choice 0"_qs;
+    QTest::newRow("two choices only") << course << u"lessons.cafe[1].choices[2]"_qs << REMOVE
+                                      << u"lessons.cafe[1].choices: needs three choices"_qs;
+    QTest::newRow("accept form is a wrong choice") << course << u"lessons.bakery[0].accept[0]"_qs << u"\"Bir bilet, lütfen.\""_qs
+                                                   << u"lessons.bakery[0].accept[0]: accepts the wrong choice 1"_qs;
+    // Typed without Turkish letters, the wrong choice would still be accepted.
+    QTest::newRow("accept form is a wrong choice without Turkish letters")
+        << course << u"lessons.bakery[0].accept[0]"_qs << u"\"bir bilet lutfen\""_qs
+        << u"lessons.bakery[0].accept[0]: accepts the wrong choice 1"_qs;
+    QTest::newRow("accept not an array") << course << u"lessons.bakery[1].accept"_qs << u"\"iki poğaça\""_qs
+                                         << u"lessons.bakery[1].accept: must be an array"_qs;
+    QTest::newRow("glossary key not normalised") << course << u"lessons.museum[0].words.Şehir"_qs << u"\"ciudad\""_qs
+                                                 << u"lessons.museum[0].words.Şehir: key is not in normalised form"_qs;
+    QTest::newRow("say line without a link") << course << u"lessons.station[1].say"_qs << u"\"Qqq zzz xxw?\""_qs
+                                             << u"lessons.station[1].say: no word of the line"_qs;
+    QTest::newRow("venue without lesson") << course << u"lessons.florist"_qs << REMOVE
+                                          << u"lessons.florist: missing"_qs;
+    QTest::newRow("lesson with two steps") << course << u"lessons.cycle[2]"_qs << REMOVE
+                                           << u"lessons.cycle: needs three steps, has 2"_qs;
+    QTest::newRow("lesson field missing") << course << u"lessons.salon[0].reply_tr"_qs << REMOVE
+                                          << u"lessons.salon[0].reply_tr: missing"_qs;
+    QTest::newRow("unknown venue") << course << u"lessons.harbour_market"_qs << u"[]"_qs
+                                   << u"lessons.harbour_market: not a venue"_qs;
+    QTest::newRow("quest source in another chapter") << course << u"quests.rolls.source"_qs << u"\"market\""_qs
+                                                     << u"quests.rolls.source: \"market\" is not a venue of chapter 2"_qs;
+    QTest::newRow("object not at the target") << course << u"quests.helmet.object"_qs << u"\"red_novel\""_qs
+                                              << u"quests.helmet.object: \"red_novel\" is not among the choices at \"cycle\""_qs;
+    QTest::newRow("board object not an entry") << course << u"quests.sb_finish.object"_qs << u"\"finish_2200\""_qs
+                                               << u"quests.sb_finish.object"_qs;
+    QTest::newRow("board entry without text") << course << u"quests.sb_budget.board.budget_7_5"_qs << REMOVE
+                                              << u"quests.sb_budget.board.budget_7_5: missing"_qs;
+    QTest::newRow("quest field missing") << course << u"quests.garden_ducks.answer"_qs << REMOVE
+                                         << u"quests.garden_ducks.answer: missing"_qs;
+    QTest::newRow("points out of range") << course << u"quests.yk_key.points"_qs << u"50"_qs
+                                         << u"quests.yk_key.points: must be a whole number from 15 to 30"_qs;
+    QTest::newRow("chapter-one quest changed") << course << u"quests.park.object"_qs << u"\"route_8\""_qs
+                                               << u"quests.park.object: must be \"route_12\""_qs;
+    QTest::newRow("quest count") << course << u"quests.yk_owner"_qs << REMOVE
+                                 << u"course.json: quests: holds 26 quests, the game expects 27"_qs;
+    QTest::newRow("acceptance line missing") << course << u"discovery_accept.answer"_qs << REMOVE
+                                             << u"discovery_accept.answer: missing"_qs;
+    QTest::newRow("quest in no chapter file") << u"data/chapter3.json"_qs << u"quests.compass"_qs << REMOVE
+                                              << u"quests.compass: listed in no chapter file"_qs;
+    QTest::newRow("quest in two chapter files") << u"data/chapter5.json"_qs << u"quests.compass"_qs << u"{\"kind\": \"find\"}"_qs
+                                                << u"data/chapter5.json: quests.compass: also listed in data/chapter3.json"_qs;
+    QTest::newRow("chapter-one quest in a chapter file") << u"data/chapter2.json"_qs << u"quests.apples"_qs
+                                                         << u"{\"kind\": \"deliver\"}"_qs
+                                                         << u"data/chapter2.json: quests.apples: a chapter-one quest"_qs;
+    QTest::newRow("quest without kind") << u"data/chapter6.json"_qs << u"quests.hillcrest_guide.kind"_qs << u"\"\""_qs
+                                        << u"data/chapter6.json: quests.hillcrest_guide.kind: missing kind"_qs;
+    QTest::newRow("unknown quest in a chapter file") << u"data/chapter4.json"_qs << u"quests.garden_bees"_qs
+                                                     << u"{\"kind\": \"find\"}"_qs
+                                                     << u"data/chapter4.json: quests.garden_bees: not a quest of the course"_qs;
+    QTest::newRow("word twice") << course << u"words[1][0]"_qs << u"\"merhaba\""_qs
+                                << u"course.json: words[1]: \"merhaba\" is listed twice"_qs;
+    QTest::newRow("level with one word") << course << u"words[155][2]"_qs << u"26"_qs
+                                         << u"course.json: words: level 26 has 1 words"_qs;
+    QTest::newRow("word count") << course << u"words[0]"_qs << REMOVE
+                                << u"course.json: words: holds 155 words, the game expects 156"_qs;
+    QTest::newRow("word record broken") << course << u"words[3]"_qs << u"[\"lütfen\", \"por favor\"]"_qs
+                                        << u"course.json: words[3]: must be [word, meaning, level"_qs;
+    QTest::newRow("chapter file word of another chapter") << u"data/chapter4.json"_qs << u"words[0][0]"_qs << u"\"kask\""_qs
+                                                          << u"data/chapter4.json: words[0]: \"kask\" has level 10"_qs;
+    QTest::newRow("chapter file lessons keys") << u"data/chapter7.json"_qs << u"lessons.southbank_stop"_qs << REMOVE
+                                               << u"data/chapter7.json: lessons: keys must be the chapter's venues"_qs;
+    QTest::newRow("street text empty") << u"data/chapter2.json"_qs << u"street.maple[1][0].reply"_qs << u"\"\""_qs
+                                       << u"data/chapter2.json: street.maple[1][0].reply: missing"_qs;
+    QTest::newRow("street walker missing") << u"data/chapter8.json"_qs << u"street.shambles[1]"_qs << REMOVE
+                                           << u"data/chapter8.json: street.shambles: needs two walkers, has 1"_qs;
+    QTest::newRow("chapter file not JSON") << u"data/chapter7.json"_qs << QString() << GARBAGE
+                                           << u"data/chapter7.json: (offset"_qs;
+    QTest::newRow("wrong pair") << course << u"pair"_qs << u"\"en-tr\""_qs << u"course.json: pair: must be \"es-tr\""_qs;
+}
+
+// Each row breaks one rule in a copy of our course; the checker must name the file and path.
+void TestCourseCheck::broken_course_is_reported()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, path);
+    QFETCH(QString, value);
+    QFETCH(QString, expected);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(copy_course(dir.path()));
+    QVERIFY(apply_fault(dir.path(), file, path, value));
+
+    const QStringList messages = CourseCheck::check_folder(dir.path());
+    QVERIFY2(!messages.filter(expected).isEmpty(),
+             qPrintable(u"expected \""_qs + expected + u"\" among:\n"_qs + messages.join(u'\n')));
+}
+
+// Catches a pack check that looks only at some kinds of recordings, or not at all.
+void TestCourseCheck::pack_without_a_recording_is_reported()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(copy_course(dir.path()));
+    const QJsonObject course = read_course(dir.path());
+    const QMap<int, QJsonObject> chapters = read_chapters(dir.path());
+
+    const QString complete = build_pack(dir.filePath(u"complete"_qs), course, chapters, {});
+    QVERIFY(!complete.isEmpty());
+    QCOMPARE(CourseCheck::check_pack(course, chapters, complete), QStringList());
+
+    const QString gap = build_pack(dir.filePath(u"gap"_qs), course, chapters, u"street_shambles_1_1_answer_male.mp3"_qs);
+    QVERIFY(!gap.isEmpty());
+    const QStringList messages = CourseCheck::check_pack(course, chapters, gap);
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages.first().contains(u"speech/street_shambles_1_1_answer_male.mp3: recording missing"_qs),
+             qPrintable(messages.first()));
+    QVERIFY2(messages.first().contains(u"data/chapter8.json: street.shambles[1][1].answer"_qs), qPrintable(messages.first()));
+}
+
+void TestCourseCheck::unreadable_pack_is_reported()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString pack = dir.filePath(u"es-tr.rcc"_qs);
+    QFile f(pack);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("not a pack");
+    f.close();
+    const QStringList messages = CourseCheck::check_pack(QJsonObject(), {}, pack);
+    QCOMPARE(messages.size(), 1);
+    QVERIFY(messages.first().contains(u"cannot be read as a resource pack"_qs));
+}
+
+QTEST_GUILESS_MAIN(TestCourseCheck)
+#include "tst_course_check.moc"
