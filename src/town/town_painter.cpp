@@ -18,6 +18,7 @@ namespace {
 
 constexpr qint64 SCENE_CACHE_BYTES = 48ll << 20; // a few device-sized scenes
 constexpr qint64 FRAME_CACHE_BYTES = 64ll << 20; // scaled figure frames and the bus
+constexpr qint64 SPRITE_CACHE_BYTES = 8ll << 20;  // labels and shadows
 
 const QString PEER_SUFFIX = QStringLiteral(" · İNSAN");
 const QString BOT_LABEL = QStringLiteral("BOT");
@@ -50,6 +51,7 @@ TownPainter::TownPainter()
 {
     scenes.setMaxCost(SCENE_CACHE_BYTES);
     frames.setMaxCost(FRAME_CACHE_BYTES);
+    sprites.setMaxCost(SPRITE_CACHE_BYTES);
 }
 
 void TownPainter::paint(QPainter &p, const TownV2 &town)
@@ -211,12 +213,54 @@ void TownPainter::tag(QPainter &p, const QString &text, QPointF at, const QColor
     }
     const double width = *it + 20;
     const QRectF box(at.x() - width / 2, at.y() - 25, width, 27);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgbF(0.08f, 0.11f, 0.12f, 0.84f));
-    p.drawRoundedRect(box, 6, 6);
-    p.setFont(font);
-    p.setPen(color);
-    p.drawText(QPointF(box.x() + 10, at.y() - 6), text);
+    sprite(p, QStringLiteral("tag:") + color.name() + text, box, [&](QPainter &s) {
+        s.setPen(Qt::NoPen);
+        s.setBrush(QColor::fromRgbF(0.08f, 0.11f, 0.12f, 0.84f));
+        s.drawRoundedRect(box, 6, 6);
+        s.setFont(font);
+        s.setPen(color);
+        s.drawText(QPointF(box.x() + 10, at.y() - 6), text);
+    });
+}
+
+void TownPainter::sprite(QPainter &p, const QString &name, const QRectF &area,
+                         const std::function<void(QPainter &)> &draw)
+{
+    const QTransform t = p.worldTransform();
+    if (t.type() > QTransform::TxScale) {
+        draw(p);
+        return;
+    }
+    // Drawn once at the device size, with the area's corner on a device pixel, then blitted.
+    const QRectF mapped = t.mapRect(area);
+    const QPoint corner(qFloor(mapped.x()), qFloor(mapped.y()));
+    const QSize size(qCeil(mapped.right()) - corner.x(), qCeil(mapped.bottom()) - corner.y());
+    if (size.isEmpty())
+        return;
+    const QString key = name + QStringLiteral("@%1x%2/%3").arg(size.width()).arg(size.height()).arg(t.m11());
+    QImage *cached = sprites.object(key);
+    if (!cached) {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter s(&image);
+        s.setRenderHints(p.renderHints());
+        s.setTransform(QTransform(t.m11(), 0, 0, t.m22(), mapped.x() - corner.x() - area.x() * t.m11(),
+                                  mapped.y() - corner.y() - area.y() * t.m22()));
+        draw(s);
+        s.end();
+        cached = new QImage(std::move(image));
+        const QImage keep = *cached;
+        if (!sprites.insert(key, cached, qMax<qint64>(1, keep.sizeInBytes()))) {
+            cached = nullptr;
+            p.setWorldTransform(QTransform());
+            p.drawImage(corner, keep);
+            p.setWorldTransform(t);
+            return;
+        }
+    }
+    p.setWorldTransform(QTransform());
+    p.drawImage(corner, *cached);
+    p.setWorldTransform(t);
 }
 
 void TownPainter::person(QPainter &p, const TownV2 &town, QPointF at, int identity, QPointF direction,
@@ -251,7 +295,11 @@ void TownPainter::person(QPainter &p, const TownV2 &town, QPointF at, int identi
     fallback = fallback || image.isNull() || region.isEmpty();
     const double width = fallback ? height * 0.34 : height * region.width() / region.height();
 
-    ellipse(p, at + QPointF(7, 2), QSizeF(0.2 * height, 0.055 * height), QColor::fromRgbF(0.08f, 0.07f, 0.04f, 0.25f));
+    const QPointF shadow_centre = at + QPointF(7, 2);
+    const QSizeF axes(0.2 * height, 0.055 * height);
+    sprite(p, QStringLiteral("shadow:%1").arg(qRound(height * 4)),
+           QRectF(shadow_centre - QPointF(axes.width(), axes.height()), axes * 2),
+           [&](QPainter &s) { ellipse(s, shadow_centre, axes, QColor::fromRgbF(0.08f, 0.07f, 0.04f, 0.25f)); });
     if (selected)
         ring(p, at, 20, 2, SELECTED_COLOR);
     if (fallback)

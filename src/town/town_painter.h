@@ -10,6 +10,8 @@
 #include <QString>
 #include <QTransform>
 
+#include <functional>
+
 class QPainter;
 class TownV2;
 
@@ -51,6 +53,10 @@ private:
     // Draws `source`'s `region` into the town rectangle `target`, from a device-sized copy.
     void blit(QPainter &p, const QImage &source, const QRect &region, const QRectF &target,
               bool mirrored, QCache<QString, QImage> &cache);
+    // Draws what `draw` paints inside the town rectangle `area` from a device-sized image made
+    // once per name and device size; a label or a shadow then costs one blit.
+    void sprite(QPainter &p, const QString &name, const QRectF &area,
+                const std::function<void(QPainter &)> &draw);
     void fallback_figure(QPainter &p, QPointF at, int identity, int direction, double phase,
                          double height);
     QImage fallback_ground(const TownV2 &town, QSize device) const;
@@ -60,4 +66,5 @@ private:
     QHash<QString, double> text_widths;
     QCache<QString, QImage> scenes;
     QCache<QString, QImage> frames;
+    QCache<QString, QImage> sprites;
 };
