@@ -1,7 +1,878 @@
+// The eight district backgrounds: sky, buildings with their signs and doors, the walkable floor
+// taken from the town's own floor rules, and what is solid drawn as what it is.
+
 #include "jobs.h"
+#include "objects.h"
+#include "paint_kit.h"
+
+#include "content/content.h"
+#include "content/discovery_tables.h"
+#include "town/town_map.h"
+
+#include <QPolygonF>
+#include <QtMath>
+
+#include <cmath>
+#include <functional>
 
 namespace Jobs {
 
-void add_district_jobs(std::vector<Job> &) {}
+namespace {
+
+using Kit::INK;
+
+constexpr int W = 1600, H = 900;
+
+QColor hex(const QString &six) { return QColor(u'#' + six); }
+
+// ------------------------------------------------------------------ floor masks
+
+// The chapter's walkable floor as an antialiased alpha mask, sampled at twice the resolution
+// from the same rule the walk grid uses.
+QImage floor_mask(int chapter)
+{
+    QImage big(W * 2, H * 2, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < H * 2; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(big.scanLine(y));
+        for (int x = 0; x < W * 2; ++x)
+            line[x] = TownMap::floor(chapter, QPointF((x + 0.5) / 2.0, (y + 0.5) / 2.0)) ? 0xffffffff : 0;
+    }
+    return big.scaled(W, H, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+QImage dilate(const QImage &mask, double radius)
+{
+    QImage out = Kit::canvas(W, H);
+    QPainter p(&out);
+    const int steps = 16;
+    for (int i = 0; i < steps; ++i) {
+        const double a = 2 * M_PI * i / steps;
+        p.drawImage(QPointF(std::cos(a) * radius, std::sin(a) * radius), mask);
+    }
+    p.drawImage(0, 0, mask);
+    return out;
+}
+
+// Paints `layer` through the alpha of `mask`.
+void through(QPainter &p, QImage layer, const QImage &mask, QPointF offset = {})
+{
+    QPainter lp(&layer);
+    lp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    lp.drawImage(offset, mask);
+    lp.end();
+    p.drawImage(0, 0, layer);
+}
+
+QImage flat(const QColor &c) { return Kit::canvas(W, H, c); }
+
+enum class Paving { Slabs, Cobbles, Gravel, Boards, Earth };
+
+QImage paving(Paving kind, const QColor &a, const QColor &b, QRandomGenerator &rng)
+{
+    QImage img = flat(a);
+    QPainter p(&img);
+    Kit::begin(p);
+    const QColor joint = Kit::darker(a, 0.16);
+    switch (kind) {
+    case Paving::Slabs: {
+        double y = 380;
+        int row = 0;
+        while (y < H) {
+            const double h = 26 + (y - 380) * 0.05;
+            p.setPen(QPen(joint, 2));
+            p.drawLine(QPointF(0, y), QPointF(W, y));
+            const double w = h * 2.1;
+            for (double x = (row % 2) * w / 2; x < W; x += w) {
+                p.drawLine(QPointF(x, y), QPointF(x, y + h));
+                if (rng.bounded(7) == 0)
+                    p.fillRect(QRectF(x + 2, y + 2, w - 4, h - 4), Kit::mix(a, b, 0.6));
+            }
+            y += h;
+            ++row;
+        }
+        break;
+    }
+    case Paving::Cobbles: {
+        double y = 380;
+        int row = 0;
+        while (y < H) {
+            const double h = 16 + (y - 380) * 0.03;
+            for (double x = (row % 2) * h * 0.7 - 20; x < W; x += h * 1.45) {
+                const QColor c = Kit::mix(a, b, Kit::uniform(rng, 0, 0.8));
+                p.setPen(QPen(joint, 1.6));
+                p.setBrush(c);
+                p.drawRoundedRect(QRectF(x + 1, y + 1, h * 1.35, h - 2), h * 0.4, h * 0.4);
+            }
+            y += h;
+            ++row;
+        }
+        break;
+    }
+    case Paving::Gravel:
+    case Paving::Earth:
+        p.setPen(Qt::NoPen);
+        for (int i = 0; i < 9000; ++i) {
+            const QColor c = Kit::mix(a, rng.bounded(2) ? b : Kit::lighter(a, 0.3), Kit::uniform(rng, 0.3, 0.9));
+            p.setBrush(Kit::with_alpha(c, 0.8));
+            const double r = Kit::uniform(rng, 1.2, kind == Paving::Gravel ? 3.4 : 2.2);
+            p.drawEllipse(QPointF(Kit::uniform(rng, 0, W), Kit::uniform(rng, 300, H)), r, r * 0.75);
+        }
+        break;
+    case Paving::Boards: {
+        double y = 380;
+        while (y < H) {
+            const double h = 22 + (y - 380) * 0.04;
+            p.setPen(QPen(joint, 2));
+            p.drawLine(QPointF(0, y), QPointF(W, y));
+            for (double x = Kit::uniform(rng, 0, 200); x < W; x += Kit::uniform(rng, 180, 320))
+                p.drawLine(QPointF(x, y), QPointF(x, y + h));
+            y += h;
+        }
+        break;
+    }
+    }
+    // Soft light from the upper left.
+    QLinearGradient g(QPointF(0, 380), QPointF(W, H));
+    g.setColorAt(0, QColor(255, 248, 230, 50));
+    g.setColorAt(1, QColor(40, 30, 10, 30));
+    p.fillRect(QRectF(0, 0, W, H), g);
+    return img;
+}
+
+// The floor: an ink rim, a kerb, then the paving, all shaped by the floor mask.
+void paint_floor(QPainter &p, int chapter, Paving kind, const QColor &a, const QColor &b, const QColor &kerb,
+                 QRandomGenerator &rng)
+{
+    const QImage mask = floor_mask(chapter);
+    const QImage rim = dilate(mask, 5);
+    const QImage kerb_mask = dilate(mask, 3.5);
+    through(p, flat(QColor(30, 26, 16, 60)), rim, QPointF(4, 8)); // a soft drop shadow below the kerb
+    through(p, flat(INK), rim);
+    through(p, flat(kerb), kerb_mask);
+    through(p, paving(kind, a, b, rng), mask);
+}
+
+// ------------------------------------------------------------------ scenery
+
+void sky(QPainter &p, const QColor &top, const QColor &bottom, double to_y, QRandomGenerator &rng)
+{
+    Kit::gradient(p, QRectF(0, 0, W, to_y), top, bottom);
+    for (int i = 0; i < 5; ++i) {
+        const double x = Kit::uniform(rng, 0, W), y = Kit::uniform(rng, 20, std::max(40.0, to_y * 0.45));
+        const double s = Kit::uniform(rng, 40, 80);
+        QPainterPath c;
+        c.addEllipse(QPointF(x, y), s * 1.3, s * 0.42);
+        c.addEllipse(QPointF(x - s * 0.6, y + s * 0.08), s * 0.6, s * 0.34);
+        c.addEllipse(QPointF(x + s * 0.3, y - s * 0.22), s * 0.62, s * 0.42);
+        p.save();
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 252, 244, 190));
+        c.setFillRule(Qt::WindingFill);
+        p.drawPath(c.simplified());
+        p.restore();
+    }
+}
+
+void hills(QPainter &p, double base, double height, const QColor &c, QRandomGenerator &rng)
+{
+    QPainterPath h;
+    h.moveTo(0, H);
+    h.lineTo(0, base);
+    double x = 0;
+    while (x < W) {
+        const double w = Kit::uniform(rng, 220, 420);
+        h.quadTo(x + w / 2, base - Kit::uniform(rng, height * 0.4, height), x + w, base + Kit::uniform(rng, -10, 10));
+        x += w;
+    }
+    h.lineTo(W, H);
+    h.closeSubpath();
+    Kit::shape(p, h, c, 0);
+}
+
+void round_tree(QPainter &p, QPointF base, double size, const QColor &leaf)
+{
+    Kit::soft_shadow(p, QRectF(base.x() - size * 0.6, base.y() - size * 0.12, size * 1.3, size * 0.3), 0.25);
+    Kit::shape(p, QRectF(base.x() - size * 0.08, base.y() - size * 0.7, size * 0.16, size * 0.72), QColor(0x7a, 0x5a, 0x40), 2.5, 3);
+    QPainterPath crown;
+    crown.addEllipse(QPointF(base.x(), base.y() - size * 1.0), size * 0.55, size * 0.45);
+    crown.addEllipse(QPointF(base.x() - size * 0.35, base.y() - size * 0.8), size * 0.38, size * 0.32);
+    crown.addEllipse(QPointF(base.x() + size * 0.36, base.y() - size * 0.82), size * 0.4, size * 0.33);
+    crown.setFillRule(Qt::WindingFill);
+    crown = crown.simplified();
+    Kit::shape(p, crown, leaf, 2.5);
+    Kit::shade_below(p, crown, base.y() - size * 0.85, leaf, 0.12);
+    p.save();
+    p.setClipPath(crown);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Kit::with_alpha(Kit::lighter(leaf, 0.4), 0.5));
+    p.drawEllipse(QPointF(base.x() - size * 0.2, base.y() - size * 1.18), size * 0.25, size * 0.12);
+    p.restore();
+}
+
+void pine(QPainter &p, QPointF base, double size, const QColor &leaf)
+{
+    Kit::soft_shadow(p, QRectF(base.x() - size * 0.35, base.y() - size * 0.08, size * 0.8, size * 0.18), 0.25);
+    Kit::shape(p, QRectF(base.x() - size * 0.05, base.y() - size * 0.3, size * 0.1, size * 0.32), QColor(0x6e, 0x4a, 0x32), 2, 2);
+    for (int k = 0; k < 3; ++k) {
+        const double top = base.y() - size * (1.25 - k * 0.28);
+        const double bottom = base.y() - size * (0.62 - k * 0.2);
+        const double half = size * (0.2 + k * 0.08);
+        QPainterPath t;
+        t.moveTo(base.x(), top);
+        t.lineTo(base.x() + half, bottom);
+        t.quadTo(base.x(), bottom + size * 0.06, base.x() - half, bottom);
+        t.closeSubpath();
+        const QColor c = Kit::mix(leaf, Kit::darker(leaf, 0.2), k / 3.0);
+        Kit::shape(p, t, c, 2.2);
+        Kit::shade_right(p, t, base.x() + half * 0.2, c, 0.12);
+    }
+}
+
+void hedge(QPainter &p, const QRectF &r, const QColor &c)
+{
+    QPainterPath h;
+    h.addRoundedRect(r, std::min(18.0, r.height() / 2), std::min(18.0, r.height() / 2));
+    for (double x = r.left() + 14; x < r.right() - 8; x += 26)
+        h.addEllipse(QPointF(x, r.top() + 4), 16, 12);
+    h.setFillRule(Qt::WindingFill);
+    h = h.simplified();
+    Kit::shape(p, h, c, 2.5);
+    Kit::shade_below(p, h, r.top() + r.height() * 0.55, c, 0.14);
+}
+
+void lamp_post(QPainter &p, QPointF base, const QColor &c)
+{
+    Kit::soft_shadow(p, QRectF(base.x() - 16, base.y() - 5, 36, 12), 0.3);
+    Kit::shape(p, QRectF(base.x() - 4, base.y() - 130, 8, 130), c, 2, 2);
+    Kit::shape(p, QRectF(base.x() - 9, base.y() - 12, 18, 12), c, 2, 2);
+    Kit::shape(p, QRectF(base.x() - 13, base.y() - 160, 26, 32), QColor(0xfb, 0xf1, 0xc8), 2.5, 6);
+    Kit::shape(p, QRectF(base.x() - 16, base.y() - 166, 32, 9), c, 2, 3);
+}
+
+void bench(QPainter &p, QPointF base, const QColor &wood)
+{
+    Kit::soft_shadow(p, QRectF(base.x() - 55, base.y() - 6, 115, 14), 0.3);
+    Kit::shape(p, QRectF(base.x() - 50, base.y() - 44, 100, 12), wood, 2, 3);
+    Kit::shape(p, QRectF(base.x() - 52, base.y() - 26, 104, 10), Kit::lighter(wood, 0.1), 2, 3);
+    for (double dx : {-44.0, 38.0})
+        Kit::shape(p, QRectF(base.x() + dx, base.y() - 18, 6, 18), QColor(0x3a, 0x40, 0x47), 1.5, 1);
+}
+
+void flower_bed(QPainter &p, const QRectF &r, QRandomGenerator &rng)
+{
+    Kit::shape(p, r, QColor(0x8a, 0x5a, 0x3c), 2.5, r.height() / 2);
+    p.save();
+    QPainterPath clip;
+    clip.addRoundedRect(r.adjusted(3, 3, -3, -3), r.height() / 2, r.height() / 2);
+    p.setClipPath(clip);
+    const QColor colors[] = {QColor(0xe0, 0x5a, 0x6a), QColor(0xf3, 0xc6, 0x3a), QColor(0xfb, 0xfa, 0xf4), QColor(0xb8, 0x7a, 0xd0)};
+    for (int i = 0; i < int(r.width() * r.height() / 140); ++i) {
+        const QPointF c(Kit::uniform(rng, r.left(), r.right()), Kit::uniform(rng, r.top(), r.bottom()));
+        Kit::ellipse(p, QRectF(c.x() - 6, c.y() - 6, 12, 12), i % 3 ? QColor(0x5b, 0x9a, 0x5a) : colors[rng.bounded(4)], 1.2);
+    }
+    p.restore();
+}
+
+void water(QPainter &p, const QPainterPath &area, const QColor &deep, const QColor &light, QRandomGenerator &rng)
+{
+    p.save();
+    p.setClipPath(area);
+    const QRectF b = area.boundingRect();
+    Kit::gradient(p, b, light, deep);
+    p.setPen(QPen(QColor(255, 255, 255, 120), 3, Qt::SolidLine, Qt::RoundCap));
+    for (int i = 0; i < int(b.width() * b.height() / 2600); ++i) {
+        const QPointF c(Kit::uniform(rng, b.left(), b.right()), Kit::uniform(rng, b.top(), b.bottom()));
+        const double w = Kit::uniform(rng, 14, 40);
+        p.drawLine(c, c + QPointF(w, 0));
+    }
+    p.restore();
+    p.save();
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(INK, 3));
+    p.drawPath(area);
+    p.restore();
+}
+
+// ------------------------------------------------------------------ buildings
+
+enum class Roof { Gable, Flat, Mansard, Timber, Classic };
+
+struct Facade {
+    QColor wall;
+    QColor roof;
+    QColor trim;
+    Roof roof_kind = Roof::Gable;
+    bool awning = true;
+};
+
+void window_pane(QPainter &p, const QRectF &r, const QColor &trim, bool shutters = false, const QColor &shutter = {})
+{
+    if (shutters)
+        for (int s : {-1, 1})
+            Kit::shape(p, QRectF(s < 0 ? r.left() - r.width() * 0.42 : r.right() + 2, r.top(), r.width() * 0.4, r.height()), shutter, 2, 2);
+    Kit::shape(p, r.adjusted(-4, -4, 4, 4), trim, 2.2, 3);
+    Kit::gradient(p, r, QColor(0xb8, 0xd8, 0xe0), QColor(0x8f, 0xb6, 0xc2));
+    p.save();
+    p.setPen(QPen(INK, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(r);
+    p.setPen(QPen(trim, 4));
+    p.drawLine(QPointF(r.center().x(), r.top()), QPointF(r.center().x(), r.bottom()));
+    p.setPen(QPen(QColor(255, 255, 255, 120), 5));
+    p.drawLine(r.bottomLeft() + QPointF(6, -8), r.topLeft() + QPointF(r.width() * 0.4, 8));
+    p.restore();
+    Kit::shape(p, QRectF(r.left() - 8, r.bottom() + 3, r.width() + 16, 7), trim, 2, 2);
+}
+
+void awning(QPainter &p, const QRectF &r, const QColor &c)
+{
+    QPainterPath a;
+    a.moveTo(r.left(), r.top());
+    a.lineTo(r.right(), r.top());
+    a.lineTo(r.right() + 10, r.bottom());
+    a.lineTo(r.left() - 10, r.bottom());
+    a.closeSubpath();
+    Kit::shape(p, a, c, 2.5);
+    p.save();
+    p.setClipPath(a);
+    for (double x = r.left() - 10; x < r.right() + 10; x += 44)
+        p.fillRect(QRectF(x, r.top(), 22, r.height()), QColor(0xfb, 0xf6, 0xea));
+    p.restore();
+    p.save();
+    p.setPen(QPen(INK, 2.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(a);
+    p.restore();
+    for (double x = r.left() - 10; x < r.right() + 10; x += 22) {
+        QPainterPath s;
+        s.moveTo(x, r.bottom());
+        s.arcTo(QRectF(x, r.bottom() - 11, 22, 22), 180, 180);
+        Kit::shape(p, s, int((x - r.left() + 10) / 22) % 2 ? QColor(0xfb, 0xf6, 0xea) : c, 2);
+    }
+}
+
+// One venue's building inside its rectangle, with the sign and the door at the door's x.
+void building(QPainter &p, const Venue &v, const Facade &f, QRandomGenerator &rng)
+{
+    const QRectF r = v.rect;
+    const QColor accent = hex(v.color);
+    Kit::soft_shadow(p, QRectF(r.left() + 10, r.bottom() - 14, r.width(), 30), 0.35, false);
+    // Roof band.
+    const double roof_h = std::min(r.height() * 0.26, 110.0);
+    const QRectF wall(r.left() + 8, r.top() + roof_h * 0.75, r.width() - 16, r.height() - roof_h * 0.75);
+    QPainterPath wall_path;
+    wall_path.addRect(wall);
+    Kit::shape(p, wall_path, f.wall, 3);
+    Kit::shade_right(p, wall_path, wall.right() - wall.width() * 0.12, f.wall, 0.1);
+    if (f.roof_kind == Roof::Timber) {
+        p.save();
+        p.setClipPath(wall_path);
+        const QColor beam(0x5a, 0x3a, 0x2a);
+        for (double x = wall.left() + 30; x < wall.right(); x += 70) {
+            Kit::line(p, QPointF(x, wall.top()), QPointF(x, wall.bottom() - wall.height() * 0.42), beam, 9);
+            Kit::line(p, QPointF(x, wall.top() + 20), QPointF(x + 35, wall.top() + wall.height() * 0.3), beam, 6);
+        }
+        Kit::line(p, QPointF(wall.left(), wall.top() + wall.height() * 0.3), QPointF(wall.right(), wall.top() + wall.height() * 0.3), beam, 8);
+        p.restore();
+    }
+    QPainterPath roof;
+    switch (f.roof_kind) {
+    case Roof::Gable:
+    case Roof::Timber:
+        roof.moveTo(r.left() - 6, r.top() + roof_h);
+        roof.lineTo(r.left() + r.width() * 0.16, r.top());
+        roof.lineTo(r.right() - r.width() * 0.16, r.top());
+        roof.lineTo(r.right() + 6, r.top() + roof_h);
+        roof.closeSubpath();
+        break;
+    case Roof::Mansard:
+        roof.moveTo(r.left() - 4, r.top() + roof_h);
+        roof.lineTo(r.left() + 14, r.top() + 6);
+        roof.lineTo(r.right() - 14, r.top() + 6);
+        roof.lineTo(r.right() + 4, r.top() + roof_h);
+        roof.closeSubpath();
+        break;
+    case Roof::Flat:
+        roof.addRect(QRectF(r.left(), r.top() + roof_h * 0.45, r.width(), roof_h * 0.36));
+        break;
+    case Roof::Classic:
+        roof.moveTo(r.left(), r.top() + roof_h);
+        roof.lineTo(r.center().x(), r.top());
+        roof.lineTo(r.right(), r.top() + roof_h);
+        roof.closeSubpath();
+        break;
+    }
+    Kit::shape(p, roof, f.roof, 3);
+    p.save();
+    p.setClipPath(roof);
+    p.setPen(QPen(Kit::darker(f.roof, 0.2), 2));
+    for (double y = r.top() + 14; y < r.top() + roof_h; y += 14)
+        p.drawLine(QPointF(r.left() - 10, y), QPointF(r.right() + 10, y));
+    p.restore();
+    if (f.roof_kind == Roof::Gable || f.roof_kind == Roof::Mansard || f.roof_kind == Roof::Timber) {
+        const double cx = r.left() + r.width() * (0.2 + 0.6 * rng.generateDouble());
+        Kit::shape(p, QRectF(cx, r.top() - 28, 30, 40), Kit::darker(f.wall, 0.25), 2.5, 2);
+        Kit::shape(p, QRectF(cx - 4, r.top() - 34, 38, 9), Kit::darker(f.wall, 0.4), 2, 2);
+    }
+    if (f.roof_kind == Roof::Classic) {
+        for (double x = wall.left() + 24; x < wall.right() - 20; x += (wall.width() - 48) / 5)
+            Kit::shape(p, QRectF(x, wall.top() + 10, 22, wall.height() - 60), QColor(0xf4, 0xee, 0xe2), 2.5, 2);
+        Kit::shape(p, QRectF(wall.left() - 10, wall.bottom() - 50, wall.width() + 20, 50), Kit::darker(f.wall, 0.08), 2.5, 0);
+        for (int k = 0; k < 3; ++k)
+            Kit::shape(p, QRectF(wall.left() - 16 - k * 6, wall.bottom() - 16 + k * 6 - 18, wall.width() + 32 + k * 12, 12), QColor(0xe4, 0xdc, 0xcc), 2, 1);
+    }
+    // Upper windows.
+    const double shop_top = wall.bottom() - std::min(wall.height() * 0.5, 150.0);
+    const double upper_h = shop_top - wall.top() - 70;
+    if (upper_h > 40 && f.roof_kind != Roof::Classic) {
+        const int n = std::max(2, int(wall.width() / 110));
+        const double ww = std::min(60.0, wall.width() / n * 0.5);
+        const int rows = upper_h > 150 ? 2 : 1;
+        for (int row = 0; row < rows; ++row)
+            for (int i = 0; i < n; ++i) {
+                const double x = wall.left() + wall.width() * (i + 0.5) / n - ww / 2;
+                const double y = wall.top() + 20 + row * (upper_h / rows + 10);
+                window_pane(p, QRectF(x, y, ww, std::min(upper_h / rows - 20, 80.0)), QColor(0xf4, 0xee, 0xe2), f.roof_kind == Roof::Gable, accent);
+            }
+    }
+    // The shop front: display windows, the door at the door's x and the sign above.
+    const double door_w = 62;
+    const double door_x = std::clamp(double(v.door.x()), wall.left() + door_w / 2 + 12, wall.right() - door_w / 2 - 12);
+    const QRectF door(door_x - door_w / 2, wall.bottom() - 112, door_w, 112);
+    const QRectF sign_r(wall.left() + wall.width() * 0.08, shop_top - 56, wall.width() * 0.84, 50);
+    for (int side : {-1, 1}) {
+        const double x0 = side < 0 ? wall.left() + 18 : door.right() + 16;
+        const double x1 = side < 0 ? door.left() - 16 : wall.right() - 18;
+        if (x1 - x0 > 50)
+            window_pane(p, QRectF(x0, shop_top + 34, x1 - x0, wall.bottom() - shop_top - 66), Kit::darker(accent, 0.2));
+    }
+    Kit::shape(p, door.adjusted(-6, -6, 6, 0), Kit::darker(accent, 0.25), 2.5, 3);
+    Kit::shape(p, door, Kit::darker(accent, 0.05), 2.5, 2);
+    Kit::shape(p, door.adjusted(10, 10, -10, -door.height() * 0.45), QColor(0xb8, 0xd8, 0xe0), 2, 2);
+    Kit::ellipse(p, QRectF(door.right() - 16, door.center().y() + 6, 8, 8), QColor(0xd6, 0xa8, 0x4a), 1.5);
+    Kit::shape(p, QRectF(door.left() - 10, wall.bottom() - 4, door.width() + 20, 8), QColor(0xb9, 0xb0, 0xa0), 2, 2);
+    if (f.awning)
+        awning(p, QRectF(wall.left() + 14, shop_top + 4, wall.width() - 28, 30), accent);
+    Kit::sign(p, sign_r, v.name, accent, QColor(0xfb, 0xf6, 0xea), 32);
+    // A plant pot beside the door.
+    if (door.left() - wall.left() > 70) {
+        const QPointF base(door.left() - 26, wall.bottom());
+        Kit::shape(p, QRectF(base.x() - 14, base.y() - 26, 28, 26), QColor(0xc8, 0x6e, 0x4a), 2, 3);
+        Kit::ellipse(p, QRectF(base.x() - 20, base.y() - 58, 40, 38), QColor(0x5b, 0x9a, 0x5a), 2);
+    }
+}
+
+// A bus stop: shelter, bench, the stop's pole and its name board.
+void bus_stop(QPainter &p, const Venue &v, const QColor &roof)
+{
+    const QRectF r = v.rect;
+    const QColor accent = hex(v.color);
+    const double ground = r.bottom() - 10;
+    const double w = std::min(r.width() - 20, 300.0);
+    const QRectF shelter(r.right() - w - 10, ground - std::min(r.height() - 30, 170.0), w, std::min(r.height() - 30, 170.0));
+    Kit::soft_shadow(p, QRectF(shelter.left() - 10, ground - 12, shelter.width() + 30, 26), 0.35);
+    Kit::shape(p, QRectF(shelter.left() + 8, shelter.top() + 20, shelter.width() - 16, shelter.height() - 20), QColor(0xc8, 0xe4, 0xec, 150), 2.5, 2);
+    for (double x : {shelter.left() + 8, shelter.right() - 16})
+        Kit::shape(p, QRectF(x, shelter.top() + 12, 8, shelter.height() - 12), QColor(0x5a, 0x63, 0x6c), 2, 1);
+    Kit::shape(p, QRectF(shelter.left() - 8, shelter.top(), shelter.width() + 16, 22), roof, 3, 5);
+    Kit::shape(p, QRectF(shelter.left() + 30, ground - 52, shelter.width() - 60, 12), QColor(0xb0, 0x7a, 0x4c), 2, 3);
+    for (double x : {shelter.left() + 40, shelter.right() - 48})
+        Kit::shape(p, QRectF(x, ground - 40, 6, 40), QColor(0x3a, 0x40, 0x47), 1.5, 1);
+    // A timetable inside the shelter.
+    Kit::shape(p, QRectF(shelter.center().x() - 30, shelter.top() + 40, 60, 50), QColor(0xfb, 0xf6, 0xea), 2, 2);
+    for (int k = 0; k < 4; ++k)
+        Kit::line(p, QPointF(shelter.center().x() - 22, shelter.top() + 52 + k * 10), QPointF(shelter.center().x() + 22, shelter.top() + 52 + k * 10), QColor(0x9a, 0x8a, 0x70), 2);
+    // The stop's name across the roof, large enough to read from anywhere in the street.
+    const QRectF board(r.left() + 6, shelter.top() - 52, r.width() - 12, 44);
+    Kit::sign(p, board, v.name, accent, QColor(0xfb, 0xf6, 0xea), 28);
+    // The pole with the round stop sign, below the name board.
+    const double px = std::max(r.left() + 22, shelter.left() - 26);
+    const double sign_top = std::max(board.bottom() + 8, ground - 170);
+    Kit::shape(p, QRectF(px - 4, sign_top + 30, 8, ground - sign_top - 30), QColor(0x5a, 0x63, 0x6c), 2, 2);
+    Kit::ellipse(p, QRectF(px - 20, sign_top, 40, 40), accent, 3);
+    Kit::fitted_text(p, QRectF(px - 18, sign_top + 2, 36, 36), QStringLiteral("D"), QColor(0xfb, 0xf6, 0xea), 24, true);
+}
+
+// ------------------------------------------------------------------ districts
+
+struct District {
+    int chapter;
+    Facade facade;
+    Paving paving;
+    QColor pave_a, pave_b, kerb;
+    QColor ground;   // what lies around the floor
+    QColor sky_top, sky_bottom;
+};
+
+void paint_buildings(QPainter &p, const District &d, QRandomGenerator &rng, const QList<Facade> &facades = {})
+{
+    const QList<const Venue *> venues = TownMap::venues_of(d.chapter);
+    for (int i = 0; i < venues.size(); ++i) {
+        const Venue *v = venues[i];
+        if (Content::outdoor(v->id))
+            continue;
+        building(p, *v, i < facades.size() ? facades[i] : d.facade, rng);
+    }
+}
+
+void paint_stops(QPainter &p, const District &d)
+{
+    for (const Venue *v : TownMap::venues_of(d.chapter))
+        if (v->id.endsWith(u"_stop") || v->id == u"bus" || v->id == u"station")
+            bus_stop(p, *v, Kit::darker(hex(v->color), 0.2));
+}
+
+// The garden gate at its press rectangle: stone piers and an iron gate in a hedge.
+void garden_gate(QPainter &p, int chapter, const QColor &hedge_color)
+{
+    const QRectF g = TownMap::gate_rect(chapter);
+    const QColor stone(0xd9, 0xcf, 0xbc);
+    hedge(p, QRectF(g.left() - 60, g.top() + g.height() * 0.35, 60, g.height() * 0.6), hedge_color);
+    hedge(p, QRectF(g.right(), g.top() + g.height() * 0.35, 50, g.height() * 0.6), hedge_color);
+    for (double x : {g.left(), g.right() - 24}) {
+        Kit::shape(p, QRectF(x, g.top() + 20, 24, g.height() - 24), stone, 2.5, 2);
+        Kit::ellipse(p, QRectF(x - 2, g.top() + 6, 28, 22), stone, 2.5);
+    }
+    p.save();
+    p.setPen(QPen(INK, 4));
+    const QRectF bars(g.left() + 26, g.top() + 50, g.width() - 52, g.height() - 58);
+    for (double x = bars.left() + 6; x < bars.right(); x += 14)
+        p.drawLine(QPointF(x, bars.top() + 6), QPointF(x, bars.bottom()));
+    p.drawLine(QPointF(bars.left(), bars.top() + 10), QPointF(bars.right(), bars.top() + 10));
+    p.drawLine(QPointF(bars.left(), bars.bottom() - 16), QPointF(bars.right(), bars.bottom() - 16));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(bars.left(), bars.top() - 20, bars.width(), 46), 0, 180 * 16);
+    p.restore();
+}
+
+void street_furniture(QPainter &p, const QList<QPointF> &lamps, const QColor &c)
+{
+    for (QPointF l : lamps)
+        lamp_post(p, l, c);
+}
+
+QImage paint_district(int chapter)
+{
+    QImage img = Kit::canvas(W, H, Qt::white);
+    QPainter p(&img);
+    Kit::begin(p);
+    QRandomGenerator rng = Kit::seeded(QStringLiteral("district %1").arg(chapter));
+    const QColor grass(0x9c, 0xc4, 0x78), dark_grass(0x7c, 0xac, 0x5e), hedge_c(0x5b, 0x8c, 0x5a);
+    District d{chapter, {QColor(0xf1, 0xdc, 0xb8), QColor(0xc8, 0x6e, 0x4a), QColor(0xf4, 0xee, 0xe2)}, Paving::Slabs,
+               QColor(0xe6, 0xd8, 0xbe), QColor(0xd6, 0xc4, 0xa4), QColor(0xc9, 0xbd, 0xa8), grass,
+               QColor(0xa8, 0xd4, 0xe6), QColor(0xf4, 0xe6, 0xcc)};
+
+    switch (chapter) {
+    case 1: { // Çınar Meydanı: a warm square round a plane tree.
+        sky(p, d.sky_top, d.sky_bottom, 200, rng);
+        hills(p, 190, 60, QColor(0xb8, 0xd0, 0xa8), rng);
+        p.fillRect(QRectF(0, 180, W, H), QColor(0xd9, 0xc8, 0xa8));
+        p.fillRect(QRectF(0, 790, W, 110), QColor(0x8a, 0x8d, 0x91)); // the road below the square
+        for (int x = 40; x < W; x += 160)
+            p.fillRect(QRectF(x, 842, 80, 8), QColor(0xf4, 0xee, 0xe2));
+        paint_floor(p, 1, Paving::Slabs, d.pave_a, d.pave_b, d.kerb, rng);
+        // The square garden with its plane tree, hedges and beds.
+        const QRectF g = TownMap::GARDEN;
+        Kit::shape(p, g.adjusted(6, 6, -6, -6), grass, 3, 24);
+        hedge(p, QRectF(g.left() + 10, g.bottom() - 40, g.width() - 20, 32), hedge_c);
+        flower_bed(p, QRectF(g.left() + 30, g.top() + 30, 110, 40), rng);
+        flower_bed(p, QRectF(g.right() - 140, g.top() + 30, 110, 40), rng);
+        round_tree(p, QPointF(g.center().x(), g.bottom() - 50), 190, QColor(0x6f, 0xa8, 0x4e));
+        bench(p, QPointF(g.left() + 80, g.bottom() - 46), QColor(0xb0, 0x7a, 0x4c));
+        bench(p, QPointF(g.right() - 80, g.bottom() - 46), QColor(0xb0, 0x7a, 0x4c));
+        paint_buildings(p, d, rng, {{QColor(0xf6, 0xe2, 0xc0), QColor(0xc8, 0x6e, 0x4a), QColor(0xf4, 0xee, 0xe2)},
+                                    {QColor(0xf0, 0xd8, 0xc8), QColor(0x8a, 0x5a, 0x3c), QColor(0xf4, 0xee, 0xe2), Roof::Mansard},
+                                    {QColor(0xf6, 0xe4, 0xe8), QColor(0xb8, 0x5a, 0x6a), QColor(0xf4, 0xee, 0xe2)}});
+        paint_stops(p, d);
+        street_furniture(p, {QPointF(130, 470), QPointF(1510, 470), QPointF(130, 770)}, QColor(0x3a, 0x40, 0x47));
+        hedge(p, QRectF(0, 440, 110, 40), hedge_c);
+        hedge(p, QRectF(1530, 440, 70, 40), hedge_c);
+        break;
+    }
+    case 2: { // Dere Mahallesi: houses above a stream that runs down to the right.
+        sky(p, QColor(0xb0, 0xd8, 0xe8), d.sky_bottom, 200, rng);
+        hills(p, 190, 70, QColor(0xa8, 0xc8, 0x9c), rng);
+        p.fillRect(QRectF(0, 180, W, H), grass);
+        // The stream below the sloped line, with a grassy bank between it and the path.
+        QPainterPath stream;
+        stream.moveTo(0, 560);
+        for (double x = 0; x <= W; x += 80)
+            stream.lineTo(x, 545 + 0.145 * x + 40 + 8 * std::sin(x / 90.0));
+        stream.lineTo(W, H);
+        stream.lineTo(0, H);
+        stream.closeSubpath();
+        water(p, stream, QColor(0x4f, 0x8f, 0xb8), QColor(0x9c, 0xcf, 0xe3), rng);
+        for (int i = 0; i < 14; ++i) {
+            const double x = 40 + i * 115 + Kit::uniform(rng, -20, 20);
+            const double y = 545 + 0.145 * x + 36;
+            for (int k = 0; k < 4; ++k)
+                Kit::line(p, QPointF(x + k * 6, y), QPointF(x + k * 6 + Kit::uniform(rng, -6, 6), y - Kit::uniform(rng, 22, 40)), QColor(0x4f, 0x8a, 0x45), 3);
+        }
+        paint_floor(p, 2, Paving::Cobbles, QColor(0xe0, 0xd0, 0xb4), QColor(0xc8, 0xb4, 0x94), d.kerb, rng);
+        paint_buildings(p, d, rng, {{QColor(0xf6, 0xe8, 0xc8), QColor(0xd4, 0xa2, 0x4c), QColor(0xf4, 0xee, 0xe2)},
+                                    {QColor(0xe4, 0xec, 0xf2), QColor(0x5a, 0x6c, 0x8a), QColor(0xf4, 0xee, 0xe2), Roof::Mansard},
+                                    {QColor(0xf6, 0xe4, 0xea), QColor(0xb8, 0x5a, 0x6a), QColor(0xf4, 0xee, 0xe2)}});
+        round_tree(p, QPointF(200, 440), 120, QColor(0x6f, 0xa8, 0x4e));
+        round_tree(p, QPointF(1400, 440), 130, QColor(0x7c, 0xb0, 0x58));
+        paint_stops(p, d);
+        street_furniture(p, {QPointF(150, 500), QPointF(1000, 500)}, QColor(0x3a, 0x40, 0x47));
+        break;
+    }
+    case 3: { // Çamlık Bahçesi: a path through a pine wood, the garden gate on the left.
+        sky(p, QColor(0xa8, 0xd0, 0xdc), QColor(0xe8, 0xe8, 0xd4), 160, rng);
+        p.fillRect(QRectF(0, 120, W, H), QColor(0x6f, 0x9a, 0x5a));
+        for (int i = 0; i < 40; ++i)
+            pine(p, QPointF(Kit::uniform(rng, -40, W + 40), Kit::uniform(rng, 150, 300)), Kit::uniform(rng, 120, 190), QColor(0x3f, 0x7a, 0x4a));
+        paint_floor(p, 3, Paving::Earth, QColor(0xd9, 0xc0, 0x94), QColor(0xb8, 0x9a, 0x70), QColor(0xb0, 0x94, 0x6c), rng);
+        paint_buildings(p, d, rng, {{QColor(0xec, 0xe4, 0xd4), QColor(0xb8, 0xae, 0x9c), QColor(0xf4, 0xee, 0xe2), Roof::Classic, false},
+                                    {QColor(0xf6, 0xe6, 0xb8), QColor(0xc8, 0x6e, 0x4a), QColor(0xf4, 0xee, 0xe2)},
+                                    {QColor(0xe4, 0xf0, 0xe8), QColor(0x4f, 0x7d, 0x6e), QColor(0xf4, 0xee, 0xe2), Roof::Flat}});
+        garden_gate(p, 3, hedge_c);
+        // Pines along the bottom and the left, in the wood beside the path.
+        for (int i = 0; i < 18; ++i)
+            pine(p, QPointF(20 + i * 92 + Kit::uniform(rng, -14, 14), 880 + Kit::uniform(rng, -8, 10)), Kit::uniform(rng, 90, 120), QColor(0x3f, 0x7a, 0x4a));
+        for (double y : {640.0, 760.0})
+            pine(p, QPointF(100 + Kit::uniform(rng, -20, 20), y), 130, QColor(0x44, 0x80, 0x4e));
+        paint_stops(p, d);
+        break;
+    }
+    case 4: { // Botanik Bahçesi: lawns, gravel paths, the rose bed, the glasshouse and the lily pond.
+        sky(p, QColor(0xb0, 0xd8, 0xe8), QColor(0xf0, 0xf0, 0xd8), 120, rng);
+        p.fillRect(QRectF(0, 100, W, H), grass);
+        for (int i = 0; i < 600; ++i) {
+            const QPointF c(Kit::uniform(rng, 0, W), Kit::uniform(rng, 110, H));
+            Kit::line(p, c, c + QPointF(Kit::uniform(rng, -3, 3), -8), dark_grass, 2);
+        }
+        for (int i = 0; i < 12; ++i)
+            round_tree(p, QPointF(Kit::uniform(rng, 0, W), Kit::uniform(rng, 160, 200)), Kit::uniform(rng, 80, 120), QColor(0x6f, 0xa8, 0x4e));
+        paint_floor(p, 4, Paving::Gravel, QColor(0xec, 0xdf, 0xc4), QColor(0xc9, 0xb8, 0x98), QColor(0xd9, 0xcc, 0xb0), rng);
+        // The rose bed (the floor's ellipse) and the barrier hedge.
+        QPainterPath bed;
+        bed.addEllipse(QPointF(550, 420), 212, 68);
+        Kit::shape(p, bed, QColor(0x8a, 0x5a, 0x3c), 3);
+        p.save();
+        p.setClipPath(bed);
+        for (int i = 0; i < 70; ++i) {
+            const QPointF c(Kit::uniform(rng, 340, 760), Kit::uniform(rng, 352, 488));
+            Kit::ellipse(p, QRectF(c.x() - 12, c.y() - 10, 24, 20), QColor(0x4f, 0x8a, 0x45), 1.5);
+        }
+        p.restore();
+        QPainterPath barrier;
+        barrier.addPolygon(QPolygonF({{262, 585}, {297, 535}, {362, 572}, {458, 640}, {582, 776}, {706, 900}, {246, 900}}));
+        barrier.closeSubpath();
+        Kit::shape(p, barrier, hedge_c, 3);
+        p.save();
+        p.setClipPath(barrier);
+        for (int i = 0; i < 50; ++i)
+            Kit::ellipse(p, QRectF(Kit::uniform(rng, 240, 700), Kit::uniform(rng, 530, 900), 34, 26), Kit::mix(hedge_c, dark_grass, Kit::uniform(rng, 0, 1)), 1.5);
+        p.restore();
+        // Beds beside the lower paths.
+        flower_bed(p, QRectF(760, 800, 300, 60), rng);
+        flower_bed(p, QRectF(1110, 830, 330, 50), rng);
+        const QList<const Venue *> venues = TownMap::venues_of(4);
+        for (const Venue *v : venues) {
+            const QRectF r = v->rect;
+            const QColor accent = hex(v->color);
+            if (v->id == u"garden_guide") {
+                Facade hut{QColor(0xd9, 0xb0, 0x7a), QColor(0x6a, 0xa8, 0x4f), QColor(0xf4, 0xee, 0xe2), Roof::Gable, false};
+                Venue copy = *v;
+                building(p, copy, hut, rng);
+            } else if (v->id == u"glasshouse") {
+                Kit::soft_shadow(p, QRectF(r.left(), r.bottom() - 16, r.width(), 30), 0.3);
+                QPainterPath gh;
+                gh.moveTo(r.left() + 10, r.bottom());
+                gh.lineTo(r.left() + 10, r.top() + r.height() * 0.45);
+                gh.quadTo(r.left() + 30, r.top() + 20, r.center().x(), r.top() + 6);
+                gh.quadTo(r.right() - 30, r.top() + 20, r.right() - 10, r.top() + r.height() * 0.45);
+                gh.lineTo(r.right() - 10, r.bottom());
+                gh.closeSubpath();
+                Kit::shape(p, gh, QColor(0xd4, 0xec, 0xe8), 3.5);
+                p.save();
+                p.setClipPath(gh);
+                for (int i = 0; i < 9; ++i)
+                    round_tree(p, QPointF(r.left() + 40 + i * 50, r.bottom() - 10), 70 + (i % 3) * 18, QColor(0x5b, 0x9a, 0x5a));
+                p.fillRect(r, QColor(220, 240, 240, 90));
+                p.setPen(QPen(QColor(0xf4, 0xee, 0xe2), 5));
+                for (double x = r.left() + 10; x < r.right(); x += 46)
+                    p.drawLine(QPointF(x, r.top()), QPointF(x, r.bottom()));
+                for (double y = r.top() + r.height() * 0.45; y < r.bottom(); y += 48)
+                    p.drawLine(QPointF(r.left(), y), QPointF(r.right(), y));
+                p.restore();
+                p.save();
+                p.setBrush(Qt::NoBrush);
+                p.setPen(QPen(INK, 3.5));
+                p.drawPath(gh);
+                p.restore();
+                Kit::shape(p, QRectF(r.center().x() - 40, r.bottom() - 100, 80, 100), QColor(0xe8, 0xf4, 0xf2), 3, 2);
+                // The name hangs across the roof, above the palms inside.
+                Kit::sign(p, QRectF(r.center().x() - 140, r.top() - 8, 280, 44), v->name, accent, QColor(0xfb, 0xf6, 0xea), 30);
+            } else if (v->id == u"lily_pond") {
+                QPainterPath pond;
+                pond.addEllipse(r.adjusted(20, 18, 30, -8));
+                Kit::shape(p, QPainterPath([&] { QPainterPath a; a.addEllipse(r.adjusted(8, 8, 42, 4)); return a; }()), QColor(0xd9, 0xcf, 0xbc), 3);
+                water(p, pond, QColor(0x3f, 0x80, 0x8e), QColor(0x8f, 0xc8, 0xcc), rng);
+                for (int i = 0; i < 6; ++i)
+                    Objects::paint(p, QStringLiteral("water_lilies"), QRectF(r.left() + 60 + i * 70, r.top() + 40 + (i % 2) * 90, 60, 30));
+                Kit::sign(p, QRectF(r.left() + 110, r.top() - 26, 260, 44), v->name, accent, QColor(0xfb, 0xf6, 0xea), 28);
+            } else if (v->id == u"picnic_lawn") {
+                Kit::shape(p, QRectF(r.left() - 40, r.top() + 10, 200, 150), QColor(0xb4, 0xd8, 0x8c), 3, 30);
+                Kit::shape(p, QRectF(r.left() - 10, r.top() + 60, 110, 70), QColor(0xe0, 0x7a, 0x5f), 2.5, 4);
+                p.save();
+                p.setPen(QPen(QColor(0xfb, 0xf6, 0xea), 6));
+                for (int k = 1; k < 4; ++k) {
+                    p.drawLine(QPointF(r.left() - 10 + k * 27, r.top() + 60), QPointF(r.left() - 10 + k * 27, r.top() + 130));
+                    if (k < 3)
+                        p.drawLine(QPointF(r.left() - 10, r.top() + 60 + k * 23), QPointF(r.left() + 100, r.top() + 60 + k * 23));
+                }
+                p.restore();
+                Kit::shape(p, QRectF(r.left() + 20, r.top() + 40, 44, 30), QColor(0xb0, 0x7a, 0x4c), 2.5, 6);
+                Kit::sign(p, QRectF(1390, r.top() - 40, 205, 40), v->name, accent, QColor(0xfb, 0xf6, 0xea), 24);
+            }
+        }
+        for (const DiscoveryObject &o : DiscoveryTables::objects())
+            if (o.venue == u"glasshouse" || o.venue == u"lily_pond")
+                Objects::paint(p, o.id, o.rect);
+        garden_gate(p, 4, hedge_c);
+        break;
+    }
+    case 5: { // Liman Mahallesi: a quay along the harbour water.
+        sky(p, QColor(0x9c, 0xd0, 0xe8), QColor(0xf4, 0xe8, 0xd0), 200, rng);
+        QPainterPath sea;
+        sea.addRect(QRectF(0, 130, W, 60));
+        water(p, sea, QColor(0x4f, 0x8f, 0xb8), QColor(0x8f, 0xc4, 0xdc), rng);
+        p.fillRect(QRectF(0, 180, W, H), QColor(0xd9, 0xcc, 0xb4));
+        QPainterPath harbour;
+        harbour.addRect(QRectF(-4, 800, W + 8, 104));
+        water(p, harbour, QColor(0x2f, 0x6f, 0x9a), QColor(0x6c, 0xac, 0xcc), rng);
+        paint_floor(p, 5, Paving::Slabs, QColor(0xe4, 0xd8, 0xc0), QColor(0xcc, 0xbc, 0xa0), QColor(0xb9, 0xb0, 0xa0), rng);
+        p.fillRect(QRectF(0, 780, W, 22), QColor(0x9a, 0x8c, 0x78));
+        Kit::line(p, QPointF(0, 802), QPointF(W, 802), INK, 3);
+        for (double x = 180; x < 1500; x += 240) {
+            Kit::shape(p, QRectF(x, 770, 26, 30), QColor(0x3a, 0x40, 0x47), 2.5, 8);
+        }
+        // Boats in the harbour.
+        for (int i = 0; i < 3; ++i) {
+            const double x = 200 + i * 500;
+            QPainterPath hull;
+            hull.moveTo(x, 836);
+            hull.lineTo(x + 220, 836);
+            hull.lineTo(x + 190, 880);
+            hull.lineTo(x + 24, 880);
+            hull.closeSubpath();
+            Kit::shape(p, hull, i % 2 ? QColor(0xf4, 0xee, 0xe2) : QColor(0xcc, 0x41, 0x25), 3);
+            Kit::shape(p, QRectF(x + 70, 806, 80, 30), QColor(0xf4, 0xee, 0xe2), 2.5, 4);
+        }
+        paint_buildings(p, d, rng, {{QColor(0xe4, 0xee, 0xf6), QColor(0x3c, 0x5a, 0x8a), QColor(0xf4, 0xee, 0xe2), Roof::Flat},
+                                    {QColor(0xf6, 0xe6, 0xd8), QColor(0xcc, 0x41, 0x25), QColor(0xf4, 0xee, 0xe2)},
+                                    {QColor(0xf2, 0xe4, 0xee), QColor(0x7a, 0x3a, 0x5a), QColor(0xf4, 0xee, 0xe2), Roof::Mansard}});
+        paint_stops(p, d);
+        street_furniture(p, {QPointF(140, 530), QPointF(640, 520), QPointF(1040, 520)}, QColor(0x2f, 0x4a, 0x6a));
+        break;
+    }
+    case 6: { // Tepe Meydanı: a stone square on the hill.
+        sky(p, QColor(0xa8, 0xd0, 0xe4), QColor(0xf4, 0xe4, 0xcc), 240, rng);
+        hills(p, 240, 120, QColor(0xa8, 0xc4, 0x98), rng);
+        hills(p, 300, 80, QColor(0x94, 0xb8, 0x84), rng);
+        p.fillRect(QRectF(0, 480, W, H), QColor(0xc9, 0xbc, 0xa4));
+        paint_floor(p, 6, Paving::Cobbles, QColor(0xd9, 0xcf, 0xbc), QColor(0xb9, 0xae, 0x98), QColor(0xb0, 0xa4, 0x90), rng);
+        paint_buildings(p, d, rng, {{QColor(0xf4, 0xe4, 0xdc), QColor(0x8a, 0x4a, 0x5a), QColor(0xf4, 0xee, 0xe2), Roof::Mansard},
+                                    {QColor(0xe8, 0xe2, 0xd4), QColor(0x67, 0x4e, 0xa7), QColor(0xf4, 0xee, 0xe2), Roof::Classic, false},
+                                    {QColor(0xe4, 0xe6, 0xe8), QColor(0x7d, 0x85, 0x91), QColor(0xf4, 0xee, 0xe2), Roof::Flat}});
+        hedge(p, QRectF(0, 800, W, 100), hedge_c);
+        for (int i = 0; i < 8; ++i)
+            flower_bed(p, QRectF(60 + i * 200, 820, 120, 40), rng);
+        paint_stops(p, d);
+        street_furniture(p, {QPointF(180, 540), QPointF(1010, 540), QPointF(520, 540)}, QColor(0x3a, 0x40, 0x47));
+        break;
+    }
+    case 7: { // Porsuk Kıyısı: the river bank with the theatre.
+        sky(p, QColor(0xa8, 0xd4, 0xe8), QColor(0xf4, 0xe6, 0xd0), 300, rng);
+        hills(p, 300, 80, QColor(0xb8, 0xcc, 0xa8), rng);
+        p.fillRect(QRectF(0, 280, W, H), QColor(0xd9, 0xcc, 0xb4));
+        QPainterPath river;
+        river.addRect(QRectF(-4, 822, W + 8, 82));
+        water(p, river, QColor(0x3f, 0x7f, 0xa8), QColor(0x8f, 0xc4, 0xdc), rng);
+        paint_floor(p, 7, Paving::Slabs, QColor(0xe6, 0xd8, 0xbe), QColor(0xd0, 0xbe, 0xa0), d.kerb, rng);
+        // The embankment railing.
+        p.fillRect(QRectF(0, 800, W, 22), QColor(0xb0, 0xa4, 0x90));
+        Kit::line(p, QPointF(0, 822), QPointF(W, 822), INK, 3);
+        Kit::line(p, QPointF(0, 806), QPointF(W, 806), QColor(0x3a, 0x40, 0x47), 5);
+        for (double x = 10; x < W; x += 40)
+            Kit::line(p, QPointF(x, 806), QPointF(x, 822), QColor(0x3a, 0x40, 0x47), 3);
+        paint_buildings(p, d, rng, {{QColor(0xee, 0xe2, 0xc8), QColor(0xb4, 0x5f, 0x06), QColor(0xf4, 0xee, 0xe2)},
+                                    {QColor(0xe6, 0xee, 0xf2), QColor(0x0b, 0x53, 0x94), QColor(0xf4, 0xee, 0xe2), Roof::Flat},
+                                    {QColor(0xf0, 0xdc, 0xc0), QColor(0x99, 0x22, 0x22), QColor(0xf4, 0xee, 0xe2), Roof::Classic, false}});
+        paint_stops(p, d);
+        // The theatre's side entrance: a red carpet out to its door.
+        {
+            const Venue *t = Content::find_venue(QStringLiteral("southbank_theatre"));
+            if (t) {
+                const QRectF carpet(t->rect.right() - 40, t->door.y() - 16, t->door.x() - t->rect.right() + 60, 30);
+                Kit::shape(p, carpet, QColor(0xa8, 0x24, 0x2a), 2.5, 4);
+                for (double x : {carpet.left() + 10, carpet.right() - 14})
+                    Kit::shape(p, QRectF(x, carpet.top() - 50, 6, 50), QColor(0xd6, 0xa8, 0x4a), 2, 2);
+            }
+        }
+        street_furniture(p, {QPointF(560, 560), QPointF(1040, 560)}, QColor(0x2f, 0x4a, 0x6a));
+        break;
+    }
+    case 8: { // Tarihî Çarşı: timber-framed shops on a cobbled lane under bunting.
+        sky(p, QColor(0xb0, 0xd4, 0xe4), QColor(0xf4, 0xe4, 0xc8), 240, rng);
+        for (int i = 0; i < 12; ++i) {
+            const double x = i * 140 - 20;
+            const double h = Kit::uniform(rng, 140, 220);
+            Kit::shape(p, QRectF(x, 240 - h * 0.4, 130, h), Kit::mix(QColor(0xd9, 0xc4, 0xa8), QColor(0xc0, 0xa8, 0x90), rng.generateDouble()), 2, 2);
+            QPainterPath rf;
+            rf.moveTo(x - 6, 240 - h * 0.4);
+            rf.lineTo(x + 65, 240 - h * 0.4 - 50);
+            rf.lineTo(x + 136, 240 - h * 0.4);
+            rf.closeSubpath();
+            Kit::shape(p, rf, QColor(0x9a, 0x5a, 0x44), 2);
+        }
+        p.fillRect(QRectF(0, 500, W, H), QColor(0xb9, 0xae, 0x98));
+        paint_floor(p, 8, Paving::Cobbles, QColor(0xd4, 0xc4, 0xa8), QColor(0xa8, 0x98, 0x80), QColor(0xa8, 0x9c, 0x88), rng);
+        paint_buildings(p, d, rng, {{QColor(0xf2, 0xe4, 0xd0), QColor(0x78, 0x3f, 0x04), QColor(0xf4, 0xee, 0xe2), Roof::Timber},
+                                    {QColor(0xee, 0xe8, 0xf0), QColor(0x3a, 0x30, 0x5a), QColor(0xf4, 0xee, 0xe2), Roof::Timber},
+                                    {QColor(0xf0, 0xe4, 0xc8), QColor(0x6e, 0x4a, 0x32), QColor(0xf4, 0xee, 0xe2), Roof::Timber}});
+        paint_stops(p, d);
+        // Bunting across the lane.
+        QPainterPath string;
+        string.moveTo(0, 60);
+        string.quadTo(800, 150, W, 60);
+        p.save();
+        p.setPen(QPen(INK, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(string);
+        p.restore();
+        const QColor flags[] = {QColor(0xe0, 0x5a, 0x4a), QColor(0xf3, 0xc6, 0x3a), QColor(0x4f, 0x8f, 0xb8), QColor(0x6a, 0xa8, 0x4f)};
+        for (int i = 1; i < 40; ++i) {
+            const QPointF a = string.pointAtPercent(i / 40.0);
+            QPainterPath f;
+            f.moveTo(a + QPointF(-12, 0));
+            f.lineTo(a + QPointF(12, 0));
+            f.lineTo(a + QPointF(0, 28));
+            f.closeSubpath();
+            Kit::shape(p, f, flags[i % 4], 1.8);
+        }
+        hedge(p, QRectF(0, 800, W, 100), QColor(0x8a, 0x7c, 0x66));
+        street_furniture(p, {QPointF(430, 560), QPointF(800, 560), QPointF(1200, 600)}, QColor(0x3a, 0x30, 0x28));
+        break;
+    }
+    default:
+        break;
+    }
+    return img;
+}
+
+} // namespace
+
+void add_district_jobs(std::vector<Job> &jobs)
+{
+    for (int chapter = 1; chapter <= Content::CHAPTERS; ++chapter)
+        jobs.push_back({QStringLiteral("district ") + Content::background_for(chapter), [chapter](const QString &out) {
+                            return save(paint_district(chapter), out,
+                                        u"environments/" + Content::background_for(chapter) + u".png");
+                        }});
+}
 
 } // namespace Jobs

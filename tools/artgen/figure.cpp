@@ -92,6 +92,7 @@ QPainterPath curls(QPointF centre, double rx, double ry, double bump, double fro
         const double a = qDegreesToRadians(from_deg + (to_deg - from_deg) * i / n);
         p.addEllipse(QPointF(centre.x() + std::cos(a) * rx, centre.y() - std::sin(a) * ry), bump, bump);
     }
+    p.setFillRule(Qt::WindingFill);
     return p.simplified();
 }
 

@@ -675,6 +675,7 @@ void brass_key(QPainter &p, const QRectF &r)
     k.addRect(QRectF(cx - 6, bow.bottom() - 4, 12, r.height() - ring - 14));
     k.addRect(QRectF(cx, r.bottom() - 36, r.width() * 0.3, 10));
     k.addRect(QRectF(cx, r.bottom() - 20, r.width() * 0.22, 10));
+    k.setFillRule(Qt::WindingFill);
     Kit::shape(p, k.simplified(), BRASS, 2.5);
     Kit::ellipse(p, bow.adjusted(ring * 0.28, ring * 0.28, -ring * 0.28, -ring * 0.28), QColor(0x7a, 0x2e, 0x3a), 2);
 }
