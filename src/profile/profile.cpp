@@ -75,27 +75,9 @@ bool in_range(const QJsonValue &v, double lo, double hi)
     return d >= lo && d <= hi && d == std::trunc(d);
 }
 
-QJsonArray to_array(const QStringList &list) { return QJsonArray::fromStringList(list); }
-
-QJsonObject to_object(const QMap<QString, int> &map)
-{
-    QJsonObject out;
-    for (auto it = map.begin(); it != map.end(); ++it)
-        out.insert(it.key(), it.value());
-    return out;
-}
-
 QJsonObject word_object(const WordEntry &e)
 {
     return QJsonObject{{QStringLiteral("correct"), e.correct}, {QStringLiteral("due"), double(e.due)}};
-}
-
-QJsonObject to_object(const QMap<QString, WordEntry> &map)
-{
-    QJsonObject out;
-    for (auto it = map.begin(); it != map.end(); ++it)
-        out.insert(it.key(), word_object(it.value()));
-    return out;
 }
 
 // A word entry from stored JSON: "correct" 0 to 3 and "due" at least 0, each 0 when unusable.
@@ -291,53 +273,167 @@ void Profile::fall_back_chapter()
 
 // --- the save file ----------------------------------------------------------------------------
 
-QJsonObject Profile::progress_object() const
+namespace {
+
+// A compact JSON writer for the save file. The file is written after every answer, and building
+// a QJsonObject tree only to serialise it costs several times more than the writing itself.
+class JsonText {
+public:
+    explicit JsonText(qsizetype expected) { out.reserve(expected); }
+
+    JsonText &key(const char *name)
+    {
+        comma();
+        out += '"';
+        out += name;
+        out += "\":";
+        fresh = false;
+        return *this;
+    }
+    JsonText &key(const QString &name)
+    {
+        comma();
+        text(name);
+        out += ':';
+        fresh = false;
+        return *this;
+    }
+    void open(char bracket)
+    {
+        out += bracket;
+        fresh = true;
+    }
+    void close(char bracket)
+    {
+        out += bracket;
+        fresh = false;
+    }
+    void value(qint64 n) { out += QByteArray::number(n); }
+    void value(int n) { out += QByteArray::number(n); }
+    void value(bool b) { out += b ? "true" : "false"; }
+    void value(double d) { out += QByteArray::number(d, 'g', QLocale::FloatingPointShortest); }
+    void value(const QString &s) { text(s); }
+    void value(const QStringList &list)
+    {
+        open('[');
+        for (const QString &s : list) {
+            comma();
+            text(s);
+            fresh = false;
+        }
+        close(']');
+    }
+    void value(const QMap<QString, int> &map)
+    {
+        open('{');
+        for (auto it = map.begin(); it != map.end(); ++it)
+            key(it.key()).value(it.value());
+        close('}');
+    }
+    void value(const QMap<QString, WordEntry> &map)
+    {
+        open('{');
+        for (auto it = map.begin(); it != map.end(); ++it) {
+            key(it.key()).open('{');
+            key("correct").value(it.value().correct);
+            key("due").value(it.value().due);
+            close('}');
+        }
+        close('}');
+    }
+    // Anything else (the progress of other pairs) goes through Qt's own writer.
+    void value(const QJsonObject &o) { out += QJsonDocument(o).toJson(QJsonDocument::Compact); }
+
+    QByteArray out;
+
+private:
+    void comma()
+    {
+        if (!fresh)
+            out += ',';
+    }
+    void text(const QString &s)
+    {
+        out += '"';
+        const QByteArray utf8 = s.toUtf8();
+        for (const char c : utf8) {
+            const auto u = static_cast<unsigned char>(c);
+            if (u == '"' || u == '\\') {
+                out += '\\';
+                out += c;
+            } else if (u < 0x20) {
+                static const char HEX[] = "0123456789abcdef";
+                out += "\\u00";
+                out += HEX[u >> 4];
+                out += HEX[u & 15];
+            } else {
+                out += c;
+            }
+        }
+        out += '"';
+    }
+    bool fresh = true;
+};
+
+} // namespace
+
+QByteArray Profile::file_bytes() const
 {
-    return QJsonObject{
-        {QStringLiteral("completed"), to_array(completed)},
-        {QStringLiteral("learned"), to_array(learned)},
-        {QStringLiteral("steps"), to_object(steps)},
-        {QStringLiteral("attempts"), to_object(attempts)},
-        {QStringLiteral("rewarded"), to_array(rewarded)},
-        {QStringLiteral("legacy_points"), legacy_points},
-        {QStringLiteral("round_number"), round_number},
-        {QStringLiteral("previous_round_points"), double(previous_round_points)},
-        {QStringLiteral("discovery"), to_object(discovery)},
-        {QStringLiteral("discovery_rewards"), to_array(discovery_rewards)},
-        {QStringLiteral("word_progress"), to_object(word_progress)},
-        {QStringLiteral("word_rewards"), to_array(word_rewards)},
-        {QStringLiteral("word_tick"), double(word_tick)},
-        {QStringLiteral("last_word"), last_word},
+    JsonText json(4096 + 48 * (learned.size() + word_progress.size() + attempts.size()));
+    json.open('{');
+    json.key("schema").value(SCHEMA);
+    json.key("chapter").value(chapter);
+    for (int n = 2; n <= 8; ++n)
+        json.key(QStringLiteral("chapter%1_unlocked").arg(n)).value(unlocked(n));
+    json.key("language").value(language);
+    json.key("declared_age").value(declared_age);
+    json.key("learning_language").value(learning_language);
+    json.key("meaning_language").value(meaning_language);
+    json.key("avatar").value(avatar);
+    json.key("speech_enabled").value(speech_enabled);
+    json.key("speech_level").value(speech_level);
+
+    // The round's lists at the top level as well, for a reader that knows no "course_progress".
+    const auto round_lists = [&] {
+        json.key("completed").value(completed);
+        json.key("learned").value(learned);
+        json.key("steps").value(steps);
+        json.key("attempts").value(attempts);
+        json.key("rewarded").value(rewarded);
+        json.key("legacy_points").value(legacy_points);
     };
+    round_lists();
+
+    json.key("course_progress").open('{');
+    const QString pair = pair_id();
+    for (auto it = course_progress.begin(); it != course_progress.end(); ++it)
+        if (it.key() != pair && it.value().isObject())
+            json.key(it.key()).value(it.value().toObject());
+    json.key(pair).open('{');
+    round_lists();
+    json.key("round_number").value(round_number);
+    json.key("previous_round_points").value(previous_round_points);
+    json.key("discovery").value(discovery);
+    json.key("discovery_rewards").value(discovery_rewards);
+    json.key("word_progress").value(word_progress);
+    json.key("word_rewards").value(word_rewards);
+    json.key("word_tick").value(word_tick);
+    json.key("last_word").value(last_word);
+    json.close('}');
+    json.close('}');
+    json.close('}');
+    return json.out;
 }
 
-QJsonObject Profile::to_json() const
+QJsonObject Profile::to_json() const { return QJsonDocument::fromJson(file_bytes()).object(); }
+
+QJsonObject Profile::progress_object() const
 {
-    QJsonObject root{
-        {QStringLiteral("schema"), SCHEMA},
-        {QStringLiteral("chapter"), chapter},
-        {QStringLiteral("language"), language},
-        {QStringLiteral("declared_age"), declared_age},
-        {QStringLiteral("learning_language"), learning_language},
-        {QStringLiteral("meaning_language"), meaning_language},
-        {QStringLiteral("avatar"), avatar},
-        {QStringLiteral("speech_enabled"), speech_enabled},
-        {QStringLiteral("speech_level"), speech_level},
-        {QStringLiteral("course_progress"), course_progress},
-    };
-    // The first format's keys, for a reader that knows no "course_progress".
-    const QJsonObject progress = progress_object();
-    for (const char16_t *key : {u"completed", u"learned", u"steps", u"attempts", u"rewarded", u"legacy_points"})
-        root.insert(QString::fromUtf16(key), progress.value(QStringView(key)));
-    for (int n = 2; n <= 8; ++n)
-        root.insert(QStringLiteral("chapter%1_unlocked").arg(n), unlocked(n));
-    return root;
+    return to_json().value(u"course_progress").toObject().value(pair_id()).toObject();
 }
 
 bool Profile::store()
 {
-    course_progress.insert(pair_id(), progress_object());
-
     // A file that could not be used is about to be replaced; keep its bytes beside it once, so a
     // damaged or newer file is not lost without a trace.
     if (load_warning && !unusable_file_kept) {
@@ -347,7 +443,7 @@ bool Profile::store()
             unusable_file_kept = true;
     }
 
-    const bool ok = Files::write_atomically(path, QJsonDocument(to_json()).toJson(QJsonDocument::Compact));
+    const bool ok = Files::write_atomically(path, file_bytes());
     save_error = !ok;
     return ok;
 }
@@ -458,16 +554,13 @@ bool Profile::restore()
                 break;
             }
         }
-        // Progress of other pairs rides along unchanged; the entry that was used is kept under
-        // this pair's id only.
+        // Progress of other pairs rides along unchanged; the entry that was used becomes this
+        // pair's, which is always written from the fields.
         for (auto it = all.begin(); it != all.end(); ++it)
             if (it.value().isObject() && it.key() != used && it.key() != pair_id())
                 course_progress.insert(it.key(), it.value());
-        if (found) {
-            course_progress.insert(pair_id(), progress);
-            if (used != pair_id())
-                note(QStringLiteral("course_progress"), "entry found under the learning language");
-        }
+        if (found && used != pair_id())
+            note(QStringLiteral("course_progress"), "entry found under the learning language");
     } else if (!stored_progress.isUndefined()) {
         note(QStringLiteral("course_progress"), WRONG_TYPE);
     }
@@ -501,17 +594,22 @@ void Profile::read_progress(const QJsonObject &progress)
     };
 
     // Finished venues and the notebook: known ids only, in file order, each once.
+    const auto read_list = [](QStringList &into, const QJsonValue &stored, const QSet<QString> &known) {
+        QSet<QString> seen;
+        for (const QJsonValue &v : stored.toArray()) {
+            const QString text = v.toString();
+            if (v.isString() && known.contains(text) && !seen.contains(text)) {
+                seen.insert(text);
+                into << text;
+            }
+        }
+    };
     const QJsonValue stored_completed = progress.value(u"completed");
-    for (const QJsonValue &v : stored_completed.toArray())
-        if (v.isString() && venue_set().contains(v.toString()))
-            append_new(completed, v.toString());
+    read_list(completed, stored_completed, venue_set());
     list_note(QStringLiteral("completed"), stored_completed, completed.size());
 
     const QJsonValue stored_learned = progress.value(u"learned");
-    const bool glossary_applies = facts->learning == learning_language;
-    for (const QJsonValue &v : stored_learned.toArray())
-        if (v.isString() && glossary_applies && facts->glossary.contains(v.toString()))
-            append_new(learned, v.toString());
+    read_list(learned, stored_learned, facts->learning == learning_language ? facts->glossary : QSet<QString>());
     list_note(QStringLiteral("learned"), stored_learned, learned.size());
 
     // Resume steps: every venue gets an entry when the map exists, a stored non-number none.
@@ -643,7 +741,10 @@ void Profile::read_progress(const QJsonObject &progress)
             const QJsonObject stored = v.toObject();
             const WordEntry entry = word_entry(stored);
             word_progress.insert(word, entry);
-            words_repaired = words_repaired || (!stored.isEmpty() && word_object(entry) != stored);
+            words_repaired = words_repaired
+                || (!stored.isEmpty()
+                    && (stored.size() != 2 || stored.value(u"correct").toDouble() != entry.correct
+                        || stored.value(u"due").toDouble() != double(entry.due)));
         } else {
             words_repaired = true;
         }

@@ -75,7 +75,9 @@ public:
     bool chapter8_unlocked = false;
     bool speech_enabled = true;
     double speech_level = 0.85;
-    QJsonObject course_progress; // pair id -> progress object, as last stored or restored
+    // Progress objects of other pairs found in the file (pair id -> object), written back
+    // unchanged; this pair's progress is always written from the fields above.
+    QJsonObject course_progress;
     bool load_warning = false;
     bool save_error = false;
     // What the last `restore` could not take as stored, one "field: reason" line each.
@@ -110,8 +112,9 @@ public:
     // The save file.
     bool store();
     bool restore();
-    QJsonObject to_json() const; // the whole object as `store` writes it (refreshes nothing)
-    QJsonObject progress_object() const; // the current pair's progress as stored
+    QByteArray file_bytes() const; // the file's text exactly as `store` writes it
+    QJsonObject to_json() const; // the same, parsed
+    QJsonObject progress_object() const; // this pair's entry of "course_progress" in it
 
     // Progress of chapters max(2, first) … 8, and its merge back.
     QJsonObject snapshot_chapters(int first) const;

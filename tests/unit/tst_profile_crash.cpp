@@ -54,7 +54,6 @@ void TestProfileCrash::killed_while_storing_leaves_a_whole_file()
         QVERIFY2(back.repaired.isEmpty(), qPrintable(back.repaired.join(u"; "_qs)));
         // Everything but the counter is what every store wrote.
         expected.word_tick = back.word_tick;
-        expected.course_progress.insert(expected.pair_id(), expected.progress_object());
         QCOMPARE(back.to_json(), expected.to_json());
         QCOMPARE(back.word_progress, expected.word_progress);
         QVERIFY(back.word_tick >= 1);

@@ -103,7 +103,6 @@ QJsonObject TestProfileFile::base_file()
     p.word_progress.insert(u"elma"_qs, WordEntry{2, 9});
     p.word_tick = 9;
     p.last_word = u"elma"_qs;
-    p.course_progress.insert(p.pair_id(), p.progress_object());
     return p.to_json();
 }
 
@@ -121,6 +120,8 @@ void TestProfileFile::full_profile_survives_store_and_restore()
     Profile p = fresh();
     fill(p);
     p.birth_date = u"1990-05-05"_qs;
+    // Texts that the writer must escape or encode.
+    p.last_word = u"\"q\" \\ \n\t\x01 çı 😀 </"_qs;
     QVERIFY(p.store());
     QVERIFY(!p.save_error);
 
@@ -131,6 +132,7 @@ void TestProfileFile::full_profile_survives_store_and_restore()
     QCOMPARE(back.word_progress, p.word_progress);
     QCOMPARE(back.points(), p.points());
     QCOMPARE(back.chapter, 8);
+    QCOMPARE(back.last_word, p.last_word);
     QVERIFY(back.birth_date.isEmpty());
 }
 
@@ -461,8 +463,11 @@ void TestProfileFile::progress_kept_under_the_learning_language()
     root.insert(u"rewarded"_qs, QJsonArray{});
     Profile p = restore_from(root);
     QCOMPARE(p.rewarded, QStringList{u"museum:0"_qs});
-    QCOMPARE(p.course_progress.value(u"es-tr"), progress);
-    QVERIFY(!p.course_progress.contains(u"tr"_qs));
+    // Written back under the pair's id only.
+    QVERIFY(p.store());
+    const QJsonObject stored = QJsonDocument::fromJson(read(save_path())).object().value(u"course_progress").toObject();
+    QCOMPARE(stored.keys(), QStringList{u"es-tr"_qs});
+    QCOMPARE(stored.value(u"es-tr").toObject().value(u"rewarded").toArray(), QJsonArray{u"museum:0"_qs});
 }
 
 void TestProfileFile::other_pairs_ride_along()

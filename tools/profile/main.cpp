@@ -56,7 +56,6 @@ int main(int argc, char **argv)
     Profile profile(save_file, course);
     const bool exists = QFile::exists(save_file);
     const bool restored = profile.restore();
-    profile.course_progress.insert(profile.pair_id(), profile.progress_object());
 
     QJsonArray chapters;
     for (int n : profile.unlocked_chapters())

@@ -1,0 +1,142 @@
+// Cost of `store` + `restore` of a full profile, the work `persist` adds to every answer.
+// Prints the median CPU and wall time of each over many runs; the save file lives in the
+// system's temporary folder, so the wall time includes the sync to disk.
+//
+//   kolvey_bench_profile [runs]
+
+#include "../unit/profile_fixtures.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+namespace {
+
+// A course of the shipped size: 32 venues of three steps with eight glossary words each, 27
+// quests and 156 words spread over the chapters.
+std::shared_ptr<const ProfileCourse> full_size_course()
+{
+    QJsonObject lessons;
+    int word = 0;
+    for (const QString &venue : Content::all_ids()) {
+        QJsonArray steps;
+        for (int step = 0; step < 3; ++step) {
+            QJsonObject words;
+            for (int i = 0; i < 8; ++i, ++word)
+                words.insert(QStringLiteral("sözcük%1").arg(word), QStringLiteral("palabra %1").arg(word));
+            steps << QJsonObject{{QStringLiteral("words"), words}};
+        }
+        lessons.insert(venue, steps);
+    }
+    QJsonObject quests;
+    QHash<int, QJsonObject> chapters;
+    QHash<int, QJsonObject> chapter_quests;
+    QHash<int, QJsonArray> chapter_words;
+    for (int i = 0; i < 27; ++i) {
+        const QString id = i < 3 ? QStringList{QStringLiteral("apples"), QStringLiteral("cake"), QStringLiteral("park")}.at(i)
+                                 : QStringLiteral("quest_%1").arg(i);
+        quests.insert(id, QJsonObject{{QStringLiteral("points"), 15 + i}});
+        if (i >= 3)
+            chapter_quests[2 + i % 7].insert(id, QJsonObject{{QStringLiteral("kind"), i % 2 ? QStringLiteral("deliver")
+                                                                                             : QStringLiteral("board")}});
+    }
+    QJsonArray words;
+    for (int i = 0; i < 156; ++i) {
+        const QJsonArray record{QStringLiteral("kelime%1").arg(i), QStringLiteral("palabra %1").arg(i), 1 + i / 8};
+        words << record;
+        if (i >= 20)
+            chapter_words[2 + i % 7] << record;
+    }
+    for (int n = 2; n <= 8; ++n)
+        chapters.insert(n, QJsonObject{{QStringLiteral("quests"), chapter_quests.value(n)},
+                                       {QStringLiteral("words"), chapter_words.value(n)}});
+    return ProfileCourse::from_json(QJsonObject{{QStringLiteral("learning"), QStringLiteral("tr")},
+                                                {QStringLiteral("lessons"), lessons},
+                                                {QStringLiteral("quests"), quests},
+                                                {QStringLiteral("words"), words}},
+                                    chapters);
+}
+
+double cpu_us()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e6 + t.tv_nsec / 1e3;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 2000;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("profile.json"));
+    const auto course = full_size_course();
+
+    Profile p(path, course);
+    ProfileFixtures::fill(p);
+    std::vector<double> store_cpu, store_wall, restore_cpu, restore_wall, both_cpu;
+    QElapsedTimer wall;
+    for (int i = 0; i < runs; ++i) {
+        p.word_tick = i;
+        double c0 = cpu_us();
+        wall.start();
+        if (!p.store()) {
+            std::fprintf(stderr, "store failed\n");
+            return 1;
+        }
+        store_wall.push_back(wall.nsecsElapsed() / 1e3);
+        double c1 = cpu_us();
+        store_cpu.push_back(c1 - c0);
+
+        Profile back(path, course);
+        wall.start();
+        c0 = cpu_us();
+        if (!back.restore() || back.points() != p.points()) {
+            std::fprintf(stderr, "restore failed\n");
+            return 1;
+        }
+        c1 = cpu_us();
+        restore_wall.push_back(wall.nsecsElapsed() / 1e3);
+        restore_cpu.push_back(c1 - c0);
+        both_cpu.push_back(store_cpu.back() + restore_cpu.back());
+    }
+    // The share of Qt's JSON reader and writer alone, for comparison.
+    std::vector<double> build_cpu, write_cpu, parse_cpu;
+    const QByteArray bytes = ProfileFixtures::read(path);
+    for (int i = 0; i < runs; ++i) {
+        double c0 = cpu_us();
+        const QJsonObject object = p.to_json();
+        double c1 = cpu_us();
+        const QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Compact);
+        double c2 = cpu_us();
+        const QJsonDocument parsed = QJsonDocument::fromJson(bytes);
+        double c3 = cpu_us();
+        build_cpu.push_back(c1 - c0);
+        write_cpu.push_back(c2 - c1);
+        parse_cpu.push_back(c3 - c2);
+        if (text.isEmpty() || !parsed.isObject())
+            return 1;
+    }
+    std::printf("full profile: %lld bytes, %d runs\n", qint64(QFileInfo(path).size()), runs);
+    std::printf("  of which: building the object %6.1f us, writing JSON %6.1f us, parsing JSON %6.1f us\n",
+                median(build_cpu), median(write_cpu), median(parse_cpu));
+    std::printf("store    median CPU %7.1f us   wall %7.1f us\n", median(store_cpu), median(store_wall));
+    std::printf("restore  median CPU %7.1f us   wall %7.1f us\n", median(restore_cpu), median(restore_wall));
+    std::printf("store + restore median CPU %7.1f us\n", median(both_cpu));
+    return 0;
+}
