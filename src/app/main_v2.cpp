@@ -1,16 +1,23 @@
 #include "main_v2.h"
 
-#include "backdrop_item.h"
 #include "content/content.h"
 #include "distribution/modules.h"
 #include "platform/features.h"
 #include "platform/gui/stage.h"
 #include "platform/input.h"
 #include "platform/paths.h"
+#include "platform/ui_font.h"
+#include "profile/profile.h"
+#include "theme.h"
+#include "town/town_v2.h"
+#include "voice/speech.h"
+#include "widgets/town_item.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QGraphicsScene>
+#include <QJsonArray>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLoggingCategory>
@@ -28,7 +35,10 @@ MainV2::MainV2(Stage *stage, Loop *loop, QObject *parent)
 
 MainV2::~MainV2()
 {
-    // Leaving the running scene stops sound and the voice channel (once they exist).
+    // Leaving the running scene stops sound.
+    if (voice)
+        voice->stop();
+    clear_controls();
     if (world) {
         if (world->scene())
             world->scene()->removeItem(world);
@@ -76,17 +86,49 @@ void MainV2::start()
     save_base = save_directory(args);
     qa_mode = qa_requested(args) || Features::has(QStringLiteral("kolvey_qa"));
 
-    Content::chapter = 1;
+    profile = std::make_unique<Profile>(QDir(save_base).filePath(QStringLiteral("profile.json")));
+    profile->restore();
+    Content::chapter = profile->chapter;
 
-    // The town: until the walkable town exists, the district's picture is the world.
-    world = new BackdropItem(Content::background_for(Content::chapter));
-    view->set_world(world);
+    // The theme: the style sheet, and the interface font at 20 px as the default.
+    qApp->setStyleSheet(Theme::make_theme());
+    qApp->setFont(UiFont::font(20));
+
+    voice = new Speech(nullptr, this);
+    voice->learning_language = profile->learning_language;
+    voice->set_enabled(profile->speech_enabled);
+    voice->set_level(profile->speech_level);
+
+    create_town();
+
+    build_ui();
 
     if (!(Features::has(QStringLiteral("web")) || Features::has(QStringLiteral("android"))) && !qa_mode)
         view->window()->showFullScreen();
 
     notify(t(QStringLiteral("Çınar Meydanı'a hoş geldin. Yere tıkla, bir dükkânı keşfet."),
              QStringLiteral("Te damos la bienvenida a Çınar Meydanı. Haz clic en el suelo y explora una tienda.")));
+}
+
+void MainV2::create_town()
+{
+    town = new TownV2(this);
+    town->set_avatar(profile->avatar);
+    town->language = profile->language;
+    town->completed = &profile->completed;
+    town->start();
+    connect(frames, &Loop::frame, town, &TownV2::process);
+    connect(town, &TownV2::actor_unreachable, this, [this] {
+        notify(t(QStringLiteral("Şu anda yanına ulaşılamıyor. Tekrar deneyebilirsin."),
+                 QStringLiteral("No puedes acercarte ahora mismo. Puedes intentarlo de nuevo.")));
+    });
+    auto *item = new TownItem(town);
+    world = item;
+    view->set_world(item);
+    view->game_keys = [this](QKeyEvent *event, bool pressed) {
+        if (pressed && town && !input_blocked())
+            town->key_press(Input::physical(event), event->isAutoRepeat());
+    };
 }
 
 void MainV2::show_missing_module()
@@ -103,13 +145,13 @@ void MainV2::show_missing_module()
     missing_message->setWordWrap(true);
     missing_message->setAlignment(Qt::AlignCenter);
     missing_message->setStyleSheet(QStringLiteral("color: #f4ede4;"));
-    missing_button = button(QStringLiteral("Descargar módulo Español → Turco"), 22);
+    missing_button = button(QStringLiteral("Descargar módulo Español → Turco"), [this] { download_module(); });
+    missing_button->setFont(UiFont::font(22));
     missing_button->setMinimumHeight(56);
     layout->addWidget(missing_message);
     layout->addWidget(missing_button, 0, Qt::AlignHCenter);
     layout->addStretch();
     fixed(box, {350, 250}, {900, 400});
-    connect(missing_button, &QPushButton::clicked, this, [this] { download_module(); });
 }
 
 QCoro::Task<> MainV2::download_module()
@@ -135,12 +177,20 @@ QCoro::Task<> MainV2::download_module()
 
 void MainV2::exit_game()
 {
+    if (voice)
+        voice->stop();
     emit exit_requested(0);
 }
 
 bool MainV2::persist()
 {
-    return true;
+    if (!profile)
+        return false;
+    if (profile->store())
+        return true;
+    notify(t(QStringLiteral("Kayıt yazılamadı. İlerlemen bu oturumda korunuyor."),
+             QStringLiteral("No se ha podido guardar. Tu progreso se conserva durante esta sesión.")));
+    return false;
 }
 
 bool MainV2::input_blocked() const
@@ -158,6 +208,8 @@ bool MainV2::root_key(QKeyEvent *event)
         return false;
     switch (Input::physical(event)) {
     case Key::Escape:
+        if (active_tab != u"quests")
+            show_tab(QStringLiteral("quests"));
         return true;
     case Key::F11:
         toggle_full_screen();
@@ -185,6 +237,23 @@ void MainV2::toggle_full_screen()
 QJsonObject MainV2::qa_state() const
 {
     QJsonObject state = Main::qa_state();
+    if (profile) {
+        state.insert(QStringLiteral("points"), double(profile->points()));
+        state.insert(QStringLiteral("completed"), QJsonArray::fromStringList(profile->completed));
+        state.insert(QStringLiteral("language"), profile->language);
+        state.insert(QStringLiteral("avatar"), profile->avatar);
+        state.insert(QStringLiteral("unlocked"), [this] {
+            QJsonArray chapters;
+            for (int n : profile->unlocked_chapters())
+                chapters.append(n);
+            return chapters;
+        }());
+    }
+    if (town) {
+        state.insert(QStringLiteral("player"), QJsonArray{town->player.x(), town->player.y()});
+        state.insert(QStringLiteral("locked"), town->locked);
+        state.insert(QStringLiteral("interior"), town->interior);
+    }
     state.insert(QStringLiteral("qa_mode"), qa_mode);
     state.insert(QStringLiteral("module_missing"), module_missing);
     state.insert(QStringLiteral("save_base"), save_base);

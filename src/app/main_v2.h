@@ -31,7 +31,7 @@ public:
     static bool qa_requested(const QStringList &args);
 
     void show_missing_module();
-    void exit_game();
+    void exit_game() override;
     // Stores the profile; a failure is shown as a notice and play goes on.
     bool persist();
 
@@ -48,9 +48,13 @@ signals:
     void reload_requested();
     void exit_requested(int code);
 
+protected:
+    void settings_changed() override { persist(); }
+
 private:
     QCoro::Task<> download_module();
     void toggle_full_screen();
+    void create_town();
 
     QPointer<QLabel> missing_message;
     QPointer<QPushButton> missing_button;

@@ -221,6 +221,26 @@ QString QaProbe::run_step(const QJsonObject &step)
         }
         return {};
     }
+    if (what == u"click_text") {
+        // Presses the centre of the first visible button whose text contains "text".
+        const QString needle = step.value(u"text").toString();
+        for (QGraphicsItem *item : stage->stage_scene()->items(Qt::DescendingOrder)) {
+            auto *proxy = qgraphicsitem_cast<QGraphicsProxyWidget *>(item);
+            if (!proxy || !proxy->isVisible() || !proxy->widget())
+                continue;
+            for (QAbstractButton *b : proxy->widget()->findChildren<QAbstractButton *>()) {
+                if (!b->isVisibleTo(proxy->widget()) || !b->text().contains(needle))
+                    continue;
+                if (!b->isEnabled())
+                    return QStringLiteral("button \"%1\" is disabled").arg(b->text());
+                const QPointF centre = proxy->mapToScene(QPointF(b->mapTo(proxy->widget(), b->rect().center())));
+                QJsonObject click{{QStringLiteral("do"), QStringLiteral("click")},
+                                  {QStringLiteral("x"), centre.x()}, {QStringLiteral("y"), centre.y()}};
+                return run_step(click);
+            }
+        }
+        return QStringLiteral("no visible button contains \"%1\"").arg(needle);
+    }
     if (what == u"key" || what == u"key_release") {
         const QString name = step.value(u"key").toString();
         if (!key_table().contains(name))
