@@ -74,6 +74,20 @@ void TownV2::configure_chapter()
     refresh_walkers();
     if (grid.solid(cell(player)))
         player = QPointF(Content::spawn_for(chapter()));
+    if (started)
+        prefetch();
+}
+
+void TownV2::prefetch() const
+{
+    // Decoding a picture takes a few milliseconds; do it for what the district shows at once
+    // now rather than in its first frames.
+    art.scene(Content::background_for(chapter()));
+    art.avatar_image(avatar_id);
+    for (int i = 0; i < KEEPERS; ++i)
+        art.avatar_image(shop_avatar(i));
+    for (int id : walker_avatars)
+        art.avatar_image(id);
 }
 
 QPointF TownV2::interaction_point(const QString &id) const

@@ -136,6 +136,7 @@ signals:
 
 private:
     void move_player(double delta);
+    void prefetch() const;
     static QList<int> avatar_ids(const QJsonArray &players);
 
     int avatar_id = 0;
