@@ -102,6 +102,7 @@ void MainV2::start()
     create_town();
 
     build_ui();
+    choose_first_screen();
 
     if (!(Features::has(QStringLiteral("web")) || Features::has(QStringLiteral("android"))) && !qa_mode)
         view->window()->showFullScreen();
@@ -195,7 +196,14 @@ bool MainV2::persist()
 
 bool MainV2::input_blocked() const
 {
-    return module_missing || login_required;
+    return module_missing || login_required || age_required || picker_open || (town && town->trip_running());
+}
+
+bool MainV2::tab_refused(const QString &tab) const
+{
+    if ((town && town->trip_running()) || picker_open || age_required)
+        return true;
+    return login_required && tab != u"account";
 }
 
 bool MainV2::answer_key(int) { return false; }

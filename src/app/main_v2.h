@@ -43,6 +43,18 @@ public:
 
     QJsonObject qa_state() const override;
 
+    // --- age gate and avatar choice (age_gate.cpp, avatar_choice.cpp) ----------------------
+    bool age_required = false; // the age gate holds: tabs and input are blocked
+    bool picker_open = false;  // the avatar picker is open: tabs and input are blocked
+    // Start-up's first screen for builds without the account service: the age gate when no
+    // birth date is known, else the avatar picker without a cancel option.
+    void choose_first_screen();
+    void open_avatar_picker(bool can_cancel) override;
+    // --- end of age gate and avatar choice --------------------------------------------------
+
+    // --- venue conversation (conversation.cpp) ---------------------------------------------
+    // --- end of venue conversation ---------------------------------------------------------
+
 signals:
     // Asks the host to discard this screen and run start-up on a new one.
     void reload_requested();
@@ -50,6 +62,7 @@ signals:
 
 protected:
     void settings_changed() override { persist(); }
+    bool tab_refused(const QString &tab) const override;
 
 private:
     QCoro::Task<> download_module();

@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QTextDocument>
 
@@ -289,6 +290,8 @@ QString QaProbe::run_step(const QJsonObject &step)
     }
     if (what == u"expect")
         return expect(step);
+    if (what == u"call")
+        return call(step);
     if (what == u"quit") {
         finish(step.value(u"code").toInt(0));
         return {};
@@ -296,6 +299,33 @@ QString QaProbe::run_step(const QJsonObject &step)
     if (actions.contains(what))
         return actions.value(what)(step);
     return QStringLiteral("unknown step ") + what;
+}
+
+QString QaProbe::call(const QJsonObject &step)
+{
+    // Invokes a Q_INVOKABLE method of the root screen by name with up to three arguments,
+    // converted to the method's parameter types (int, double, bool, QString).
+    if (!host)
+        return QStringLiteral("no root screen");
+    const QByteArray name = step.value(u"method").toString().toUtf8();
+    const QJsonArray args = step.value(u"args").toArray();
+    const QMetaObject *meta = host->metaObject();
+    for (int i = 0; i < meta->methodCount(); ++i) {
+        const QMetaMethod method = meta->method(i);
+        if (method.name() != name || method.parameterCount() != args.size())
+            continue;
+        QVariant values[3];
+        QGenericArgument generic[3];
+        for (int a = 0; a < args.size() && a < 3; ++a) {
+            values[a] = args.at(a).toVariant();
+            if (!values[a].convert(QMetaType(method.parameterType(a))))
+                return QStringLiteral("argument %1 of %2 does not convert").arg(a).arg(QString::fromUtf8(name));
+            generic[a] = QGenericArgument(method.parameterTypeName(a).constData(), values[a].constData());
+        }
+        const bool ok = method.invoke(host, Qt::DirectConnection, generic[0], generic[1], generic[2]);
+        return ok ? QString() : QStringLiteral("call of %1 failed").arg(QString::fromUtf8(name));
+    }
+    return QStringLiteral("no invokable method %1 with %2 arguments").arg(QString::fromUtf8(name)).arg(args.size());
 }
 
 QString QaProbe::expect(const QJsonObject &step) const

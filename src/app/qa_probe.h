@@ -21,7 +21,8 @@ class Stage;
 // {"do": "key_release", "key"}, {"do": "type", "text"}, {"do": "wait_frames", "n"},
 // {"do": "wait_seconds", "s"} (game time), {"do": "screenshot", "file"}, {"do": "dump", "file"},
 // {"do": "expect", "tab"|"toast"|"text"|"no_text"|"state": {...}}, {"do": "wait_for", same keys
-// as expect, "timeout"}, {"do": "quit", "code"}, and any action registered with `add_action`.
+// as expect, "timeout"}, {"do": "call", "method", "args": [...]} (a Q_INVOKABLE of the root
+// screen), {"do": "quit", "code"}, and any action registered with `add_action`.
 class QaProbe : public QObject {
     Q_OBJECT
 public:
@@ -42,6 +43,7 @@ private:
     void frame(double delta);
     QString run_step(const QJsonObject &step);
     QString expect(const QJsonObject &step) const;
+    QString call(const QJsonObject &step);
     void finish(int code);
     void write_report();
 
