@@ -12,7 +12,9 @@
 #include <QSet>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -276,17 +278,18 @@ void Profile::fall_back_chapter()
 namespace {
 
 // A compact JSON writer for the save file. The file is written after every answer, and building
-// a QJsonObject tree only to serialise it costs several times more than the writing itself.
+// a QJsonObject tree only to serialise it costs several times more than the writing itself, so
+// this writes straight into one buffer.
 class JsonText {
 public:
-    explicit JsonText(qsizetype expected) { out.reserve(expected); }
+    explicit JsonText(qsizetype expected) { buffer.resize(expected); }
 
     JsonText &key(const char *name)
     {
         comma();
-        out += '"';
-        out += name;
-        out += "\":";
+        put('"');
+        put(name, qsizetype(std::strlen(name)));
+        put("\":", 2);
         fresh = false;
         return *this;
     }
@@ -294,24 +297,32 @@ public:
     {
         comma();
         text(name);
-        out += ':';
+        put(':');
         fresh = false;
         return *this;
     }
     void open(char bracket)
     {
-        out += bracket;
+        put(bracket);
         fresh = true;
     }
     void close(char bracket)
     {
-        out += bracket;
+        put(bracket);
         fresh = false;
     }
-    void value(qint64 n) { out += QByteArray::number(n); }
-    void value(int n) { out += QByteArray::number(n); }
-    void value(bool b) { out += b ? "true" : "false"; }
-    void value(double d) { out += QByteArray::number(d, 'g', QLocale::FloatingPointShortest); }
+    void value(qint64 n)
+    {
+        char *at = room(24);
+        used = std::to_chars(at, at + 24, n).ptr - buffer.data();
+    }
+    void value(int n) { value(qint64(n)); }
+    void value(bool b) { b ? put("true", 4) : put("false", 5); }
+    void value(double d)
+    {
+        char *at = room(32);
+        used = std::to_chars(at, at + 32, d).ptr - buffer.data();
+    }
     void value(const QString &s) { text(s); }
     void value(const QStringList &list)
     {
@@ -342,36 +353,89 @@ public:
         close('}');
     }
     // Anything else (the progress of other pairs) goes through Qt's own writer.
-    void value(const QJsonObject &o) { out += QJsonDocument(o).toJson(QJsonDocument::Compact); }
+    void value(const QJsonObject &o)
+    {
+        const QByteArray text = QJsonDocument(o).toJson(QJsonDocument::Compact);
+        put(text.constData(), text.size());
+    }
 
-    QByteArray out;
+    QByteArray take()
+    {
+        buffer.truncate(used);
+        return std::move(buffer);
+    }
 
 private:
+    // Room for `n` more bytes at the end of what is written; returns where they go.
+    char *room(qsizetype n)
+    {
+        if (used + n > buffer.size())
+            buffer.resize(std::max(buffer.size() * 2, used + n));
+        return buffer.data() + used;
+    }
+    void put(char c)
+    {
+        *room(1) = c;
+        ++used;
+    }
+    void put(const char *data, qsizetype n)
+    {
+        std::memcpy(room(n), data, size_t(n));
+        used += n;
+    }
     void comma()
     {
         if (!fresh)
-            out += ',';
+            put(',');
     }
+    // A JSON string: UTF-8, with quotes, backslashes and control characters escaped and a lone
+    // surrogate written as U+FFFD.
     void text(const QString &s)
     {
-        out += '"';
-        const QByteArray utf8 = s.toUtf8();
-        for (const char c : utf8) {
-            const auto u = static_cast<unsigned char>(c);
-            if (u == '"' || u == '\\') {
-                out += '\\';
-                out += c;
-            } else if (u < 0x20) {
-                static const char HEX[] = "0123456789abcdef";
-                out += "\\u00";
-                out += HEX[u >> 4];
-                out += HEX[u & 15];
-            } else {
-                out += c;
+        char *at = room(2 + 6 * s.size());
+        *at++ = '"';
+        const char16_t *p = reinterpret_cast<const char16_t *>(s.constData()), *end = p + s.size();
+        while (p < end) {
+            char32_t c = *p++;
+            if (c < 0x80) {
+                if (c == '"' || c == '\\') {
+                    *at++ = '\\';
+                    *at++ = char(c);
+                } else if (c < 0x20) {
+                    static const char HEX[] = "0123456789abcdef";
+                    std::memcpy(at, "\\u00", 4);
+                    at[4] = HEX[c >> 4];
+                    at[5] = HEX[c & 15];
+                    at += 6;
+                } else {
+                    *at++ = char(c);
+                }
+                continue;
             }
+            if (c >= 0xd800 && c <= 0xdfff) {
+                if (c <= 0xdbff && p < end && *p >= 0xdc00 && *p <= 0xdfff)
+                    c = 0x10000 + ((c - 0xd800) << 10) + (char32_t(*p++) - 0xdc00);
+                else
+                    c = 0xfffd;
+            }
+            if (c < 0x800) {
+                *at++ = char(0xc0 | (c >> 6));
+            } else if (c < 0x10000) {
+                *at++ = char(0xe0 | (c >> 12));
+                *at++ = char(0x80 | ((c >> 6) & 0x3f));
+            } else {
+                *at++ = char(0xf0 | (c >> 18));
+                *at++ = char(0x80 | ((c >> 12) & 0x3f));
+                *at++ = char(0x80 | ((c >> 6) & 0x3f));
+            }
+            *at++ = char(0x80 | (c & 0x3f));
         }
-        out += '"';
+        *at++ = '"';
+        used = at - buffer.data();
     }
+
+    QByteArray buffer;
+    qsizetype used = 0;
     bool fresh = true;
 };
 
@@ -422,7 +486,7 @@ QByteArray Profile::file_bytes() const
     json.close('}');
     json.close('}');
     json.close('}');
-    return json.out;
+    return json.take();
 }
 
 QJsonObject Profile::to_json() const { return QJsonDocument::fromJson(file_bytes()).object(); }
@@ -596,7 +660,9 @@ void Profile::read_progress(const QJsonObject &progress)
     // Finished venues and the notebook: known ids only, in file order, each once.
     const auto read_list = [](QStringList &into, const QJsonValue &stored, const QSet<QString> &known) {
         QSet<QString> seen;
-        for (const QJsonValue &v : stored.toArray()) {
+        const QJsonArray list = stored.toArray();
+        seen.reserve(list.size());
+        for (const QJsonValue &v : list) {
             const QString text = v.toString();
             if (v.isString() && known.contains(text) && !seen.contains(text)) {
                 seen.insert(text);
@@ -659,13 +725,17 @@ void Profile::read_progress(const QJsonObject &progress)
     const QJsonObject attempt_map = stored_attempts.toObject();
     const QSet<QString> rewarded_list = text_set(stored_rewarded);
     const bool no_attempts = !progress.contains(u"attempts");
-    int attempts_kept = 0;
-    for (const QString &key : question_keys()) {
-        const QJsonValue count = attempt_map.value(key);
-        if (count.isDouble() && count.toDouble() > 0) {
-            attempts.insert(key, int(whole_in(count, 1, MAX_ATTEMPTS)));
-            ++attempts_kept;
+    bool attempts_repaired = !stored_attempts.isUndefined() && !stored_attempts.isObject();
+    for (auto it = attempt_map.begin(); it != attempt_map.end(); ++it) {
+        const QJsonValue count = it.value();
+        if (is_question_key(it.key()) && count.isDouble() && count.toDouble() > 0) {
+            attempts.insert(it.key(), int(whole_in(count, 1, MAX_ATTEMPTS)));
+            attempts_repaired = attempts_repaired || !in_range(count, 1, MAX_ATTEMPTS);
+        } else {
+            attempts_repaired = true;
         }
+    }
+    for (const QString &key : question_keys()) {
         if (rewarded_list.contains(key)) {
             rewarded << key;
             attempts.insert(key, std::max(attempts.value(key, 0), 1));
@@ -677,7 +747,7 @@ void Profile::read_progress(const QJsonObject &progress)
                 attempts.insert(key, std::max(attempts.value(key, 0), 1));
         }
     }
-    if (!stored_attempts.isUndefined() && (!stored_attempts.isObject() || attempts_kept != attempt_map.size()))
+    if (attempts_repaired)
         note(QStringLiteral("attempts"), stored_attempts.isObject() ? UNKNOWN_DROPPED : WRONG_TYPE);
     list_note(QStringLiteral("rewarded"), stored_rewarded, rewarded.size());
 
@@ -735,10 +805,15 @@ void Profile::read_progress(const QJsonObject &progress)
     const QJsonObject entries = stored_words.toObject();
     const QSet<QString> stored_word_rewards = text_set(progress.value(u"word_rewards"));
     bool words_repaired = !stored_words.isUndefined() && !stored_words.isObject();
-    for (const QString &word : facts->words) {
-        const QJsonValue v = entries.value(word);
-        if (v.isUndefined() || v.isObject()) {
-            const QJsonObject stored = v.toObject();
+    // Stored entries first (walking the object is cheaper than looking each word up in it), then
+    // an empty entry for every listed word the file holds nothing for.
+    QSet<QString> unusable;
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+        const QString word = it.key();
+        if (!facts->word_set.contains(word)) {
+            words_repaired = true;
+        } else if (it.value().isObject()) {
+            const QJsonObject stored = it.value().toObject();
             const WordEntry entry = word_entry(stored);
             word_progress.insert(word, entry);
             words_repaired = words_repaired
@@ -746,13 +821,16 @@ void Profile::read_progress(const QJsonObject &progress)
                     && (stored.size() != 2 || stored.value(u"correct").toDouble() != entry.correct
                         || stored.value(u"due").toDouble() != double(entry.due)));
         } else {
+            unusable.insert(word);
             words_repaired = true;
         }
+    }
+    for (const QString &word : facts->words) {
+        if (!unusable.contains(word) && !word_progress.contains(word))
+            word_progress.insert(word, WordEntry{});
         if (stored_word_rewards.contains(word))
             word_rewards << word;
     }
-    for (auto it = entries.begin(); it != entries.end() && !words_repaired; ++it)
-        words_repaired = !facts->word_set.contains(it.key());
     if (words_repaired)
         note(QStringLiteral("word_progress"), UNKNOWN_DROPPED);
     list_note(QStringLiteral("word_rewards"), progress.value(u"word_rewards"), word_rewards.size());

@@ -115,26 +115,22 @@ int main(int argc, char **argv)
         restore_cpu.push_back(c1 - c0);
         both_cpu.push_back(store_cpu.back() + restore_cpu.back());
     }
-    // The share of Qt's JSON reader and writer alone, for comparison.
-    std::vector<double> build_cpu, write_cpu, parse_cpu;
+    // The parts: the file's text, and Qt's JSON parser on it (the rest of restore is validation).
+    std::vector<double> text_cpu, parse_cpu;
     const QByteArray bytes = ProfileFixtures::read(path);
     for (int i = 0; i < runs; ++i) {
         double c0 = cpu_us();
-        const QJsonObject object = p.to_json();
+        const QByteArray text = p.file_bytes();
         double c1 = cpu_us();
-        const QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Compact);
-        double c2 = cpu_us();
         const QJsonDocument parsed = QJsonDocument::fromJson(bytes);
-        double c3 = cpu_us();
-        build_cpu.push_back(c1 - c0);
-        write_cpu.push_back(c2 - c1);
-        parse_cpu.push_back(c3 - c2);
+        double c2 = cpu_us();
+        text_cpu.push_back(c1 - c0);
+        parse_cpu.push_back(c2 - c1);
         if (text.isEmpty() || !parsed.isObject())
             return 1;
     }
-    std::printf("full profile: %lld bytes, %d runs\n", qint64(QFileInfo(path).size()), runs);
-    std::printf("  of which: building the object %6.1f us, writing JSON %6.1f us, parsing JSON %6.1f us\n",
-                median(build_cpu), median(write_cpu), median(parse_cpu));
+    std::printf("full profile: %lld bytes, %d runs\n", qint64(bytes.size()), runs);
+    std::printf("  file text %6.1f us, JSON parse %6.1f us (CPU medians)\n", median(text_cpu), median(parse_cpu));
     std::printf("store    median CPU %7.1f us   wall %7.1f us\n", median(store_cpu), median(store_wall));
     std::printf("restore  median CPU %7.1f us   wall %7.1f us\n", median(restore_cpu), median(restore_wall));
     std::printf("store + restore median CPU %7.1f us\n", median(both_cpu));
