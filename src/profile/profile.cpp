@@ -543,6 +543,16 @@ bool Profile::restore()
         return false;
     }
 
+    // Every field comes from the file or its default, also when this profile was used before;
+    // only what the file never holds stays.
+    const QString born = birth_date;
+    const bool store_failed = save_error;
+    const QStringList notes = repaired;
+    *this = Profile(path, facts);
+    birth_date = born;
+    save_error = store_failed;
+    repaired = notes;
+
     // Settings, each on its own.
     const QJsonValue stored_chapter = root.value(u"chapter");
     if (stored_chapter.isDouble()) {

@@ -134,6 +134,13 @@ void TestProfileFile::full_profile_survives_store_and_restore()
     QCOMPARE(back.chapter, 8);
     QCOMPARE(back.last_word, p.last_word);
     QVERIFY(back.birth_date.isEmpty());
+
+    // Restoring into a profile that is already in use starts from the file, not on top of it.
+    p.start_round();
+    p.remember(u"extra"_qs);
+    QVERIFY(p.restore());
+    QCOMPARE(p.to_json(), back.to_json());
+    QCOMPARE(p.birth_date, u"1990-05-05"_qs);
 }
 
 void TestProfileFile::file_is_compact_with_every_key_and_no_birth_date()
