@@ -18,7 +18,7 @@ using B = AvatarLook::Bottom;
 // narrower shoulders and a shorter trunk, so they read as children even at the same height.
 struct Body {
     double cx = 90;
-    double ground = 354;
+    double ground = 358;
     double head_cy, head_rx, head_ry;
     double neck_top, shoulder_y, shoulder_half, waist_y, hip_y, hip_half;
     double leg_len, leg_w, arm_upper, arm_lower, arm_w;
@@ -34,12 +34,12 @@ Body body_for(const AvatarLook &l)
         b.waist_y = 176; b.hip_y = 200; b.hip_half = 22;
         b.leg_w = 19; b.arm_upper = 46; b.arm_lower = 44; b.arm_w = 13;
     } else {
-        b.head_cy = 42; b.head_rx = 25; b.head_ry = 30;
-        b.neck_top = 66; b.shoulder_y = 84; b.shoulder_half = l.female ? 30 : 35;
-        b.waist_y = l.female ? 158 : 164; b.hip_y = 190; b.hip_half = l.female ? 27 : 26;
+        b.head_cy = 48; b.head_rx = 25; b.head_ry = 30;
+        b.neck_top = 72; b.shoulder_y = 90; b.shoulder_half = l.female ? 30 : 35;
+        b.waist_y = l.female ? 164 : 170; b.hip_y = 196; b.hip_half = l.female ? 27 : 26;
         b.leg_w = l.female ? 20 : 22; b.arm_upper = 56; b.arm_lower = 54; b.arm_w = l.female ? 13 : 15;
     }
-    b.leg_len = b.ground - 12 - b.hip_y;
+    b.leg_len = b.ground - 1 - b.hip_y; // the soles end on the frame's last rows
     return b;
 }
 
@@ -96,6 +96,13 @@ QPainterPath curls(QPointF centre, double rx, double ry, double bump, double fro
     return p.simplified();
 }
 
+// A round cloud of hair around the head centred at `h`.
+QPainterPath afro(QPointF h, double rx, double ry)
+{
+    const QPointF c(h.x(), h.y() - ry * 0.12);
+    return curls(c, rx * 1.1, ry * 0.92, rx * 0.34, -30, 210, 13).united(ellipse_path(c, rx * 1.25, ry * 1.02));
+}
+
 void braid(QPainter &p, QPointF top, double length, double w, const QColor &col, double sway = 0)
 {
     const int n = 5;
@@ -135,11 +142,7 @@ void hair_back_layer(QPainter &p, const AvatarLook &l, const Body &b, int view)
         break;
     }
     case H::Afro:
-        Kit::shape(p, curls(QPointF(h.x() - (view == 0 ? 0 : rx * 0.2), h.y() - ry * 0.2), rx * 1.15,
-                            ry * 1.05, rx * 0.42, -30, 210, 13)
-                          .united(ellipse_path(QPointF(h.x() - (view == 0 ? 0 : rx * 0.2), h.y() - ry * 0.2),
-                                               rx * 1.3, ry * 1.15)),
-                   hc);
+        Kit::shape(p, afro(QPointF(h.x() - (view == 0 ? 0 : rx * 0.2), h.y()), rx, ry), hc);
         break;
     case H::Pigtails:
         if (view == 0) {
@@ -208,7 +211,7 @@ void hair_cap(QPainter &p, const AvatarLook &l, const Body &b, int view)
             Kit::shape(p, rect_path(QRectF(h.x() - rx * 0.3, h.y() - ry * 0.05, rx * 0.6, ry * 0.16), 3), c(l.top_color), 1.5);
         }
         if (l.hair == H::Bun)
-            Kit::ellipse(p, QRectF(h.x() - rx * 0.45, h.y() - ry * 1.3, rx * 0.9, ry * 0.72), hc);
+            Kit::ellipse(p, QRectF(h.x() - rx * 0.45, h.y() - ry * 1.26, rx * 0.9, ry * 0.7), hc);
         if (l.hair == H::Braids)
             for (int s : {-1, 1})
                 braid(p, QPointF(h.x() + s * rx * 0.45, h.y() + ry * 0.3), ry * 1.9, rx * 0.42, hc, s * rx * 0.05);
@@ -216,9 +219,7 @@ void hair_cap(QPainter &p, const AvatarLook &l, const Body &b, int view)
             for (int s : {-1, 1})
                 Kit::ellipse(p, QRectF(h.x() + s * rx * 1.22 - rx * 0.38, h.y() - ry * 0.25, rx * 0.76, ry * 1.15), hc);
         if (l.hair == H::Afro)
-            Kit::shape(p, curls(QPointF(h.x(), h.y() - ry * 0.2), rx * 1.15, ry * 1.05, rx * 0.42, -30, 210, 13)
-                              .united(ellipse_path(QPointF(h.x(), h.y() - ry * 0.2), rx * 1.3, ry * 1.15)),
-                       hc);
+            Kit::shape(p, afro(h, rx, ry), hc);
         return;
     }
 
@@ -260,7 +261,7 @@ void hair_cap(QPainter &p, const AvatarLook &l, const Body &b, int view)
     p.drawEllipse(QPointF(h.x() - rx * 0.35, h.y() - ry * 0.7), rx * 0.45, ry * 0.16);
     p.restore();
     if (l.hair == H::Bun)
-        Kit::ellipse(p, QRectF(h.x() - rx * (view == 0 ? 0.45 : 0.9), h.y() - ry * 1.32, rx * 0.9, ry * 0.72), hc);
+        Kit::ellipse(p, QRectF(h.x() - rx * (view == 0 ? 0.45 : 0.9), h.y() - ry * 1.26, rx * 0.9, ry * 0.7), hc);
     if (l.hair == H::Braids && view == 0)
         for (int s : {-1, 1})
             braid(p, QPointF(h.x() + s * rx * 0.92, h.y() + ry * 0.45), ry * 1.65, rx * 0.4, hc);
@@ -583,7 +584,7 @@ void paint_leg(QPainter &p, const AvatarLook &l, const Body &b, const Leg &g, bo
     const QColor shoe = Kit::darker(c(l.shoe_color), shade);
     QRectF foot;
     if (profile)
-        foot = QRectF(g.ankle.x() - w * 0.45, g.ankle.y() - 4, w * 1.45, 13);
+        foot = QRectF(g.ankle.x() - w * 0.45, g.ankle.y() - 7, w * 1.45, 13);
     else
         foot = QRectF(g.ankle.x() - w * 0.62, g.ankle.y() - 5 + front_drop, w * 1.24, 14);
     QPainterPath sp;
@@ -833,6 +834,8 @@ Pose pose_for(const QString &name, bool youth)
 void paint(QPainter &p, const QRectF &frame, const AvatarLook &look, int direction, Pose pose, const Dress &dress)
 {
     p.save();
+    // Nothing of a figure may spill into the neighbouring frames of its sheet.
+    p.setClipRect(frame);
     p.translate(frame.topLeft());
     p.scale(frame.width() / FRAME_W, frame.height() / FRAME_H);
     const Body b = body_for(look);

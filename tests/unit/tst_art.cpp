@@ -1,0 +1,221 @@
+// The generated pictures checked against the geometry the game uses: region tables, object
+// frames, doors and walk floors, and the names and sizes the game loads.
+
+#include "tst_art_files.h"
+
+#include "content/avatars.h"
+#include "town/town_art.h"
+#include "town/town_map.h"
+
+#include <QDirIterator>
+#include <QJsonArray>
+#include <QTest>
+
+using namespace ArtFiles;
+
+class TestArt : public QObject {
+    Q_OBJECT
+
+private slots:
+    void scenes_exist_at_full_size_data();
+    void scenes_exist_at_full_size();
+    void avatar_regions_exist_inside_their_image_data();
+    void avatar_regions_exist_inside_their_image();
+    void left_frames_as_drawn_mirror_the_right_frames_data();
+    void left_frames_as_drawn_mirror_the_right_frames();
+    void character_regions_lie_in_the_sheet_they_are_drawn_from();
+    void objects_lie_inside_their_picture_and_are_painted_data();
+    void objects_lie_inside_their_picture_and_are_painted();
+    void doors_lie_on_the_floor_or_at_the_building_edge_data();
+    void doors_lie_on_the_floor_or_at_the_building_edge();
+    void whole_set_stays_within_budget();
+};
+
+void TestArt::scenes_exist_at_full_size_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QSize>("size");
+    // Every scene the town or the journey loads, plus the bus.
+    QStringList scenes = indoor_venues();
+    for (int n = 1; n <= Content::CHAPTERS; ++n)
+        scenes << Content::background_for(n);
+    scenes << QStringLiteral("bus-interior");
+    for (const QString &s : scenes)
+        QTest::newRow(qPrintable(s)) << QStringLiteral("environments/%1.png").arg(s) << QSize(1600, 900);
+    QTest::newRow("bus") << QStringLiteral("vehicles/bus-uk.png") << QSize(500, 245);
+}
+
+// Catches a scene missing from the set or painted at another size (it would be stretched).
+void TestArt::scenes_exist_at_full_size()
+{
+    QFETCH(QString, file);
+    QFETCH(QSize, size);
+    const QImage img = image(file);
+    QVERIFY2(!img.isNull(), qPrintable(path(file)));
+    QCOMPARE(img.size(), size);
+}
+
+void TestArt::avatar_regions_exist_inside_their_image_data()
+{
+    QTest::addColumn<int>("id");
+    for (int id = 0; id < Avatars::COUNT; ++id)
+        QTest::newRow(qPrintable(TownArt::avatar_file(id))) << id;
+}
+
+// Catches a missing pose, a frame outside the image, an empty frame, frames of unequal size
+// (which would make a walking figure jump in width) and figures that float or spill over.
+void TestArt::avatar_regions_exist_inside_their_image()
+{
+    QFETCH(int, id);
+    const QImage img = image(QStringLiteral("avatars/") + TownArt::avatar_file(id));
+    QVERIFY(!img.isNull());
+    const QHash<int, QHash<QString, QRect>> table = TownArt::parse_avatar_regions(
+        QJsonDocument(json(QStringLiteral("avatars/regions.json"))).toJson());
+    QVERIFY(table.contains(id));
+    QSize frame_size;
+    for (int dir = 0; dir < 4; ++dir)
+        for (const QString &pose : poses_for(id)) {
+            const QString key = QString::number(dir) + u'_' + pose;
+            const QRect r = table[id].value(key);
+            QVERIFY2(!r.isNull(), qPrintable(key));
+            QVERIFY2(img.rect().contains(r), qPrintable(key));
+            if (frame_size.isValid())
+                QCOMPARE(r.size(), frame_size);
+            frame_size = r.size();
+            const QImage f = img.copy(r);
+            int opaque = 0;
+            for (int y = 0; y < f.height(); y += 3)
+                for (int x = 0; x < f.width(); x += 3)
+                    opaque += qAlpha(f.pixel(x, y)) > 200;
+            QVERIFY2(opaque > 300, qPrintable(key));
+            // The figure stands on the frame's bottom: its feet reach the last rows.
+            int bottom = -1;
+            for (int y = f.height() - 1; y >= 0 && bottom < 0; --y)
+                for (int x = 0; x < f.width(); ++x)
+                    if (qAlpha(f.pixel(x, y)) > 200) {
+                        bottom = y;
+                        break;
+                    }
+            QVERIFY2(bottom >= f.height() - 12, qPrintable(key));
+            // The top rows stay clear: no head is cut off, and no neighbour's feet reach in.
+            for (int x = 0; x < f.width(); ++x)
+                QVERIFY2(qAlpha(f.pixel(x, 0)) == 0 && qAlpha(f.pixel(x, 1)) == 0, qPrintable(key));
+        }
+}
+
+void TestArt::left_frames_as_drawn_mirror_the_right_frames_data()
+{
+    avatar_regions_exist_inside_their_image_data();
+}
+
+// The town flips the mirrored pose keys; what it shows facing left must then be the right-facing
+// figure seen in a mirror. Catches a mirrored key painted facing left (it would be shown facing
+// right) and an ordinary left frame painted the wrong way round.
+void TestArt::left_frames_as_drawn_mirror_the_right_frames()
+{
+    QFETCH(int, id);
+    const QImage img = image(QStringLiteral("avatars/") + TownArt::avatar_file(id)).convertToFormat(QImage::Format_ARGB32);
+    const QHash<int, QHash<QString, QRect>> table = TownArt::parse_avatar_regions(
+        QJsonDocument(json(QStringLiteral("avatars/regions.json"))).toJson());
+    for (const QString &pose : poses_for(id)) {
+        const QString left = u"2_" + pose;
+        QImage shown_left = img.copy(table[id].value(left));
+        if (Avatars::mirrored(id, left))
+            shown_left = shown_left.mirrored(true, false);
+        const QImage right_in_mirror = img.copy(table[id].value(u"3_" + pose)).mirrored(true, false);
+        QCOMPARE(shown_left.size(), right_in_mirror.size());
+        qint64 differing = 0;
+        for (int y = 0; y < shown_left.height(); ++y)
+            for (int x = 0; x < shown_left.width(); ++x)
+                differing += qAbs(qAlpha(shown_left.pixel(x, y)) - qAlpha(right_in_mirror.pixel(x, y))) > 128;
+        QVERIFY2(differing < shown_left.width() * shown_left.height() / 200, qPrintable(left));
+    }
+}
+
+// Catches a keeper frame missing or pointing outside the sheet the town draws it from.
+void TestArt::character_regions_lie_in_the_sheet_they_are_drawn_from()
+{
+    const QHash<QString, QRect> table = TownArt::parse_character_regions(
+        QJsonDocument(json(QStringLiteral("characters/regions.json"))).toJson());
+    for (int identity : {2, 3})
+        for (int dir = 0; dir < 4; ++dir)
+            for (const QString &frame : {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("idle")}) {
+                const QString key = QStringLiteral("%1_%2_%3").arg(identity).arg(dir).arg(frame);
+                const QString sheet = frame == u"idle" ? QStringLiteral("idle") : identity % 2 ? QStringLiteral("men") : QStringLiteral("people");
+                const QImage img = image(u"characters/" + sheet + u".png");
+                QVERIFY2(!img.isNull(), qPrintable(sheet));
+                const QRect r = table.value(key);
+                QVERIFY2(!r.isNull() && img.rect().contains(r), qPrintable(key));
+                QVERIFY2(qAlpha(img.pixel(r.center().x(), r.top() + r.height() / 2)) > 0, qPrintable(key));
+            }
+}
+
+void TestArt::objects_lie_inside_their_picture_and_are_painted_data()
+{
+    QTest::addColumn<QString>("venue");
+    QTest::addColumn<QString>("object");
+    QTest::addColumn<QRect>("rect");
+    for (const DiscoveryObject &o : DiscoveryTables::objects())
+        QTest::newRow(qPrintable(o.venue + u'/' + o.id)) << o.venue << o.id << o.rect;
+}
+
+// Catches an object frame that falls off its picture, and an object that was not painted: the
+// frame's contents must hold the ink outlines of a drawn thing, not a plain wall.
+void TestArt::objects_lie_inside_their_picture_and_are_painted()
+{
+    QFETCH(QString, venue);
+    QFETCH(QRect, rect);
+    const QImage img = image(QStringLiteral("environments/%1.png").arg(scene_for(venue)));
+    QVERIFY(!img.isNull());
+    const QRect visible = rect.intersected(img.rect());
+    if (Content::outdoor(venue)) {
+        // The pond's ducks reach 10 px past the right edge; the visible part must carry them.
+        QVERIFY(visible.width() * visible.height() >= rect.width() * rect.height() * 9 / 10);
+    } else {
+        QVERIFY(img.rect().contains(rect));
+    }
+    int ink = 0;
+    for (int y = visible.top(); y <= visible.bottom(); ++y)
+        for (int x = visible.left(); x <= visible.right(); ++x) {
+            const QRgb c = img.pixel(x, y);
+            ink += qAbs(qRed(c) - 0x28) < 24 && qAbs(qGreen(c) - 0x39) < 24 && qAbs(qBlue(c) - 0x4a) < 24;
+        }
+    QVERIFY2(ink >= visible.width() * visible.height() / 60, qPrintable(QString::number(ink)));
+}
+
+void TestArt::doors_lie_on_the_floor_or_at_the_building_edge_data()
+{
+    QTest::addColumn<int>("chapter");
+    QTest::addColumn<QString>("venue");
+    for (int n = 1; n <= Content::CHAPTERS; ++n)
+        for (const Venue *v : TownMap::venues_of(n))
+            QTest::newRow(qPrintable(v->id)) << n << v->id;
+}
+
+// Catches a door painted where nobody can walk: a door point must be on the district's floor,
+// or on the edge of its own building where the picture puts the door.
+void TestArt::doors_lie_on_the_floor_or_at_the_building_edge()
+{
+    QFETCH(int, chapter);
+    QFETCH(QString, venue);
+    const Venue *v = Content::find_venue(venue);
+    QVERIFY(v);
+    const QPointF door(v->door);
+    const QRectF edge = QRectF(v->rect).adjusted(-12, -12, 12, 12);
+    QVERIFY2(TownMap::floor(chapter, door) || edge.contains(door), qPrintable(venue));
+}
+
+// Catches a change that bloats the set past what the application resources should carry.
+void TestArt::whole_set_stays_within_budget()
+{
+    qint64 bytes = 0;
+    QDirIterator it(root(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        bytes += it.fileInfo().size();
+    }
+    QVERIFY2(bytes > 0 && bytes < 40ll * 1024 * 1024, qPrintable(QString::number(bytes)));
+}
+
+QTEST_GUILESS_MAIN(TestArt)
+#include "tst_art.moc"
