@@ -293,6 +293,54 @@ void water(QPainter &p, const QPainterPath &area, const QColor &deep, const QCol
     p.restore();
 }
 
+void fountain(QPainter &p, QPointF base, const QColor &stone, QRandomGenerator &rng)
+{
+    Kit::soft_shadow(p, QRectF(base.x() - 80, base.y() - 14, 170, 30), 0.3);
+    QPainterPath basin;
+    basin.addRoundedRect(QRectF(base.x() - 72, base.y() - 56, 144, 56), 20, 20);
+    Kit::shape(p, basin, stone, 3);
+    QPainterPath pool;
+    pool.addEllipse(QRectF(base.x() - 62, base.y() - 64, 124, 24));
+    water(p, pool, QColor(0x4f, 0x8f, 0xb8), QColor(0x9c, 0xcf, 0xe3), rng);
+    Kit::shape(p, QRectF(base.x() - 10, base.y() - 130, 20, 76), stone, 2.5, 4);
+    Kit::ellipse(p, QRectF(base.x() - 36, base.y() - 140, 72, 20), stone, 2.5);
+    p.save();
+    p.setPen(QPen(QColor(0x9c, 0xcf, 0xe3), 4, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    for (int s : {-1, 1})
+        p.drawArc(QRectF(base.x() + (s < 0 ? -60 : 0), base.y() - 160, 60, 100), s < 0 ? 0 : 90 * 16, 90 * 16);
+    p.restore();
+}
+
+void crates(QPainter &p, QPointF base, const QColor &wood)
+{
+    Kit::soft_shadow(p, QRectF(base.x() - 70, base.y() - 10, 150, 24), 0.3);
+    const QRectF boxes[] = {{base.x() - 64, base.y() - 56, 62, 56}, {base.x() + 2, base.y() - 56, 62, 56}, {base.x() - 30, base.y() - 110, 62, 54}};
+    for (const QRectF &b : boxes) {
+        Kit::shape(p, b, wood, 2.5, 2);
+        Kit::line(p, b.topLeft() + QPointF(4, 4), b.bottomRight() - QPointF(4, 4), Kit::darker(wood, 0.25), 3);
+        Kit::line(p, b.topRight() + QPointF(-4, 4), b.bottomLeft() + QPointF(4, -4), Kit::darker(wood, 0.25), 3);
+    }
+}
+
+void lighthouse(QPainter &p, QPointF base, double h)
+{
+    QPainterPath t;
+    t.moveTo(base.x() - h * 0.12, base.y());
+    t.lineTo(base.x() + h * 0.12, base.y());
+    t.lineTo(base.x() + h * 0.07, base.y() - h * 0.8);
+    t.lineTo(base.x() - h * 0.07, base.y() - h * 0.8);
+    t.closeSubpath();
+    Kit::shape(p, t, QColor(0xf4, 0xee, 0xe2), 2);
+    p.save();
+    p.setClipPath(t);
+    for (int k = 0; k < 3; ++k)
+        p.fillRect(QRectF(base.x() - h, base.y() - h * (0.2 + k * 0.25), 2 * h, h * 0.1), QColor(0xcc, 0x41, 0x25));
+    p.restore();
+    Kit::shape(p, QRectF(base.x() - h * 0.08, base.y() - h * 0.95, h * 0.16, h * 0.15), QColor(0xfb, 0xe7, 0xa1), 2, 2);
+    Kit::shape(p, QRectF(base.x() - h * 0.1, base.y() - h * 1.02, h * 0.2, h * 0.08), QColor(0x3a, 0x40, 0x47), 2, 2);
+}
+
 // ------------------------------------------------------------------ buildings
 
 enum class Roof { Gable, Flat, Mansard, Timber, Classic };
@@ -577,14 +625,14 @@ QImage paint_district(int chapter)
         hedge(p, QRectF(g.left() + 10, g.bottom() - 40, g.width() - 20, 32), hedge_c);
         flower_bed(p, QRectF(g.left() + 30, g.top() + 30, 110, 40), rng);
         flower_bed(p, QRectF(g.right() - 140, g.top() + 30, 110, 40), rng);
-        round_tree(p, QPointF(g.center().x(), g.bottom() - 50), 190, QColor(0x6f, 0xa8, 0x4e));
+        round_tree(p, QPointF(g.center().x(), g.bottom() - 44), 142, QColor(0x6f, 0xa8, 0x4e));
         bench(p, QPointF(g.left() + 80, g.bottom() - 46), QColor(0xb0, 0x7a, 0x4c));
         bench(p, QPointF(g.right() - 80, g.bottom() - 46), QColor(0xb0, 0x7a, 0x4c));
         paint_buildings(p, d, rng, {{QColor(0xf6, 0xe2, 0xc0), QColor(0xc8, 0x6e, 0x4a), QColor(0xf4, 0xee, 0xe2)},
                                     {QColor(0xf0, 0xd8, 0xc8), QColor(0x8a, 0x5a, 0x3c), QColor(0xf4, 0xee, 0xe2), Roof::Mansard},
                                     {QColor(0xf6, 0xe4, 0xe8), QColor(0xb8, 0x5a, 0x6a), QColor(0xf4, 0xee, 0xe2)}});
         paint_stops(p, d);
-        street_furniture(p, {QPointF(130, 470), QPointF(1510, 470), QPointF(130, 770)}, QColor(0x3a, 0x40, 0x47));
+        street_furniture(p, {QPointF(100, 436), QPointF(582, 436), QPointF(1030, 436), QPointF(1540, 436), QPointF(100, 780)}, QColor(0x3a, 0x40, 0x47));
         hedge(p, QRectF(0, 440, 110, 40), hedge_c);
         hedge(p, QRectF(1530, 440, 70, 40), hedge_c);
         break;
@@ -615,7 +663,7 @@ QImage paint_district(int chapter)
         round_tree(p, QPointF(200, 440), 120, QColor(0x6f, 0xa8, 0x4e));
         round_tree(p, QPointF(1400, 440), 130, QColor(0x7c, 0xb0, 0x58));
         paint_stops(p, d);
-        street_furniture(p, {QPointF(150, 500), QPointF(1000, 500)}, QColor(0x3a, 0x40, 0x47));
+        street_furniture(p, {QPointF(240, 436), QPointF(620, 436), QPointF(993, 436)}, QColor(0x3a, 0x40, 0x47));
         break;
     }
     case 3: { // Çamlık Bahçesi: a path through a pine wood, the garden gate on the left.
@@ -762,11 +810,14 @@ QImage paint_district(int chapter)
             Kit::shape(p, hull, i % 2 ? QColor(0xf4, 0xee, 0xe2) : QColor(0xcc, 0x41, 0x25), 3);
             Kit::shape(p, QRectF(x + 70, 806, 80, 30), QColor(0xf4, 0xee, 0xe2), 2.5, 4);
         }
+        lighthouse(p, QPointF(1480, 176), 110);
+        crates(p, QPointF(60, 740), QColor(0xb0, 0x7a, 0x4c));
+        crates(p, QPointF(1560, 760), QColor(0x9a, 0x6a, 0x40));
         paint_buildings(p, d, rng, {{QColor(0xe4, 0xee, 0xf6), QColor(0x3c, 0x5a, 0x8a), QColor(0xf4, 0xee, 0xe2), Roof::Flat},
                                     {QColor(0xf6, 0xe6, 0xd8), QColor(0xcc, 0x41, 0x25), QColor(0xf4, 0xee, 0xe2)},
                                     {QColor(0xf2, 0xe4, 0xee), QColor(0x7a, 0x3a, 0x5a), QColor(0xf4, 0xee, 0xe2), Roof::Mansard}});
         paint_stops(p, d);
-        street_furniture(p, {QPointF(140, 530), QPointF(640, 520), QPointF(1040, 520)}, QColor(0x2f, 0x4a, 0x6a));
+        street_furniture(p, {QPointF(160, 506), QPointF(630, 506), QPointF(1040, 506)}, QColor(0x2f, 0x4a, 0x6a));
         break;
     }
     case 6: { // Tepe Meydanı: a stone square on the hill.
@@ -778,11 +829,12 @@ QImage paint_district(int chapter)
         paint_buildings(p, d, rng, {{QColor(0xf4, 0xe4, 0xdc), QColor(0x8a, 0x4a, 0x5a), QColor(0xf4, 0xee, 0xe2), Roof::Mansard},
                                     {QColor(0xe8, 0xe2, 0xd4), QColor(0x67, 0x4e, 0xa7), QColor(0xf4, 0xee, 0xe2), Roof::Classic, false},
                                     {QColor(0xe4, 0xe6, 0xe8), QColor(0x7d, 0x85, 0x91), QColor(0xf4, 0xee, 0xe2), Roof::Flat}});
+        round_tree(p, QPointF(80, 700), 150, QColor(0x6f, 0xa8, 0x4e));
         hedge(p, QRectF(0, 800, W, 100), hedge_c);
         for (int i = 0; i < 8; ++i)
             flower_bed(p, QRectF(60 + i * 200, 820, 120, 40), rng);
         paint_stops(p, d);
-        street_furniture(p, {QPointF(180, 540), QPointF(1010, 540), QPointF(520, 540)}, QColor(0x3a, 0x40, 0x47));
+        street_furniture(p, {QPointF(522, 516), QPointF(1010, 516), QPointF(1378, 516)}, QColor(0x3a, 0x40, 0x47));
         break;
     }
     case 7: { // Porsuk Kıyısı: the river bank with the theatre.
@@ -799,6 +851,7 @@ QImage paint_district(int chapter)
         Kit::line(p, QPointF(0, 806), QPointF(W, 806), QColor(0x3a, 0x40, 0x47), 5);
         for (double x = 10; x < W; x += 40)
             Kit::line(p, QPointF(x, 806), QPointF(x, 822), QColor(0x3a, 0x40, 0x47), 3);
+        round_tree(p, QPointF(85, 760), 150, QColor(0x7c, 0xb0, 0x58));
         paint_buildings(p, d, rng, {{QColor(0xee, 0xe2, 0xc8), QColor(0xb4, 0x5f, 0x06), QColor(0xf4, 0xee, 0xe2)},
                                     {QColor(0xe6, 0xee, 0xf2), QColor(0x0b, 0x53, 0x94), QColor(0xf4, 0xee, 0xe2), Roof::Flat},
                                     {QColor(0xf0, 0xdc, 0xc0), QColor(0x99, 0x22, 0x22), QColor(0xf4, 0xee, 0xe2), Roof::Classic, false}});
@@ -813,7 +866,7 @@ QImage paint_district(int chapter)
                     Kit::shape(p, QRectF(x, carpet.top() - 50, 6, 50), QColor(0xd6, 0xa8, 0x4a), 2, 2);
             }
         }
-        street_furniture(p, {QPointF(560, 560), QPointF(1040, 560)}, QColor(0x2f, 0x4a, 0x6a));
+        street_furniture(p, {QPointF(560, 546), QPointF(1048, 546)}, QColor(0x2f, 0x4a, 0x6a));
         break;
     }
     case 8: { // Tarihî Çarşı: timber-framed shops on a cobbled lane under bunting.
@@ -821,7 +874,9 @@ QImage paint_district(int chapter)
         for (int i = 0; i < 12; ++i) {
             const double x = i * 140 - 20;
             const double h = Kit::uniform(rng, 140, 220);
-            Kit::shape(p, QRectF(x, 240 - h * 0.4, 130, h), Kit::mix(QColor(0xd9, 0xc4, 0xa8), QColor(0xc0, 0xa8, 0x90), rng.generateDouble()), 2, 2);
+            Kit::shape(p, QRectF(x, 240 - h * 0.4, 130, 520 - (240 - h * 0.4)), Kit::mix(QColor(0xd9, 0xc4, 0xa8), QColor(0xc0, 0xa8, 0x90), rng.generateDouble()), 2, 2);
+            for (int k = 0; k < 2; ++k)
+                Kit::shape(p, QRectF(x + 22 + k * 54, 260 - h * 0.4 + 24, 32, 40), QColor(0x9a, 0xb8, 0xc0), 1.8, 2);
             QPainterPath rf;
             rf.moveTo(x - 6, 240 - h * 0.4);
             rf.lineTo(x + 65, 240 - h * 0.4 - 50);
@@ -830,6 +885,7 @@ QImage paint_district(int chapter)
             Kit::shape(p, rf, QColor(0x9a, 0x5a, 0x44), 2);
         }
         p.fillRect(QRectF(0, 500, W, H), QColor(0xb9, 0xae, 0x98));
+        fountain(p, QPointF(88, 760), QColor(0xd9, 0xcf, 0xbc), rng);
         paint_floor(p, 8, Paving::Cobbles, QColor(0xd4, 0xc4, 0xa8), QColor(0xa8, 0x98, 0x80), QColor(0xa8, 0x9c, 0x88), rng);
         paint_buildings(p, d, rng, {{QColor(0xf2, 0xe4, 0xd0), QColor(0x78, 0x3f, 0x04), QColor(0xf4, 0xee, 0xe2), Roof::Timber},
                                     {QColor(0xee, 0xe8, 0xf0), QColor(0x3a, 0x30, 0x5a), QColor(0xf4, 0xee, 0xe2), Roof::Timber},
@@ -855,7 +911,7 @@ QImage paint_district(int chapter)
             Kit::shape(p, f, flags[i % 4], 1.8);
         }
         hedge(p, QRectF(0, 800, W, 100), QColor(0x8a, 0x7c, 0x66));
-        street_furniture(p, {QPointF(430, 560), QPointF(800, 560), QPointF(1200, 600)}, QColor(0x3a, 0x30, 0x28));
+        street_furniture(p, {QPointF(425, 546), QPointF(800, 546), QPointF(1195, 546)}, QColor(0x3a, 0x30, 0x28));
         break;
     }
     default:
