@@ -83,12 +83,15 @@ QJsonObject word_object(const WordEntry &e)
 }
 
 // A word entry from stored JSON: "correct" 0 to 3 and "due" at least 0, each 0 when unusable.
-WordEntry word_entry(const QJsonObject &o)
+// Sets `exact` to whether the stored entry held exactly these two values.
+WordEntry word_entry(const QJsonObject &o, bool *exact = nullptr)
 {
     WordEntry e;
-    const QJsonValue correct = o.value(u"correct"), due = o.value(u"due");
+    const QJsonValue correct = o.value(QLatin1String("correct")), due = o.value(QLatin1String("due"));
     e.correct = correct.isDouble() ? int(whole_in(correct, 0, 3)) : 0;
     e.due = due.isDouble() ? whole_in(due, 0, Profile::MAX_COUNT) : 0;
+    if (exact)
+        *exact = o.size() == 2 && correct.toDouble() == e.correct && due.toDouble() == double(e.due);
     return e;
 }
 
@@ -739,7 +742,7 @@ void Profile::read_progress(const QJsonObject &progress)
     for (auto it = attempt_map.begin(); it != attempt_map.end(); ++it) {
         const QJsonValue count = it.value();
         if (is_question_key(it.key()) && count.isDouble() && count.toDouble() > 0) {
-            attempts.insert(it.key(), int(whole_in(count, 1, MAX_ATTEMPTS)));
+            attempts.insert(attempts.cend(), it.key(), int(whole_in(count, 1, MAX_ATTEMPTS)));
             attempts_repaired = attempts_repaired || !in_range(count, 1, MAX_ATTEMPTS);
         } else {
             attempts_repaired = true;
@@ -822,14 +825,11 @@ void Profile::read_progress(const QJsonObject &progress)
         const QString word = it.key();
         if (!facts->word_set.contains(word)) {
             words_repaired = true;
-        } else if (it.value().isObject()) {
-            const QJsonObject stored = it.value().toObject();
-            const WordEntry entry = word_entry(stored);
-            word_progress.insert(word, entry);
-            words_repaired = words_repaired
-                || (!stored.isEmpty()
-                    && (stored.size() != 2 || stored.value(u"correct").toDouble() != entry.correct
-                        || stored.value(u"due").toDouble() != double(entry.due)));
+        } else if (const QJsonValue v = it.value(); v.isObject()) {
+            const QJsonObject stored = v.toObject();
+            bool exact = true;
+            word_progress.insert(word_progress.cend(), word, word_entry(stored, &exact));
+            words_repaired = words_repaired || (!stored.isEmpty() && !exact);
         } else {
             unusable.insert(word);
             words_repaired = true;

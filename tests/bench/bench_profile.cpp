@@ -8,7 +8,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
@@ -18,51 +17,6 @@
 #include <vector>
 
 namespace {
-
-// A course of the shipped size: 32 venues of three steps with eight glossary words each, 27
-// quests and 156 words spread over the chapters.
-std::shared_ptr<const ProfileCourse> full_size_course()
-{
-    QJsonObject lessons;
-    int word = 0;
-    for (const QString &venue : Content::all_ids()) {
-        QJsonArray steps;
-        for (int step = 0; step < 3; ++step) {
-            QJsonObject words;
-            for (int i = 0; i < 8; ++i, ++word)
-                words.insert(QStringLiteral("sözcük%1").arg(word), QStringLiteral("palabra %1").arg(word));
-            steps << QJsonObject{{QStringLiteral("words"), words}};
-        }
-        lessons.insert(venue, steps);
-    }
-    QJsonObject quests;
-    QHash<int, QJsonObject> chapters;
-    QHash<int, QJsonObject> chapter_quests;
-    QHash<int, QJsonArray> chapter_words;
-    for (int i = 0; i < 27; ++i) {
-        const QString id = i < 3 ? QStringList{QStringLiteral("apples"), QStringLiteral("cake"), QStringLiteral("park")}.at(i)
-                                 : QStringLiteral("quest_%1").arg(i);
-        quests.insert(id, QJsonObject{{QStringLiteral("points"), 15 + i}});
-        if (i >= 3)
-            chapter_quests[2 + i % 7].insert(id, QJsonObject{{QStringLiteral("kind"), i % 2 ? QStringLiteral("deliver")
-                                                                                             : QStringLiteral("board")}});
-    }
-    QJsonArray words;
-    for (int i = 0; i < 156; ++i) {
-        const QJsonArray record{QStringLiteral("kelime%1").arg(i), QStringLiteral("palabra %1").arg(i), 1 + i / 8};
-        words << record;
-        if (i >= 20)
-            chapter_words[2 + i % 7] << record;
-    }
-    for (int n = 2; n <= 8; ++n)
-        chapters.insert(n, QJsonObject{{QStringLiteral("quests"), chapter_quests.value(n)},
-                                       {QStringLiteral("words"), chapter_words.value(n)}});
-    return ProfileCourse::from_json(QJsonObject{{QStringLiteral("learning"), QStringLiteral("tr")},
-                                                {QStringLiteral("lessons"), lessons},
-                                                {QStringLiteral("quests"), quests},
-                                                {QStringLiteral("words"), words}},
-                                    chapters);
-}
 
 double cpu_us()
 {
@@ -85,7 +39,13 @@ int main(int argc, char **argv)
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 2000;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("profile.json"));
-    const auto course = full_size_course();
+    // The shipped course, read from the source tree as course authors edit it.
+    const auto course = ProfileCourse::from_files(QStringLiteral(KOLVEY_SOURCE_DIR "/course/course.json"),
+                                                  QStringLiteral(KOLVEY_SOURCE_DIR "/data"));
+    if (!course) {
+        std::fprintf(stderr, "cannot read the course\n");
+        return 1;
+    }
 
     Profile p(path, course);
     ProfileFixtures::fill(p);
@@ -129,7 +89,9 @@ int main(int argc, char **argv)
         if (text.isEmpty() || !parsed.isObject())
             return 1;
     }
-    std::printf("full profile: %lld bytes, %d runs\n", qint64(bytes.size()), runs);
+    std::printf("full profile: %lld bytes (%lld notebook words, %lld practice words, %lld quests), %d runs\n",
+                qint64(bytes.size()), qint64(p.learned.size()), qint64(p.word_progress.size()),
+                qint64(p.discovery.size()), runs);
     std::printf("  file text %6.1f us, JSON parse %6.1f us (CPU medians)\n", median(text_cpu), median(parse_cpu));
     std::printf("store    median CPU %7.1f us   wall %7.1f us\n", median(store_cpu), median(store_wall));
     std::printf("restore  median CPU %7.1f us   wall %7.1f us\n", median(restore_cpu), median(restore_wall));
