@@ -6,9 +6,15 @@
 
 #include <algorithm>
 
-QString Avatars::sex(int id) { return id % 2 == 0 ? QStringLiteral("female") : QStringLiteral("male"); }
+QString Avatars::sex(int id)
+{
+    return id % 2 == 0 ? QStringLiteral("female") : QStringLiteral("male");
+}
 
-QString Avatars::name(int id) { return AvatarLooks::look(clamp(id)).name; }
+QString Avatars::name(int id)
+{
+    return AvatarLooks::look(clamp(id)).name;
+}
 
 bool Avatars::allowed(int id, int age)
 {
@@ -35,8 +41,9 @@ QList<int> Avatars::group(int sex_id, int age)
 QString Avatars::title(int id, const QString &language)
 {
     const int shown = clamp(id);
-    return name(shown) + QStringLiteral(" · ")
-        + AvatarLooks::outfit_title(shown, language == u"tr" ? QStringLiteral("tr") : QStringLiteral("es"));
+    return name(shown) + QStringLiteral(" · ") +
+           AvatarLooks::outfit_title(shown, language == u"tr" ? QStringLiteral("tr")
+                                                              : QStringLiteral("es"));
 }
 
 bool Avatars::mirrored(int id, const QString &pose)
@@ -52,4 +59,7 @@ bool Avatars::mirrored(int id, const QString &pose)
     return false;
 }
 
-int Avatars::clamp(int id) { return std::clamp(id, 0, COUNT - 1); }
+int Avatars::clamp(int id)
+{
+    return std::clamp(id, 0, COUNT - 1);
+}

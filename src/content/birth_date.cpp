@@ -4,7 +4,10 @@
 
 namespace {
 
-bool leap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool leap(int year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 // The number written at `from` … `from + length`, or 0 when a position is no ASCII digit.
 int digits(const QString &text, int from, int length)
@@ -38,7 +41,10 @@ int BirthDate::days_in_month(int year, int month)
     switch (month) {
     case 2:
         return leap(year) ? 29 : 28;
-    case 4: case 6: case 9: case 11:
+    case 4:
+    case 6:
+    case 9:
+    case 11:
         return 30;
     default:
         return 31;
@@ -50,7 +56,8 @@ bool BirthDate::valid(const QString &value)
     if (!has_form(value))
         return false;
     const int year = digits(value, 0, 4), month = digits(value, 5, 2), day = digits(value, 8, 2);
-    return year >= 1900 && month >= 1 && month <= 12 && day >= 1 && day <= days_in_month(year, month);
+    return year >= 1900 && month >= 1 && month <= 12 && day >= 1 &&
+           day <= days_in_month(year, month);
 }
 
 int BirthDate::age(const QString &value, const QString &today)
@@ -68,7 +75,8 @@ int BirthDate::age(const QString &value, const QString &today)
         month = digits(today, 5, 2);
         day = digits(today, 8, 2);
     }
-    const int born_year = digits(value, 0, 4), born_month = digits(value, 5, 2), born_day = digits(value, 8, 2);
+    const int born_year = digits(value, 0, 4), born_month = digits(value, 5, 2),
+              born_day = digits(value, 8, 2);
     int years = year - born_year;
     if (month < born_month || (month == born_month && day < born_day))
         --years;

@@ -79,7 +79,8 @@ bool in_range(const QJsonValue &v, double lo, double hi)
 
 QJsonObject word_object(const WordEntry &e)
 {
-    return QJsonObject{{QStringLiteral("correct"), e.correct}, {QStringLiteral("due"), double(e.due)}};
+    return QJsonObject{{QStringLiteral("correct"), e.correct},
+                       {QStringLiteral("due"), double(e.due)}};
 }
 
 // A word entry from stored JSON: "correct" 0 to 3 and "due" at least 0, each 0 when unusable.
@@ -87,11 +88,13 @@ QJsonObject word_object(const WordEntry &e)
 WordEntry word_entry(const QJsonObject &o, bool *exact = nullptr)
 {
     WordEntry e;
-    const QJsonValue correct = o.value(QLatin1String("correct")), due = o.value(QLatin1String("due"));
+    const QJsonValue correct = o.value(QLatin1String("correct")),
+                     due = o.value(QLatin1String("due"));
     e.correct = correct.isDouble() ? int(whole_in(correct, 0, 3)) : 0;
     e.due = due.isDouble() ? whole_in(due, 0, Profile::MAX_COUNT) : 0;
     if (exact)
-        *exact = o.size() == 2 && correct.toDouble() == e.correct && due.toDouble() == double(e.due);
+        *exact =
+            o.size() == 2 && correct.toDouble() == e.correct && due.toDouble() == double(e.due);
     return e;
 }
 
@@ -114,22 +117,33 @@ void append_new(QStringList &list, const QString &value)
 } // namespace
 
 Profile::Profile(QString path, std::shared_ptr<const ProfileCourse> course)
-    : path(std::move(path)), facts(course ? std::move(course) : ProfileCourse::from_json({}, {}))
+    : path(std::move(path))
+    , facts(course ? std::move(course) : ProfileCourse::from_json({}, {}))
 {
 }
 
-QString Profile::pair_id() const { return meaning_language + u'-' + learning_language; }
+QString Profile::pair_id() const
+{
+    return meaning_language + u'-' + learning_language;
+}
 
-QString Profile::question_key(const QString &venue, int step) { return venue + u':' + QString::number(step); }
+QString Profile::question_key(const QString &venue, int step)
+{
+    return venue + u':' + QString::number(step);
+}
 
-bool Profile::is_question_key(const QString &key) const { return question_key_set().contains(key); }
+bool Profile::is_question_key(const QString &key) const
+{
+    return question_key_set().contains(key);
+}
 
 // --- scoring and rounds -----------------------------------------------------------------------
 
 qint64 Profile::points() const
 {
-    qint64 total = legacy_points + previous_round_points + qint64(QUESTION_POINTS) * rewarded.size()
-        + qint64(WORD_POINTS) * word_rewards.size();
+    qint64 total = legacy_points + previous_round_points +
+                   qint64(QUESTION_POINTS) * rewarded.size() +
+                   qint64(WORD_POINTS) * word_rewards.size();
     for (const QString &id : discovery_rewards)
         total += facts->quest_points(id);
     return total;
@@ -166,11 +180,15 @@ bool Profile::finish(const QString &venue)
     return true;
 }
 
-void Profile::remember(const QString &word) { append_new(learned, word); }
+void Profile::remember(const QString &word)
+{
+    append_new(learned, word);
+}
 
 void Profile::start_round()
 {
-    previous_round_points = std::min(previous_round_points + qint64(QUESTION_POINTS) * rewarded.size(), MAX_COUNT);
+    previous_round_points =
+        std::min(previous_round_points + qint64(QUESTION_POINTS) * rewarded.size(), MAX_COUNT);
     rewarded.clear();
     attempts.clear();
     steps.clear();
@@ -178,13 +196,22 @@ void Profile::start_round()
     round_number = std::min(round_number + 1, MAX_ROUND);
 }
 
-int Profile::completed_count() const { return Content::completed_count(completed); }
+int Profile::completed_count() const
+{
+    return Content::completed_count(completed);
+}
 
 // --- discovery quests -------------------------------------------------------------------------
 
-int Profile::discovery_state(const QString &id) const { return discovery.value(id, 0); }
+int Profile::discovery_state(const QString &id) const
+{
+    return discovery.value(id, 0);
+}
 
-bool Profile::two_stage(const QString &id) const { return facts->two_stage(id); }
+bool Profile::two_stage(const QString &id) const
+{
+    return facts->two_stage(id);
+}
 
 bool Profile::accept_discovery(const QString &id)
 {
@@ -492,7 +519,10 @@ QByteArray Profile::file_bytes() const
     return json.take();
 }
 
-QJsonObject Profile::to_json() const { return QJsonDocument::fromJson(file_bytes()).object(); }
+QJsonObject Profile::to_json() const
+{
+    return QJsonDocument::fromJson(file_bytes()).object();
+}
 
 QJsonObject Profile::progress_object() const
 {
@@ -505,8 +535,8 @@ bool Profile::store()
     // damaged or newer file is not lost without a trace.
     if (load_warning && !unusable_file_kept) {
         QFile old(path);
-        if (old.open(QIODevice::ReadOnly) && old.size() <= MAX_FILE_BYTES
-            && Files::write_atomically(path + QStringLiteral(".unreadable"), old.readAll()))
+        if (old.open(QIODevice::ReadOnly) && old.size() <= MAX_FILE_BYTES &&
+            Files::write_atomically(path + QStringLiteral(".unreadable"), old.readAll()))
             unusable_file_kept = true;
     }
 
@@ -535,7 +565,8 @@ bool Profile::restore()
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) {
         load_warning = true;
-        note(QStringLiteral("file"), error.error != QJsonParseError::NoError ? "not JSON" : "not an object");
+        note(QStringLiteral("file"),
+             error.error != QJsonParseError::NoError ? "not JSON" : "not an object");
         return false;
     }
     const QJsonObject root = doc.object();
@@ -586,10 +617,14 @@ bool Profile::restore()
     const QJsonValue age = root.value(u"declared_age");
     declared_age = (age.isDouble() && in_range(age, 1, 120)) ? int(age.toDouble()) : 0;
     if (!age.isDouble() || (declared_age == 0 && age.toDouble() != 0))
-        note(QStringLiteral("declared_age"), age.isUndefined() ? MISSING : age.isDouble() ? OUT_OF_RANGE : WRONG_TYPE);
+        note(QStringLiteral("declared_age"), age.isUndefined() ? MISSING
+                                             : age.isDouble()  ? OUT_OF_RANGE
+                                                               : WRONG_TYPE);
 
-    const QJsonValue learning = root.value(u"learning_language"), meaning = root.value(u"meaning_language");
-    if (learning.isString() && meaning.isString() && Languages::supports(learning.toString(), meaning.toString())) {
+    const QJsonValue learning = root.value(u"learning_language"),
+                     meaning = root.value(u"meaning_language");
+    if (learning.isString() && meaning.isString() &&
+        Languages::supports(learning.toString(), meaning.toString())) {
         learning_language = learning.toString();
         meaning_language = meaning.toString();
     } else {
@@ -644,7 +679,8 @@ bool Profile::restore()
     if (!found) {
         if (learning_language == u"tr") {
             progress = root;
-            note(QStringLiteral("course_progress"), "first format: progress read from the top level");
+            note(QStringLiteral("course_progress"),
+                 "first format: progress read from the top level");
         } else {
             note(QStringLiteral("course_progress"), MISSING);
         }
@@ -671,7 +707,8 @@ void Profile::read_progress(const QJsonObject &progress)
     };
 
     // Finished venues and the notebook: known ids only, in file order, each once.
-    const auto read_list = [](QStringList &into, const QJsonValue &stored, const QSet<QString> &known) {
+    const auto read_list = [](QStringList &into, const QJsonValue &stored,
+                              const QSet<QString> &known) {
         QSet<QString> seen;
         const QJsonArray list = stored.toArray();
         seen.reserve(list.size());
@@ -688,7 +725,8 @@ void Profile::read_progress(const QJsonObject &progress)
     list_note(QStringLiteral("completed"), stored_completed, completed.size());
 
     const QJsonValue stored_learned = progress.value(u"learned");
-    read_list(learned, stored_learned, facts->learning == learning_language ? facts->glossary : QSet<QString>());
+    read_list(learned, stored_learned,
+              facts->learning == learning_language ? facts->glossary : QSet<QString>());
     list_note(QStringLiteral("learned"), stored_learned, learned.size());
 
     // Resume steps: every venue gets an entry when the map exists, a stored non-number none.
@@ -719,8 +757,9 @@ void Profile::read_progress(const QJsonObject &progress)
     const QJsonValue legacy = progress.value(u"legacy_points");
     if (legacy.isUndefined()) {
         legacy_points = progress.contains(u"rewarded")
-            ? 0
-            : int(std::min<qsizetype>(LEGACY_POINTS_PER_VENUE * completed.size(), MAX_LEGACY_POINTS));
+                            ? 0
+                            : int(std::min<qsizetype>(LEGACY_POINTS_PER_VENUE * completed.size(),
+                                                      MAX_LEGACY_POINTS));
         if (!progress.contains(u"rewarded"))
             note(QStringLiteral("legacy_points"), "computed from the finished venues");
     } else if (legacy.isDouble()) {
@@ -767,12 +806,15 @@ void Profile::read_progress(const QJsonObject &progress)
     const QJsonValue round = progress.value(u"round_number");
     round_number = round.isDouble() ? int(whole_in(round, 1, MAX_ROUND)) : 1;
     if (!round.isDouble() || !in_range(round, 1, MAX_ROUND))
-        note(QStringLiteral("round_number"), round.isUndefined() ? MISSING : round.isDouble() ? OUT_OF_RANGE : WRONG_TYPE);
+        note(QStringLiteral("round_number"), round.isUndefined() ? MISSING
+                                             : round.isDouble()  ? OUT_OF_RANGE
+                                                                 : WRONG_TYPE);
     const QJsonValue banked = progress.value(u"previous_round_points");
     previous_round_points = banked.isDouble() ? whole_in(banked, 0, MAX_COUNT) : 0;
     if (!banked.isDouble() || !in_range(banked, 0, double(MAX_COUNT)))
-        note(QStringLiteral("previous_round_points"),
-             banked.isUndefined() ? MISSING : banked.isDouble() ? OUT_OF_RANGE : WRONG_TYPE);
+        note(QStringLiteral("previous_round_points"), banked.isUndefined() ? MISSING
+                                                      : banked.isDouble()  ? OUT_OF_RANGE
+                                                                           : WRONG_TYPE);
 
     // Quests in table order. A rewarded quest is finished; a finished one without its reward is
     // reopened at the state from which it can be finished again.
@@ -802,13 +844,16 @@ void Profile::read_progress(const QJsonObject &progress)
         quest_repaired = !facts->has_quest(it.key());
     if (quest_repaired)
         note(QStringLiteral("discovery"), "states outside the quest table or its rules repaired");
-    list_note(QStringLiteral("discovery_rewards"), progress.value(u"discovery_rewards"), discovery_rewards.size());
+    list_note(QStringLiteral("discovery_rewards"), progress.value(u"discovery_rewards"),
+              discovery_rewards.size());
 
     // Word practice, for the words of the list in list order.
     const QJsonValue tick = progress.value(u"word_tick");
     word_tick = tick.isDouble() ? whole_in(tick, 0, MAX_COUNT) : 0;
     if (!tick.isDouble() || !in_range(tick, 0, double(MAX_COUNT)))
-        note(QStringLiteral("word_tick"), tick.isUndefined() ? MISSING : tick.isDouble() ? OUT_OF_RANGE : WRONG_TYPE);
+        note(QStringLiteral("word_tick"), tick.isUndefined() ? MISSING
+                                          : tick.isDouble()  ? OUT_OF_RANGE
+                                                             : WRONG_TYPE);
     const QJsonValue last = progress.value(u"last_word");
     last_word = last.isString() ? last.toString() : last.toVariant().toString();
     if (!last.isString())

@@ -112,8 +112,8 @@ public:
     // The save file.
     bool store();
     bool restore();
-    QByteArray file_bytes() const; // the file's text exactly as `store` writes it
-    QJsonObject to_json() const; // the same, parsed
+    QByteArray file_bytes() const;       // the file's text exactly as `store` writes it
+    QJsonObject to_json() const;         // the same, parsed
     QJsonObject progress_object() const; // this pair's entry of "course_progress" in it
 
     // Progress of chapters max(2, first) … 8, and its merge back.

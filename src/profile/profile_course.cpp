@@ -19,8 +19,9 @@ QJsonObject read_object(const QString &file, bool *ok = nullptr)
 {
     QFile in(file);
     QJsonParseError error{};
-    const QJsonDocument doc = in.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(in.readAll(), &error)
-                                                         : QJsonDocument();
+    const QJsonDocument doc = in.open(QIODevice::ReadOnly)
+                                  ? QJsonDocument::fromJson(in.readAll(), &error)
+                                  : QJsonDocument();
     if (ok)
         *ok = doc.isObject();
     return doc.object();
@@ -54,10 +55,13 @@ std::shared_ptr<const ProfileCourse> ProfileCourse::current()
     return built;
 }
 
-void ProfileCourse::forget_current() { cached().reset(); }
+void ProfileCourse::forget_current()
+{
+    cached().reset();
+}
 
-std::shared_ptr<const ProfileCourse> ProfileCourse::from_json(const QJsonObject &course,
-                                                              const QHash<int, QJsonObject> &chapters)
+std::shared_ptr<const ProfileCourse>
+ProfileCourse::from_json(const QJsonObject &course, const QHash<int, QJsonObject> &chapters)
 {
     auto out = std::make_shared<ProfileCourse>();
     out->learning = course.value(u"learning").toString();

@@ -33,9 +33,9 @@ public:
                                                            const QString &data_dir);
     static void forget_current(); // for tests and a re-mounted module
 
-    QString learning; // the course's learning language
+    QString learning;       // the course's learning language
     QSet<QString> glossary; // keys of the learning language's glossary
-    QStringList quest_ids; // the quest table in table order
+    QStringList quest_ids;  // the quest table in table order
     QHash<QString, Quest> quests;
     QStringList words; // the word list in course order, without repeats
     QSet<QString> word_set;

@@ -22,7 +22,8 @@ namespace {
 
 int usage()
 {
-    QTextStream(stderr) << "usage: kolvey-profile [--course <course.json>] [--data <dir>] <profile.json>\n";
+    QTextStream(stderr)
+        << "usage: kolvey-profile [--course <course.json>] [--data <dir>] <profile.json>\n";
     return 2;
 }
 
@@ -49,7 +50,8 @@ int main(int argc, char **argv)
 
     const auto course = ProfileCourse::from_files(course_file, data_dir);
     if (!course) {
-        QTextStream(stderr) << "kolvey-profile: cannot read the course file " << course_file << '\n';
+        QTextStream(stderr) << "kolvey-profile: cannot read the course file " << course_file
+                            << '\n';
         return 2;
     }
 
