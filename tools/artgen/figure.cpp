@@ -244,7 +244,7 @@ void hair_cap(QPainter &p, const AvatarLook &l, const Body &b, int view)
     }
     QPainterPath cap = skull.subtracted(face);
     if (view == 2) // the ear stays uncovered
-        cap = cap.subtracted(ellipse_path(QPointF(h.x() - rx * 0.08, h.y() + ry * 0.12), rx * 0.24, ry * 0.26));
+        cap = cap.subtracted(ellipse_path(QPointF(h.x() - rx * 0.15, h.y() + ry * 0.15), rx * 0.17, ry * 0.19));
     if (l.hair == H::Curly)
         cap = cap.united(curls(QPointF(h.x(), h.y() - ry * 0.06), rx * 0.98, ry * 0.95, rx * 0.3,
                                view == 0 ? 10 : 40, view == 0 ? 170 : 200, 8));
@@ -346,7 +346,7 @@ void head(QPainter &p, const AvatarLook &l, const Body &b, int view)
     if (view != 1)
         Kit::shade_right(p, skull, h.x() + rx * (view == 2 ? 2 : 0.72), skin, 0.08);
     if (view == 2) {
-        Kit::ellipse(p, QRectF(h.x() - rx * 0.3, h.y() - ry * 0.12, rx * 0.42, ry * 0.48), Kit::darker(skin, 0.06), 2);
+        Kit::ellipse(p, QRectF(h.x() - rx * 0.3, h.y() - ry * 0.02, rx * 0.3, ry * 0.34), Kit::darker(skin, 0.06), 2);
         face_side(p, l, b);
     } else if (view == 0) {
         face_front(p, l, b);
@@ -709,7 +709,7 @@ void paint_front_or_back(QPainter &p, const AvatarLook &l, const Body &b0, int v
 
     // Feet: in a stride the forward foot sits lower on the picture, the back foot higher.
     const int near_side = view == 0 ? -1 : 1; // the figure's left leg (viewer's right) is the "near" one
-    const double drop_near = view == 0 ? 5 * s : -5 * s;
+    const double drop_near = view == 0 ? 9 * s : -9 * s;
     hair_back_layer(p, l, b, view);
     for (int side : {-1, 1}) {
         const bool is_near = side == near_side;
@@ -720,15 +720,13 @@ void paint_front_or_back(QPainter &p, const AvatarLook &l, const Body &b0, int v
         gg.ankle.ry() += drop * 0.6 - 3;
         paint_leg(p, l, b, gg, false, false, drop * 0.4);
     }
-    if (view == 1)
-        backpack(p, l, b, 2 + 10); // nothing: straps are hidden from behind until after the torso
     QPainterPath torso = torso_path(l, b, 1.0);
     // Arms hang beside the trunk and swing against the legs.
     for (int side : {-1, 1}) {
         const bool is_near = side == near_side;
         const double swing = (is_near ? -s : s) * (view == 0 ? 1 : -1);
         const QPointF sh(b.cx + side * (b.shoulder_half - 5), b.shoulder_y + 10);
-        paint_arm(p, l, b, sh, side * (0.12 + 0.05 * swing), false, side * 2 - swing * 5 * side);
+        paint_arm(p, l, b, sh, side * (0.12 + 0.1 * swing), false, side * 2 - swing * 9 * side);
     }
     Kit::shape(p, torso, c(l.top == T::Dungarees ? l.under_color : l.top_color));
     Kit::shade_right(p, torso, b.cx + b.shoulder_half * 0.45, c(l.top == T::Dungarees ? l.under_color : l.top_color), 0.12);
@@ -742,10 +740,7 @@ void paint_front_or_back(QPainter &p, const AvatarLook &l, const Body &b0, int v
         p.restore();
     }
     apron(p, b, d, view);
-    if (view == 1)
-        backpack(p, l, b, 1);
-    else
-        backpack(p, l, b, 0);
+    backpack(p, l, b, view);
     scarf(p, l, b, view);
     head(p, l, b, view);
     hair_cap(p, l, b, view);
@@ -760,7 +755,6 @@ void paint_profile(QPainter &p, const AvatarLook &l, const Body &b0, Pose pose, 
     // At full stride the hip sits lower so both feet reach the ground.
     const double bob = b.leg_len * (1 - std::cos(angle)) - std::abs(pose.lift) * 3;
     b.head_cy += bob; b.neck_top += bob; b.shoulder_y += bob; b.waist_y += bob; b.hip_y += bob;
-    b.leg_len -= 0; // the legs keep their length; the feet land on the ground by the bob
 
     hair_back_layer(p, l, b, 2);
     // Far limbs first, darker.
@@ -798,10 +792,7 @@ void paint_profile(QPainter &p, const AvatarLook &l, const Body &b0, Pose pose, 
     if (l.top == T::Dress || l.bottom == B::Skirt) {
         skirt(p, l, b, 0.7, -1, 0);
         paint_leg(p, l, b, near_leg, false, true, 0);
-        // Repaint the skirt's front edge over the leg top.
-        QPainterPath cover;
-        const double top_y = l.top == T::Dress ? b.waist_y : b.hip_y - 12;
-        cover.addRect(QRectF(b.cx - b.hip_half * 0.9, top_y, b.hip_half * 1.6, 30));
+        // The skirt again over the near leg's top, so the leg comes out from under it.
         skirt(p, l, b, 0.7, -1, 0);
     }
     apron(p, b, d, 2);

@@ -294,13 +294,11 @@ void rose(QPainter &p, QPointF c, double s)
 void daisy(QPainter &p, QPointF c, double s)
 {
     for (int i = 0; i < 10; ++i) {
-        const double a = qDegreesToRadians(36.0 * i);
         p.save();
         p.translate(c);
         p.rotate(36.0 * i);
         Kit::ellipse(p, QRectF(-s * 0.1, -s * 0.52, s * 0.2, s * 0.38), QColor(0xfb, 0xfa, 0xf4), 1.4);
         p.restore();
-        (void)a;
     }
     Kit::ellipse(p, QRectF(c.x() - s * 0.17, c.y() - s * 0.17, s * 0.34, s * 0.34), QColor(0xf2, 0xb8, 0x2f), 1.5);
 }
@@ -362,7 +360,6 @@ void oak_leaf_drawing(QPainter &p, const QRectF &r)
     QPainterPath leaf;
     leaf.moveTo(c.x(), c.y() + h / 2);
     for (int side : {1, -1}) {
-        QPainterPath half;
         leaf.moveTo(c.x(), c.y() + h * 0.42);
         for (int k = 0; k < 4; ++k) {
             const double y = c.y() + h * 0.3 - k * h * 0.22;
@@ -370,9 +367,7 @@ void oak_leaf_drawing(QPainter &p, const QRectF &r)
         }
         leaf.quadTo(c.x() + side * w * 0.2, c.y() - h * 0.5, c.x(), c.y() - h * 0.48);
     }
-    QPainterPath filled = leaf.simplified();
     Kit::shape(p, leaf, QColor(0x8d, 0xa8, 0x5a), 2);
-    (void)filled;
     Kit::line(p, QPointF(c.x(), c.y() + h * 0.5), QPointF(c.x(), c.y() - h * 0.42), QColor(0x6e, 0x5a, 0x32), 2);
     for (int k = 0; k < 3; ++k)
         for (int side : {1, -1})
