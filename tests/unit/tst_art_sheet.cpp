@@ -5,6 +5,7 @@
 
 #include "content/avatars.h"
 #include "town/town_art.h"
+#include "town/town_map.h"
 
 #include <QDir>
 #include <QFont>
@@ -35,6 +36,28 @@ void label(QPainter &p, const QRect &r, const QString &text)
     p.setFont(f);
     p.setPen(QColor(0x28, 0x39, 0x4a));
     p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, text);
+}
+
+// The district's people where the town stands them, at the town's perspective height, so the
+// sheet shows whether figures stand on the floor in front of the buildings.
+void stand_people(QPainter &p, int chapter, const QRect &target, const QHash<int, QHash<QString, QRect>> &regions)
+{
+    const double s = double(target.width()) / 1600;
+    const std::array<QPointF, TownMap::PEOPLE> places = TownMap::npc_positions(chapter);
+    for (int i = 0; i < TownMap::PEOPLE; ++i) {
+        const int id = i < TownMap::KEEPERS ? TownMap::keeper_avatars(chapter, i)[0] : (i == 4 ? 24 : 7);
+        const QImage img = image(QStringLiteral("avatars/") + TownArt::avatar_file(id));
+        const QRect r = regions.value(id).value(QStringLiteral("0_idle"));
+        if (img.isNull() || r.isNull())
+            continue;
+        const double h = TownMap::world_height(places[i]) * (id >= 20 ? 0.84 : 1.0);
+        const double w = h * r.width() / r.height();
+        const QPointF feet = target.topLeft() + places[i] * s;
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(20, 18, 10, 64));
+        p.drawEllipse(feet + QPointF(7 * s, 2 * s), 0.2 * h * s, 0.055 * h * s);
+        p.drawImage(QRectF(feet.x() - w * s / 2, feet.y() - h * s, w * s, h * s), img, r);
+    }
 }
 
 } // namespace
@@ -69,6 +92,8 @@ void TestArtSheet::contact_sheet_shows_every_picture()
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.setRenderHint(QPainter::Antialiasing);
 
+    const QHash<int, QHash<QString, QRect>> regions = TownArt::parse_avatar_regions(
+        QJsonDocument(json(QStringLiteral("avatars/regions.json"))).toJson());
     for (int i = 0; i < tiles.size(); ++i) {
         const Tile &t = tiles[i];
         const QImage img = image(t.file);
@@ -82,6 +107,8 @@ void TestArtSheet::contact_sheet_shows_every_picture()
         const QRect target(box.center() - QPoint(fitted.width() / 2, fitted.height() / 2), fitted);
         p.drawImage(target, img);
         const double s = double(target.width()) / img.width();
+        if (i < Content::CHAPTERS)
+            stand_people(p, i + 1, target, regions);
         QList<DiscoveryObject> objects;
         if (t.venue == u"*garden") {
             objects = DiscoveryTables::objects_for(QStringLiteral("glasshouse")) + DiscoveryTables::objects_for(QStringLiteral("lily_pond"));
@@ -95,8 +122,6 @@ void TestArtSheet::contact_sheet_shows_every_picture()
     }
 
     // Avatars: every frame of each figure in a row, directions one after another.
-    const QHash<int, QHash<QString, QRect>> regions = TownArt::parse_avatar_regions(
-        QJsonDocument(json(QStringLiteral("avatars/regions.json"))).toJson());
     const int top = GAP + scene_rows * (THUMB_H + LABEL + GAP);
     for (int id = 0; id < Avatars::COUNT; ++id) {
         const QImage img = image(QStringLiteral("avatars/") + TownArt::avatar_file(id));
