@@ -824,12 +824,12 @@ void Profile::read_progress(const QJsonObject &progress)
     bool quest_repaired = !stored_discovery.isUndefined() && !stored_discovery.isObject();
     for (const QString &id : facts->quest_ids) {
         const QJsonValue v = states.value(id);
-        if (!v.isUndefined() && !v.isDouble()) {
-            quest_repaired = true;
-            continue;
-        }
+        const bool usable = v.isUndefined() || v.isDouble();
         int state = v.isDouble() ? int(whole_in(v, 0, 3)) : 0;
-        quest_repaired = quest_repaired || (v.isDouble() && !in_range(v, 0, 3));
+        quest_repaired = quest_repaired || !usable || (v.isDouble() && !in_range(v, 0, 3));
+        // A reward is kept even when the state beside it is damaged.
+        if (!usable && !quest_rewards.contains(id))
+            continue;
         if (quest_rewards.contains(id)) {
             discovery_rewards << id;
             quest_repaired = quest_repaired || state != 3;
@@ -1029,12 +1029,12 @@ void Profile::apply_cloud(const QJsonObject &data)
         if (!facts->has_quest(id))
             continue;
         int state = int(whole_in(quest.value(u"state"), 0, 3));
-        if (quest.value(u"points").toDouble() > 0) {
+        if (quest.value(u"points").toDouble() > 0)
             append_new(discovery_rewards, id);
+        if (discovery_rewards.contains(id))
             state = 3;
-        } else if (state == 3 && !discovery_rewards.contains(id)) {
+        else if (state == 3)
             state = two_stage(id) ? 2 : 1;
-        }
         discovery.insert(id, state);
     }
 
@@ -1080,5 +1080,7 @@ void Profile::apply_cloud(const QJsonObject &data)
         if (local_chapter > revision)
             chapter = local_chapter;
     }
+    for (const QString &id : std::as_const(discovery_rewards))
+        discovery.insert(id, 3);
     unlock_chapter_two();
 }

@@ -125,6 +125,8 @@ void TestProfileCloud::cloud_replaces_quests_and_words_but_keeps_local_due()
              QJsonObject{{u"quest"_qs, u"park"_qs}, {u"state"_qs, 2}, {u"points"_qs, 20}},
              // Finished without a reward could never be finished again: it is reopened.
              QJsonObject{{u"quest"_qs, u"bread_run"_qs}, {u"state"_qs, 3}, {u"points"_qs, 0}},
+             // A later entry for a rewarded quest does not reopen it.
+             QJsonObject{{u"quest"_qs, u"park"_qs}, {u"state"_qs, 1}, {u"points"_qs, 0}},
          }},
         {u"words"_qs, QJsonArray{QJsonObject{{u"word"_qs, u"vapur"_qs}, {u"correct"_qs, 1}, {u"points"_qs, 0}},
                                   QJsonObject{{u"word"_qs, u"çay"_qs}, {u"correct"_qs, 5}, {u"points"_qs, 5}}}},

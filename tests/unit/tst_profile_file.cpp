@@ -380,6 +380,8 @@ void TestProfileFile::quest_states_are_repaired_data()
     QTest::newRow("state above") << u"bread_run"_qs << QByteArray("9") << false << 2;
     QTest::newRow("state below") << u"cake"_qs << QByteArray("-2") << false << 0;
     QTest::newRow("state text") << u"cake"_qs << QByteArray("\"1\"") << false << -1;
+    // The points must survive a damaged state beside them.
+    QTest::newRow("state text, rewarded") << u"cake"_qs << QByteArray("\"1\"") << true << 3;
     QTest::newRow("absent") << u"cake"_qs << QByteArray("absent") << false << 0;
 }
 

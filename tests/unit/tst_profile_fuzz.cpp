@@ -274,6 +274,18 @@ void TestProfileFuzz::random_cloud_answers_merge_into_valid_profiles()
                                    {u"points"_qs, random_value(r)}, {u"solved"_qs, r.bounded(2)}};
         if (r.bounded(2))
             data.insert(u"answers"_qs, answers);
+        const QStringList &quests = course()->quest_ids, &words = course()->words;
+        QJsonArray quest_entries, word_entries;
+        for (int i = int(r.bounded(8)); i > 0; --i) {
+            quest_entries << QJsonObject{{u"quest"_qs, quests.at(int(r.bounded(quests.size())))},
+                                         {u"state"_qs, int(r.bounded(5))}, {u"points"_qs, int(r.bounded(2)) * 15}};
+            word_entries << QJsonObject{{u"word"_qs, words.at(int(r.bounded(words.size())))},
+                                        {u"correct"_qs, int(r.bounded(6)) - 1}, {u"points"_qs, int(r.bounded(2)) * 5}};
+        }
+        if (r.bounded(2)) {
+            data.insert(u"quests"_qs, quest_entries);
+            data.insert(u"words"_qs, word_entries);
+        }
 
         Profile p(QString(), course());
         if (r.bounded(2))
