@@ -389,9 +389,9 @@ void head_extras(QPainter &p, const AvatarLook &l, const Body &b, int view)
         const QColor cc = c(l.extra_color);
         QPainterPath crown = ellipse_path(QPointF(h.x(), h.y() - ry * 0.3), rx * 1.08, ry * 0.82)
                                  .intersected(rect_path(QRectF(h.x() - rx * 2, h.y() - ry * 2, rx * 4, ry * 1.82)));
-        if (view == 0)
-            Kit::ellipse(p, QRectF(h.x() - rx * 1.05, h.y() - ry * 0.38, rx * 2.1, ry * 0.42), Kit::darker(cc, 0.15));
         Kit::shape(p, crown, cc);
+        if (view == 0) // the peak seen from the front: a flat visor over the brow
+            Kit::ellipse(p, QRectF(h.x() - rx * 0.95, h.y() - ry * 0.36, rx * 1.9, ry * 0.26), Kit::darker(cc, 0.15));
         Kit::line(p, QPointF(h.x() + (view == 2 ? -rx * 0.2 : 0), h.y() - ry * 1.08), QPointF(h.x() + (view == 2 ? -rx * 0.2 : 0), h.y() - ry * 0.2),
                   Kit::darker(cc, 0.2), 2);
         if (view == 2) {
