@@ -563,11 +563,45 @@ void paint_buildings(QPainter &p, const District &d, QRandomGenerator &rng, cons
     }
 }
 
+// The riverside's railway halt: a platform under a canopy with its clock, the rails in front.
+void station(QPainter &p, const Venue &v)
+{
+    const QRectF r = v.rect;
+    const QColor accent = hex(v.color);
+    const double ground = r.bottom() - 12;
+    Kit::soft_shadow(p, QRectF(r.left(), ground - 14, r.width(), 30), 0.35);
+    Kit::shape(p, QRectF(r.left() + 4, ground - 26, r.width() - 8, 26), QColor(0xd9, 0xcf, 0xbc), 2.5, 2);
+    p.fillRect(QRectF(r.left() + 6, ground - 24, r.width() - 12, 5), QColor(0xf3, 0xc6, 0x3a));
+    for (double x = r.left() + 10; x < r.right() - 4; x += 18)
+        Kit::shape(p, QRectF(x, ground + 2, 10, 6), QColor(0x8a, 0x6a, 0x4a), 1.2, 1);
+    Kit::line(p, QPointF(r.left() + 4, ground + 2), QPointF(r.right() - 4, ground + 2), QColor(0x8a, 0x8d, 0x91), 3);
+    for (double x : {r.left() + 26, r.right() - 34})
+        Kit::shape(p, QRectF(x, ground - 160, 9, 136), QColor(0x3a, 0x5a, 0x3a), 2, 2);
+    QPainterPath canopy;
+    canopy.moveTo(r.left() + 4, ground - 150);
+    canopy.lineTo(r.right() - 4, ground - 150);
+    canopy.lineTo(r.right() - 20, ground - 178);
+    canopy.lineTo(r.left() + 20, ground - 178);
+    canopy.closeSubpath();
+    Kit::shape(p, canopy, accent, 3);
+    const QPointF clock(r.center().x(), ground - 124);
+    Kit::ellipse(p, QRectF(clock.x() - 18, clock.y() - 18, 36, 36), QColor(0xfb, 0xf6, 0xe8), 2.5);
+    Kit::line(p, clock, clock + QPointF(0, -12), INK, 2.5);
+    Kit::line(p, clock, clock + QPointF(9, 3), INK, 2.5);
+    for (double dx : {-42.0, 36.0})
+        Kit::shape(p, QRectF(r.center().x() + dx, ground - 60, 6, 34), QColor(0x3a, 0x40, 0x47), 1.5, 1);
+    Kit::shape(p, QRectF(r.center().x() - 50, ground - 70, 100, 12), QColor(0xb0, 0x7a, 0x4c), 2, 3);
+    Kit::sign(p, QRectF(r.left() + 6, ground - 230, r.width() - 12, 44), v.name, accent, QColor(0xfb, 0xf6, 0xea), 26);
+}
+
 void paint_stops(QPainter &p, const District &d)
 {
-    for (const Venue *v : TownMap::venues_of(d.chapter))
-        if (v->id.endsWith(u"_stop") || v->id == u"bus" || v->id == u"station")
+    for (const Venue *v : TownMap::venues_of(d.chapter)) {
+        if (v->id == u"station")
+            station(p, *v);
+        else if (v->id.endsWith(u"_stop") || v->id == u"bus")
             bus_stop(p, *v, Kit::darker(hex(v->color), 0.2));
+    }
 }
 
 // The garden gate at its press rectangle: stone piers and an iron gate in a hedge.
