@@ -531,6 +531,12 @@ QJsonObject Profile::progress_object() const
 
 bool Profile::store()
 {
+    // Without a course, restore has dropped every quest, word and notebook entry as unknown;
+    // writing that over the file would lose them for good.
+    if (facts->learning.isEmpty()) {
+        save_error = true;
+        return false;
+    }
     // A file that could not be used is about to be replaced; keep its bytes beside it once, so a
     // damaged or newer file is not lost without a trace.
     if (load_warning && !unusable_file_kept) {

@@ -109,7 +109,7 @@ public:
     QList<int> unlocked_chapters() const;
     void unlock_chapter_two(); // re-evaluates the whole unlock chain
 
-    // The save file.
+    // The save file. `store` refuses (false, `save_error`) while no course is loaded.
     bool store();
     bool restore();
     QByteArray file_bytes() const;       // the file's text exactly as `store` writes it

@@ -77,6 +77,7 @@ private slots:
     void first_format_file();
     void progress_kept_under_the_learning_language();
     void other_pairs_ride_along();
+    void without_a_course_the_file_is_never_overwritten();
     void chapter_falls_back_to_an_open_one_data();
     void chapter_falls_back_to_an_open_one();
     void failed_store_leaves_the_previous_file_data();
@@ -492,6 +493,21 @@ void TestProfileFile::other_pairs_ride_along()
     const QJsonObject stored = QJsonDocument::fromJson(read(save_path())).object().value(u"course_progress").toObject();
     QCOMPARE(stored.value(u"en-de"), QJsonValue(other));
     QVERIFY(!stored.contains(u"junk"_qs));
+}
+
+// A profile created before the course is loaded would restore without its quests, words and
+// notebook; storing that must not overwrite the file.
+void TestProfileFile::without_a_course_the_file_is_never_overwritten()
+{
+    Profile full = fresh();
+    fill(full);
+    QVERIFY(full.store());
+    const QByteArray before = read(save_path());
+    Profile early(save_path(), ProfileCourse::from_json({}, {}));
+    QVERIFY(early.restore());
+    QVERIFY(!early.store());
+    QVERIFY(early.save_error);
+    QCOMPARE(read(save_path()), before);
 }
 
 void TestProfileFile::chapter_falls_back_to_an_open_one_data()
