@@ -649,6 +649,9 @@ QImage paint_district(int chapter)
         sky(p, d.sky_top, d.sky_bottom, 200, rng);
         hills(p, 190, 60, QColor(0xb8, 0xd0, 0xa8), rng);
         p.fillRect(QRectF(0, 180, W, H), QColor(0xd9, 0xc8, 0xa8));
+        // Trees in the gardens behind the square, seen past the ends of the row of shops.
+        for (double x : {60.0, 1545.0})
+            round_tree(p, QPointF(x, 400), 150, QColor(0x6f, 0xa8, 0x4e));
         p.fillRect(QRectF(0, 790, W, 110), QColor(0x8a, 0x8d, 0x91)); // the road below the square
         for (int x = 40; x < W; x += 160)
             p.fillRect(QRectF(x, 842, 80, 8), QColor(0xf4, 0xee, 0xe2));
