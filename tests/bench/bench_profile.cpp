@@ -1,6 +1,7 @@
-// Cost of `store` + `restore` of a full profile, the work `persist` adds to every answer.
-// Prints the median CPU and wall time of each over many runs; the save file lives in the
-// system's temporary folder, so the wall time includes the sync to disk.
+// Cost of `store` (what `persist` adds to every answer) and `restore` (start-up and sign-in) of
+// a full profile of the shipped course: every venue, quest and word done, the whole glossary in
+// the notebook. Prints the median CPU and wall time of each over many runs; the save file lives
+// in the system's temporary folder, so the wall time includes the sync to disk.
 //
 //   kolvey_bench_profile [runs]
 
