@@ -41,8 +41,10 @@ void Application::make_root()
     });
     connect(screen, &MainV2::exit_requested, this, [](int code) { QCoreApplication::exit(code); });
     screen->start();
-    if (probe)
+    if (probe) {
         probe->set_host(screen);
+        screen->add_conversation_qa_actions(probe);
+    }
 }
 
 void Application::start()

@@ -36,7 +36,7 @@ public:
     Main(Stage *stage, Loop *loop, QObject *parent = nullptr);
     ~Main() override;
 
-    Stage *stage() const { return view; }
+    Stage *stage_view() const { return view; }
     Loop *loop() const { return frames; }
 
     // --- the long-lived objects, owned by the root screen ----------------------------------

@@ -11,11 +11,13 @@
 #include "theme.h"
 #include "town/town_v2.h"
 #include "voice/speech.h"
+#include "widgets/bubble.h"
 #include "widgets/town_item.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QJsonArray>
 #include <QKeyEvent>
@@ -98,6 +100,11 @@ void MainV2::start()
     voice->learning_language = profile->learning_language;
     voice->set_enabled(profile->speech_enabled);
     voice->set_level(profile->speech_level);
+    connect(voice, &Speech::line_finished, this, [this] {
+        if (next_button)
+            next_button->setEnabled(true);
+    });
+    connect(voice, &Speech::line_started, this, &MainV2::refresh_listen_buttons);
 
     create_town();
 
@@ -119,6 +126,8 @@ void MainV2::create_town()
     town->completed = &profile->completed;
     town->start();
     connect(frames, &Loop::frame, town, &TownV2::process);
+    connect(town, &TownV2::arrived, this, &MainV2::_open_venue);
+    connect(town, &TownV2::trip_finished, this, &MainV2::_trip_finished);
     connect(town, &TownV2::actor_unreachable, this, [this] {
         notify(t(QStringLiteral("Şu anda yanına ulaşılamıyor. Tekrar deneyebilirsin."),
                  QStringLiteral("No puedes acercarte ahora mismo. Puedes intentarlo de nuevo.")));
@@ -206,8 +215,6 @@ bool MainV2::tab_refused(const QString &tab) const
     return login_required && tab != u"account";
 }
 
-bool MainV2::answer_key(int) { return false; }
-
 bool MainV2::root_key(QKeyEvent *event)
 {
     if (input_blocked())
@@ -266,5 +273,16 @@ QJsonObject MainV2::qa_state() const
     state.insert(QStringLiteral("module_missing"), module_missing);
     state.insert(QStringLiteral("save_base"), save_base);
     state.insert(QStringLiteral("chapter"), Content::chapter);
+    state.insert(QStringLiteral("venue"), current_venue);
+    state.insert(QStringLiteral("stage"), stage);
+    state.insert(QStringLiteral("answered"), answered);
+    state.insert(QStringLiteral("events"), events_sent.size());
+    if (npc_bubble && player_bubble) {
+        const auto box = [](QWidget *w) {
+            const QRect r = w->graphicsProxyWidget() ? w->graphicsProxyWidget()->geometry().toRect() : w->geometry();
+            return QJsonArray{r.x(), r.y(), r.width(), r.height()};
+        };
+        state.insert(QStringLiteral("bubbles"), QJsonArray{box(npc_bubble), box(player_bubble)});
+    }
     return state;
 }

@@ -3,8 +3,11 @@
 #include "main_screen.h"
 
 #include <QCoroTask>
+#include <QJsonArray>
 
+class Bubble;
 class QKeyEvent;
+class QLineEdit;
 class QGraphicsItem;
 class QPushButton;
 class QLabel;
@@ -50,9 +53,97 @@ public:
     // birth date is known, else the avatar picker without a cancel option.
     void choose_first_screen();
     void open_avatar_picker(bool can_cancel) override;
+
+    // The age gate: a dark cover over everything with a card that asks for the birth date. It
+    // has no cancel; only a birth date that is saved closes it.
+    QPointer<QGraphicsProxyWidget> age_overlay;
+    // The day, month and year lists; an item's data is its number, 0 for the placeholder.
+    QPointer<class QComboBox> birth_day;
+    QPointer<QComboBox> birth_month;
+    QPointer<QComboBox> birth_year;
+    QPointer<QLabel> age_feedback; // the gate's message line
+    bool birth_saving = false;     // a birth date is being saved; a second submission waits
+    // The device's date as "YYYY-MM-DD"; empty means the real one. Tests pass another day.
+    QString device_today;
+    // The signed-in player's "me" profile ("date_today", "has_avatar", "age"); empty offline.
+    QJsonObject account_profile;
+    // The account service's "profile_save": sends the fields, gives the service result
+    // ({"ok": true, "profile": {…}} or {"ok": false, "error": …}). Unset while nobody is signed
+    // in, which is always the case in builds without the service.
+    std::function<QCoro::Task<QJsonObject>(QJsonObject)> profile_save;
+
+    void show_age_gate();
+    // Disables the days the chosen month lacks (the year 2000 stands in for no year); a chosen
+    // day beyond them falls back to the placeholder.
+    void update_birth_days();
+    // Saves a birth date "YYYY-MM-DD" and moves on, or shows why it was refused.
+    void submit_birth_date(const QString &value);
+    // Test-run entry points that take an age in years instead of a date; nothing otherwise.
+    Q_INVOKABLE void submit_age_text(const QString &value);
+    Q_INVOKABLE void submit_age(int value);
+    // Test runs: selects the gate's three lists by number (0 the placeholder) as a player would.
+    Q_INVOKABLE void choose_birth(int day, int month, int year);
+    // The date the gate judges by: the service's "date_today", else the device's.
+    QString today() const;
+
+    // The avatar picker, over everything while `picker_open`.
+    QPointer<class AvatarPicker> avatar_overlay;
+    QPointer<QGraphicsProxyWidget> avatar_proxy;
+    void show_avatar_picker(bool can_cancel = false);
+    void close_avatar_picker();
+    // Applies a chosen avatar: ignored while the gate holds or when the declared age does not
+    // allow it (the picker then stays open).
+    Q_INVOKABLE void choose_avatar(int index);
+    // Test runs: switches the interface language and redraws everything, gate and picker included.
+    Q_INVOKABLE void qa_set_language(const QString &code);
+
+    // The "account" tab; builds without the service show the offline notice only.
+    void render_account();
+    void render_tab(const QString &tab) override;
+
+    // The waiting parts of `submit_birth_date` and `choose_avatar` (the service's answer).
+    QCoro::Task<> save_birth_date(QString value);
+    QCoro::Task<> apply_avatar(int index);
     // --- end of age gate and avatar choice --------------------------------------------------
 
     // --- venue conversation (conversation.cpp) ---------------------------------------------
+    QString current_venue;
+    int stage = 0;          // the step shown, 0 to 2
+    bool answered = false;  // the step shown has been answered correctly
+    bool typed_mode = false;
+    QPointer<Bubble> npc_bubble;
+    QPointer<Bubble> player_bubble;
+    QPointer<QLabel> speech_label;
+    QPointer<QLabel> translation;
+    QPointer<QLabel> glossary_hint;
+    QPointer<QLabel> feedback;
+    QPointer<QPushButton> next_button;
+    QPointer<QPushButton> conversation_back;
+    QPointer<QLineEdit> answer_field;
+    struct ListenButton {
+        QPointer<QPushButton> button;
+        QString path;
+        QString title;
+    };
+    QList<ListenButton> listen_buttons;
+    // Events for the account service; recorded here until the account client exists.
+    QJsonArray events_sent;
+
+    Q_INVOKABLE void _open_venue(const QString &id);
+    void render_conversation();
+    Q_INVOKABLE void _submit(const QString &answer);
+    Q_INVOKABLE void _next();
+    void finish_venue(const QString &id);
+    Q_INVOKABLE void learn(const QString &word);
+    QPushButton *listen_button(const QString &path, const QString &title = {});
+    void refresh_listen_buttons();
+    void _trip_finished();
+    static QList<QPointF> garden_bubble_positions(const QString &id);
+    void layout_garden_bubbles();
+    // Queues an event for the account service (a seam until the client exists).
+    void send_event(const QString &name, const QJsonObject &body);
+    // QA: {"do": "answer", "how": "key" | "click" | "type" | "wrong"} answers the step shown.
+    void add_conversation_qa_actions(class QaProbe *probe);
     // --- end of venue conversation ---------------------------------------------------------
 
 signals:
@@ -63,6 +154,9 @@ signals:
 protected:
     void settings_changed() override { persist(); }
     bool tab_refused(const QString &tab) const override;
+    void clear_screen_layers() override;
+    void render_bubble_tab(const QString &tab) override;
+    void set_town_for_tab() override;
 
 private:
     QCoro::Task<> download_module();

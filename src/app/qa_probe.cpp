@@ -182,6 +182,17 @@ void QaProbe::frame(double delta)
             continue;
         }
         const QString why = run_step(step);
+        // Steps that look for something on screen try again for a while: a rebuilt screen
+        // shows its controls only after its layouts have run.
+        const bool retries = what == u"click_text" || what == u"answer";
+        if (!why.isEmpty() && retries) {
+            if (wait_for_left < 0.0)
+                wait_for_left = step.value(u"timeout").toDouble(5.0);
+            wait_for_left -= delta;
+            if (wait_for_left > 0.0)
+                return;
+        }
+        wait_for_left = -1.0;
         results.append(QJsonObject{{QStringLiteral("step"), next}, {QStringLiteral("do"), what},
                                    {QStringLiteral("ok"), why.isEmpty()},
                                    {QStringLiteral("error"), why}});
@@ -196,7 +207,7 @@ void QaProbe::frame(double delta)
         // Give the screen a frame after every input so that rebuilds are seen by the next step.
         if (what == u"press" || what == u"release" || what == u"click" || what == u"key"
             || what == u"key_release" || what == u"type") {
-            wait_frames = 1;
+            wait_frames = 2;
             return;
         }
     }
@@ -235,6 +246,10 @@ QString QaProbe::run_step(const QJsonObject &step)
                 if (!b->isEnabled())
                     return QStringLiteral("button \"%1\" is disabled").arg(b->text());
                 const QPointF centre = proxy->mapToScene(QPointF(b->mapTo(proxy->widget(), b->rect().center())));
+                QGraphicsItem *top = stage->stage_scene()->itemAt(centre, QTransform());
+                if (top != proxy)
+                    return QStringLiteral("button \"%1\" at (%2, %3) is covered or not laid out yet")
+                        .arg(b->text()).arg(centre.x()).arg(centre.y());
                 QJsonObject click{{QStringLiteral("do"), QStringLiteral("click")},
                                   {QStringLiteral("x"), centre.x()}, {QStringLiteral("y"), centre.y()}};
                 return run_step(click);

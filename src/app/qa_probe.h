@@ -34,6 +34,8 @@ public:
     void add_action(const QString &name, Action action);
     bool load(const QString &script_file, const QString &report_file);
     void start();
+    // Runs one step at once (the actions registered by screens build on the built-in ones).
+    QString run_step(const QJsonObject &step);
 
     // Every text shown by a visible control, in scene order.
     static QStringList visible_texts(Stage *stage);
@@ -41,7 +43,6 @@ public:
 
 private:
     void frame(double delta);
-    QString run_step(const QJsonObject &step);
     QString expect(const QJsonObject &step) const;
     QString call(const QJsonObject &step);
     void finish(int code);

@@ -40,6 +40,12 @@ all() {
     for script in "$here"/*.json; do
         local name
         name=$(basename "$script" .json)
+        # A script whose name continues another's (conversation_resume) is run by that one's driver.
+        for driver in "$here"/*.sh; do
+            local base
+            base=$(basename "$driver" .sh)
+            [ "$base" != "run-all" ] && [ "$name" != "$base" ] && [[ "$name" == "$base"_* ]] && continue 2
+        done
         local save
         save=$(mktemp -d)
         echo "e2e: $name"

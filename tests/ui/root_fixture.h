@@ -1,0 +1,98 @@
+#pragma once
+
+// A running root screen for screen tests: the real application resources and module pack, a
+// temporary save folder, an offscreen stage, and time that moves only when the test steps it.
+
+#include "app/main_v2.h"
+#include "app/qa_probe.h"
+#include "content/content.h"
+#include "platform/features.h"
+#include "platform/gui/app_resources.h"
+#include "platform/gui/stage.h"
+#include "platform/loop.h"
+#include "platform/paths.h"
+#include "profile/profile.h"
+#include "town/town_v2.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "widgets/bubble.h"
+
+#include <memory>
+
+struct RootFixture {
+    QTemporaryDir dir;
+    Stage stage;
+    Loop loop; // never started: tests step time with `step`
+    std::unique_ptr<MainV2> root;
+
+    explicit RootFixture(bool pass_first_screen = true)
+    {
+        AppResources::mount();
+        Paths::set_user_data_dir(dir.filePath(QStringLiteral("userdata")));
+        Features::set_user_args({QStringLiteral("--qa-dir=") + dir.filePath(QStringLiteral("save"))});
+        Content::chapter = 1;
+        stage.show();
+        start();
+        if (pass_first_screen)
+            pass_gate_and_picker();
+    }
+
+    void start()
+    {
+        root = std::make_unique<MainV2>(&stage, &loop);
+        root->start();
+        settle();
+    }
+
+    // A new root screen on the same save folder, as a restart of the game would make.
+    void restart(bool pass_first_screen = true)
+    {
+        root.reset();
+        settle();
+        start();
+        if (pass_first_screen)
+            pass_gate_and_picker();
+    }
+
+    // The offline start asks for the birth date and then an avatar; tests of other screens
+    // pass both as a 30-year-old keeping the stored avatar.
+    void pass_gate_and_picker()
+    {
+        QMetaObject::invokeMethod(root.get(), "submit_age", Q_ARG(int, 30));
+        settle();
+        if (root->picker_open)
+            QMetaObject::invokeMethod(root.get(), "choose_avatar", Q_ARG(int, root->profile->avatar));
+        settle();
+    }
+
+    // Runs the posted events (deferred layouts, queued shows) without moving game time.
+    static void settle()
+    {
+        for (int i = 0; i < 4; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    // Moves game time by `seconds` in frames of 1/60 s.
+    void step(double seconds)
+    {
+        const int frames = int(seconds * 60.0 + 0.5);
+        for (int i = 0; i < frames; ++i)
+            emit loop.frame(1.0 / 60.0);
+        settle();
+    }
+
+    QStringList texts() const { return QaProbe::visible_texts(const_cast<Stage *>(&stage)); }
+    bool shows(const QString &needle) const
+    {
+        for (const QString &t : texts())
+            if (t.contains(needle))
+                return true;
+        return false;
+    }
+};

@@ -1,0 +1,144 @@
+#include "root_fixture.h"
+
+#include <QAbstractButton>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+
+namespace {
+
+QAbstractButton *find_button(Stage &stage, const QString &text)
+{
+    for (QGraphicsItem *item : stage.stage_scene()->items()) {
+        auto *proxy = qgraphicsitem_cast<QGraphicsProxyWidget *>(item);
+        if (!proxy || !proxy->widget())
+            continue;
+        for (QAbstractButton *b : proxy->widget()->findChildren<QAbstractButton *>())
+            if (b->text() == text)
+                return b;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestFrame : public QObject {
+    Q_OBJECT
+
+private slots:
+    void text_rule_follows_the_interface_language_data();
+    void text_rule_follows_the_interface_language();
+    void a_second_notice_replaces_the_first_and_keeps_its_own_twelve_seconds();
+    void a_rise_counts_up_and_a_fall_jumps();
+    void language_switch_rebuilds_the_frame_with_settings_open();
+    void tabs_are_refused_while_something_holds_the_screen();
+    void brand_line_names_the_district();
+};
+
+void TestFrame::text_rule_follows_the_interface_language_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("tr") << u"tr"_qs << u"evet"_qs;
+    QTest::newRow("es") << u"es"_qs << u"sí"_qs;
+    QTest::newRow("anything else") << u"de"_qs << u"evet"_qs;
+}
+
+void TestFrame::text_rule_follows_the_interface_language()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, expected);
+    RootFixture f;
+    f.root->profile->language = language;
+    QCOMPARE(f.root->t(u"evet"_qs, u"sí"_qs), expected);
+}
+
+void TestFrame::a_second_notice_replaces_the_first_and_keeps_its_own_twelve_seconds()
+{
+    RootFixture f;
+    f.root->notify(u"first"_qs);
+    f.step(3.0);
+    QCOMPARE(f.root->toast_text(), u"first"_qs);
+    f.root->notify(u"second"_qs);
+    QCOMPARE(f.root->toast_text(), u"second"_qs);
+    f.step(11.8);
+    QCOMPARE(f.root->toast_text(), u"second"_qs);
+    f.step(0.3);
+    QCOMPARE(f.root->toast_text(), f.root->idle_hint());
+}
+
+void TestFrame::a_rise_counts_up_and_a_fall_jumps()
+{
+    RootFixture f;
+    QCOMPARE(f.root->shown_points(), 0);
+    QVERIFY(f.root->profile->answer_attempt(u"market"_qs, 0, true));
+    f.root->refresh_stats();
+    QCOMPARE(f.root->shown_points(), 0);
+    f.step(0.42);
+    QVERIFY2(f.root->shown_points() > 0 && f.root->shown_points() < 10, "counting up");
+    f.step(0.45);
+    QCOMPARE(f.root->shown_points(), 10);
+    QVERIFY(f.root->stats->text().contains(u"10 puntos"_qs));
+
+    // A merge that lowers the score shows the new value at once.
+    f.root->profile->attempts.clear();
+    f.root->profile->rewarded.clear();
+    f.root->profile->steps.clear();
+    const qint64 lower = f.root->profile->points();
+    QVERIFY(lower < 10);
+    f.root->refresh_stats();
+    QCOMPARE(f.root->shown_points(), int(lower));
+}
+
+void TestFrame::language_switch_rebuilds_the_frame_with_settings_open()
+{
+    RootFixture f;
+    QVERIFY(f.root->show_tab(u"profile"_qs));
+    QVERIFY(f.shows(u"Avatar y preferencias"_qs));
+    QAbstractButton *turkish = find_button(f.stage, u"Türkçe"_qs);
+    QVERIFY(turkish);
+    turkish->click();
+    f.settle();
+    QCOMPARE(f.root->active_tab, u"profile"_qs);
+    QCOMPARE(f.root->profile->language, u"tr"_qs);
+    QVERIFY(f.shows(u"Avatar ve tercihler"_qs));
+    QVERIFY(f.shows(u"Görevler"_qs));
+    QVERIFY(!f.shows(u"Misiones"_qs));
+    QCOMPARE(f.root->town->language, u"tr"_qs);
+
+    // The choice is stored: a restart comes back in Turkish.
+    f.restart();
+    QCOMPARE(f.root->profile->language, u"tr"_qs);
+}
+
+void TestFrame::tabs_are_refused_while_something_holds_the_screen()
+{
+    RootFixture f;
+    f.root->age_required = true;
+    QVERIFY(!f.root->show_tab(u"tasks"_qs));
+    f.root->age_required = false;
+    f.root->picker_open = true;
+    QVERIFY(!f.root->show_tab(u"profile"_qs));
+    f.root->picker_open = false;
+    f.root->login_required = true;
+    QVERIFY(!f.root->show_tab(u"words"_qs));
+    QVERIFY(f.root->show_tab(u"account"_qs));
+    f.root->login_required = false;
+    f.root->town->start_trip();
+    QVERIFY(!f.root->show_tab(u"profile"_qs));
+    QCOMPARE(f.root->active_tab, u"account"_qs);
+}
+
+void TestFrame::brand_line_names_the_district()
+{
+    RootFixture f;
+    Content::chapter = 4;
+    f.root->build_ui();
+    QVERIFY(f.shows(u"TURCO · BOTANİK BAHÇESİ · JARDÍN"_qs));
+    Content::chapter = 6;
+    f.root->build_ui();
+    QVERIFY(f.shows(u"TURCO · TEPE MEYDANI · 5"_qs));
+    Content::chapter = 1;
+}
+
+QTEST_MAIN(TestFrame)
+#include "tst_frame.moc"
