@@ -1,3 +1,298 @@
 #include "main_v2.h"
 
-void MainV2::choose_first_screen() {}
+#include "content/birth_date.h"
+#include "platform/gui/stage.h"
+#include "platform/ui_font.h"
+#include "profile/profile.h"
+#include "town/town_v2.h"
+
+#include <QComboBox>
+#include <QDate>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardItemModel>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int OLDEST = 120; // years back the year list reaches, and the highest age taken
+const QRectF CARD(460, 180, 680, 540);
+
+// The dark layer under the card. It takes every press, so nothing behind it can be reached.
+class GateCover : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), QColor::fromRgbF(0.02, 0.04, 0.05, 0.94));
+    }
+    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent *event) override { event->accept(); }
+    void mouseDoubleClickEvent(QMouseEvent *event) override { event->accept(); }
+    void wheelEvent(QWheelEvent *event) override { event->accept(); }
+};
+
+// One of the three lists. The styled delegate makes the popup follow the style sheet's
+// selected and disabled item rules.
+QComboBox *birth_list(QWidget *parent)
+{
+    auto *list = new QComboBox(parent);
+    list->setItemDelegate(new QStyledItemDelegate(list));
+    list->setFont(UiFont::font(20));
+    list->setMinimumSize(170, 58);
+    list->setMaxVisibleItems(9);
+    list->setCursor(Qt::PointingHandCursor);
+    list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    list->setStyleSheet(QStringLiteral("QComboBox { padding-left: 16px; }"
+                                       "QComboBox QAbstractItemView::item { min-height: 38px; padding-left: 12px; }"));
+    return list;
+}
+
+int chosen(const QPointer<QComboBox> &list) { return list ? list->currentData().toInt() : 0; }
+
+// Selects the item of `number`, or the placeholder when there is none or it is disabled.
+void select_number(QComboBox *list, int number)
+{
+    int index = list->findData(number);
+    const auto *model = qobject_cast<QStandardItemModel *>(list->model());
+    if (index < 0 || (model && !model->item(index)->isEnabled()))
+        index = 0;
+    list->setCurrentIndex(index);
+}
+
+// The gate's two refusals. Kept out of the saving coroutine: GCC 12 cannot compile
+// QStringLiteral inside a coroutine body.
+enum GateMessage { Refused, NotSaved };
+
+QString gate_message(const MainV2 *screen, GateMessage which)
+{
+    if (which == Refused)
+        return screen->t(QStringLiteral("Lütfen geçerli bir doğum tarihi seç."), QStringLiteral("Elige una fecha de nacimiento válida."));
+    return screen->t(QStringLiteral("Doğum tarihi kaydedilemedi. Bilgilerini ve bağlantını kontrol et."),
+                     QStringLiteral("No se ha podido guardar tu fecha de nacimiento. Comprueba los datos y la conexión."));
+}
+
+} // namespace
+
+void MainV2::choose_first_screen()
+{
+    if (!profile)
+        return;
+    if (profile->birth_date.isEmpty())
+        show_age_gate();
+    else
+        show_avatar_picker(false);
+}
+
+QString MainV2::today() const
+{
+    const QString service = account_profile.value(u"date_today").toString();
+    if (!service.isEmpty())
+        return service;
+    return device_today.isEmpty() ? QDate::currentDate().toString(Qt::ISODate) : device_today;
+}
+
+void MainV2::show_age_gate()
+{
+    age_required = true;
+    if (town)
+        town->locked = true;
+    if (age_overlay)
+        remove(age_overlay);
+
+    auto *cover = new GateCover;
+    auto *card = new QFrame(cover);
+    card->setObjectName(QStringLiteral("panel"));
+    card->setGeometry(CARD.toRect());
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(40, 30, 40, 26);
+    column->setSpacing(12);
+
+    QLabel *title = label(t(QStringLiteral("Kolvey'e hoş geldin"), QStringLiteral("Te damos la bienvenida a Kolvey")), 30);
+    column->addWidget(title);
+    column->addWidget(label(t(QStringLiteral("Doğum tarihiniz"), QStringLiteral("Tu fecha de nacimiento")), 20));
+    column->addWidget(paragraph(t(QStringLiteral("Gün, ay ve yıl seç. Doğum tarihin hesabına kaydedilir; yaşın otomatik hesaplanır. Diğer oyuncular doğum tarihini göremez."),
+                                  QStringLiteral("Elige día, mes y año. Tu fecha de nacimiento se guarda en tu cuenta y tu edad se calcula automáticamente. Los demás jugadores no pueden ver tu fecha de nacimiento.")),
+                                16, Theme::MUTED));
+
+    auto *row = new QHBoxLayout;
+    row->setSpacing(16);
+    birth_day = birth_list(card);
+    birth_month = birth_list(card);
+    birth_year = birth_list(card);
+    birth_day->addItem(t(QStringLiteral("Gün"), QStringLiteral("Día")), 0);
+    for (int day = 1; day <= 31; ++day)
+        birth_day->addItem(QString::number(day), day);
+    birth_month->addItem(t(QStringLiteral("Ay"), QStringLiteral("Mes")), 0);
+    const QStringList months = language() == u"tr"
+        ? QStringList{QStringLiteral("Ocak"), QStringLiteral("Şubat"), QStringLiteral("Mart"), QStringLiteral("Nisan"),
+                      QStringLiteral("Mayıs"), QStringLiteral("Haziran"), QStringLiteral("Temmuz"), QStringLiteral("Ağustos"),
+                      QStringLiteral("Eylül"), QStringLiteral("Ekim"), QStringLiteral("Kasım"), QStringLiteral("Aralık")}
+        : QStringList{QStringLiteral("Enero"), QStringLiteral("Febrero"), QStringLiteral("Marzo"), QStringLiteral("Abril"),
+                      QStringLiteral("Mayo"), QStringLiteral("Junio"), QStringLiteral("Julio"), QStringLiteral("Agosto"),
+                      QStringLiteral("Septiembre"), QStringLiteral("Octubre"), QStringLiteral("Noviembre"), QStringLiteral("Diciembre")};
+    for (int month = 1; month <= 12; ++month)
+        birth_month->addItem(months.at(month - 1), month);
+    birth_year->addItem(t(QStringLiteral("Yıl"), QStringLiteral("Año")), 0);
+    const int this_year = today().left(4).toInt();
+    for (int year = this_year; year >= this_year - OLDEST; --year)
+        birth_year->addItem(QString::number(year), year);
+    // The placeholders read as hints, not as choices.
+    for (QComboBox *list : {birth_day.data(), birth_month.data(), birth_year.data()})
+        if (auto *model = qobject_cast<QStandardItemModel *>(list->model()))
+            model->item(0)->setForeground(Theme::MUTED);
+    connect(birth_month, &QComboBox::currentIndexChanged, this, &MainV2::update_birth_days);
+    connect(birth_year, &QComboBox::currentIndexChanged, this, &MainV2::update_birth_days);
+    row->addWidget(birth_day);
+    row->addWidget(birth_month);
+    row->addWidget(birth_year);
+    column->addSpacing(4);
+    column->addLayout(row);
+
+    age_feedback = paragraph({}, 16, Theme::ANSWER_ERROR);
+    age_feedback->setMinimumHeight(22);
+    column->addWidget(age_feedback);
+
+    QPushButton *save = button(t(QStringLiteral("Kaydet ve devam et"), QStringLiteral("Guardar y continuar")), [this] {
+        const int day = chosen(birth_day), month = chosen(birth_month), year = chosen(birth_year);
+        if (day == 0 || month == 0 || year == 0) {
+            if (age_feedback)
+                age_feedback->setText(t(QStringLiteral("Lütfen gün, ay ve yılı seç."), QStringLiteral("Elige día, mes y año.")));
+            return;
+        }
+        submit_birth_date(QString::asprintf("%04d-%02d-%02d", year, month, day));
+    }, true);
+    save->setFont(UiFont::font(20));
+    save->setMinimumHeight(52);
+    column->addWidget(save);
+    column->addStretch(1);
+    column->addWidget(paragraph(t(QStringLiteral("18 yaşını doldurduğunda yetişkin mahallesine girişin otomatik açılır. Gençler ortamına yalnız onaylı yetişkin öğretmenler girebilir. Hatalı doğum tarihini düzeltmek için yönetimle iletişime geçilir."),
+                                  QStringLiteral("Los barrios de adultos estarán disponibles cuando cumplas 18 años. Solo los profesores adultos aprobados pueden entrar en los espacios para menores. Contacta con la administración para corregir tu fecha de nacimiento.")),
+                                13, Theme::MUTED));
+
+    age_overlay = fixed(cover, {0, 0}, {Stage::WIDTH, Stage::HEIGHT}, 200);
+}
+
+void MainV2::update_birth_days()
+{
+    if (!birth_day || !birth_month || !birth_year)
+        return;
+    const int month = chosen(birth_month), year = chosen(birth_year);
+    const int days = month == 0 ? 31 : BirthDate::days_in_month(year == 0 ? 2000 : year, month);
+    auto *model = qobject_cast<QStandardItemModel *>(birth_day->model());
+    for (int i = 0; model && i < birth_day->count(); ++i) {
+        const int day = birth_day->itemData(i).toInt();
+        if (day > 0)
+            model->item(i)->setEnabled(day <= days);
+    }
+    if (chosen(birth_day) > days)
+        birth_day->setCurrentIndex(0);
+}
+
+void MainV2::submit_birth_date(const QString &value) { save_birth_date(value); }
+
+QCoro::Task<> MainV2::save_birth_date(QString value)
+{
+    if (!age_required || birth_saving || !profile)
+        co_return;
+    const QString now = today();
+    const int age = BirthDate::age(value, now);
+    if (!BirthDate::valid(value) || value > now || age < 0 || age > OLDEST) {
+        if (age_feedback)
+            age_feedback->setText(gate_message(this, Refused));
+        co_return;
+    }
+
+    birth_saving = true;
+    int declared = age;
+    if (profile_save) {
+        QPointer<MainV2> self(this);
+        // A named body: GCC 12 cannot keep a braced list's array alive across co_await.
+        QJsonObject body;
+        body.insert(QLatin1String("birth_date"), value);
+        const QJsonObject answer = co_await profile_save(body);
+        if (!self)
+            co_return;
+        birth_saving = false;
+        if (!age_required)
+            co_return;
+        if (!answer.value(QLatin1String("ok")).toBool()) {
+            if (age_feedback)
+                age_feedback->setText(gate_message(this, NotSaved));
+            co_return;
+        }
+        account_profile = answer.value(QLatin1String("profile")).toObject();
+        declared = std::clamp(account_profile.value(QLatin1String("age")).toInt(age), 0, OLDEST);
+    }
+    birth_saving = false;
+
+    profile->birth_date = value;
+    profile->declared_age = declared;
+    persist();
+    age_required = false;
+    remove(age_overlay);
+    age_overlay = nullptr;
+
+    if (profile_save && account_profile.value(QLatin1String("has_avatar")).toBool())
+        show_tab(QString::fromLatin1("lobby"));
+    else
+        show_avatar_picker(false);
+}
+
+void MainV2::submit_age_text(const QString &value)
+{
+    if (!qa_mode)
+        return;
+    static const QRegularExpression WHOLE(QStringLiteral("^[0-9]{1,3}$"));
+    const int age = WHOLE.match(value).hasMatch() ? value.toInt() : 0;
+    if (age < 1 || age > OLDEST) {
+        if (age_feedback)
+            age_feedback->setText(t(QStringLiteral("Lütfen 1–120 arasında bir yaş yaz."),
+                                    QStringLiteral("Introduce una edad entre 1 y 120 años.")));
+        return;
+    }
+    submit_age(age);
+}
+
+void MainV2::submit_age(int value)
+{
+    if (!qa_mode || !age_required || value < 1 || value > OLDEST)
+        return;
+    const int year = (device_today.isEmpty() ? QDate::currentDate().year() : device_today.left(4).toInt()) - value;
+    submit_birth_date(QString::asprintf("%04d-01-01", year));
+}
+
+void MainV2::choose_birth(int day, int month, int year)
+{
+    if (!qa_mode || !birth_day || !birth_month || !birth_year)
+        return;
+    // Year and month first: they decide which days can be chosen.
+    select_number(birth_year, year);
+    select_number(birth_month, month);
+    select_number(birth_day, day);
+}
+
+void MainV2::render_account()
+{
+    heading(t(QStringLiteral("Vantoro hesabı ve sıralama"), QStringLiteral("Cuenta de Vantoro y clasificación")));
+    side->addWidget(paragraph(t(QStringLiteral("Bu Windows sürümünde çevrimdışı çalışıyorsun. Hesap ve resmî sıralama, çevrimiçi sürümle açılacak. Mevcut Vantoro hesabın kullanılacak; yeniden üye olman gerekmeyecek."),
+                                QStringLiteral("Estás practicando sin conexión en esta vista previa. Las cuentas y las clasificaciones oficiales se abrirán al publicarse. Se usará tu cuenta de Vantoro; no necesitas registrarte de nuevo.")),
+                              17));
+}
+
+void MainV2::render_tab(const QString &tab)
+{
+    if (tab == u"account")
+        render_account();
+    else
+        Main::render_tab(tab);
+}
