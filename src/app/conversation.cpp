@@ -11,6 +11,7 @@
 #include "voice/speech.h"
 #include "widgets/bubble.h"
 
+#include <QCoreApplication>
 #include <QGraphicsProxyWidget>
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -512,10 +513,21 @@ void MainV2::add_conversation_qa_actions(QaProbe *probe)
             return run({{QStringLiteral("do"), QStringLiteral("click_text")}, {QStringLiteral("text"), choices.at(wrong).toString()}});
         }
         if (how == u"type") {
-            QString why = run({{QStringLiteral("do"), QStringLiteral("click_text")},
-                               {QStringLiteral("text"), self->t(QStringLiteral("Kendim yazacağım"), QStringLiteral("Escribir mi respuesta"))}});
-            if (!why.isEmpty())
-                return why;
+            QString why;
+            if (!self->typed_mode) {
+                why = run({{QStringLiteral("do"), QStringLiteral("click_text")},
+                           {QStringLiteral("text"), self->t(QStringLiteral("Kendim yazacağım"), QStringLiteral("Escribir mi respuesta"))}});
+                if (!why.isEmpty())
+                    return why;
+            }
+            // Let the new answer field show itself and take the focus, as it would between keys;
+            // if it has not yet, the step is tried again next frame.
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::processEvents();
+            if (!self || !self->answer_field || !self->answer_field->isVisible())
+                return QStringLiteral("the answer field is not shown");
+            if (!self->answer_field->hasFocus())
+                self->answer_field->setFocus(Qt::MouseFocusReason); // as a click into the field
             // Typed in lower case without the final mark: the answer rule must still accept it.
             QString typed = choices.at(correct).toString().toLower();
             while (!typed.isEmpty() && QStringLiteral(".!?").contains(typed.back()))

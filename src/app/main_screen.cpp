@@ -196,10 +196,18 @@ void Main::build_ui()
     toast_box->addWidget(toast);
     fixed(toast_card, {24, 838}, {1000, 42});
 
+    // On a soft dark pill, so the line stays readable over light floors and the road alike.
     QLabel *version = label(Features::version_text() + QStringLiteral(" · ") + t(QStringLiteral("Türkçe pratiği"), QStringLiteral("Práctica de turco")),
                             14, Theme::ON_DARK);
-    version->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    fixed(version, {1210, 853}, {370, 25});
+    auto *version_card = new QWidget;
+    version_card->setAttribute(Qt::WA_TranslucentBackground);
+    auto *version_row = new QHBoxLayout(version_card);
+    version_row->setContentsMargins(0, 0, 0, 0);
+    version_row->addStretch(1);
+    version->setStyleSheet(QStringLiteral("color: %1; background-color: rgba(20, 28, 31, 0.55); border-radius: 11px; padding: 2px 10px;")
+                               .arg(Theme::css(Theme::ON_DARK)));
+    version_row->addWidget(version);
+    fixed(version_card, {1210, 853}, {370, 25});
 
     // The key hint shows while a notice's time runs; the timer itself is not restarted.
     toast->setText(toast_time > 0.0 ? t(QStringLiteral("Yere tıkla: yürü  ·  E: konuş  ·  1/2/3: cevap seç  ·  F11: pencere/tam ekran"),

@@ -20,6 +20,7 @@
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QJsonArray>
+#include <QLineEdit>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLoggingCategory>
@@ -277,6 +278,9 @@ QJsonObject MainV2::qa_state() const
     state.insert(QStringLiteral("stage"), stage);
     state.insert(QStringLiteral("answered"), answered);
     state.insert(QStringLiteral("events"), events_sent.size());
+    state.insert(QStringLiteral("typing"), typed_mode);
+    state.insert(QStringLiteral("answer_focus"), answer_field && answer_field->hasFocus());
+    state.insert(QStringLiteral("answer_text"), answer_field ? answer_field->text() : QString());
     if (npc_bubble && player_bubble) {
         const auto box = [](QWidget *w) {
             const QRect r = w->graphicsProxyWidget() ? w->graphicsProxyWidget()->geometry().toRect() : w->geometry();

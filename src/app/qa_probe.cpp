@@ -142,6 +142,9 @@ QJsonObject QaProbe::state_of(MainV2 *host, Stage *stage)
 {
     QJsonObject state = host ? host->qa_state() : QJsonObject();
     state.insert(QStringLiteral("texts"), QJsonArray::fromStringList(visible_texts(stage)));
+    QWidget *focus = QApplication::focusWidget();
+    state.insert(QStringLiteral("focus"), focus ? QString::fromLatin1(focus->metaObject()->className()) : QString());
+    state.insert(QStringLiteral("active_window"), stage && stage->isActiveWindow());
     return state;
 }
 
