@@ -1,0 +1,97 @@
+#include "app/main_v2.h"
+#include "app/qa_probe.h"
+#include "distribution/modules.h"
+#include "fixture_server.h"
+#include "platform/features.h"
+#include "platform/files.h"
+#include "platform/gui/app_resources.h"
+#include "platform/paths.h"
+#include "test_packs.h"
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+// Without a verifiable course module only the missing-module screen exists; its button
+// downloads the pack from the service and asks for a reload, after which the game starts.
+class TestMissingModule : public QObject {
+    Q_OBJECT
+
+private slots:
+    void download_failure_then_success_reloads_into_the_game();
+};
+
+namespace {
+
+QAbstractButton *only_button(Stage &stage)
+{
+    for (QGraphicsItem *item : stage.stage_scene()->items()) {
+        auto *proxy = qgraphicsitem_cast<QGraphicsProxyWidget *>(item);
+        if (proxy && proxy->widget())
+            for (QAbstractButton *b : proxy->widget()->findChildren<QAbstractButton *>())
+                return b;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void TestMissingModule::download_failure_then_success_reloads_into_the_game()
+{
+    QVERIFY(AppResources::mount());
+    QTemporaryDir dir;
+    Paths::set_user_data_dir(dir.filePath(u"userdata"_qs));
+    Modules::set_shipped_dir(dir.filePath(u"no-shipped-copy"_qs));
+    Modules::set_native_dir(dir.filePath(u"no-native-copy"_qs));
+    Features::set_user_args({u"--qa-dir="_qs + dir.filePath(u"save"_qs)});
+
+    const QString pack = QStringLiteral(KOLVEY_BUILD_DIR "/modules/es-tr.rcc");
+    QFile file(pack);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    FixtureServer server;
+    Features::set_service_origin(server.origin());
+    const QString catalog = dir.filePath(u"catalog.json"_qs);
+    QFile c(catalog);
+    QVERIFY(c.open(QIODevice::WriteOnly));
+    c.write(TestPacks::catalog_for(u"es-tr"_qs, pack, server.origin() + u"/kolvey/modules/es-tr.rcc"_qs));
+    c.close();
+    Modules::set_catalog_file(catalog);
+
+    Stage stage;
+    Loop loop;
+    auto root = std::make_unique<MainV2>(&stage, &loop);
+    root->start();
+    QVERIFY(root->module_missing);
+    QVERIFY(!root->profile);
+    QVERIFY(!QFile::exists(dir.filePath(u"save/profile.json"_qs)));
+    QVERIFY(QaProbe::visible_texts(&stage).join(u'\n').contains(u"Mantén la carpeta modules junto al juego."_qs));
+
+    // Nothing to download yet: the button comes back with the failure message.
+    QSignalSpy reload(root.get(), &MainV2::reload_requested);
+    QAbstractButton *download = only_button(stage);
+    QVERIFY(download);
+    download->click();
+    QVERIFY(!download->isEnabled());
+    QTRY_VERIFY(download->isEnabled());
+    QVERIFY(QaProbe::visible_texts(&stage).join(u'\n').contains(u"No se ha podido descargar el módulo."_qs));
+    QCOMPARE(reload.count(), 0);
+
+    server.serve(u"/kolvey/modules/es-tr.rcc"_qs, file.readAll());
+    download->click();
+    QTRY_COMPARE(reload.count(), 1);
+    QVERIFY(QFile::exists(Modules::installed_path()));
+
+    // The reload: a new root screen runs start-up and finds the course mounted.
+    root.reset();
+    root = std::make_unique<MainV2>(&stage, &loop);
+    root->start();
+    QVERIFY(!root->module_missing);
+    QVERIFY(root->profile);
+}
+
+QTEST_MAIN(TestMissingModule)
+#include "tst_missing_module.moc"
