@@ -41,21 +41,38 @@ protected:
     void wheelEvent(QWheelEvent *event) override { event->accept(); }
 };
 
-// One of the three lists. The styled delegate makes the popup follow the style sheet's
-// selected and disabled item rules.
-QComboBox *birth_list(QWidget *parent)
-{
-    auto *list = new QComboBox(parent);
-    list->setItemDelegate(new QStyledItemDelegate(list));
-    list->setFont(UiFont::font(20));
-    list->setMinimumSize(170, 58);
-    list->setMaxVisibleItems(9);
-    list->setCursor(Qt::PointingHandCursor);
-    list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    list->setStyleSheet(QStringLiteral("QComboBox { padding-left: 16px; }"
-                                       "QComboBox QAbstractItemView::item { min-height: 38px; padding-left: 12px; }"));
-    return list;
-}
+// One of the three lists: a flat box with a drawn chevron (the style sheet leaves the arrow
+// out), and a styled delegate so that the popup follows the style sheet's selected and
+// disabled item rules.
+class BirthList : public QComboBox {
+public:
+    explicit BirthList(QWidget *parent)
+        : QComboBox(parent)
+    {
+        setItemDelegate(new QStyledItemDelegate(this));
+        setFont(UiFont::font(20));
+        setMaxVisibleItems(9);
+        setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        // The style sheet's minimum height is that of the content box: 58 px with padding and border.
+        // The list drops below the box and shows at most nine items; without `combobox-popup: 0`
+        // it would cover the box with every item, running off the screen.
+        setStyleSheet(QStringLiteral("QComboBox { min-height: 44px; min-width: 110px; padding: 6px 34px 6px 16px; combobox-popup: 0; }"
+                                     "QComboBox QAbstractItemView { padding: 4px; border-radius: 9px; }"
+                                     "QComboBox QAbstractItemView::item { min-height: 38px; padding: 0px 12px; border-radius: 6px; }"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QComboBox::paintEvent(event);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(isEnabled() ? Theme::INK : Theme::MUTED, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        const QPointF c(width() - 22, height() / 2.0 + 1);
+        p.drawPolyline(QPolygonF{c + QPointF(-6, -3.5), c + QPointF(0, 2.5), c + QPointF(6, -3.5)});
+    }
+};
 
 int chosen(const QPointer<QComboBox> &list) { return list ? list->currentData().toInt() : 0; }
 
@@ -126,9 +143,9 @@ void MainV2::show_age_gate()
 
     auto *row = new QHBoxLayout;
     row->setSpacing(16);
-    birth_day = birth_list(card);
-    birth_month = birth_list(card);
-    birth_year = birth_list(card);
+    birth_day = new BirthList(card);
+    birth_month = new BirthList(card);
+    birth_year = new BirthList(card);
     birth_day->addItem(t(QStringLiteral("Gün"), QStringLiteral("Día")), 0);
     for (int day = 1; day <= 31; ++day)
         birth_day->addItem(QString::number(day), day);
@@ -155,7 +172,7 @@ void MainV2::show_age_gate()
     row->addWidget(birth_day);
     row->addWidget(birth_month);
     row->addWidget(birth_year);
-    column->addSpacing(4);
+    column->addStretch(1);
     column->addLayout(row);
 
     age_feedback = paragraph({}, 16, Theme::ANSWER_ERROR);
@@ -174,7 +191,7 @@ void MainV2::show_age_gate()
     save->setFont(UiFont::font(20));
     save->setMinimumHeight(52);
     column->addWidget(save);
-    column->addStretch(1);
+    column->addStretch(2);
     column->addWidget(paragraph(t(QStringLiteral("18 yaşını doldurduğunda yetişkin mahallesine girişin otomatik açılır. Gençler ortamına yalnız onaylı yetişkin öğretmenler girebilir. Hatalı doğum tarihini düzeltmek için yönetimle iletişime geçilir."),
                                   QStringLiteral("Los barrios de adultos estarán disponibles cuando cumplas 18 años. Solo los profesores adultos aprobados pueden entrar en los espacios para menores. Contacta con la administración para corregir tu fecha de nacimiento.")),
                                 13, Theme::MUTED));

@@ -97,12 +97,12 @@ void MainV2::qa_set_language(const QString &code)
 {
     if (!qa_mode || !profile || !Content::LANGUAGES.contains(code))
         return;
-    // What the gate and the picker show survives the rebuild of the whole frame.
+    // The choices made in the gate and the picker survive the rebuild of the whole frame; a
+    // message of the gate, written in the other language, does not.
     const bool gate = age_required;
     const int day = birth_day ? birth_day->currentData().toInt() : 0;
     const int month = birth_month ? birth_month->currentData().toInt() : 0;
     const int year = birth_year ? birth_year->currentData().toInt() : 0;
-    const QString message = age_feedback ? age_feedback->text() : QString();
     const bool picker = picker_open;
     const int candidate = avatar_overlay ? avatar_overlay->candidate : profile->avatar;
     const bool can_cancel = avatar_overlay && avatar_overlay->can_cancel;
@@ -115,7 +115,6 @@ void MainV2::qa_set_language(const QString &code)
     if (gate) {
         show_age_gate();
         choose_birth(day, month, year);
-        age_feedback->setText(message);
     }
     if (picker) {
         show_avatar_picker(can_cancel);

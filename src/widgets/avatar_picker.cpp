@@ -204,6 +204,7 @@ void AvatarPicker::render()
     groups->addStretch(1);
     column->addSpacing(4);
     column->addLayout(groups);
+    column->addStretch(1);
 
     auto *carousel = new QHBoxLayout;
     carousel->setSpacing(18);
@@ -219,15 +220,16 @@ void AvatarPicker::render()
     carousel->addWidget(arrow(QStringLiteral("‹"), -1), 0, Qt::AlignVCenter);
     const QList<int> ids = shown();
     for (int i = 0; i < 3; ++i)
-        carousel->addWidget(portrait_column(ids.at(i), i == 1), 0, Qt::AlignVCenter);
+        carousel->addWidget(portrait_column(ids.at(i), i == 1), 0, Qt::AlignBottom);
     carousel->addWidget(arrow(QStringLiteral("›"), 1), 0, Qt::AlignVCenter);
     carousel->addStretch(1);
-    column->addSpacing(6);
     column->addLayout(carousel);
 
     const int position = candidate % Avatars::BAND / 2 + 1;
-    column->addWidget(centred(app->label(QStringLiteral("%1 / 10   ·   %2").arg(position).arg(Avatars::title(candidate, app->language())),
-                                         21, Theme::ON_DARK)));
+    // A paragraph: the longest titles may need a second line.
+    column->addSpacing(4);
+    column->addWidget(centred(app->paragraph(QStringLiteral("%1 / 10   ·   %2").arg(position).arg(Avatars::title(candidate, app->language())),
+                                             21, Theme::ON_DARK)));
     column->addStretch(1);
 
     auto *footer = new QHBoxLayout;
