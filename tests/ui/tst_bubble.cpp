@@ -1,4 +1,4 @@
-#include "app/backdrop_item.h"
+#include <QGraphicsPixmapItem>
 #include "platform/gui/app_resources.h"
 #include "platform/gui/stage.h"
 #include "platform/ui_font.h"
@@ -311,7 +311,7 @@ private slots:
     void renders_bubbles_for_review()
     {
         Stage stage;
-        stage.set_world(new BackdropItem(QStringLiteral("market")));
+        stage.set_world(new QGraphicsPixmapItem(QPixmap(QStringLiteral(":/assets/environments/market.png"))));
         QGraphicsScene *scene = stage.stage_scene();
         const auto head = [scene](QPointF at, QColor colour) {
             scene->addEllipse(QRectF(at - QPointF(22, 22), QSizeF(44, 44)), QPen(QColor(0x28, 0x39, 0x4a), 2), colour);
