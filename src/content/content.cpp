@@ -319,8 +319,12 @@ bool Content::accepts(const QJsonObject &lesson, const QString &answer)
 
 QMap<QString, QString> Content::vocabulary(const QString &language)
 {
+    return glossary_of(lessons_for(language));
+}
+
+QMap<QString, QString> Content::glossary_of(const QJsonObject &lessons)
+{
     QMap<QString, QString> glossary;
-    const QJsonObject lessons = lessons_for(language);
     // QJsonObject keeps its keys sorted, not in file order; the venues' own order (chapter by
     // chapter, as the course is written) decides which definition comes first instead.
     QStringList order = all_ids();

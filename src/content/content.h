@@ -64,6 +64,8 @@ public:
     static QString normalize(const QString &value);
     static bool accepts(const QJsonObject &lesson, const QString &answer);
     static QMap<QString, QString> vocabulary(const QString &language = QStringLiteral("es"));
+    // The merged glossary of a lessons object: the first definition of a key, in venue order.
+    static QMap<QString, QString> glossary_of(const QJsonObject &lessons);
     // The line as rich text: each glossary word becomes a link whose target is its key.
     // Text is HTML-escaped; `link_style` is put into each <a> (for the theme's link colour).
     static QString linked_line(const QString &line, const QMap<QString, QString> &glossary,

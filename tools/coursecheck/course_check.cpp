@@ -128,24 +128,10 @@ void check_lesson(Report &report, const QString &path, const QJsonValue &value,
         report.add(COURSE, path + QStringLiteral(".say"), QStringLiteral("no word of the line is in the glossary"));
 }
 
-// The merged glossary, first definition first, in venue order (the order the game uses).
-QMap<QString, QString> glossary_of(const QJsonObject &lessons)
-{
-    QMap<QString, QString> glossary;
-    for (const QString &venue : Content::all_ids())
-        for (const QJsonValue &step : lessons.value(venue).toArray()) {
-            const QJsonObject words = step.toObject().value(u"words").toObject();
-            for (auto w = words.begin(); w != words.end(); ++w)
-                if (!glossary.contains(w.key()))
-                    glossary.insert(w.key(), w.value().toString());
-        }
-    return glossary;
-}
-
 void check_lessons(Report &report, const QJsonObject &course)
 {
     const QJsonObject lessons = course.value(u"lessons").toObject();
-    const QMap<QString, QString> glossary = glossary_of(lessons);
+    const QMap<QString, QString> glossary = Content::glossary_of(lessons);
     const QStringList ids = Content::all_ids();
     for (const QString &venue : ids) {
         const QString path = QStringLiteral("lessons.") + venue;
