@@ -62,7 +62,7 @@ public:
     QPointer<QComboBox> birth_month;
     QPointer<QComboBox> birth_year;
     QPointer<QLabel> age_feedback; // the gate's message line
-    bool birth_saving = false;     // a birth date is being saved; a second submission waits
+    bool birth_saving = false;     // a birth date is being saved; another submission is ignored
     // The device's date as "YYYY-MM-DD"; empty means the real one. Tests pass another day.
     QString device_today;
     // The signed-in player's "me" profile ("date_today", "has_avatar", "age"); empty offline.
