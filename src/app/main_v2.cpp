@@ -61,9 +61,7 @@ QString MainV2::save_directory(const QStringList &args)
 {
     QString dir;
     if (Features::has(QStringLiteral("editor"))) {
-        QDir project(Paths::project_dir());
-        project.cdUp();
-        dir = project.absoluteFilePath(QStringLiteral("Kayitlar"));
+        dir = Paths::project_parent() + QStringLiteral("/Kayitlar");
     } else {
         dir = Paths::executable_dir() + QStringLiteral("/Kayitlar-es-tr");
     }

@@ -66,9 +66,7 @@ QString Modules::native_path(const QString &pair)
     if (Features::has(QStringLiteral("web")))
         return installed_path(pair);
     if (Features::has(QStringLiteral("editor"))) {
-        QDir project(Paths::project_dir());
-        project.cdUp();
-        return project.absoluteFilePath(QStringLiteral("modules/") + pack_name(pair));
+        return Paths::project_parent() + QStringLiteral("/modules/") + pack_name(pair);
     }
     return Paths::executable_dir() + QStringLiteral("/modules/") + pack_name(pair);
 }

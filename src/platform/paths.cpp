@@ -54,3 +54,9 @@ void Paths::set_project_dir(const QString &dir)
     state().project = dir;
     state().project_known = true;
 }
+
+QString Paths::project_parent()
+{
+    const QString project = project_dir();
+    return project.isEmpty() ? QString() : QDir::cleanPath(project + QStringLiteral("/.."));
+}

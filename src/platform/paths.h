@@ -13,4 +13,7 @@ public:
     // itself with a file "kolvey-dev-run" beside the executables that names the project folder.
     static QString project_dir();
     static void set_project_dir(const QString &dir);
+    // The folder that holds the project folder ("" outside a development run). A path, not a
+    // lookup: it holds whether or not the folders exist yet.
+    static QString project_parent();
 };

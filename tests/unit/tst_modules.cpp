@@ -153,6 +153,13 @@ void TestModules::course_for_another_pair_gives_an_empty_course()
     QVERIFY(Modules::mount(pair));
     QVERIFY(Modules::data().isEmpty());
     QVERIFY(Modules::data().isEmpty());
+
+    // A damaged course file reads as an empty course too.
+    const QString broken = u"gh-tr"_qs;
+    const QString damaged = TestPacks::build(dir->filePath(u"native"_qs), broken + u".rcc"_qs, broken, "{\"pair\": \"gh-tr\", \"lessons\": {");
+    use_catalog(TestPacks::catalog_for(broken, damaged, {}));
+    QVERIFY(Modules::mount(broken));
+    QVERIFY(Modules::data().isEmpty());
 }
 
 void TestModules::install_data()

@@ -1,0 +1,100 @@
+#include "root_fixture.h"
+
+#include <QDir>
+#include <QKeyEvent>
+
+class TestStartup : public QObject {
+    Q_OBJECT
+
+private slots:
+    void save_directory_follows_the_rules_data();
+    void save_directory_follows_the_rules();
+    void welcome_names_the_first_district_in_any_chapter();
+    void escape_returns_to_the_town_and_is_ignored_while_the_gate_holds();
+    void a_failed_save_is_announced_and_play_goes_on();
+};
+
+void TestStartup::save_directory_follows_the_rules_data()
+{
+    QTest::addColumn<QStringList>("tags");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("expected"); // with {project}, {exe} and {data} standing for the folders
+    QTest::addColumn<bool>("qa");
+    QTest::newRow("development run") << QStringList{u"editor"_qs} << QStringList{} << u"{project}/../Kayitlar"_qs << false;
+    QTest::newRow("installed desktop") << QStringList{} << QStringList{} << u"{exe}/Kayitlar-es-tr"_qs << false;
+    QTest::newRow("android") << QStringList{u"android"_qs} << QStringList{} << u"{data}/Kayitlar-es-tr"_qs << false;
+    QTest::newRow("last --qa-dir wins") << QStringList{u"editor"_qs}
+                                        << QStringList{u"--qa-dir=/tmp/a"_qs, u"--other"_qs, u"--qa-dir=/tmp/b"_qs}
+                                        << u"/tmp/b"_qs << true;
+}
+
+void TestStartup::save_directory_follows_the_rules()
+{
+    QFETCH(QStringList, tags);
+    QFETCH(QStringList, args);
+    QFETCH(QString, expected);
+    QFETCH(bool, qa);
+    const QStringList before = Features::tags();
+    for (const QString &tag : {u"editor"_qs, u"android"_qs, u"web"_qs})
+        Features::remove_tag(tag);
+    for (const QString &tag : tags)
+        Features::add_tag(tag);
+    Paths::set_project_dir(u"/src/kolvey"_qs);
+    Paths::set_user_data_dir(u"/home/p/.local/share/kolvey"_qs);
+    expected.replace(u"{project}"_qs, u"/src/kolvey"_qs)
+        .replace(u"{exe}"_qs, Paths::executable_dir())
+        .replace(u"{data}"_qs, u"/home/p/.local/share/kolvey"_qs);
+    QCOMPARE(QDir::cleanPath(MainV2::save_directory(args)), QDir::cleanPath(expected));
+    QCOMPARE(MainV2::qa_requested(args), qa);
+    for (const QString &tag : {u"editor"_qs, u"android"_qs, u"web"_qs})
+        Features::remove_tag(tag);
+    for (const QString &tag : before)
+        Features::add_tag(tag);
+}
+
+void TestStartup::welcome_names_the_first_district_in_any_chapter()
+{
+    RootFixture f;
+    f.root->profile->chapter = 6;
+    f.root->profile->chapter2_unlocked = f.root->profile->chapter3_unlocked = true;
+    f.root->profile->chapter4_unlocked = f.root->profile->chapter5_unlocked = f.root->profile->chapter6_unlocked = true;
+    for (const QString &venue : Content::all_ids().mid(0, 20))
+        f.root->profile->completed << venue;
+    QVERIFY(f.root->profile->store());
+    f.restart(false);
+    QCOMPARE(Content::chapter, 6);
+    QVERIFY(f.root->toast_text().contains(u"Çınar Meydanı"_qs));
+    Content::chapter = 1;
+}
+
+void TestStartup::escape_returns_to_the_town_and_is_ignored_while_the_gate_holds()
+{
+    RootFixture f(false);
+    const auto escape = [&f] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(&f.stage, &press);
+    };
+    QVERIFY(f.root->age_required);
+    f.root->active_tab = u"profile"_qs;
+    escape();
+    QCOMPARE(f.root->active_tab, u"profile"_qs);
+    f.pass_gate_and_picker();
+    QVERIFY(f.root->show_tab(u"profile"_qs));
+    escape();
+    QCOMPARE(f.root->active_tab, u"quests"_qs);
+}
+
+void TestStartup::a_failed_save_is_announced_and_play_goes_on()
+{
+    RootFixture f;
+    // A file where the save folder should be: nothing can be written under it.
+    f.root->profile->path = f.dir.filePath(u"blocker/profile.json"_qs);
+    QFile blocker(f.dir.filePath(u"blocker"_qs));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QVERIFY(!f.root->persist());
+    QCOMPARE(f.root->toast_text(), u"No se ha podido guardar. Tu progreso se conserva durante esta sesión."_qs);
+}
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"
