@@ -36,7 +36,7 @@ void MainV2::show_avatar_picker(bool can_cancel)
         return;
     if (avatar_proxy)
         remove(avatar_proxy);
-    picker_open = true;
+    choosing_avatar = true;
     if (town)
         town->locked = true;
     if (voice)
@@ -51,7 +51,7 @@ void MainV2::show_avatar_picker(bool can_cancel)
 
 void MainV2::close_avatar_picker()
 {
-    picker_open = false;
+    choosing_avatar = false;
     remove(avatar_proxy);
     avatar_proxy = nullptr;
     avatar_overlay = nullptr;
@@ -103,7 +103,7 @@ void MainV2::qa_set_language(const QString &code)
     const int day = birth_day ? birth_day->currentData().toInt() : 0;
     const int month = birth_month ? birth_month->currentData().toInt() : 0;
     const int year = birth_year ? birth_year->currentData().toInt() : 0;
-    const bool picker = picker_open;
+    const bool picker = choosing_avatar;
     const int candidate = avatar_overlay ? avatar_overlay->candidate : profile->avatar;
     const bool can_cancel = avatar_overlay && avatar_overlay->can_cancel;
 

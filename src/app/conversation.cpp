@@ -67,7 +67,7 @@ void MainV2::_open_venue(const QString &id)
         return;
     if (id == u"garden_gate")
         return; // the garden gate belongs to chapter travel
-    if (picker_open || age_required)
+    if (choosing_avatar || age_required)
         return;
     const Venue *venue = Content::venue(id);
     if (!venue)

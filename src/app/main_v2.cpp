@@ -204,20 +204,23 @@ bool MainV2::persist()
 
 bool MainV2::input_blocked() const
 {
-    return module_missing || login_required || age_required || picker_open || (town && town->trip_running());
+    return module_missing || login_required || age_required || choosing_avatar || (town && town->trip_running());
 }
 
 bool MainV2::tab_refused(const QString &tab) const
 {
-    if ((town && town->trip_running()) || picker_open || age_required)
+    if ((town && town->trip_running()) || choosing_avatar || age_required)
         return true;
     return login_required && tab != u"account";
 }
 
 bool MainV2::root_key(QKeyEvent *event)
 {
+    // While something holds the screen the root's keys do nothing. A focused control (the
+    // gate's lists) still gets its key; without one the key is swallowed, so that no held key
+    // walks the player behind the cover.
     if (input_blocked())
-        return true;
+        return view->stage_scene()->focusItem() == nullptr;
     if (event->isAutoRepeat())
         return false;
     switch (Input::physical(event)) {
@@ -256,6 +259,7 @@ QJsonObject MainV2::qa_state() const
         state.insert(QStringLiteral("completed"), QJsonArray::fromStringList(profile->completed));
         state.insert(QStringLiteral("language"), profile->language);
         state.insert(QStringLiteral("avatar"), profile->avatar);
+        state.insert(QStringLiteral("declared_age"), profile->declared_age);
         state.insert(QStringLiteral("unlocked"), [this] {
             QJsonArray chapters;
             for (int n : profile->unlocked_chapters())
@@ -272,6 +276,8 @@ QJsonObject MainV2::qa_state() const
     state.insert(QStringLiteral("module_missing"), module_missing);
     state.insert(QStringLiteral("save_base"), save_base);
     state.insert(QStringLiteral("chapter"), Content::chapter);
+    state.insert(QStringLiteral("age_required"), age_required);
+    state.insert(QStringLiteral("choosing_avatar"), choosing_avatar);
     state.insert(QStringLiteral("venue"), current_venue);
     state.insert(QStringLiteral("stage"), stage);
     state.insert(QStringLiteral("answered"), answered);

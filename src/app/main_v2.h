@@ -48,7 +48,7 @@ public:
 
     // --- age gate and avatar choice (age_gate.cpp, avatar_choice.cpp) ----------------------
     bool age_required = false; // the age gate holds: tabs and input are blocked
-    bool picker_open = false;  // the avatar picker is open: tabs and input are blocked
+    bool choosing_avatar = false;  // the avatar picker is open: tabs and input are blocked
     // Start-up's first screen for builds without the account service: the age gate when no
     // birth date is known, else the avatar picker without a cancel option.
     void choose_first_screen();
@@ -86,7 +86,7 @@ public:
     // The date the gate judges by: the service's "date_today", else the device's.
     QString today() const;
 
-    // The avatar picker, over everything while `picker_open`.
+    // The avatar picker, over everything while `choosing_avatar`.
     QPointer<class AvatarPicker> avatar_overlay;
     QPointer<QGraphicsProxyWidget> avatar_proxy;
     void show_avatar_picker(bool can_cancel = false);

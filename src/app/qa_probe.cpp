@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -73,6 +74,8 @@ QString text_of(QWidget *w)
     }
     if (auto *b = qobject_cast<QAbstractButton *>(w))
         return b->text();
+    if (auto *c = qobject_cast<QComboBox *>(w))
+        return c->currentText();
     if (auto *e = qobject_cast<QLineEdit *>(w))
         return e->text().isEmpty() ? e->placeholderText() : e->text();
     return {};

@@ -66,7 +66,7 @@ struct RootFixture {
     {
         QMetaObject::invokeMethod(root.get(), "submit_age", Q_ARG(int, 30));
         settle();
-        if (root->picker_open)
+        if (root->choosing_avatar)
             QMetaObject::invokeMethod(root.get(), "choose_avatar", Q_ARG(int, root->profile->avatar));
         settle();
     }

@@ -221,14 +221,14 @@ void TestAgeGate::dates_are_judged_against_today()
         QVERIFY(f.root->age_overlay);
         QCOMPARE(f.root->age_feedback->text(), u"Elige una fecha de nacimiento válida."_qs);
         QVERIFY(f.root->profile->birth_date.isEmpty());
-        QVERIFY(!f.root->picker_open);
+        QVERIFY(!f.root->choosing_avatar);
         return;
     }
     QVERIFY(!f.root->age_required);
     QVERIFY(!f.root->age_overlay);
     QCOMPARE(f.root->profile->declared_age, age);
     QCOMPARE(f.root->profile->birth_date, value);
-    QVERIFY(f.root->picker_open);
+    QVERIFY(f.root->choosing_avatar);
     QVERIFY(!f.shows(u"Te damos la bienvenida a Kolvey"_qs));
     // The declared age is saved; the birth date is not.
     QFile file(f.dir.filePath(u"save/profile.json"_qs));
@@ -315,7 +315,7 @@ void TestAgeGate::the_service_gives_the_declared_age_when_signed_in()
     QVERIFY(!f.root->age_required);
     QCOMPARE(f.root->profile->declared_age, 27);
     QCOMPARE(f.root->account_profile.value(u"age").toInt(), 27);
-    QVERIFY(f.root->picker_open);
+    QVERIFY(f.root->choosing_avatar);
 }
 
 void TestAgeGate::root_keys_do_nothing_while_the_gate_or_the_picker_is_open_data()
@@ -337,7 +337,7 @@ void TestAgeGate::root_keys_do_nothing_while_the_gate_or_the_picker_is_open()
     if (picker) {
         QMetaObject::invokeMethod(f.root.get(), "submit_age", Q_ARG(int, 30));
         f.settle();
-        QVERIFY(f.root->picker_open);
+        QVERIFY(f.root->choosing_avatar);
     }
     f.root->active_tab = u"profile"_qs; // Escape would go back to the town from here
     const bool full_screen = f.stage.isFullScreen();
@@ -346,7 +346,7 @@ void TestAgeGate::root_keys_do_nothing_while_the_gate_or_the_picker_is_open()
     QCOMPARE(f.root->active_tab, u"profile"_qs);
     QCOMPARE(f.stage.isFullScreen(), full_screen);
     QCOMPARE(f.root->age_required, !picker);
-    QCOMPARE(f.root->picker_open, picker);
+    QCOMPARE(f.root->choosing_avatar, picker);
 }
 
 // Catches the account tab showing a sign-in form in a build that has no service.

@@ -107,7 +107,7 @@ void TestAvatarPicker::opens_on_the_counterpart_in_the_allowed_band()
     QFETCH(int, expected);
     PickerFixture f(age, stored);
     QCOMPARE(f.candidate(), expected);
-    QVERIFY(f.root->picker_open);
+    QVERIFY(f.root->choosing_avatar);
     QVERIFY(f.root->town->locked);
     QVERIFY(f.shows(Avatars::name(expected)));
 }
@@ -264,7 +264,7 @@ void TestAvatarPicker::only_the_main_enter_confirms()
     QKeyEvent press(QEvent::KeyPress, key, keypad ? Qt::KeypadModifier : Qt::NoModifier, QStringLiteral("\r"), repeat);
     QCoreApplication::sendEvent(&f.stage, &press);
     f.settle();
-    QCOMPARE(f.root->picker_open, !confirms);
+    QCOMPARE(f.root->choosing_avatar, !confirms);
     QCOMPARE(f.root->profile->avatar, confirms ? 6 : 4);
     QCOMPARE(f.root->town->avatar(), confirms ? 6 : 4);
     if (confirms) {
@@ -307,7 +307,7 @@ void TestAvatarPicker::cancel_is_offered_only_where_allowed()
     QVERIFY(cancel);
     cancel->click();
     f.settle();
-    QVERIFY(!f.root->picker_open);
+    QVERIFY(!f.root->choosing_avatar);
     QVERIFY(!f.root->avatar_overlay);
     QCOMPARE(f.root->profile->avatar, 3);
     QCOMPARE(f.root->town->locked, tab != u"quests");
@@ -319,17 +319,17 @@ void TestAvatarPicker::a_choice_outside_the_band_keeps_the_picker_open()
 {
     PickerFixture f(30, 4);
     QVERIFY(QMetaObject::invokeMethod(f.root.get(), "choose_avatar", Q_ARG(int, 25)));
-    QVERIFY(f.root->picker_open);
+    QVERIFY(f.root->choosing_avatar);
     QCOMPARE(f.root->profile->avatar, 4);
     QVERIFY(QMetaObject::invokeMethod(f.root.get(), "choose_avatar", Q_ARG(int, 40)));
-    QVERIFY(f.root->picker_open);
+    QVERIFY(f.root->choosing_avatar);
 
     f.root->age_required = true;
     f.root->choose_avatar(5);
-    QVERIFY(f.root->picker_open);
+    QVERIFY(f.root->choosing_avatar);
     f.root->age_required = false;
     f.root->choose_avatar(5);
-    QVERIFY(!f.root->picker_open);
+    QVERIFY(!f.root->choosing_avatar);
     QCOMPARE(f.root->profile->avatar, 5);
     QCOMPARE(f.saved_avatar(), 5);
 }
@@ -347,7 +347,7 @@ void TestAvatarPicker::the_settings_tab_opens_the_picker_and_shows_the_new_title
     QVERIFY(change);
     change->click();
     f.settle();
-    QVERIFY(f.root->picker_open);
+    QVERIFY(f.root->choosing_avatar);
     QVERIFY(f.shows(u"Cancelar"_qs));
     QTest::keyClick(&f.stage, Qt::Key_Left);
     QTest::keyClick(&f.stage, Qt::Key_Return);
@@ -370,7 +370,7 @@ void TestAvatarPicker::a_failed_service_save_keeps_the_local_choice()
     f.root->choose_avatar(8);
     f.settle();
     QCOMPARE(sent.value(u"avatar").toInt(), 8);
-    QVERIFY(!f.root->picker_open);
+    QVERIFY(!f.root->choosing_avatar);
     QCOMPARE(f.root->profile->avatar, 8);
     QCOMPARE(f.saved_avatar(), 8);
     QCOMPARE(f.root->toast_text(), u"No se ha podido guardar tu avatar. Elígelo de nuevo en Ajustes."_qs);

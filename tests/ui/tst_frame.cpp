@@ -116,9 +116,9 @@ void TestFrame::tabs_are_refused_while_something_holds_the_screen()
     f.root->age_required = true;
     QVERIFY(!f.root->show_tab(u"tasks"_qs));
     f.root->age_required = false;
-    f.root->picker_open = true;
+    f.root->choosing_avatar = true;
     QVERIFY(!f.root->show_tab(u"profile"_qs));
-    f.root->picker_open = false;
+    f.root->choosing_avatar = false;
     f.root->login_required = true;
     QVERIFY(!f.root->show_tab(u"words"_qs));
     QVERIFY(f.root->show_tab(u"account"_qs));
