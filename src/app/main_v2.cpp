@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <cstdio>
 
 Q_LOGGING_CATEGORY(lcStartup, "kolvey.startup")
@@ -277,6 +278,8 @@ QJsonObject MainV2::qa_state() const
     state.insert(QStringLiteral("save_base"), save_base);
     state.insert(QStringLiteral("chapter"), Content::chapter);
     state.insert(QStringLiteral("age_required"), age_required);
+    if (frames)
+        state.insert(QStringLiteral("fps"), std::round(10.0 / frames->mean_delta()) / 10.0);
     state.insert(QStringLiteral("choosing_avatar"), choosing_avatar);
     state.insert(QStringLiteral("venue"), current_venue);
     state.insert(QStringLiteral("stage"), stage);

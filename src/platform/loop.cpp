@@ -13,6 +13,8 @@ Loop::Loop(QObject *parent)
 void Loop::start()
 {
     clock.start();
+    since_start.start();
+    ticks = 0;
     timer.start();
 }
 
@@ -23,6 +25,17 @@ void Loop::tick()
     const double delta = std::clamp(clock.nsecsElapsed() / 1e9, 0.0, MAX_DELTA);
     clock.restart();
     ++frame_count;
+    mean += (delta - mean) / RATE;
+    // Whole-millisecond intervals would run at 62.5 Hz; aim each tick at its own deadline, and
+    // after a stall start counting afresh instead of rushing to catch up.
+    ++ticks;
+    qint64 wait = (ticks + 1) * 1000 / RATE - since_start.elapsed();
+    if (wait < 0) {
+        since_start.restart();
+        ticks = 0;
+        wait = 1000 / RATE;
+    }
+    timer.setInterval(int(std::max<qint64>(1, wait)));
     emit frame(delta);
 }
 

@@ -21,6 +21,8 @@ public:
     void stop();
     bool running() const { return timer.isActive(); }
     int frames() const { return frame_count; }
+    // The mean frame time over the last second or so, in seconds (for diagnostics).
+    double mean_delta() const { return mean; }
 
     // Runs `fn` after the current frame's work, on the main loop, unless `context` died first.
     static void defer(QObject *context, std::function<void()> fn);
@@ -33,5 +35,8 @@ private:
 
     QTimer timer;
     QElapsedTimer clock;
+    QElapsedTimer since_start;
+    qint64 ticks = 0;
     int frame_count = 0;
+    double mean = 1.0 / RATE;
 };
