@@ -15,6 +15,8 @@ start_null_pulse || echo "test.sh: no PulseAudio null sink; real-output tests wi
 trap stop_null_pulse EXIT
 
 (cd "$build" && ctest --output-on-failure --timeout 900 -j "$(nproc)")
+# Pictures the tests render for a look by eye (contact sheet, bubbles) join the artefacts.
+[ -d "$build/artefacts" ] && cp -r "$build/artefacts/." "$artefacts/"
 
 "$root/tests/e2e/run-all.sh" "$build" "$artefacts"
 echo "test.sh: all tests passed"

@@ -252,6 +252,19 @@ void MainV2::toggle_full_screen()
         window->showFullScreen();
 }
 
+void MainV2::qa_set_chapter(int chapter)
+{
+    if (!qa_mode || !profile || !town || chapter < 1 || chapter > Content::CHAPTERS)
+        return;
+    Content::chapter = chapter;
+    current_venue.clear();
+    town->configure_chapter();
+    town->player = Content::spawn_for(chapter);
+    town->route.clear();
+    active_tab = QStringLiteral("quests");
+    build_ui();
+}
+
 QJsonObject MainV2::qa_state() const
 {
     QJsonObject state = Main::qa_state();

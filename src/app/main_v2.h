@@ -45,6 +45,8 @@ public:
     virtual bool answer_key(int index);
 
     QJsonObject qa_state() const override;
+    // Test runs only: shows another district as if the player had travelled there.
+    Q_INVOKABLE void qa_set_chapter(int chapter);
 
     // --- age gate and avatar choice (age_gate.cpp, avatar_choice.cpp) ----------------------
     bool age_required = false; // the age gate holds: tabs and input are blocked
