@@ -189,8 +189,9 @@ QGraphicsProxyWidget *Bubble::place(QGraphicsScene *scene, QPointF at, qreal z)
     proxy->setWidget(this);
     proxy->setPos(at);
     proxy->setZValue(z);
-    // Cached at device resolution: sharp at any scale of the view, and cheap to redraw.
-    proxy->setCacheMode(QGraphicsItem::DeviceCoordinateCache);
+    // Not cached: at a fractional view scale, the partial repaints of a cached bubble (a
+    // caption or hover change) leave a faint seam across it. Drawing it each frame is cheap.
+    proxy->setCacheMode(QGraphicsItem::NoCache);
     scene->addItem(proxy);
     holder = proxy;
     return proxy;

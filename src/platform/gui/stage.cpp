@@ -41,7 +41,9 @@ QGraphicsProxyWidget *Stage::place(QWidget *control, QPointF pos, QSizeF size, q
     QGraphicsProxyWidget *proxy = canvas->addWidget(holder);
     proxy->setPos(pos);
     proxy->setZValue(z);
-    proxy->setCacheMode(QGraphicsItem::DeviceCoordinateCache);
+    // Not cached: at a fractional view scale the partial repaints of a cached control (hover,
+    // a caption, a slider) leave faint seams; the controls are cheap to draw each frame.
+    proxy->setCacheMode(QGraphicsItem::NoCache);
     return proxy;
 }
 
