@@ -701,6 +701,16 @@ bool Profile::restore()
     return true;
 }
 
+qint64 Profile::whole_field(const QJsonObject &object, const QString &key, qint64 lo, qint64 hi,
+                            qint64 fallback)
+{
+    const QJsonValue v = object.value(key);
+    const qint64 value = v.isDouble() ? whole_in(v, lo, hi) : fallback;
+    if (!v.isDouble() || !in_range(v, double(lo), double(hi)))
+        note(key, v.isUndefined() ? MISSING : v.isDouble() ? OUT_OF_RANGE : WRONG_TYPE);
+    return value;
+}
+
 void Profile::read_progress(const QJsonObject &progress)
 {
     const auto list_note = [this](const QString &field, const QJsonValue &v, qsizetype kept) {
@@ -809,18 +819,8 @@ void Profile::read_progress(const QJsonObject &progress)
         note(QStringLiteral("attempts"), stored_attempts.isObject() ? UNKNOWN_DROPPED : WRONG_TYPE);
     list_note(QStringLiteral("rewarded"), stored_rewarded, rewarded.size());
 
-    const QJsonValue round = progress.value(u"round_number");
-    round_number = round.isDouble() ? int(whole_in(round, 1, MAX_ROUND)) : 1;
-    if (!round.isDouble() || !in_range(round, 1, MAX_ROUND))
-        note(QStringLiteral("round_number"), round.isUndefined() ? MISSING
-                                             : round.isDouble()  ? OUT_OF_RANGE
-                                                                 : WRONG_TYPE);
-    const QJsonValue banked = progress.value(u"previous_round_points");
-    previous_round_points = banked.isDouble() ? whole_in(banked, 0, MAX_COUNT) : 0;
-    if (!banked.isDouble() || !in_range(banked, 0, double(MAX_COUNT)))
-        note(QStringLiteral("previous_round_points"), banked.isUndefined() ? MISSING
-                                                      : banked.isDouble()  ? OUT_OF_RANGE
-                                                                           : WRONG_TYPE);
+    round_number = int(whole_field(progress, QStringLiteral("round_number"), 1, MAX_ROUND, 1));
+    previous_round_points = whole_field(progress, QStringLiteral("previous_round_points"), 0, MAX_COUNT, 0);
 
     // Quests in table order. A rewarded quest is finished; a finished one without its reward is
     // reopened at the state from which it can be finished again.
@@ -854,12 +854,7 @@ void Profile::read_progress(const QJsonObject &progress)
               discovery_rewards.size());
 
     // Word practice, for the words of the list in list order.
-    const QJsonValue tick = progress.value(u"word_tick");
-    word_tick = tick.isDouble() ? whole_in(tick, 0, MAX_COUNT) : 0;
-    if (!tick.isDouble() || !in_range(tick, 0, double(MAX_COUNT)))
-        note(QStringLiteral("word_tick"), tick.isUndefined() ? MISSING
-                                          : tick.isDouble()  ? OUT_OF_RANGE
-                                                             : WRONG_TYPE);
+    word_tick = whole_field(progress, QStringLiteral("word_tick"), 0, MAX_COUNT, 0);
     const QJsonValue last = progress.value(u"last_word");
     last_word = last.isString() ? last.toString() : last.toVariant().toString();
     if (!last.isString())
