@@ -1,5 +1,6 @@
 #include "languages.h"
 
+#include "avatars.h"
 #include "distribution/modules.h"
 
 bool Languages::supports(const QString &course, const QString &meaning)
@@ -14,7 +15,7 @@ QString Languages::recording(const QString &course, const QString &venue, int st
     return Modules::asset(QStringLiteral("speech/%1_%2_%3.mp3").arg(venue).arg(step).arg(kind));
 }
 
-QString Languages::sex(int avatar) { return avatar % 2 == 0 ? QStringLiteral("female") : QStringLiteral("male"); }
+QString Languages::sex(int avatar) { return Avatars::sex(avatar); }
 
 QString Languages::discovery_recording(const QString &quest_or_accept, const QString &kind)
 {
