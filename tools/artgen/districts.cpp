@@ -12,6 +12,7 @@
 #include <QPolygonF>
 #include <QtMath>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -487,7 +488,12 @@ void building(QPainter &p, const Venue &v, const Facade &f, QRandomGenerator &rn
     const double door_w = 62;
     const double door_x = std::clamp(double(v.door.x()), wall.left() + door_w / 2 + 12, wall.right() - door_w / 2 - 12);
     const QRectF door(door_x - door_w / 2, wall.bottom() - 112, door_w, 112);
-    const QRectF sign_r(wall.left() + wall.width() * 0.08, shop_top - 56, wall.width() * 0.84, 50);
+    // The sign sits above the heads (and name tags) of the people who stand at the shop front,
+    // so that a keeper never hides it; on a low building it climbs towards the roof.
+    const double keeper_y = TownMap::npc_positions(v.chapter)[std::clamp(v.index, 0, 3)].y();
+    const double heads = std::min(double(v.door.y()), keeper_y) - TownMap::world_height(QPointF(v.door.x(), keeper_y)) - 34;
+    const double sign_bottom = std::max(wall.top() + 58, std::min(shop_top - 6, heads));
+    const QRectF sign_r(wall.left() + wall.width() * 0.08, sign_bottom - 50, wall.width() * 0.84, 50);
     for (int side : {-1, 1}) {
         const double x0 = side < 0 ? wall.left() + 18 : door.right() + 16;
         const double x1 = side < 0 ? door.left() - 16 : wall.right() - 18;
