@@ -393,7 +393,7 @@ void paint_room_furniture(Scene &s)
         Kit::shape(p, QRectF(8, 499, 560, 130), r.wood, 3, 3);
         for (int i = 0; i < 4; ++i)
             Kit::line(p, QPointF(8, 520 + i * 26), QPointF(568, 520 + i * 26), Kit::darker(r.wood, 0.25), 2);
-        name_sign(s, QRectF(620, 390, 360, 70));
+        name_sign(s, QRectF(150, 240, 360, 70));
         standard_right_side(s, 0, false);
         cash_register(p, QPointF(1240, 550));
         plant(p, QPointF(760, 610), 90);
