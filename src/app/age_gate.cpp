@@ -308,10 +308,3 @@ void MainV2::render_account()
                               17));
 }
 
-void MainV2::render_tab(const QString &tab)
-{
-    if (tab == u"account")
-        render_account();
-    else
-        Main::render_tab(tab);
-}

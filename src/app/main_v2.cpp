@@ -252,6 +252,24 @@ void MainV2::toggle_full_screen()
         window->showFullScreen();
 }
 
+void MainV2::render_tab(const QString &tab)
+{
+    if (tab == u"account")
+        render_account();
+    else if (tab == u"destinations")
+        render_destinations();
+    else if (tab == u"words")
+        render_words();
+    else if (tab == u"word_game")
+        render_word_game();
+    else if (tab == u"mastered")
+        render_mastered();
+    else if (tab == u"notebook")
+        render_notebook();
+    else
+        Main::render_tab(tab);
+}
+
 void MainV2::qa_set_chapter(int chapter)
 {
     if (!qa_mode || !profile || !town || chapter < 1 || chapter > Content::CHAPTERS)

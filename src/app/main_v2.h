@@ -144,6 +144,17 @@ public:
     void layout_garden_bubbles();
     // Queues an event for the account service (a seam until the client exists).
     void send_event(const QString &name, const QJsonObject &body);
+    // --- chapter travel and the bus journey (travel.cpp) -----------------------------------
+    void render_destinations();
+    // --- end of chapter travel ---------------------------------------------------------------
+
+    // --- word notebook and practice (words.cpp) ---------------------------------------------
+    void render_words();
+    void render_word_game();
+    void render_mastered();
+    void render_notebook();
+    // --- end of word notebook and practice ---------------------------------------------------
+
     // QA: {"do": "answer", "how": "key" | "click" | "type" | "wrong"} answers the step shown.
     void add_conversation_qa_actions(class QaProbe *probe);
     // --- end of venue conversation ---------------------------------------------------------
