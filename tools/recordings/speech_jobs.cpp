@@ -73,6 +73,14 @@ int main(int argc, char **argv)
             ++missing;
             continue;
         }
+        // Names come from the course texts (a word as written): one must never lead outside the
+        // speech folder.
+        if (line.file.contains(u'/') || line.file.contains(u'\\') || line.file.startsWith(u'.')) {
+            std::fprintf(stderr, "kolvey-speechjobs: %s: recording name %s is not a plain file name\n",
+                         qPrintable(line.where), qPrintable(line.file));
+            ++missing;
+            continue;
+        }
         if (seen.contains(line.file))
             continue;
         seen.insert(line.file);
