@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QUrl>
 
 namespace {
 
@@ -133,15 +134,20 @@ QCoro::Task<bool> Modules::install(QObject *host, QString pair)
         co_return false;
     const QString url = entry.value(u"url").toString();
     const QString allowed = Features::service_origin() + QStringLiteral("/kolvey/modules/");
-    // The path must stay inside the module folder: no ".." segments, no other host.
-    if (!url.startsWith(allowed) || url.contains(QStringLiteral("/../")) || url.contains(u'\\'))
+    // The path must stay inside the module folder: no ".." segments (written out or encoded),
+    // no other host.
+    const QUrl parsed(url);
+    const QString decoded = QUrl::fromPercentEncoding(parsed.path(QUrl::FullyEncoded).toUtf8());
+    if (!url.startsWith(allowed) || !parsed.isValid() || url.contains(u'\\')
+        || decoded.split(u'/').contains(QStringLiteral(".."))
+        || parsed.host() != QUrl(Features::service_origin()).host())
         co_return false;
     if (!QDir().mkpath(installed_dir()))
         co_return false;
 
     const QString temp = installed_dir() + u'/' + pair + QStringLiteral(".download");
     HttpRequest request;
-    request.url = QUrl(url);
+    request.url = parsed;
     request.timeout_ms = 120000;
     request.body_limit = qint64(entry.value(u"bytes").toDouble()) + 1024;
     request.download_to = temp;

@@ -175,6 +175,7 @@ void TestModules::install_data()
     QTest::newRow("not found") << u"/kolvey/modules/p4.rcc"_qs << QString() << u"good"_qs << false << true;
     QTest::newRow("outside the module path") << u"/kolvey/other/p5.rcc"_qs << u"/kolvey/other/p5.rcc"_qs << u"good"_qs << false << false;
     QTest::newRow("climbing out of it") << u"/kolvey/modules/../p6.rcc"_qs << u"/p6.rcc"_qs << u"good"_qs << false << false;
+    QTest::newRow("climbing out, encoded") << u"/kolvey/modules/%2e%2e/p7.rcc"_qs << u"/p7.rcc"_qs << u"good"_qs << false << false;
 }
 
 void TestModules::install()
