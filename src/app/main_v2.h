@@ -149,10 +149,28 @@ public:
     // --- end of chapter travel ---------------------------------------------------------------
 
     // --- word notebook and practice (words.cpp) ---------------------------------------------
+    // The word asked in the game tab as [word, meaning, level], empty when none is left.
+    QJsonArray current_word;
+    bool word_answered = false; // the current word has been answered
+    bool word_hint = false;     // its meaning was shown before answering
+    QPointer<QLabel> word_meaning;
+    QPointer<QLabel> word_feedback;
+    // The choice buttons by their word, or the next button under "next"; rebuilt with the tab.
+    QMap<QString, QPointer<QPushButton>> word_buttons;
+    // Seed of the choices' shuffle; 0 draws a fresh one for every offer (tests fix it).
+    quint32 word_seed = 0;
+
     void render_words();
-    void render_word_game();
+    void add_word_reset();
     void render_mastered();
     void render_notebook();
+    Q_INVOKABLE void start_word_game();
+    void render_word_game();
+    Q_INVOKABLE void answer_word(const QString &choice);
+    Q_INVOKABLE void reset_word_practice();
+    // A new practice round; its button stands in the quest list.
+    Q_INVOKABLE void start_practice_round();
+    int mastered_count() const override;
     // --- end of word notebook and practice ---------------------------------------------------
 
     // QA: {"do": "answer", "how": "key" | "click" | "type" | "wrong"} answers the step shown.

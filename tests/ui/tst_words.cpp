@@ -1,0 +1,294 @@
+#include "root_fixture.h"
+
+#include "content/word_game.h"
+#include "voice/speech.h"
+
+#include <QAbstractButton>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QJsonArray>
+
+namespace {
+
+QAbstractButton *button_with(Stage &stage, const QString &text)
+{
+    for (QGraphicsItem *item : stage.stage_scene()->items()) {
+        auto *proxy = qgraphicsitem_cast<QGraphicsProxyWidget *>(item);
+        if (!proxy || !proxy->widget())
+            continue;
+        for (QAbstractButton *b : proxy->widget()->findChildren<QAbstractButton *>())
+            if (b->isVisibleTo(proxy->widget()) && b->text().contains(text))
+                return b;
+    }
+    return nullptr;
+}
+
+QString asked(RootFixture &f) { return f.root->current_word.at(0).toString(); }
+
+// A choice button of the game tab other than the asked word's.
+QPushButton *wrong_button(RootFixture &f)
+{
+    for (auto it = f.root->word_buttons.begin(); it != f.root->word_buttons.end(); ++it)
+        if (it.key() != asked(f))
+            return it.value();
+    return nullptr;
+}
+
+QJsonArray events_named(RootFixture &f, const QString &name)
+{
+    QJsonArray out;
+    for (const QJsonValue &e : std::as_const(f.root->events_sent))
+        if (e.toObject().value(u"event").toString() == name)
+            out.append(e);
+    return out;
+}
+
+void learn_all(Profile &p)
+{
+    for (const WordRecord &r : WordGame::words())
+        p.word_progress.insert(r.word, WordEntry{3, 0});
+}
+
+} // namespace
+
+class TestWords : public QObject {
+    Q_OBJECT
+
+private slots:
+    void hub_counts_and_first_word_is_played();
+    void first_right_answer_earns_saves_and_moves_on();
+    void hint_before_answering_counts_for_nothing();
+    void wrong_answer_shows_the_meaning_in_the_error_colour();
+    void presses_after_answering_or_elsewhere_do_nothing();
+    void no_word_left_data();
+    void no_word_left();
+    void long_word_is_set_smaller();
+    void reset_keeps_points_and_asks_again();
+    void learned_words_and_notebook_lists();
+    void practice_round_starts_offline();
+};
+
+// Would catch the hub counting only open words as the total, the score line using the base
+// count (entries with three answers, even for closed levels), or the first recording not played.
+void TestWords::hub_counts_and_first_word_is_played()
+{
+    RootFixture f;
+    learn_all(*f.root->profile); // every word learned, but only levels 1 to 7 are open
+    f.root->refresh_stats();
+    const int open = int(WordGame::mastered(*f.root->profile).size());
+    QVERIFY(open > 0 && open < WordGame::words().size());
+    QVERIFY(f.root->stats->text().contains(QStringLiteral("%1 palabras aprendidas").arg(open)));
+    f.root->show_tab(u"words"_qs);
+    QVERIFY(f.shows(QStringLiteral("Palabras aprendidas · %1 / %2").arg(open).arg(WordGame::words().size())));
+
+    f.root->profile->word_progress.clear();
+    QAbstractButton *start = button_with(f.stage, u"Empezar a practicar palabras"_qs);
+    QVERIFY(start);
+    start->click();
+    f.settle();
+    QCOMPARE(f.root->active_tab, u"word_game"_qs);
+    QCOMPARE(asked(f), WordGame::words().first().word);
+    QVERIFY(f.root->voice->last_path().endsWith(u"speech/word_merhaba.mp3"_qs));
+    QCOMPARE(f.root->word_buttons.size(), 3);
+    QVERIFY(f.root->word_buttons.contains(asked(f)));
+    QVERIFY(!f.root->word_meaning->isVisible());
+}
+
+// Would catch the +5 not paid, the answer not saved, the event missing or sent with the
+// shown meaning instead of the word, or the choices left in place after answering.
+void TestWords::first_right_answer_earns_saves_and_moves_on()
+{
+    RootFixture f;
+    f.root->start_word_game();
+    const QString word = asked(f);
+    f.root->word_buttons.value(word)->click();
+    f.settle();
+    QCOMPARE(f.root->profile->points(), Profile::WORD_POINTS);
+    QCOMPARE(f.root->word_feedback->text(), u"¡Correcto! +5 puntos."_qs);
+    QVERIFY(f.shows(u"Progreso: 1 / 3"_qs));
+    QCOMPARE(f.root->word_buttons.keys(), QStringList{u"next"_qs});
+    QVERIFY(f.root->word_meaning->isVisibleTo(f.root->panel));
+    const QJsonArray sent = events_named(f, u"word_answer"_qs);
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.at(0).toObject().value(u"body").toObject(),
+             (QJsonObject{{"word", word}, {"choice", word}, {"hint", false}}));
+
+    f.root->word_buttons.value(u"next"_qs)->click();
+    f.settle();
+    QVERIFY(asked(f) != word);
+    QVERIFY(!f.root->word_answered);
+
+    f.restart();
+    QCOMPARE(f.root->profile->word_progress.value(word).correct, 1);
+    QCOMPARE(f.root->profile->word_rewards, QStringList{word});
+}
+
+// Would catch the hint flag lost between the hint press and the answer.
+void TestWords::hint_before_answering_counts_for_nothing()
+{
+    RootFixture f;
+    f.root->start_word_game();
+    const QString word = asked(f);
+    button_with(f.stage, u"Mostrar significado en español · Pista"_qs)->click();
+    QVERIFY(f.root->word_hint);
+    QVERIFY(f.root->word_meaning->isVisibleTo(f.root->panel));
+    f.root->word_buttons.value(word)->click();
+    f.settle();
+    QCOMPARE(f.root->profile->points(), 0);
+    QCOMPARE(f.root->profile->word_progress.value(word).correct, 0);
+    QCOMPARE(f.root->word_feedback->text(),
+             u"¡Correcto! Has usado la pista del significado; no ganas puntos ni avanzas en el aprendizaje."_qs);
+    QCOMPARE(events_named(f, u"word_answer"_qs).at(0).toObject().value(u"body").toObject().value(u"hint"), true);
+}
+
+// Would catch the meaning of the wrong choice shown instead of the right one, or the ink colour.
+void TestWords::wrong_answer_shows_the_meaning_in_the_error_colour()
+{
+    RootFixture f;
+    f.root->start_word_game();
+    const QString meaning = f.root->current_word.at(1).toString();
+    wrong_button(f)->click();
+    f.settle();
+    QCOMPARE(f.root->word_feedback->text(),
+             QStringLiteral("Significado correcto: %1. Esta palabra volverá a aparecer para que practiques.").arg(meaning));
+    QVERIFY(f.root->word_feedback->styleSheet().contains(Theme::css(Theme::ANSWER_ERROR)));
+    QVERIFY(f.root->word_meaning->isVisibleTo(f.root->panel));
+    QCOMPARE(f.root->profile->points(), 0);
+}
+
+// Would catch a second answer to the same word, or an answer taken while another tab shows.
+void TestWords::presses_after_answering_or_elsewhere_do_nothing()
+{
+    RootFixture f;
+    f.root->start_word_game();
+    const QString word = asked(f);
+    f.root->answer_word(word);
+    const qint64 tick = f.root->profile->word_tick;
+    const int sent = int(f.root->events_sent.size());
+    f.root->answer_word(word);
+    QCOMPARE(f.root->profile->word_tick, tick);
+
+    f.root->start_word_game();
+    f.root->show_tab(u"words"_qs);
+    f.root->answer_word(asked(f));
+    QCOMPARE(f.root->profile->word_tick, tick);
+    QCOMPARE(f.root->events_sent.size(), sent);
+    QCOMPARE(f.root->profile->points(), Profile::WORD_POINTS);
+}
+
+void TestWords::no_word_left_data()
+{
+    QTest::addColumn<QList<int>>("chapters");
+    QTest::addColumn<QString>("heading");
+    QTest::newRow("chapter 3 locked") << QList<int>{2} << u"¡Has completado el conjunto de palabras disponible!"_qs;
+    QTest::newRow("chapter 4 locked") << QList<int>{2, 3} << u"¡Te esperan nuevas palabras de la naturaleza!"_qs;
+    QTest::newRow("all open") << QList<int>{2, 3, 4, 5, 6, 7, 8} << u"¡Muy bien! Has aprendido todas las palabras de este conjunto."_qs;
+}
+
+// Would catch the wrong closing screen for the player's chapters, or a crash with no word.
+void TestWords::no_word_left()
+{
+    QFETCH(QList<int>, chapters);
+    QFETCH(QString, heading);
+    RootFixture f;
+    for (int n : chapters)
+        f.root->profile->set_unlocked(n);
+    learn_all(*f.root->profile);
+    f.root->start_word_game();
+    QVERIFY(f.root->current_word.isEmpty());
+    QVERIFY(f.shows(heading));
+    QVERIFY(f.root->word_buttons.isEmpty());
+    QVERIFY(button_with(f.stage, u"Reiniciar práctica"_qs));
+    button_with(f.stage, u"Palabras aprendidas"_qs)->click();
+    QCOMPARE(f.root->active_tab, u"mastered"_qs);
+}
+
+// Would catch a long word set at the full size, where it would overflow the panel.
+void TestWords::long_word_is_set_smaller()
+{
+    RootFixture f;
+    for (const QString &word : {u"merhaba"_qs, u"çok güzel bir akşam yemeği"_qs}) {
+        f.root->current_word = QJsonArray{word, u"x"_qs, 1};
+        f.root->show_tab(u"word_game"_qs);
+        auto *shown = f.root->panel->findChild<QLabel *>(u"practice_word"_qs);
+        QVERIFY(shown);
+        QCOMPARE(shown->text(), word);
+        QCOMPARE(shown->font().pixelSize(), word.size() > 20 ? 34 : 38);
+    }
+}
+
+// Would catch a reset that loses points or lets a word pay twice, or one not saved.
+void TestWords::reset_keeps_points_and_asks_again()
+{
+    RootFixture f;
+    f.root->start_word_game();
+    const QString first = asked(f);
+    f.root->answer_word(first);
+    f.root->start_word_game();
+    QVERIFY(asked(f) != first);
+    f.root->show_tab(u"words"_qs);
+    button_with(f.stage, u"?"_qs)->click();
+    QVERIFY(f.root->toast_text().startsWith(u"Al reiniciar la práctica, las palabras aprendidas vuelven al juego."_qs));
+    button_with(f.stage, u"Reiniciar práctica"_qs)->click();
+    f.settle();
+    QCOMPARE(f.root->active_tab, u"word_game"_qs);
+    QCOMPARE(asked(f), first);
+    QCOMPARE(f.root->profile->points(), Profile::WORD_POINTS);
+    QCOMPARE(f.root->toast_text(), u"Práctica reiniciada. Las palabras aprendidas volverán a aparecer; conservas tus puntos."_qs);
+    QCOMPARE(events_named(f, u"word_reset"_qs).size(), 1);
+    f.root->answer_word(first);
+    QCOMPARE(f.root->word_feedback->text(), u"¡Correcto! Correcto de nuevo · sin puntos extra."_qs);
+    QCOMPARE(f.root->profile->points(), Profile::WORD_POINTS);
+
+    f.restart();
+    QCOMPARE(f.root->profile->word_progress.value(first).correct, 1);
+    QCOMPARE(f.root->profile->word_tick, 1);
+}
+
+// Would catch learned words out of course order, listen buttons pointing elsewhere, or the
+// notebook showing the wrong meaning.
+void TestWords::learned_words_and_notebook_lists()
+{
+    RootFixture f;
+    f.root->show_tab(u"mastered"_qs);
+    QVERIFY(f.shows(u"Las palabras que aciertes tres veces aparecerán aquí."_qs));
+    f.root->profile->word_progress.insert(u"evet"_qs, WordEntry{3, 0});
+    f.root->profile->word_progress.insert(u"merhaba"_qs, WordEntry{3, 0});
+    f.root->profile->word_progress.insert(u"hayır"_qs, WordEntry{2, 0});
+    f.root->show_tab(u"mastered"_qs);
+    QVERIFY(f.shows(u"Palabras aprendidas · 2"_qs));
+    const QStringList texts = f.texts();
+    QVERIFY(texts.indexOf(u"merhaba · hola"_qs) >= 0);
+    QVERIFY(texts.indexOf(u"merhaba · hola"_qs) < texts.indexOf(u"evet · sí"_qs));
+    QVERIFY(!f.shows(u"hayır · no"_qs));
+    button_with(f.stage, u"Escuchar"_qs)->click();
+    QVERIFY(f.root->voice->last_path().endsWith(u"speech/word_merhaba.mp3"_qs));
+
+    f.root->show_tab(u"notebook"_qs);
+    QVERIFY(f.shows(u"Tu cuaderno está vacío. Visita una tienda y descubre una palabra."_qs));
+    f.root->learn(u"taze"_qs);
+    f.root->show_tab(u"notebook"_qs);
+    QAbstractButton *taze = button_with(f.stage, u"taze"_qs);
+    QVERIFY(taze);
+    QCOMPARE(taze->toolTip(), u"fresco"_qs);
+    taze->click();
+    QCOMPARE(f.root->toast_text(), u"taze  →  fresco"_qs);
+}
+
+// Would catch the round not begun, not announced to the account, or the old points lost.
+void TestWords::practice_round_starts_offline()
+{
+    RootFixture f;
+    f.root->start_word_game();
+    f.root->answer_word(asked(f));
+    const int round = f.root->profile->round_number;
+    f.root->start_practice_round();
+    QCOMPARE(f.root->profile->round_number, round + 1);
+    QCOMPARE(f.root->active_tab, u"quests"_qs);
+    QCOMPARE(events_named(f, u"begin_round"_qs).size(), 1);
+    QVERIFY(f.root->toast_text().startsWith(u"Nueva ronda de práctica iniciada."_qs));
+    QCOMPARE(f.root->profile->points(), Profile::WORD_POINTS);
+}
+
+QTEST_MAIN(TestWords)
+#include "tst_words.moc"
