@@ -66,7 +66,7 @@ void MainV2::_open_venue(const QString &id)
     if (!profile || (town && town->trip_running()))
         return;
     if (id == u"garden_gate")
-        return; // the garden gate belongs to chapter travel
+        return enter_garden_gate(); // the garden gate belongs to chapter travel
     if (choosing_avatar || age_required)
         return;
     const Venue *venue = Content::venue(id);

@@ -205,12 +205,12 @@ bool MainV2::persist()
 
 bool MainV2::input_blocked() const
 {
-    return module_missing || login_required || age_required || choosing_avatar || (town && town->trip_running());
+    return module_missing || login_required || age_required || choosing_avatar || chapter_travelling || (town && town->trip_running());
 }
 
 bool MainV2::tab_refused(const QString &tab) const
 {
-    if ((town && town->trip_running()) || choosing_avatar || age_required)
+    if ((town && town->trip_running()) || choosing_avatar || age_required || chapter_travelling)
         return true;
     return login_required && tab != u"account";
 }

@@ -145,7 +145,41 @@ public:
     // Queues an event for the account service (a seam until the client exists).
     void send_event(const QString &name, const QJsonObject &body);
     // --- chapter travel and the bus journey (travel.cpp) -----------------------------------
+    // True from the start of a bus journey or a gate crossing until the new chapter is set up:
+    // tabs, input, trips and venue arrivals are refused meanwhile.
+    bool chapter_travelling = false;
+    QPointer<class BusJourney> journey; // the journey on screen, while one runs
+    QPointer<class QGraphicsObject> journey_picture; // its item in the scene
+    // The gate crossing's dark cover above the whole interface, while it fades.
+    QPointer<class QGraphicsObject> gate_cover;
+
+    // The districts the bus serves, in the listed order, and the chapter each one's four venues
+    // need first (0 for none).
+    static QList<int> bus_districts();
+    static int prerequisite(int chapter);
+    // The district's places and language topics, in the interface language.
+    QString district_description(int chapter) const;
+
+    // The "destinations" tab: the districts with their lock state and a trip button each.
     void render_destinations();
+    // A press on a district's button: ignored unless the player stands at an outdoor venue with
+    // the destinations tab open and the district is open and not the current one.
+    Q_INVOKABLE void start_chapter_trip(int target);
+    // The journey's `arrived`: sets up the new chapter and shows the plain town.
+    void finish_chapter_trip(int target);
+    // Arrival at the garden gate point: crosses between chapters 3 and 4 behind a fade, or says
+    // why the gate is closed.
+    void enter_garden_gate();
+    // Test runs only: opens chapters 2 to `last` as if their prerequisites were finished.
+    Q_INVOKABLE void qa_unlock_chapters(int last);
+
+    // The gate crossing after the checks: the service's confirmation, then the fades.
+    QCoro::Task<> cross_garden_gate(int target);
+    // One frame of the gate cover's fade in, the chapter change, then its fade out.
+    void gate_frame(double delta);
+    int gate_target = 0;
+    double gate_fade = 0.0; // seconds into the current fade
+    bool gate_fading_out = false;
     // --- end of chapter travel ---------------------------------------------------------------
 
     // --- word notebook and practice (words.cpp) ---------------------------------------------

@@ -1,0 +1,131 @@
+#include "bus_journey.h"
+
+#include "content/content.h"
+#include "platform/ui_font.h"
+
+#include <QFile>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The window's bounding box: the slice of scenery it shows is 48 % of the image wide and 50 %
+// high, starting 18 % from its top.
+constexpr double WINDOW_LEFT = 570, WINDOW_TOP = 145, WINDOW_WIDTH = 750, WINDOW_HEIGHT = 310;
+constexpr double SLICE_WIDTH = 0.48, SLICE_TOP = 0.18, SLICE_HEIGHT = 0.5;
+
+} // namespace
+
+BusJourney::BusJourney(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void BusJourney::start(const QString &art_root)
+{
+    const QString folder = art_root + QStringLiteral("/environments/");
+    scenery = QImage(folder + Content::background_for(destination) + QStringLiteral(".png"));
+    const QString cabin_file = folder + QStringLiteral("bus-interior.png");
+    if (QFile::exists(cabin_file))
+        cabin = QImage(cabin_file);
+}
+
+void BusJourney::process(double delta)
+{
+    if (done)
+        return;
+    elapsed = std::min(duration, elapsed + std::max(0.0, delta));
+    // Frame times summed in floating point fall a hair short of the whole; that is the end too.
+    if (elapsed >= duration - 1e-9)
+        elapsed = duration;
+    emit redraw_requested();
+    if (elapsed >= duration) {
+        done = true;
+        emit arrived(destination);
+    }
+}
+
+double BusJourney::progress() const
+{
+    return duration > 0 ? std::clamp(elapsed / duration, 0.0, 1.0) : 1.0;
+}
+
+double BusJourney::drift() const { return std::fmod(elapsed * DRIFT_SPEED, DRIFT_WRAP); }
+
+QPolygonF BusJourney::window()
+{
+    return QPolygonF({{570, 145}, {1320, 145}, {1260, 355}, {1060, 405}, {1000, 455}, {600, 455}});
+}
+
+QPolygonF BusJourney::window_texture() const
+{
+    QPolygonF uv;
+    const double d = drift();
+    for (const QPointF &corner : window())
+        uv << QPointF(d + (corner.x() - WINDOW_LEFT) / WINDOW_WIDTH * SLICE_WIDTH,
+                      SLICE_TOP + (corner.y() - WINDOW_TOP) / WINDOW_HEIGHT * SLICE_HEIGHT);
+    return uv;
+}
+
+QString BusJourney::next_stop() const
+{
+    return (language == u"tr" ? QStringLiteral("Sonraki durak: ") : QStringLiteral("Próxima parada: "))
+        + Content::name_for(destination);
+}
+
+QString BusJourney::caption() const
+{
+    return language == u"tr" ? QStringLiteral("Otobüsle yeni mahalleye gidiyoruz…")
+                             : QStringLiteral("Viajando al siguiente barrio…");
+}
+
+QString BusJourney::route_line()
+{
+    return QStringLiteral("Çınar Meydanı  ↔  Dere Mahallesi  ↔  Çamlık Bahçesi  ↔  Liman Mahallesi  ↔  "
+                          "Tepe Meydanı  ↔  Porsuk Kıyısı  ↔  Tarihî Çarşı");
+}
+
+void BusJourney::paint(QPainter &p) const
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF all(0, 0, 1600, 900);
+    p.fillRect(all, QColor(0x10, 0x24, 0x2b));
+    if (!cabin.isNull())
+        p.drawImage(all, cabin);
+
+    // The scenery is mapped onto the window by one affine map (the corners' texture points are
+    // linear in x and y), so a texture brush with that transform fills the polygon exactly.
+    if (!scenery.isNull()) {
+        const double sx = WINDOW_WIDTH / (SLICE_WIDTH * scenery.width());
+        const double sy = WINDOW_HEIGHT / (SLICE_HEIGHT * scenery.height());
+        QBrush brush(scenery);
+        brush.setTransform(QTransform::fromTranslate(WINDOW_LEFT - drift() * scenery.width() * sx,
+                                                     WINDOW_TOP - SLICE_TOP * scenery.height() * sy)
+                               .scale(sx, sy));
+        p.setPen(Qt::NoPen);
+        p.setBrush(brush);
+        p.drawPolygon(window());
+    }
+
+    p.fillRect(QRectF(0, 0, 1600, 100), QColor::fromRgbF(0.02f, 0.06f, 0.08f, 0.92f));
+    p.setFont(UiFont::font(26));
+    p.setPen(QColor(0xf0, 0xd6, 0x9e));
+    p.drawText(QPointF(55, 48), next_stop());
+    p.setFont(UiFont::font(18));
+    p.setPen(QColor(0xd5, 0xe5, 0xdf));
+    p.drawText(QPointF(55, 79), caption());
+
+    p.fillRect(PROGRESS_TRACK, QColor(0x37, 0x51, 0x5a));
+    QRectF filled = PROGRESS_TRACK;
+    filled.setWidth(PROGRESS_TRACK.width() * progress());
+    p.fillRect(filled, QColor(0xe5, 0xc1, 0x83));
+
+    p.setFont(UiFont::font(19));
+    p.setPen(QColor(0xf3, 0xe8, 0xcf));
+    p.drawText(QPointF(80, 880), route_line());
+    p.restore();
+}

@@ -1,0 +1,326 @@
+// Chapter travel on the running root screen: the destinations tab, the bus journey to another
+// district and the garden gate between chapters 3 and 4.
+
+#include "root_fixture.h"
+
+#include "town/bus_journey.h"
+#include "voice/speech.h"
+#include "widgets/bus_journey_item.h"
+
+#include <QAbstractButton>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QKeyEvent>
+
+#include <QCoroTask>
+
+namespace {
+
+QAbstractButton *button_with(Stage &stage, const QString &text)
+{
+    for (QGraphicsItem *item : stage.stage_scene()->items()) {
+        auto *proxy = qgraphicsitem_cast<QGraphicsProxyWidget *>(item);
+        if (!proxy || !proxy->widget())
+            continue;
+        for (QAbstractButton *b : proxy->widget()->findChildren<QAbstractButton *>())
+            if (b->text().contains(text))
+                return b;
+    }
+    return nullptr;
+}
+
+int journey_items(Stage &stage)
+{
+    int n = 0;
+    for (QGraphicsItem *item : stage.stage_scene()->items())
+        if (auto *object = item->toGraphicsObject(); object && qobject_cast<BusJourneyItem *>(object))
+            ++n;
+    return n;
+}
+
+void finish(RootFixture &f, int chapter)
+{
+    for (const QString &id : Content::chapter_ids(chapter))
+        f.root->profile->finish(id);
+    f.root->profile->unlock_chapter_two();
+}
+
+// The player at the chapter's stop with the destinations tab open, as the stop's button leaves it.
+void open_destinations(RootFixture &f, const QString &stop)
+{
+    f.root->_open_venue(stop);
+    f.settle();
+    QVERIFY(f.root->show_tab(QStringLiteral("destinations")));
+    f.settle();
+}
+
+int saved_chapter(RootFixture &f)
+{
+    Profile stored(f.root->profile->path);
+    stored.restore();
+    return stored.chapter;
+}
+
+void press_escape(Stage &stage)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+    QCoreApplication::sendEvent(&stage, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+    QCoreApplication::sendEvent(&stage, &release);
+}
+
+} // namespace
+
+class TestTravel : public QObject {
+    Q_OBJECT
+
+private slots:
+    void destinations_list_open_and_locked_districts();
+    void destinations_away_from_a_stop_show_only_the_hint_data();
+    void destinations_away_from_a_stop_show_only_the_hint();
+    void refused_trips_start_nothing_data();
+    void refused_trips_start_nothing();
+    void bus_trip_holds_the_screen_then_sets_up_the_new_district();
+    void garden_gate_crosses_both_ways_data();
+    void garden_gate_crosses_both_ways();
+    void closed_garden_gate_keeps_the_player_in_the_woods();
+    void unconfirmed_gate_crossing_keeps_the_chapter();
+};
+
+// Catches a wrong lock state, a missing "you are here", the garden listed as a bus stop, and a
+// checklist that names the skipped garden instead of the real prerequisite district.
+void TestTravel::destinations_list_open_and_locked_districts()
+{
+    RootFixture f;
+    finish(f, 1);
+    f.root->profile->finish(QStringLiteral("garden_stop"));
+    f.root->profile->finish(QStringLiteral("museum"));
+    open_destinations(f, QStringLiteral("bus"));
+
+    QVERIFY(f.shows(u"Viajes en autobús entre barrios"_qs));
+    QVERIFY(f.shows(u"1 · Çınar Meydanı"_qs));
+    QVERIFY(f.shows(u"Estás aquí"_qs));
+    QVERIFY(!button_with(f.stage, u"Çınar Meydanı · Subir al autobús →"_qs));
+    QVERIFY(button_with(f.stage, u"Dere Mahallesi · Subir al autobús →"_qs));
+    QVERIFY(f.shows(u"4 · Liman Mahallesi"_qs));
+    QVERIFY(f.shows(u"7 · Tarihî Çarşı"_qs));
+    QVERIFY(!f.shows(u"Botanik Bahçesi"_qs));
+    for (const QString &locked : {u"Çamlık Bahçesi"_qs, u"Liman Mahallesi"_qs, u"Tarihî Çarşı"_qs})
+        QVERIFY2(!button_with(f.stage, locked + u" · Subir"_qs), qPrintable(locked));
+
+    // The harbour waits for the woods, not for the optional garden.
+    QVERIFY(f.shows(u"Completa primero las cuatro misiones normales de Çamlık Bahçesi."_qs));
+    QVERIFY(f.shows(u"✓ Çamlık Bahçesi · Museum"_qs));
+    QVERIFY(f.shows(u"○ Çamlık Bahçesi · Postoffice"_qs));
+    QVERIFY(f.shows(u"✓ Çamlık Bahçesi · Garden Stop"_qs));
+    QVERIFY(f.shows(u"○ Dere Mahallesi · Bakery"_qs));
+    QVERIFY(f.shows(u"○ Tepe Meydanı · Hillcrest Stop"_qs));
+    QVERIFY(f.shows(u"Tu progreso se guarda en tu cuenta."_qs));
+}
+
+void TestTravel::destinations_away_from_a_stop_show_only_the_hint_data()
+{
+    QTest::addColumn<QString>("venue");
+    QTest::newRow("inside a shop") << u"market"_qs;
+    QTest::newRow("in the street") << QString();
+}
+
+// Catches the district list (and its trip buttons) offered where no bus stops.
+void TestTravel::destinations_away_from_a_stop_show_only_the_hint()
+{
+    QFETCH(QString, venue);
+    RootFixture f;
+    finish(f, 1);
+    if (!venue.isEmpty())
+        f.root->_open_venue(venue);
+    QVERIFY(f.root->show_tab(QStringLiteral("destinations")));
+    f.settle();
+    QVERIFY(f.shows(u"Visita al personal de la parada para viajar."_qs));
+    QVERIFY(!f.shows(u"Dere Mahallesi"_qs));
+    QVERIFY(!button_with(f.stage, u"Subir al autobús"_qs));
+}
+
+void TestTravel::refused_trips_start_nothing_data()
+{
+    QTest::addColumn<int>("target");
+    QTest::addColumn<QString>("venue");
+    QTest::addColumn<bool>("destinations_open");
+    QTest::newRow("locked district") << 3 << u"bus"_qs << true;
+    QTest::newRow("the garden") << 4 << u"bus"_qs << true;
+    QTest::newRow("the current district") << 1 << u"bus"_qs << true;
+    QTest::newRow("no such district") << 9 << u"bus"_qs << true;
+    QTest::newRow("tab closed") << 2 << u"bus"_qs << false;
+    QTest::newRow("inside a shop") << 2 << u"market"_qs << true;
+}
+
+// Catches a trip started another way than the open district's button: a locked or unknown
+// district, the garden, the district the player is in, or from anywhere but the stop's tab.
+void TestTravel::refused_trips_start_nothing()
+{
+    QFETCH(int, target);
+    QFETCH(QString, venue);
+    QFETCH(bool, destinations_open);
+    RootFixture f;
+    finish(f, 1);
+    f.root->_open_venue(venue);
+    f.settle();
+    if (destinations_open)
+        QVERIFY(f.root->show_tab(QStringLiteral("destinations")));
+    f.root->start_chapter_trip(target);
+    f.settle();
+    QVERIFY(!f.root->chapter_travelling);
+    QVERIFY(!f.root->journey);
+    QCOMPARE(journey_items(f.stage), 0);
+    f.step(8.0);
+    QCOMPARE(Content::chapter, 1);
+    QCOMPARE(f.root->profile->chapter, 1);
+}
+
+// Catches a journey that lets the player act behind it, arrives early or twice, or leaves the
+// old district's state (venue, locked town, tab, unsaved chapter) behind.
+void TestTravel::bus_trip_holds_the_screen_then_sets_up_the_new_district()
+{
+    RootFixture f;
+    finish(f, 1);
+    f.root->persist();
+    open_destinations(f, QStringLiteral("bus"));
+    f.root->town->set_online_players(QJsonArray{QJsonObject{{u"uid"_qs, 7}, {u"avatar"_qs, 3}, {u"x"_qs, 600}, {u"y"_qs, 600}}});
+    const QPointF facing = f.root->town->facing;
+
+    QAbstractButton *go = button_with(f.stage, u"Dere Mahallesi · Subir al autobús →"_qs);
+    QVERIFY(go);
+    go->click();
+    f.settle();
+    QVERIFY(f.root->chapter_travelling);
+    QVERIFY(f.root->journey);
+    QCOMPARE(f.root->journey->destination, 2);
+    QCOMPARE(f.root->journey->language, u"es"_qs);
+    QCOMPARE(journey_items(f.stage), 1);
+    QVERIFY(f.root->town->locked);
+    QVERIFY(f.root->town->route.isEmpty());
+    QVERIFY(f.root->town->online_players().isEmpty());
+
+    // Nothing else can start meanwhile: no tab, no key, no second trip.
+    QVERIFY(!f.root->show_tab(QStringLiteral("profile")));
+    press_escape(f.stage);
+    QCOMPARE(f.root->active_tab, u"destinations"_qs);
+    QVERIFY(f.root->input_blocked());
+    f.root->start_chapter_trip(2);
+    QCOMPARE(journey_items(f.stage), 1);
+
+    f.step(6.9);
+    QCOMPARE(Content::chapter, 1);
+    QVERIFY(f.root->chapter_travelling);
+    f.step(0.2);
+    QCOMPARE(Content::chapter, 2);
+    QCOMPARE(f.root->profile->chapter, 2);
+    QCOMPARE(saved_chapter(f), 2);
+    QVERIFY(!f.root->chapter_travelling);
+    QVERIFY(!f.root->journey);
+    QCOMPARE(journey_items(f.stage), 0);
+    QCOMPARE(f.root->active_tab, u"quests"_qs);
+    QVERIFY(!f.root->town->locked);
+    QVERIFY(f.root->current_venue.isEmpty());
+    QCOMPARE(f.root->town->player, QPointF(Content::spawn_for(2)));
+    QCOMPARE(f.root->town->facing, facing);
+    QCOMPARE(f.root->toast_text(), u"Nueva parada: Dere Mahallesi"_qs);
+    QVERIFY(f.shows(u"TURCO · DERE MAHALLESİ · 2"_qs));
+
+    // The bus serves the way back too.
+    open_destinations(f, QStringLiteral("station"));
+    QVERIFY(button_with(f.stage, u"Çınar Meydanı · Subir al autobús →"_qs));
+    QVERIFY(f.shows(u"Estás aquí"_qs));
+}
+
+void TestTravel::garden_gate_crosses_both_ways_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QPointF>("arrival");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("into the garden") << 3 << 4 << QPointF(Content::spawn_for(4))
+                                     << u"Jardín botánico: explora la guía, el invernadero, el estanque y la zona de pícnic."_qs;
+    QTest::newRow("back to the woods") << 4 << 3 << QPointF(170, 490) << u"Has vuelto a Çamlık por la puerta del jardín."_qs;
+}
+
+// Catches a crossing that changes the chapter before the cover is dark, leaves the cover
+// behind, puts the player elsewhere than the gate's side, or lets input through meanwhile.
+void TestTravel::garden_gate_crosses_both_ways()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QPointF, arrival);
+    QFETCH(QString, notice);
+    RootFixture f;
+    for (int n : {1, 2, 3})
+        finish(f, n);
+    f.root->qa_set_chapter(from);
+    f.settle();
+
+    f.root->_open_venue(QStringLiteral("garden_gate"));
+    QVERIFY(f.root->chapter_travelling);
+    QVERIFY(f.root->town->locked);
+    QVERIFY(f.root->gate_cover);
+    QVERIFY(!f.root->show_tab(QStringLiteral("words")));
+    f.step(0.2);
+    QCOMPARE(Content::chapter, from);
+    QVERIFY(f.root->gate_cover->opacity() > 0.2 && f.root->gate_cover->opacity() < 0.8);
+    f.step(0.25);
+    QCOMPARE(Content::chapter, to);
+    QCOMPARE(f.root->profile->chapter, to);
+    QCOMPARE(saved_chapter(f), to);
+    QCOMPARE(f.root->town->player, arrival);
+    QCOMPARE(f.root->town->facing, QPointF(1, 0));
+    QVERIFY(!f.root->chapter_travelling);
+    QCOMPARE(f.root->active_tab, u"quests"_qs);
+    QVERIFY(f.root->gate_cover);
+    f.step(0.5);
+    QVERIFY(!f.root->gate_cover);
+    QCOMPARE(f.root->toast_text(), notice);
+    QVERIFY(!f.root->town->locked);
+}
+
+// Catches a closed gate that lets the player through or says nothing.
+void TestTravel::closed_garden_gate_keeps_the_player_in_the_woods()
+{
+    RootFixture f;
+    finish(f, 1);
+    finish(f, 2);
+    f.root->qa_set_chapter(3);
+    f.settle();
+    f.root->enter_garden_gate();
+    QVERIFY(!f.root->chapter_travelling);
+    QVERIFY(!f.root->gate_cover);
+    QVERIFY(f.root->toast_text().startsWith(u"La puerta del jardín está cerrada."_qs));
+    f.step(1.0);
+    QCOMPARE(Content::chapter, 3);
+}
+
+// Catches a crossing that goes ahead when the service does not confirm it, or leaves the
+// town locked afterwards.
+void TestTravel::unconfirmed_gate_crossing_keeps_the_chapter()
+{
+    RootFixture f;
+    for (int n : {1, 2, 3})
+        finish(f, n);
+    f.root->qa_set_chapter(3);
+    f.settle();
+    const int kept = f.root->profile->chapter;
+    QJsonObject asked;
+    f.root->profile_save = [&asked](QJsonObject body) -> QCoro::Task<QJsonObject> {
+        asked = body;
+        co_return QJsonObject{{u"ok"_qs, false}, {u"error"_qs, u"offline"_qs}};
+    };
+    f.root->enter_garden_gate();
+    f.step(1.0);
+    QCOMPARE(asked.value(u"chapter").toInt(), 4);
+    QCOMPARE(Content::chapter, 3);
+    QCOMPARE(f.root->profile->chapter, kept);
+    QVERIFY(!f.root->chapter_travelling);
+    QVERIFY(!f.root->gate_cover);
+    QVERIFY(!f.root->town->locked);
+    QCOMPARE(f.root->toast_text(), u"No se ha podido verificar el paso por la puerta. Comprueba la conexión y vuelve a intentarlo."_qs);
+}
+
+QTEST_MAIN(TestTravel)
+#include "tst_travel.moc"
