@@ -63,7 +63,7 @@ void MainV2::send_event(const QString &name, const QJsonObject &body)
 
 void MainV2::_open_venue(const QString &id)
 {
-    if (!profile || (town && town->trip_running()))
+    if (!profile || chapter_travelling || (town && town->trip_running()))
         return;
     if (id == u"garden_gate")
         return enter_garden_gate(); // the garden gate belongs to chapter travel

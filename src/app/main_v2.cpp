@@ -312,6 +312,7 @@ QJsonObject MainV2::qa_state() const
     if (frames)
         state.insert(QStringLiteral("fps"), std::round(10.0 / frames->mean_delta()) / 10.0);
     state.insert(QStringLiteral("choosing_avatar"), choosing_avatar);
+    state.insert(QStringLiteral("chapter_travelling"), chapter_travelling);
     state.insert(QStringLiteral("venue"), current_venue);
     state.insert(QStringLiteral("stage"), stage);
     state.insert(QStringLiteral("answered"), answered);

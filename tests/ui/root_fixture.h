@@ -14,7 +14,10 @@
 #include "profile/profile.h"
 #include "town/town_v2.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
 #include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +27,20 @@
 #include "widgets/bubble.h"
 
 #include <memory>
+
+// The first shown button on the stage whose caption contains `text` (or, with `exact`, is it).
+inline QAbstractButton *button_with(Stage &stage, const QString &text, bool exact = false)
+{
+    for (QGraphicsItem *item : stage.stage_scene()->items()) {
+        auto *proxy = qgraphicsitem_cast<QGraphicsProxyWidget *>(item);
+        if (!proxy || !proxy->isVisible() || !proxy->widget())
+            continue;
+        for (QAbstractButton *b : proxy->widget()->findChildren<QAbstractButton *>())
+            if (b->isVisibleTo(proxy->widget()) && (exact ? b->text() == text : b->text().contains(text)))
+                return b;
+    }
+    return nullptr;
+}
 
 struct RootFixture {
     QTemporaryDir dir;

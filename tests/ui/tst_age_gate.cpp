@@ -29,19 +29,6 @@ struct GateFixture : RootFixture {
     }
 };
 
-QAbstractButton *find_button(Stage &stage, const QString &text)
-{
-    for (QGraphicsItem *item : stage.stage_scene()->items()) {
-        auto *proxy = qgraphicsitem_cast<QGraphicsProxyWidget *>(item);
-        if (!proxy || !proxy->isVisible() || !proxy->widget())
-            continue;
-        for (QAbstractButton *b : proxy->widget()->findChildren<QAbstractButton *>())
-            if (b->text() == text && b->isVisibleTo(proxy->widget()))
-                return b;
-    }
-    return nullptr;
-}
-
 void pick(QComboBox *list, int number) { list->setCurrentIndex(list->findData(number)); }
 
 bool day_enabled(QComboBox *days, int day)
@@ -243,7 +230,7 @@ void TestAgeGate::dates_are_judged_against_today()
 void TestAgeGate::the_save_button_needs_all_three_lists()
 {
     GateFixture f;
-    QAbstractButton *save = find_button(f.stage, u"Guardar y continuar"_qs);
+    QAbstractButton *save = button_with(f.stage, u"Guardar y continuar"_qs, true);
     QVERIFY(save);
     pick(f.root->birth_day, 5);
     pick(f.root->birth_year, 2010);

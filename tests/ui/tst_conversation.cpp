@@ -24,19 +24,6 @@ QString wrong(const QString &venue, int step)
     return l.value(u"choices").toArray().at(l.value(u"correct").toInt() == 0 ? 1 : 0).toString();
 }
 
-QAbstractButton *button_with(Stage &stage, const QString &text)
-{
-    for (QGraphicsItem *item : stage.stage_scene()->items()) {
-        auto *proxy = qgraphicsitem_cast<QGraphicsProxyWidget *>(item);
-        if (!proxy || !proxy->widget())
-            continue;
-        for (QAbstractButton *b : proxy->widget()->findChildren<QAbstractButton *>())
-            if (b->text().contains(text))
-                return b;
-    }
-    return nullptr;
-}
-
 // A key press as the keyboard gives it: by key code offscreen, where there is no scan code.
 void press_key(Stage &stage, Qt::Key key, const QString &text, Qt::KeyboardModifiers mods = Qt::NoModifier)
 {

@@ -4,23 +4,6 @@
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 
-namespace {
-
-QAbstractButton *find_button(Stage &stage, const QString &text)
-{
-    for (QGraphicsItem *item : stage.stage_scene()->items()) {
-        auto *proxy = qgraphicsitem_cast<QGraphicsProxyWidget *>(item);
-        if (!proxy || !proxy->widget())
-            continue;
-        for (QAbstractButton *b : proxy->widget()->findChildren<QAbstractButton *>())
-            if (b->text() == text)
-                return b;
-    }
-    return nullptr;
-}
-
-} // namespace
-
 class TestFrame : public QObject {
     Q_OBJECT
 
@@ -94,7 +77,7 @@ void TestFrame::language_switch_rebuilds_the_frame_with_settings_open()
     RootFixture f;
     QVERIFY(f.root->show_tab(u"profile"_qs));
     QVERIFY(f.shows(u"Avatar y preferencias"_qs));
-    QAbstractButton *turkish = find_button(f.stage, u"Türkçe"_qs);
+    QAbstractButton *turkish = button_with(f.stage, u"Türkçe"_qs, true);
     QVERIFY(turkish);
     turkish->click();
     f.settle();

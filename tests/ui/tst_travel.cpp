@@ -16,19 +16,6 @@
 
 namespace {
 
-QAbstractButton *button_with(Stage &stage, const QString &text)
-{
-    for (QGraphicsItem *item : stage.stage_scene()->items()) {
-        auto *proxy = qgraphicsitem_cast<QGraphicsProxyWidget *>(item);
-        if (!proxy || !proxy->widget())
-            continue;
-        for (QAbstractButton *b : proxy->widget()->findChildren<QAbstractButton *>())
-            if (b->text().contains(text))
-                return b;
-    }
-    return nullptr;
-}
-
 int journey_items(Stage &stage)
 {
     int n = 0;

@@ -10,19 +10,6 @@
 
 namespace {
 
-QAbstractButton *button_with(Stage &stage, const QString &text)
-{
-    for (QGraphicsItem *item : stage.stage_scene()->items()) {
-        auto *proxy = qgraphicsitem_cast<QGraphicsProxyWidget *>(item);
-        if (!proxy || !proxy->widget())
-            continue;
-        for (QAbstractButton *b : proxy->widget()->findChildren<QAbstractButton *>())
-            if (b->isVisibleTo(proxy->widget()) && b->text().contains(text))
-                return b;
-    }
-    return nullptr;
-}
-
 QString asked(RootFixture &f) { return f.root->current_word.at(0).toString(); }
 
 // A choice button of the game tab other than the asked word's.
