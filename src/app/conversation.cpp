@@ -134,6 +134,8 @@ void MainV2::render_bubble_tab(const QString &tab)
 {
     if (tab == u"conversation")
         render_conversation();
+    else if (tab == u"discovery")
+        render_discovery();
 }
 
 QList<QPointF> MainV2::garden_bubble_positions(const QString &id)

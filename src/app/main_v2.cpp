@@ -256,6 +256,8 @@ void MainV2::render_tab(const QString &tab)
 {
     if (tab == u"account")
         render_account();
+    else if (tab == u"tasks")
+        render_quests();
     else if (tab == u"destinations")
         render_destinations();
     else if (tab == u"words")

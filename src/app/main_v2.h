@@ -144,6 +144,11 @@ public:
     void layout_garden_bubbles();
     // Queues an event for the account service (a seam until the client exists).
     void send_event(const QString &name, const QJsonObject &body);
+    // --- discovery quests (discovery_screen.cpp) --------------------------------------------
+    void render_quests();
+    void render_discovery();
+    // --- end of discovery quests -------------------------------------------------------------
+
     // --- chapter travel and the bus journey (travel.cpp) -----------------------------------
     // True from the start of a bus journey or a gate crossing until the new chapter is set up:
     // tabs, input, trips and venue arrivals are refused meanwhile.
