@@ -23,14 +23,11 @@
 #include <QLineEdit>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLoggingCategory>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include <cmath>
 #include <cstdio>
-
-Q_LOGGING_CATEGORY(lcStartup, "kolvey.startup")
 
 MainV2::MainV2(Stage *stage, Loop *loop, QObject *parent)
     : Main(stage, loop, parent)
@@ -92,6 +89,9 @@ void MainV2::start()
     profile->restore();
     Content::chapter = profile->chapter;
 
+    // The account client is created and configured here (endpoints, qa mode, the online
+    // setting, its storage folder) once it exists; until then the game runs offline.
+
     // The theme: the style sheet, and the interface font at 20 px as the default.
     qApp->setStyleSheet(Theme::make_theme());
     qApp->setFont(UiFont::font(20));
@@ -107,6 +107,8 @@ void MainV2::start()
     connect(voice, &Speech::line_started, this, &MainV2::refresh_listen_buttons);
 
     create_town();
+
+    // The social client and the request notification centre join here once they exist.
 
     build_ui();
     choose_first_screen();
