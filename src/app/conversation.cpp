@@ -3,6 +3,7 @@
 #include "main_v2.h"
 
 #include "content/content.h"
+#include "content/discovery.h"
 #include "content/languages.h"
 #include "platform/ui_font.h"
 #include "qa_probe.h"
@@ -68,6 +69,8 @@ void MainV2::_open_venue(const QString &id)
     if (id == u"garden_gate")
         return enter_garden_gate(); // the garden gate belongs to chapter travel
     if (choosing_avatar || age_required)
+        return;
+    if (consume_pending_discovery(id))
         return;
     const Venue *venue = Content::venue(id);
     if (!venue)
@@ -232,6 +235,12 @@ void MainV2::render_conversation()
                                 QStringLiteral("Toca una palabra subrayada para descubrir su significado.")), 14, Theme::MUTED);
     glossary_hint->setVisible(!garden);
     npc.box->addWidget(glossary_hint);
+    for (const QString &quest : open_discoveries_at(current_venue)) {
+        const QString at = current_venue;
+        npc.box->addWidget(button(t(QStringLiteral("★ Keşif görevi · +%1 puan"), QStringLiteral("★ Misión de descubrimiento · +%1 puntos"))
+                                      .arg(Discovery::points(quest)),
+                                  [this, quest, at] { open_discovery(quest, at); }));
+    }
     if (BUS_STOPS.contains(current_venue))
         npc.box->addWidget(button(t(QStringLiteral("Otobüsle mahalle değiştir →"), QStringLiteral("Viajar a otro barrio →")),
                                   [this] { show_tab(QStringLiteral("destinations")); }));

@@ -145,8 +145,23 @@ public:
     // Queues an event for the account service (a seam until the client exists).
     void send_event(const QString &name, const QJsonObject &body);
     // --- discovery quests (discovery_screen.cpp) --------------------------------------------
+    QString discovery_id;      // the quest the quest screen shows
+    QString pending_discovery; // a quest whose venue the player is walking to, or ""
+    bool discovery_trip = false; // the in-town bus trip under way belongs to the "park" quest
+
+    // The "tasks" tab: this chapter's quests, the practice round and the district's venues.
     void render_quests();
     void render_discovery();
+    // Walks to where quest `id` takes place now; ignored during a bus trip, in the avatar
+    // picker, or when that venue is not in the current chapter.
+    Q_INVOKABLE void walk_discovery(const QString &id);
+    // Shows the quest screen of `id` at `venue`; ignored for an unknown quest, in the avatar
+    // picker and during a bus trip.
+    Q_INVOKABLE void open_discovery(const QString &id, const QString &venue);
+    // The arrival half of a quest walk: true when the arrival at `venue` opened a quest screen.
+    bool consume_pending_discovery(const QString &venue);
+    // The quests whose current place is `venue` and that are not finished, in table order.
+    QStringList open_discoveries_at(const QString &venue) const;
     // --- end of discovery quests -------------------------------------------------------------
 
     // --- chapter travel and the bus journey (travel.cpp) -----------------------------------
