@@ -120,6 +120,7 @@ void MainV2::set_town_for_tab()
 void MainV2::clear_screen_layers()
 {
     listen_buttons.clear();
+    clear_discovery_layer();
     for (QPointer<Bubble> *b : {&npc_bubble, &player_bubble}) {
         if (*b)
             remove(qobject_cast<QGraphicsProxyWidget *>((*b)->graphicsProxyWidget()));
@@ -452,6 +453,8 @@ void MainV2::finish_venue(const QString &id)
 
 void MainV2::_trip_finished()
 {
+    if (discovery_trip)
+        return finish_discovery_trip(); // the "park" quest's ride, not the bus stop's lesson
     finish_venue(QStringLiteral("bus"));
     show_tab(QStringLiteral("quests"));
 }

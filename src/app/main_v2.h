@@ -162,6 +162,19 @@ public:
     bool consume_pending_discovery(const QString &venue);
     // The quests whose current place is `venue` and that are not finished, in table order.
     QStringList open_discoveries_at(const QString &venue) const;
+    // The quest screen's status line and its action buttons and object frames by key.
+    QPointer<QLabel> discovery_feedback;
+    QMap<QString, QPointer<QPushButton>> discovery_buttons;
+    // The quest actions on `discovery_id`; each does nothing when its guards refuse.
+    Q_INVOKABLE void accept_discovery();
+    Q_INVOKABLE void inspect_discovery(const QString &object_id);
+    Q_INVOKABLE void finish_discovery(const QString &id);
+    // The end of the in-town bus trip of the "park" quest.
+    void finish_discovery_trip();
+    // The quest screen's controls on the stage (back button, status panel, object frames), and
+    // their removal at every side rebuild.
+    QList<QPointer<QGraphicsProxyWidget>> discovery_layer;
+    void clear_discovery_layer();
     // --- end of discovery quests -------------------------------------------------------------
 
     // --- chapter travel and the bus journey (travel.cpp) -----------------------------------

@@ -14,6 +14,9 @@ private slots:
     void arrival_after_the_quest_moved_opens_the_conversation();
     void walk_outside_the_chapter_does_nothing();
     void keeper_bubble_offers_the_quests_of_the_venue();
+    void delivery_is_picked_up_at_the_target_and_handed_in_at_the_source();
+    void park_route_finishes_when_the_ride_ends();
+    void finished_quest_shows_its_closing_line();
 };
 
 namespace {
@@ -126,6 +129,108 @@ void TestDiscoveryScreen::keeper_bubble_offers_the_quests_of_the_venue()
     f.root->_open_venue(u"market"_qs);
     f.settle();
     QCOMPARE(f.root->open_discoveries_at(u"market"_qs), QStringList{u"apples"_qs});
+}
+
+namespace {
+
+QStringList quest_events(const MainV2 &root)
+{
+    QStringList out;
+    for (const QJsonValue &e : root.events_sent)
+        if (e[u"event"].toString() == u"quest_event")
+            out << e[u"body"][u"quest"].toString() + u':' + e[u"body"][u"event"].toString();
+    return out;
+}
+
+} // namespace
+
+// Catches a wrong object that changes the state or sends an event, a hand-in accepted away from
+// the giver, and a reward that is not counted.
+void TestDiscoveryScreen::delivery_is_picked_up_at_the_target_and_handed_in_at_the_source()
+{
+    RootFixture f;
+    f.root->open_discovery(u"apples"_qs, u"salon"_qs);
+    f.settle();
+    QVERIFY(f.shows(u"¡Una nueva misión en el barrio!"_qs));
+    QVERIFY(f.shows(u"Recompensa del descubrimiento: +15 puntos"_qs));
+    f.root->discovery_buttons.value(u"accept"_qs)->click();
+    f.settle();
+    QCOMPARE(f.root->profile->discovery_state(u"apples"_qs), 1);
+    QVERIFY(f.root->voice->last_path().endsWith(u"discovery_accept_answer_female.mp3"_qs));
+    QVERIFY(f.root->discovery_buttons.contains(u"walk"_qs)); // the market is the next stop
+
+    f.root->open_discovery(u"apples"_qs, u"market"_qs);
+    f.settle();
+    QCOMPARE(f.root->discovery_buttons.keys(), (QStringList{u"bread"_qs, u"green_apples"_qs, u"red_apples"_qs}));
+    QCOMPARE(f.root->discovery_buttons.value(u"red_apples"_qs)->geometry().size(), QSize(90, 65));
+    f.root->discovery_buttons.value(u"green_apples"_qs)->click();
+    f.settle();
+    QVERIFY(f.root->discovery_feedback->text().startsWith(u"Esa es otra opción."_qs));
+    QVERIFY(f.root->discovery_feedback->styleSheet().contains(u"#ff6b6b"_qs));
+    QCOMPARE(f.root->profile->discovery_state(u"apples"_qs), 1);
+    QCOMPARE(quest_events(*f.root), QStringList{u"apples:accept"_qs});
+
+    f.root->discovery_buttons.value(u"red_apples"_qs)->click();
+    f.settle();
+    QCOMPARE(f.root->profile->discovery_state(u"apples"_qs), 2);
+    QVERIFY(f.shows(u"El objeto solicitado está en tu bolsa."_qs));
+    f.root->finish_discovery(u"apples"_qs); // still at the market
+    QCOMPARE(f.root->profile->discovery_state(u"apples"_qs), 2);
+
+    f.root->open_discovery(u"apples"_qs, u"salon"_qs);
+    f.settle();
+    f.root->discovery_buttons.value(u"deliver"_qs)->click();
+    f.settle();
+    QCOMPARE(f.root->profile->discovery_state(u"apples"_qs), 3);
+    QCOMPARE(f.root->profile->points(), 15);
+    QCOMPARE(quest_events(*f.root), (QStringList{u"apples:accept"_qs, u"apples:inspect"_qs, u"apples:deliver"_qs}));
+    QCOMPARE(f.root->toast_text(), u"¡Descubrimiento completado! +15 puntos"_qs);
+    f.restart();
+    QCOMPARE(f.root->profile->discovery_state(u"apples"_qs), 3); // saved
+}
+
+// Catches a ride that runs the bus stop's own lesson ending, or a reward given before the ride ends.
+void TestDiscoveryScreen::park_route_finishes_when_the_ride_ends()
+{
+    RootFixture f;
+    f.root->profile->discovery[u"park"_qs] = 1;
+    f.root->open_discovery(u"park"_qs, u"bus"_qs);
+    f.settle();
+    QAbstractButton *route = button_with(f.stage, u"12 · Çınar Parkı\nÁrboles, flores y un lago"_qs, true);
+    QVERIFY(route);
+    route->click();
+    f.settle();
+    QVERIFY(f.root->town->trip_running());
+    QCOMPARE(f.root->profile->discovery_state(u"park"_qs), 2);
+    QCOMPARE(f.root->profile->points(), 0);
+    f.step(7.0);
+    QVERIFY(!f.root->town->trip_running());
+    QVERIFY(!f.root->discovery_trip);
+    QCOMPARE(f.root->profile->discovery_state(u"park"_qs), 3);
+    QCOMPARE(f.root->profile->points(), 20);
+    QVERIFY(!f.root->profile->completed.contains(u"bus"_qs));
+    QCOMPARE(quest_events(*f.root), (QStringList{u"park:inspect"_qs, u"park:arrive"_qs}));
+    QCOMPARE(f.root->toast_text(), u"¡Ruta al parque completada! +20 puntos de descubrimiento."_qs);
+}
+
+// Catches a finished quest that offers actions again or repeats its request, and a quest screen
+// that stays on the stage after the tab changes.
+void TestDiscoveryScreen::finished_quest_shows_its_closing_line()
+{
+    RootFixture f;
+    f.root->profile->discovery[u"cake"_qs] = 3;
+    f.root->profile->discovery_rewards << u"cake"_qs;
+    f.root->open_discovery(u"cake"_qs, u"cafe"_qs);
+    f.settle();
+    QVERIFY(f.shows(Discovery::task(u"cake"_qs).value(u"reply").toString()));
+    QVERIFY(f.root->voice->last_path().endsWith(u"discovery_cake_reply.mp3"_qs));
+    QCOMPARE(f.root->discovery_buttons.keys(), QStringList{u"more"_qs});
+    button_with(f.stage, u"Más descubrimientos →"_qs)->click();
+    f.settle();
+    QCOMPARE(f.root->active_tab, u"tasks"_qs);
+    // The quest screen's panel and back button leave with it.
+    QVERIFY(!f.shows(u"✓ Descubrimiento completado."_qs));
+    QVERIFY(f.root->discovery_buttons.isEmpty());
 }
 
 QTEST_MAIN(TestDiscoveryScreen)
