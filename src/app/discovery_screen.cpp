@@ -218,7 +218,17 @@ void MainV2::render_discovery()
     column->addWidget(discovery_feedback);
     const auto add_action = [this, column](const QString &key, const QString &text, std::function<void()> action) {
         QPushButton *b = button(text, std::move(action), true);
-        b->setMinimumHeight(44);
+        // Buttons do not wrap: a caption too long for the panel is broken at its middle space.
+        QString caption = text;
+        if (!caption.contains(u'\n') && b->fontMetrics().horizontalAdvance(caption) > 440) {
+            qsizetype cut = caption.lastIndexOf(u' ', caption.size() / 2);
+            if (cut < 0)
+                cut = caption.indexOf(u' ', caption.size() / 2);
+            if (cut > 0)
+                caption[cut] = u'\n';
+            b->setText(caption);
+        }
+        b->setMinimumHeight(caption.contains(u'\n') ? 58 : 44);
         column->addWidget(b);
         discovery_buttons.insert(key, b);
         return b;
@@ -276,11 +286,6 @@ void MainV2::render_discovery()
             connect(frame, &QPushButton::clicked, this, [this, oid] { inspect_discovery(oid); });
             discovery_layer << fixed(frame, QPointF(object.rect.topLeft()), QSizeF(object.rect.size()), 20);
             discovery_buttons.insert(oid, frame);
-        }
-    }
-    for (const QPointer<QPushButton> &b : std::as_const(discovery_buttons)) {
-        if (b && b->text().contains(u'\n')) {
-            b->setMinimumHeight(58);
         }
     }
     panel_frame->setFixedWidth(510);

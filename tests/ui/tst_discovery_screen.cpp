@@ -17,6 +17,7 @@ private slots:
     void delivery_is_picked_up_at_the_target_and_handed_in_at_the_source();
     void park_route_finishes_when_the_ride_ends();
     void finished_quest_shows_its_closing_line();
+    void board_entry_finishes_a_one_stage_quest();
 };
 
 namespace {
@@ -231,6 +232,34 @@ void TestDiscoveryScreen::finished_quest_shows_its_closing_line()
     // The quest screen's panel and back button leave with it.
     QVERIFY(!f.shows(u"✓ Descubrimiento completado."_qs));
     QVERIFY(f.root->discovery_buttons.isEmpty());
+}
+
+// Catches a board that shows objects instead of its entries, entries without their course texts,
+// and a one-stage quest that waits for a hand-in.
+void TestDiscoveryScreen::board_entry_finishes_a_one_stage_quest()
+{
+    RootFixture f;
+    Content::chapter = 2;
+    f.root->town->configure_chapter();
+    f.root->profile->discovery[u"museum_platform"_qs] = 1;
+    f.root->open_discovery(u"museum_platform"_qs, u"station"_qs);
+    f.settle();
+    QVERIFY(f.shows(u"Panel de salidas · Lee la hora y el andén juntos."_qs));
+    const QJsonObject board = Discovery::task(u"museum_platform"_qs).value(u"board").toObject();
+    for (const QString &entry : DiscoveryTables::board_entries(u"museum_platform"_qs)) {
+        QVERIFY(f.root->discovery_buttons.contains(entry));
+        QCOMPARE(f.root->discovery_buttons.value(entry)->text(), board.value(entry).toString());
+    }
+    QCOMPARE(f.root->discovery_buttons.size(), 3);
+    f.root->discovery_buttons.value(u"seaside_1030_3"_qs)->click();
+    f.settle();
+    QCOMPARE(f.root->profile->discovery_state(u"museum_platform"_qs), 1);
+    f.root->discovery_buttons.value(u"museum_1030_2"_qs)->click();
+    f.settle();
+    QCOMPARE(f.root->profile->discovery_state(u"museum_platform"_qs), 3);
+    QVERIFY(f.shows(u"✓ Descubrimiento completado. Cada recompensa se obtiene una sola vez."_qs));
+    QCOMPARE(quest_events(*f.root), QStringList{u"museum_platform:inspect"_qs});
+    Content::chapter = 1;
 }
 
 QTEST_MAIN(TestDiscoveryScreen)
