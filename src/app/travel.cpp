@@ -216,7 +216,10 @@ void MainV2::finish_chapter_trip(int target)
     town->route.clear();
     town->destination.clear();
     town->player = Content::spawn_for(target);
+    // Everything of the last visit is dropped with the district.
     current_venue.clear();
+    pending_discovery.clear();
+    discovery_trip = false;
     chapter_travelling = false;
     active_tab = QStringLiteral("quests");
     persist();
@@ -312,6 +315,8 @@ void MainV2::gate_frame(double delta)
             town->facing = QPointF(1, 0);
         }
         current_venue.clear();
+        pending_discovery.clear();
+        discovery_trip = false;
         chapter_travelling = false;
         active_tab = QStringLiteral("quests");
         persist();
