@@ -14,9 +14,9 @@
 
 #include <QCoreApplication>
 #include <QGraphicsProxyWidget>
-#include <QHBoxLayout>
 #include <QJsonArray>
 #include <QLabel>
+#include <QVBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -42,18 +42,6 @@ QLabel *rich(const QString &html, int size, const QColor &color)
     return l;
 }
 
-QWidget *row_of(const QList<QWidget *> &widgets)
-{
-    auto *row = new QWidget;
-    row->setAttribute(Qt::WA_TranslucentBackground);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
-    for (QWidget *w : widgets)
-        layout->addWidget(w);
-    layout->addStretch(1);
-    return row;
-}
 
 } // namespace
 
@@ -225,11 +213,11 @@ void MainV2::render_conversation()
         if (translation)
             translation->setVisible(!translation->isVisible());
     });
-    npc.box->addWidget(row_of({show_translation, listen_button(Languages::recording(speech_lang, current_venue, stage, line_kind))}));
+    npc.box->addWidget(row({show_translation, listen_button(Languages::recording(speech_lang, current_venue, stage, line_kind))}));
 
     if (answered) {
         npc.box->addWidget(paragraph(L.value(u"say").toString(), 18, Theme::MUTED));
-        npc.box->addWidget(row_of({listen_button(Languages::recording(speech_lang, current_venue, stage, QStringLiteral("say")),
+        npc.box->addWidget(row({listen_button(Languages::recording(speech_lang, current_venue, stage, QStringLiteral("say")),
                                                  t(QStringLiteral("Soruyu dinle"), QStringLiteral("Escuchar pregunta")))}));
     }
     glossary_hint = paragraph(t(QStringLiteral("Altı çizili kelimeye dokun: anlamını öğren."),
@@ -286,7 +274,7 @@ void MainV2::render_conversation()
         const int correct = L.value(u"correct").toInt();
         me.box->addWidget(paragraph(choices.at(correct).toString(), 25));
         const QString answer_kind = QStringLiteral("answer_") + Languages::sex(profile->avatar);
-        me.box->addWidget(row_of({listen_button(Languages::recording(speech_lang, current_venue, stage, answer_kind),
+        me.box->addWidget(row({listen_button(Languages::recording(speech_lang, current_venue, stage, answer_kind),
                                                 t(QStringLiteral("Cevabımı dinle"), QStringLiteral("Escuchar mi respuesta")))}));
         QString caption;
         if (stage < 2)
@@ -339,7 +327,7 @@ void MainV2::render_conversation()
                 typed_mode = false;
                 render_side();
             });
-            me.box->addWidget(row_of({send, back_to_choices}));
+            me.box->addWidget(row({send, back_to_choices}));
         }
         feedback = paragraph({}, 17, QColor(0x8f, 0x62, 0x42));
         me.box->addWidget(feedback);

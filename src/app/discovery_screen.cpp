@@ -8,7 +8,6 @@
 #include "voice/speech.h"
 #include "widgets/bubble.h"
 
-#include <QHBoxLayout>
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
@@ -190,15 +189,7 @@ void MainV2::render_discovery()
     QPushButton *show_meaning = button(t(QStringLiteral("Türkçesi"), QStringLiteral("Significado en español")), [meaning] {
         meaning->setVisible(!meaning->isVisible());
     });
-    auto *row = new QWidget;
-    row->setAttribute(Qt::WA_TranslucentBackground);
-    auto *row_layout = new QHBoxLayout(row);
-    row_layout->setContentsMargins(0, 0, 0, 0);
-    row_layout->setSpacing(8);
-    row_layout->addWidget(show_meaning);
-    row_layout->addWidget(listen_button(Discovery::clip(id, finished ? QStringLiteral("reply") : QStringLiteral("offer"))));
-    row_layout->addStretch(1);
-    npc.box->addWidget(row);
+    npc.box->addWidget(row({show_meaning, listen_button(Discovery::clip(id, finished ? QStringLiteral("reply") : QStringLiteral("offer")))}));
     npc.box->addWidget(label(t(QStringLiteral("Keşif ödülü: +%1 puan"), QStringLiteral("Recompensa del descubrimiento: +%1 puntos"))
                                  .arg(Discovery::points(id)), 15, Theme::MUTED));
     if (garden)

@@ -100,6 +100,20 @@ QFrame *Main::dark_panel()
     return frame;
 }
 
+QWidget *Main::row(const QList<QWidget *> &widgets, int grow)
+{
+    auto *holder = new QWidget;
+    holder->setAttribute(Qt::WA_TranslucentBackground);
+    auto *layout = new QHBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    for (int i = 0; i < widgets.size(); ++i)
+        layout->addWidget(widgets.at(i), i == grow ? 1 : 0);
+    if (grow == PACK_LEFT)
+        layout->addStretch(1);
+    return holder;
+}
+
 void Main::heading(const QString &title, const QString &subtitle)
 {
     if (!side)
@@ -371,12 +385,9 @@ void Main::render_settings()
     side->addWidget(paragraph(t(QStringLiteral("Avatarın sesi seçimine uyar: kadın veya erkek."),
                                 QStringLiteral("Tu avatar usa la voz femenina o masculina correspondiente.")), 17, Theme::MUTED));
     side->addWidget(label(t(QStringLiteral("Arayüz dili"), QStringLiteral("Idioma de la interfaz")), 18));
-    auto *row = new QWidget;
-    auto *languages = new QHBoxLayout(row);
-    languages->setContentsMargins(0, 0, 0, 0);
-    languages->setSpacing(8);
+    QList<QWidget *> languages;
     for (const QString &code : QStringList{QStringLiteral("tr"), QStringLiteral("es")}) {
-        languages->addWidget(button(Content::LANGUAGES.value(code), [this, code] {
+        languages << button(Content::LANGUAGES.value(code), [this, code] {
             if (!profile)
                 return;
             profile->language = code;
@@ -384,9 +395,9 @@ void Main::render_settings()
                 town->language = code;
             settings_changed();
             build_ui();
-        }, language() == code));
+        }, language() == code);
     }
-    side->addWidget(row);
+    side->addWidget(row(languages, SHARE));
     side->addWidget(paragraph(t(QStringLiteral("Çalışılan dil: Türkçe · A1\nAnlam desteği: İspanyolca\nWASD / oklar: yürü · E: konuş\nEsc: mahalle · F11: tam ekran/pencere"),
                                 QStringLiteral("Idioma de estudio: Turco · A1\nSignificados: Español\nWASD / flechas: caminar · E: hablar\nEsc: barrio · F11: pantalla completa/ventana")), 17));
 

@@ -62,6 +62,11 @@ public:
     static void set_primary(QPushButton *button, bool primary);
     QGraphicsProxyWidget *fixed(QWidget *node, QPointF p, QSizeF s, qreal z = 10);
     QFrame *dark_panel();
+    // A transparent row of controls, 8 px apart. `grow` says who takes the spare width: the
+    // space after the last control (PACK_LEFT), all controls alike (SHARE), or control `grow`.
+    static constexpr int PACK_LEFT = -1;
+    static constexpr int SHARE = -2;
+    QWidget *row(const QList<QWidget *> &widgets, int grow = PACK_LEFT);
     void heading(const QString &title, const QString &subtitle = {});
     void notify(const QString &message);
     QString toast_text() const;

@@ -8,8 +8,8 @@
 #include "platform/features.h"
 #include "voice/speech.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
+#include <QVBoxLayout>
 #include <QPushButton>
 #include <QRandomGenerator>
 
@@ -57,12 +57,7 @@ void MainV2::add_word_reset()
 {
     if (!side)
         return;
-    auto *row = new QWidget;
-    row->setAttribute(Qt::WA_TranslucentBackground);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
-    layout->addWidget(button(t(QStringLiteral("Pratiği Sıfırla"), QStringLiteral("Reiniciar práctica")), [this] { reset_word_practice(); }), 1);
+    QPushButton *reset = button(t(QStringLiteral("Pratiği Sıfırla"), QStringLiteral("Reiniciar práctica")), [this] { reset_word_practice(); });
     QPushButton *why = button(QStringLiteral("?"), [this] {
         notify(t(QStringLiteral("Pratiği sıfırlarsanız, daha önce öğrendiğiniz kelimeler kelime oyununda yeniden karşınıza çıkacaktır. Kazanılan puanlar korunur; aynı kelimeler yeniden puan vermez."),
                  QStringLiteral("Al reiniciar la práctica, las palabras aprendidas vuelven al juego. Conservas los puntos; las mismas palabras no vuelven a dar puntos.")));
@@ -70,8 +65,7 @@ void MainV2::add_word_reset()
     why->setToolTip(t(QStringLiteral("Pratiği sıfırlarsanız, daha önce öğrendiğiniz kelimeler kelime oyununda yeniden karşınıza çıkacaktır. Puanlar korunur, aynı kelime yeniden puan kazandırmaz."),
                       QStringLiteral("Al reiniciar la práctica, las palabras ya aprendidas vuelven al juego. Conservas los puntos; una palabra no puede volver a dar puntos.")));
     why->setFixedWidth(52);
-    layout->addWidget(why);
-    side->addWidget(row);
+    side->addWidget(row({reset, why}, 0));
 }
 
 void MainV2::render_mastered()
@@ -87,15 +81,8 @@ void MainV2::render_mastered()
         side->addWidget(paragraph(t(QStringLiteral("Üç kez doğru bildiğin kelimeler burada görünecek."),
                                     QStringLiteral("Las palabras que aciertes tres veces aparecerán aquí."))));
     for (const WordRecord &record : learned) {
-        auto *row = new QWidget;
-        row->setAttribute(Qt::WA_TranslucentBackground);
-        auto *layout = new QHBoxLayout(row);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(8);
         QLabel *line = paragraph(record.word + QStringLiteral(" · ") + record.meaning, 17);
-        layout->addWidget(line, 1);
-        layout->addWidget(listen_button(WordGame::clip(record.word)));
-        side->addWidget(row);
+        side->addWidget(row({line, listen_button(WordGame::clip(record.word))}, 0));
     }
     side->addWidget(button(t(QStringLiteral("Kelime oyununa dön →"), QStringLiteral("Volver a practicar palabras →")),
                            [this] { start_word_game(); }));
