@@ -11,6 +11,8 @@ packages=(
     fonts-dejavu-core fonts-noto-color-emoji
     xvfb x11-utils openbox xdotool imagemagick
     pulseaudio pulseaudio-utils
+    libargon2-dev libhiredis-dev libqt6sql6-psql libsoundtouch-dev
+    postgresql-15 redis-server nginx wrk clang-format
 )
 
 missing=()
@@ -23,4 +25,14 @@ sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# The servers among the packages (PostgreSQL, Redis, nginx) are started by the tests themselves in
+# temporary folders on loopback ports; keep the package scripts from starting system services.
+policy=/usr/sbin/policy-rc.d
+placed=""
+if [ ! -e "$policy" ]; then
+    printf '#!/bin/sh\nexit 101\n' | $sudo tee "$policy" >/dev/null && $sudo chmod 755 "$policy" && placed=1
+fi
+status=0
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" || status=$?
+[ -n "$placed" ] && $sudo rm -f "$policy"
+exit $status

@@ -1,7 +1,8 @@
 # Sourced by test.sh: a user-mode PulseAudio with a null output sink and a virtual microphone.
 start_null_pulse() {
     command -v pulseaudio >/dev/null || return 1
-    export XDG_RUNTIME_DIR=/tmp/kolvey-pa-$(id -u) KOLVEY_PA_HOME=/tmp/kolvey-pa-$(id -u)/home
+    # One sound server per test run, so that runs from several checkouts do not stop each other's.
+    export XDG_RUNTIME_DIR=/tmp/kolvey-pa-$(id -u)-$$ KOLVEY_PA_HOME=/tmp/kolvey-pa-$(id -u)-$$/home
     mkdir -p -m 700 "$XDG_RUNTIME_DIR" "$KOLVEY_PA_HOME"
     HOME=$KOLVEY_PA_HOME pulseaudio --kill >/dev/null 2>&1 || true
     HOME=$KOLVEY_PA_HOME pulseaudio --daemonize=yes --exit-idle-time=-1 --disallow-exit -n \
@@ -15,4 +16,5 @@ start_null_pulse() {
 
 stop_null_pulse() {
     [ -n "${KOLVEY_PA_HOME:-}" ] && HOME=$KOLVEY_PA_HOME pulseaudio --kill >/dev/null 2>&1 || true
+    [ -n "${XDG_RUNTIME_DIR:-}" ] && [[ "$XDG_RUNTIME_DIR" == /tmp/kolvey-pa-* ]] && rm -rf "$XDG_RUNTIME_DIR" || true
 }

@@ -10,10 +10,14 @@ export KOLVEY_QA="$build/kolvey-qa"
 
 run_with_display() {
     # One Xvfb with a window manager for all scripts; openbox makes full screen and sizes real.
-    local display=:$((90 + RANDOM % 400))
-    Xvfb "$display" -screen 0 1600x900x24 -nolisten tcp >/dev/null 2>&1 &
+    # Xvfb picks a free display number itself, so that runs from several checkouts can overlap.
+    local fdfile
+    fdfile=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3>"$fdfile" >/dev/null 2>&1 &
     local xvfb=$!
-    export DISPLAY=$display
+    for _ in $(seq 50); do [ -s "$fdfile" ] && break; sleep 0.1; done
+    export DISPLAY=:$(head -n 1 "$fdfile")
+    rm -f "$fdfile"
     for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
     openbox >/dev/null 2>&1 &
     local wm=$!
