@@ -1,0 +1,626 @@
+#include "account_client.h"
+
+#include "content/chapter_content.h"
+#include "platform/features.h"
+#include "platform/files.h"
+#include "platform/http_client.h"
+#include "platform/web_host.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QLoggingCategory>
+#include <QRandomGenerator>
+#include <QTimer>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <QCoroTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+Q_LOGGING_CATEGORY(lcAccount, "kolvey.account")
+
+namespace {
+
+const QStringList REPEATABLE = {
+    QStringLiteral("me"),          QStringLiteral("login"),         QStringLiteral("leaderboard"),
+    QStringLiteral("global_leaderboard"), QStringLiteral("presence"), QStringLiteral("voice_exchange"),
+    QStringLiteral("social_request"), QStringLiteral("social_reply"), QStringLiteral("notices_ack"),
+    QStringLiteral("text_exchange"), QStringLiteral("profile_save"), QStringLiteral("room_join"),
+    QStringLiteral("room_leave"),  QStringLiteral("channel_end"),   QStringLiteral("block"),
+    QStringLiteral("friend_remove"), QStringLiteral("social_profile"),
+};
+
+// Answers that say "not now" rather than "never": the event stays first in line and is tried
+// again. Any other refusal of an event is final, and the event leaves the queue so that it does
+// not block every later one.
+const QStringList TRANSIENT = {
+    QStringLiteral("connection"),   QStringLiteral("invalid_response"), QStringLiteral("unavailable"),
+    QStringLiteral("rate_limited"), QStringLiteral("login_required"),   QStringLiteral("service_not_enabled"),
+    QStringLiteral("invalid_service"), QStringLiteral("busy"),          QStringLiteral("revision_pending"),
+};
+
+QJsonObject failure(const QString &error)
+{
+    return {{QStringLiteral("ok"), false}, {QStringLiteral("error"), error}};
+}
+
+bool is_ok(const QJsonObject &answer)
+{
+    return answer.value(u"ok").toBool(false);
+}
+
+QString error_of(const QJsonObject &answer)
+{
+    const QString error = answer.value(u"error").toString();
+    return error.isEmpty() ? QStringLiteral("connection") : error;
+}
+
+// A player id as the service gives it: a whole number from 1 to 2^53, else 0.
+qint64 whole_id(const QJsonValue &value)
+{
+    if (!value.isDouble())
+        return 0;
+    const double d = value.toDouble();
+    if (!(d >= 1 && d <= 9007199254740992.0) || std::floor(d) != d)
+        return 0;
+    return qint64(d);
+}
+
+void qa_print(const QByteArray &line)
+{
+    std::fputs(line.constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+AccountClient::AccountClient(QObject *parent)
+    : QObject(parent)
+    , http(new HttpClient(this))
+{
+    set_origin(Features::service_origin());
+}
+
+AccountClient::~AccountClient()
+{
+    *alive = false;
+}
+
+void AccountClient::set_origin(const QString &origin)
+{
+    account_url = origin + QStringLiteral("/api/index.php");
+    service_url = origin + QStringLiteral("/kolvey/api/index.php");
+}
+
+void AccountClient::configure_web(const WebHost &host, bool session_qa)
+{
+    const QUrl service(Features::service_origin());
+    const QUrl page(host.origin());
+    const QString service_host = service.host().toLower();
+    const QString page_host = page.host().toLower();
+    if (page.scheme() == u"https" && service.scheme() == u"https" && page.port() == service.port()
+        && !service_host.isEmpty()
+        && (page_host == service_host || page_host == QStringLiteral("www.") + service_host))
+        set_origin(page.toString(QUrl::RemovePath | QUrl::StripTrailingSlash));
+    if (!session_qa)
+        return;
+    qa_mode = true;
+    const QString text = host.global_value(QStringLiteral("KOLVEY_SESSION_QA"));
+    const QJsonObject fixture = QJsonDocument::fromJson(text.toUtf8()).object();
+    const QString origin = fixture.value(u"origin").toString();
+    // Only a plain-HTTP loopback origin, and nothing after the port.
+    const QUrl fixture_url(origin, QUrl::StrictMode);
+    if (origin.startsWith(QStringLiteral("http://127.0.0.1:")) && fixture_url.isValid()
+        && fixture_url.host() == u"127.0.0.1" && fixture_url.port() > 0 && fixture_url.path().isEmpty()
+        && fixture_url.userInfo().isEmpty() && !fixture_url.hasQuery() && !fixture_url.hasFragment())
+        set_origin(origin);
+}
+
+QString AccountClient::platform()
+{
+    if (Features::has(QStringLiteral("web")))
+        return QStringLiteral("web");
+    if (Features::has(QStringLiteral("android")))
+        return QStringLiteral("android");
+    return QStringLiteral("windows");
+}
+
+QString AccountClient::random_hex()
+{
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(words), sizeof words).toHex());
+}
+
+qint64 AccountClient::user_id() const
+{
+    return whole_id(user.value(u"id"));
+}
+
+QString AccountClient::pending_file(qint64 id) const
+{
+    return QDir(storage).filePath(QStringLiteral("accounts/%1/pending-%2.json").arg(id).arg(pair));
+}
+
+int AccountClient::content_revision() const
+{
+    const QJsonValue v = cloud.value(u"content_revision");
+    return v.isDouble() ? std::clamp(int(v.toDouble()), 1, 8) : 1;
+}
+
+QList<QPair<QByteArray, QByteArray>> AccountClient::headers(bool for_web, bool account) const
+{
+    QList<QPair<QByteArray, QByteArray>> list = {
+        {"Content-Type", "application/json"},
+        {"X-Kolvey-Avatars", "40"},
+        {"X-Kolvey-Chapters", "8"},
+        {"X-Vantoro-Client", account ? "orvik" : "kolvey"},
+    };
+    if (!token.isEmpty() && !for_web) {
+        list.append({"Authorization", "Bearer " + token.toUtf8()});
+        list.append({"X-Vantoro-Session", token.toUtf8()});
+    }
+    return list;
+}
+
+bool AccountClient::allowed_endpoint(const QString &text) const
+{
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty() || url.path().isEmpty())
+        return false;
+    const QString host = url.host().toLower();
+    if (url.scheme() == u"https") {
+        const QString service = QUrl(Features::service_origin()).host().toLower();
+        return !service.isEmpty() && (host == service || host == QStringLiteral("www.") + service);
+    }
+    if (url.scheme() == u"http" && qa_mode) {
+        if (host == u"127.0.0.1")
+            return true;
+        if (host == u"10.0.2.2" && Features::has(QStringLiteral("kolvey_qa")))
+            return true;
+    }
+    return false;
+}
+
+QCoro::Task<QJsonObject> AccountClient::request_once(QString action, QJsonObject body, bool account)
+{
+    co_return co_await exchange(std::move(action), std::move(body), account, token, timeout_ms);
+}
+
+QCoro::Task<QJsonObject> AccountClient::exchange(QString action, QJsonObject body, bool account,
+                                                 QString bearer, int timeout)
+{
+    if (!enabled)
+        co_return failure(QStringLiteral("service_not_enabled"));
+    const QString endpoint = account ? account_url : service_url;
+    if (!allowed_endpoint(endpoint))
+        co_return failure(QStringLiteral("invalid_service"));
+
+    QUrl url(endpoint);
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("action"), QString::fromLatin1(QUrl::toPercentEncoding(action)));
+    if (!account)
+        query.addQueryItem(QStringLiteral("pair"), QString::fromLatin1(QUrl::toPercentEncoding(pair)));
+    url.setQuery(query.query(QUrl::FullyEncoded), QUrl::StrictMode);
+
+    HttpRequest req;
+    req.url = url;
+    const bool post = !body.isEmpty() || action == u"logout";
+    req.method = post ? "POST" : "GET";
+    if (post)
+        req.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    const QString saved = token;
+    token = bearer;
+    req.headers = headers(Features::has(QStringLiteral("web")), account);
+    token = saved;
+    req.timeout_ms = timeout;
+    req.body_limit = BODY_LIMIT;
+
+    const auto token_alive = alive;
+    const HttpResult result = co_await http->send(req);
+    if (!*token_alive)
+        co_return failure(QStringLiteral("connection"));
+    if (!result.ok) {
+        if (qa_mode)
+            qa_print("QA HTTP transport retry: " + action.toUtf8() + " result=" + result.error.toUtf8());
+        co_return failure(QStringLiteral("connection"));
+    }
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(result.body, &error);
+    if (error.error != QJsonParseError::NoError
+        && QJsonDocument::fromJson('[' + result.body + ']').array().size() == 1) {
+        // A bare number, string or literal is JSON, just not an object.
+        co_return failure(QStringLiteral("connection"));
+    }
+    if (error.error != QJsonParseError::NoError) {
+        if (qa_mode)
+            qa_print(QStringLiteral("QA HTTP parse failure: status=%1 bytes=%2 prefix=%3")
+                         .arg(result.status)
+                         .arg(result.body.size())
+                         .arg(QString::fromLatin1(result.body.left(8).toHex()))
+                         .toUtf8());
+        co_return failure(QStringLiteral("invalid_response"));
+    }
+    if (!doc.isObject())
+        co_return failure(QStringLiteral("connection"));
+    co_return doc.object();
+}
+
+QCoro::Task<QJsonObject> AccountClient::request(QString action, QJsonObject body, bool account)
+{
+    // QJsonObject is a value type: this copy is the deep copy the caller's object is kept from.
+    QJsonObject payload = body;
+    if (action == u"text_exchange" && !payload.value(u"text").toString().isEmpty())
+        payload.insert(QStringLiteral("nonce"), random_hex());
+    const bool safe = payload.contains(u"event_id") || REPEATABLE.contains(action);
+    const int attempts = safe ? 2 : 1;
+    const auto token_alive = alive;
+    QJsonObject result;
+    for (int attempt = 1; attempt <= attempts; ++attempt) {
+        result = co_await request_once(action, payload, account);
+        if (!*token_alive)
+            co_return failure(QStringLiteral("connection"));
+        if (result.value(u"error").toString() != u"connection" || attempt == attempts)
+            break;
+        QTimer pause;
+        pause.setSingleShot(true);
+        pause.start(150);
+        co_await pause;
+        if (!*token_alive)
+            co_return failure(QStringLiteral("connection"));
+    }
+    co_return result;
+}
+
+QCoro::Task<QJsonObject> AccountClient::login(QString username, QString password)
+{
+    clear_session();
+    const auto token_alive = alive;
+    QJsonObject credentials;
+    credentials.insert(QStringLiteral("username"), username);
+    credentials.insert(QStringLiteral("password"), password);
+    QJsonObject answer = co_await request(QStringLiteral("login"), credentials, true);
+    if (!*token_alive)
+        co_return answer;
+    if (is_ok(answer) && answer.value(u"user").isObject())
+        co_return co_await accept_session(answer);
+    co_return answer;
+}
+
+QCoro::Task<> AccountClient::logout()
+{
+    const QString bearer = token;
+    const bool was_signed_in = signed_in();
+    clear_session();
+    if (!was_signed_in || !enabled)
+        co_return;
+    // The local sign-out stands whatever the service says; a slow service only delays the
+    // revocation of the old token, never the player.
+    co_await exchange(QStringLiteral("logout"), QJsonObject(), true, bearer, std::min(timeout_ms, 5000));
+}
+
+QCoro::Task<QJsonObject> AccountClient::resume_browser_session()
+{
+    clear_session();
+    const auto token_alive = alive;
+    const QJsonObject answer = co_await request(QStringLiteral("me"));
+    if (!*token_alive)
+        co_return answer;
+    if (is_ok(answer) && answer.value(u"user").isObject() && whole_id(answer.value(u"user").toObject().value(u"id")) > 0) {
+        const QJsonObject accepted = co_await accept_session(answer);
+        if (!*token_alive)
+            co_return accepted;
+        if (!is_ok(accepted))
+            clear_session();
+        co_return accepted;
+    }
+    co_return answer;
+}
+
+QCoro::Task<QJsonObject> AccountClient::accept_session(QJsonObject result)
+{
+    const QJsonObject who = result.value(u"user").toObject();
+    // The id names a folder of the save directory: anything but a whole number from 1 up is a
+    // broken answer, not a player.
+    if (whole_id(who.value(u"id")) <= 0)
+        co_return failure(QStringLiteral("invalid_response"));
+    user = {{QStringLiteral("id"), double(whole_id(who.value(u"id")))},
+            {QStringLiteral("username"), who.value(u"username").toString()}};
+    const bool web = Features::has(QStringLiteral("web"));
+    token = web ? QString() : result.value(u"token").toString();
+
+    if (!storage.isEmpty()) {
+        pending_path = pending_file(user_id());
+        QFile file(pending_path);
+        if (file.open(QIODevice::ReadOnly) && file.size() <= 64 * 1024 * 1024) {
+            const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
+            if (doc.isArray()) {
+                QJsonArray items;
+                for (const QJsonValue &v : doc.array())
+                    if (v.isObject() && !v.toObject().value(u"action").toString().isEmpty())
+                        items.append(v);
+                queue = items;
+            }
+        }
+    }
+
+    const auto token_alive = alive;
+    const int gen = generation;
+    QJsonObject fresh = co_await refresh();
+    if (!*token_alive || gen != generation)
+        co_return failure(QStringLiteral("account_changed"));
+    if (!is_ok(fresh)) {
+        // Half signed in helps nobody: the screen asks for a sign-in again, so sign out.
+        clear_session();
+        co_return failure(QStringLiteral("progress_unavailable"));
+    }
+    if (!queue.isEmpty()) {
+        co_await drain();
+        if (!*token_alive)
+            co_return failure(QStringLiteral("connection"));
+        if (gen != generation)
+            co_return failure(QStringLiteral("account_changed"));
+        fresh = co_await refresh();
+        if (!*token_alive)
+            co_return failure(QStringLiteral("connection"));
+        if (!is_ok(fresh)) {
+            clear_session();
+            co_return failure(QStringLiteral("progress_unavailable"));
+        }
+    }
+    co_return result;
+}
+
+QCoro::Task<QJsonObject> AccountClient::refresh()
+{
+    const qint64 before = user_id();
+    const int gen = generation;
+    const auto token_alive = alive;
+    const QJsonObject answer = co_await request(QStringLiteral("me"));
+    if (!*token_alive)
+        co_return answer;
+    if (user_id() != before || gen != generation)
+        co_return failure(QStringLiteral("account_changed"));
+    if (is_ok(answer) && answer.value(u"user").isObject()) {
+        const qint64 id = whole_id(answer.value(u"user").toObject().value(u"id"));
+        if (id <= 0)
+            co_return failure(QStringLiteral("invalid_response"));
+        if (before > 0 && id != before) {
+            clear_session();
+            co_return failure(QStringLiteral("account_changed"));
+        }
+        cloud = answer;
+        user = {{QStringLiteral("id"), double(id)},
+                {QStringLiteral("username"), answer.value(u"user").toObject().value(u"username").toString()}};
+        const QJsonValue s = answer.value(u"score");
+        score = s.isDouble() ? qint64(std::clamp(s.toDouble(), 0.0, 9007199254740992.0)) : 0;
+        const QJsonValue round = answer.value(u"round");
+        if (round.isObject()) {
+            const QJsonValue id_value = round.toObject().value(u"id");
+            round_id = id_value.isString() ? id_value.toString()
+                                           : id_value.isDouble() ? QString::number(qint64(id_value.toDouble()))
+                                                                 : QString();
+        }
+        emit updated();
+    } else if (answer.value(u"error").toString() == u"login_required") {
+        clear_session();
+    }
+    co_return answer;
+}
+
+void AccountClient::clear_session()
+{
+    ++generation;
+    token.clear();
+    user = {};
+    round_id.clear();
+    queue = {};
+    cloud = {};
+    score = 0;
+    pending_path.clear();
+    emit updated();
+}
+
+int AccountClient::required_revision(const QString &action, const QJsonObject &body)
+{
+    for (int n = 8; n >= 2; --n) {
+        const QJsonObject data = ChapterContent::data(n);
+        if (action == u"answer") {
+            const QString venue = body.value(u"question").toString().section(QLatin1Char(':'), 0, 0);
+            if (!venue.isEmpty() && data.value(u"lessons").toObject().contains(venue))
+                return n;
+        } else if (action == u"quest_event") {
+            const QString quest = body.value(u"quest").toString();
+            if (!quest.isEmpty() && data.value(u"quests").toObject().contains(quest))
+                return n;
+        } else if (action == u"word_answer") {
+            const QString word = body.value(u"word").toString();
+            for (const QJsonValue &entry : data.value(u"words").toArray())
+                if (!word.isEmpty() && entry.toArray().at(0).toString() == word)
+                    return n;
+        } else {
+            return 1;
+        }
+    }
+    return 1;
+}
+
+void AccountClient::event(const QString &action, const QJsonObject &body)
+{
+    if (!enabled || !signed_in())
+        return;
+    QJsonObject copy = body;
+    copy.insert(QStringLiteral("event_id"), random_hex());
+    queue.append(QJsonObject{{QStringLiteral("owner"), double(user_id())},
+                             {QStringLiteral("action"), action},
+                             {QStringLiteral("body"), copy},
+                             {QStringLiteral("revision"), required_revision(action, body)}});
+    save_queue();
+    if (!draining)
+        start_drain();
+}
+
+void AccountClient::begin_round()
+{
+    event(QStringLiteral("begin_round"),
+          {{QStringLiteral("course"), QStringLiteral("tr")}, {QStringLiteral("platform"), platform()}});
+}
+
+void AccountClient::start_drain()
+{
+    QTimer::singleShot(0, this, [this] { drain(); });
+}
+
+bool AccountClient::save_queue()
+{
+    if (pending_path.isEmpty())
+        return true;
+    QDir().mkpath(QFileInfo(pending_path).absolutePath());
+    const bool ok = Files::write_atomically(pending_path, QJsonDocument(queue).toJson(QJsonDocument::Compact));
+    if (!ok)
+        qCWarning(lcAccount) << "could not write the pending events" << pending_path;
+    return ok;
+}
+
+namespace {
+
+int item_revision(const QJsonObject &item)
+{
+    const QJsonValue v = item.value(u"revision");
+    return v.isDouble() ? int(v.toDouble()) : 1;
+}
+
+} // namespace
+
+bool AccountClient::has_preview_pending() const
+{
+    const int revision = content_revision();
+    for (const QJsonValue &v : queue)
+        if (item_revision(v.toObject()) > revision)
+            return true;
+    return false;
+}
+
+bool AccountClient::has_sendable_pending() const
+{
+    const int revision = content_revision();
+    for (const QJsonValue &v : queue)
+        if (item_revision(v.toObject()) <= revision)
+            return true;
+    return false;
+}
+
+QCoro::Task<> AccountClient::drain()
+{
+    if (draining || !signed_in())
+        co_return;
+    draining = true;
+    const int gen = generation;
+    const auto token_alive = alive;
+
+    while (!queue.isEmpty() && enabled && signed_in() && gen == generation) {
+        int index = -1;
+        const int revision = content_revision();
+        for (int i = 0; i < queue.size(); ++i) {
+            if (item_revision(queue.at(i).toObject()) <= revision) {
+                index = i;
+                break;
+            }
+        }
+        if (index < 0)
+            break;
+        QJsonObject item = queue.at(index).toObject();
+        const qint64 owner = whole_id(item.value(u"owner"));
+        if (owner != user_id()) {
+            queue.removeAt(index);
+            save_queue();
+            continue;
+        }
+        const QString action = item.value(u"action").toString();
+        QJsonObject body = item.value(u"body").toObject();
+
+        if (action == u"answer" && !body.contains(u"round_id")) {
+            if (round_id.isEmpty()) {
+                QJsonObject round_body;
+                round_body.insert(QStringLiteral("course"), QStringLiteral("tr"));
+                round_body.insert(QStringLiteral("platform"), platform());
+                round_body.insert(QStringLiteral("event_id"), random_hex());
+                const QJsonObject begun = co_await request(QStringLiteral("begin_round"), round_body);
+                if (!*token_alive)
+                    co_return;
+                if (gen != generation)
+                    break;
+                if (!is_ok(begun)) {
+                    emit connection_error(error_of(begun));
+                    break;
+                }
+                round_id = begun.value(u"round_id").toVariant().toString();
+            }
+            body.insert(QStringLiteral("round_id"), round_id);
+            item.insert(QStringLiteral("body"), body);
+            queue.replace(index, item);
+            save_queue();
+        }
+
+        const QJsonObject answer = co_await request(action, body);
+        if (!*token_alive)
+            co_return;
+        if (gen != generation || !signed_in() || owner != user_id())
+            break;
+        if (!is_ok(answer)) {
+            const QString error = error_of(answer);
+            if (error == u"login_required") {
+                clear_session();
+                break;
+            }
+            if (error == u"invalid_round" && action == u"answer") {
+                // The service no longer knows the round: begin a new one and send it again.
+                round_id.clear();
+                body.remove(QStringLiteral("round_id"));
+                item.insert(QStringLiteral("body"), body);
+                queue.replace(index, item);
+                save_queue();
+                continue;
+            }
+            if (TRANSIENT.contains(error)) {
+                emit connection_error(error);
+                break;
+            }
+            queue.removeAt(index);
+            save_queue();
+            emit event_refused(action, error);
+            continue;
+        }
+        if (action == u"begin_round")
+            round_id = answer.value(u"round_id").toVariant().toString();
+        const QJsonValue s = answer.value(u"score");
+        if (s.isDouble())
+            score = std::max(score, qint64(std::clamp(s.toDouble(), 0.0, 9007199254740992.0)));
+        queue.removeAt(index);
+        save_queue();
+        emit updated();
+    }
+    if (*token_alive)
+        draining = false;
+}
+
+QCoro::Task<QJsonObject> AccountClient::leaderboard(bool all_pairs)
+{
+    co_return co_await request(all_pairs ? QStringLiteral("global_leaderboard") : QStringLiteral("leaderboard"));
+}
+
+void AccountClient::process(double delta)
+{
+    retry_time += delta;
+    if (retry_time <= RETRY_SECONDS)
+        return;
+    retry_time = 0;
+    if (!queue.isEmpty() && !draining && signed_in())
+        drain();
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <memory>
+
+class HttpClient;
+class WebHost;
+
+// The one door to the game service. It signs the player in (name and password, or the hosting
+// page's own sign-in on the web), keeps the service's view of the player ("me", in `cloud`) and
+// carries every scoring action to the service as an event. Events go into a queue that is
+// written to disk per player and language pair before anything is sent, and drain in order,
+// each with a random event id, so progress made offline or while the service is down is sent
+// later, exactly once from the service's point of view.
+//
+// Every request gives a result object: the service's JSON object when one arrived, else
+// {"ok": false, "error": <local code>}. Nothing is ever thrown. Owned by the root screen for the
+// whole run; the session's "event queued" signal feeds `event`.
+class AccountClient : public QObject {
+    Q_OBJECT
+public:
+    explicit AccountClient(QObject *parent = nullptr);
+    ~AccountClient() override;
+
+    bool enabled = false;
+    bool qa_mode = false;
+    QString account_url;
+    QString service_url;
+    QString token;
+    QJsonObject user; // "id" and "username" of the signed-in player; empty when signed out
+    qint64 score = 0;
+    QString round_id;
+    QJsonArray queue;
+    bool draining = false;
+    QString pair = QStringLiteral("es-tr");
+    QJsonObject cloud;
+    QString storage;
+    QString pending_path;
+    double retry_time = 0;
+    int generation = 0;
+
+    // Sets both endpoints from a service origin ("https://host" without a trailing slash).
+    void set_origin(const QString &origin);
+    // On the web: the endpoints follow the page's origin when it is the service's own (or its
+    // "www." form); with `session_qa`, QA mode is on and the page's KOLVEY_SESSION_QA fixture may
+    // move them to a loopback origin.
+    void configure_web(const WebHost &host, bool session_qa);
+
+    QCoro::Task<QJsonObject> request(QString action, QJsonObject body = {}, bool account = false);
+    QCoro::Task<QJsonObject> request_once(QString action, QJsonObject body, bool account);
+    QList<QPair<QByteArray, QByteArray>> headers(bool for_web, bool account) const;
+    // "web", "android" or "windows": the platform name the service is told.
+    static QString platform();
+    // Whether `url` is an endpoint requests may go to (the service host over HTTPS, or loopback
+    // in QA runs).
+    bool allowed_endpoint(const QString &url) const;
+
+    QCoro::Task<QJsonObject> login(QString username, QString password);
+    // Sends "logout" for the current token and signs out locally at once; the answer is not
+    // waited for beyond a short deadline.
+    QCoro::Task<> logout();
+    QCoro::Task<QJsonObject> resume_browser_session();
+    QCoro::Task<QJsonObject> accept_session(QJsonObject result);
+    QCoro::Task<QJsonObject> refresh();
+    void clear_session();
+
+    void event(const QString &action, const QJsonObject &body);
+    void begin_round();
+    QCoro::Task<> drain();
+    QCoro::Task<QJsonObject> leaderboard(bool all_pairs = false);
+
+    static int required_revision(const QString &action, const QJsonObject &body);
+    bool has_preview_pending() const;
+    bool has_sendable_pending() const;
+    bool save_queue();
+
+    // Per-frame work: the retry tick.
+    void process(double delta);
+
+    qint64 user_id() const;
+    bool signed_in() const { return user_id() > 0; }
+    // The pending file of a player and pair under `storage`.
+    QString pending_file(qint64 id) const;
+    // The content revision the service reported (at least 1).
+    int content_revision() const;
+
+    // Timeout of one exchange; tests shorten it.
+    int timeout_ms = 15000;
+    static constexpr qint64 BODY_LIMIT = 131072;
+    static constexpr double RETRY_SECONDS = 5.0;
+
+signals:
+    void updated();
+    void connection_error(const QString &message);
+    // The service answered an event and refused it for good; it has left the queue.
+    void event_refused(const QString &action, const QString &error);
+
+private:
+    QCoro::Task<QJsonObject> exchange(QString action, QJsonObject body, bool account, QString bearer,
+                                      int timeout);
+    void start_drain();
+    static QString random_hex();
+
+    HttpClient *http;
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+};
