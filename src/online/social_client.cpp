@@ -1,0 +1,504 @@
+#include "social_client.h"
+
+#include "account_client.h"
+#include "content/avatars.h"
+#include "town/town_v2.h"
+
+#include <QElapsedTimer>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+bool is_ok(const QJsonObject &answer)
+{
+    return answer.value(u"ok").toBool(false);
+}
+
+// Plain text of at most `limit` characters, without control characters (a name or message is
+// shown as text, never as markup, and must not break the layout).
+QString plain(const QJsonValue &value, int limit)
+{
+    QString text = value.isString() ? value.toString() : QString();
+    QString out;
+    out.reserve(std::min<qsizetype>(text.size(), limit));
+    for (const QChar c : std::as_const(text)) {
+        if (out.size() >= limit)
+            break;
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+            continue;
+        out.append(c);
+    }
+    return out;
+}
+
+double clamp_number(const QJsonValue &value, double low, double high, double fallback)
+{
+    if (!value.isDouble() || !std::isfinite(value.toDouble()))
+        return fallback;
+    return std::clamp(value.toDouble(), low, high);
+}
+
+// A record id ("id" of requests, notices) as text: a whole number or a short token.
+QString id_text(const QJsonValue &value)
+{
+    if (value.isDouble()) {
+        const double d = value.toDouble();
+        if (std::isfinite(d) && std::floor(d) == d && std::abs(d) <= 9007199254740992.0)
+            return QString::number(qint64(d));
+        return {};
+    }
+    const QString text = value.toString();
+    if (text.isEmpty() || text.size() > 64)
+        return {};
+    for (const QChar c : text)
+        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != u'-' && c != u'_')
+            return {};
+    return text;
+}
+
+qint64 whole(const QJsonValue &value)
+{
+    if (value.isDouble()) {
+        const double d = value.toDouble();
+        return std::isfinite(d) && std::floor(d) == d && d >= 0 && d <= 9007199254740992.0 ? qint64(d) : -1;
+    }
+    return -1;
+}
+
+} // namespace
+
+SocialClient::SocialClient(AccountClient *account_client, TownV2 *town_view, QObject *parent)
+    : QObject(parent)
+    , account(account_client)
+    , town(town_view)
+{
+}
+
+SocialClient::~SocialClient()
+{
+    *alive = false;
+}
+
+qint64 SocialClient::self() const
+{
+    return account ? account->user_id() : 0;
+}
+
+qint64 SocialClient::uid_of(const QJsonValue &value)
+{
+    if (value.isDouble()) {
+        const double d = value.toDouble();
+        return std::isfinite(d) && std::floor(d) == d && d >= 1 && d <= 9007199254740992.0 ? qint64(d) : 0;
+    }
+    if (value.isString()) {
+        const QString text = value.toString().trimmed();
+        if (text.isEmpty() || text.size() > 16)
+            return 0;
+        bool ok = false;
+        const qint64 n = text.toLongLong(&ok);
+        return ok && n >= 1 && n <= 9007199254740992LL ? n : 0;
+    }
+    return 0;
+}
+
+QJsonArray SocialClient::clean_peers(const QJsonValue &value, qint64 me)
+{
+    QJsonArray out;
+    QSet<qint64> seen;
+    for (const QJsonValue &v : value.toArray()) {
+        if (out.size() >= MAX_PEERS)
+            break;
+        const QJsonObject r = v.toObject();
+        const qint64 uid = uid_of(r.value(u"uid"));
+        if (uid <= 0 || uid == me || seen.contains(uid))
+            continue;
+        seen.insert(uid);
+        QJsonObject peer{
+            {QStringLiteral("uid"), double(uid)},
+            {QStringLiteral("username"), plain(r.value(u"username"), NAME_LIMIT)},
+            {QStringLiteral("x"), clamp_number(r.value(u"x"), 0, 1600, 800)},
+            {QStringLiteral("y"), clamp_number(r.value(u"y"), 0, 900, 700)},
+            {QStringLiteral("avatar"), Avatars::clamp(int(clamp_number(r.value(u"avatar"), 0, 39, 0)))},
+        };
+        if (r.contains(u"fx") || r.contains(u"fy")) {
+            peer.insert(QStringLiteral("fx"), clamp_number(r.value(u"fx"), -1, 1, 0));
+            peer.insert(QStringLiteral("fy"), clamp_number(r.value(u"fy"), -1, 1, 1));
+        }
+        out.append(peer);
+    }
+    return out;
+}
+
+QJsonArray SocialClient::clean_requests(const QJsonValue &value)
+{
+    QJsonArray out;
+    for (const QJsonValue &v : value.toArray()) {
+        if (out.size() >= MAX_RECORDS)
+            break;
+        const QJsonObject r = v.toObject();
+        const QString id = id_text(r.value(u"id"));
+        const QString kind = r.value(u"kind").toString();
+        if (id.isEmpty() || !(kind == u"friend" || kind == u"text" || kind == u"voice"))
+            continue;
+        out.append(QJsonObject{{QStringLiteral("id"), id},
+                               {QStringLiteral("kind"), kind},
+                               {QStringLiteral("username"), plain(r.value(u"username"), NAME_LIMIT)},
+                               {QStringLiteral("uid"), double(uid_of(r.value(u"uid")))}});
+    }
+    return out;
+}
+
+QJsonArray SocialClient::clean_notices(const QJsonValue &value)
+{
+    QJsonArray out;
+    for (const QJsonValue &v : value.toArray()) {
+        if (out.size() >= MAX_RECORDS)
+            break;
+        const QJsonObject r = v.toObject();
+        const QString id = id_text(r.value(u"id"));
+        if (id.isEmpty())
+            continue;
+        out.append(QJsonObject{{QStringLiteral("id"), id},
+                               {QStringLiteral("kind"), plain(r.value(u"kind"), 32)},
+                               {QStringLiteral("username"), plain(r.value(u"username"), NAME_LIMIT)}});
+    }
+    return out;
+}
+
+QJsonArray SocialClient::clean_channels(const QJsonValue &value)
+{
+    QJsonArray out;
+    for (const QJsonValue &v : value.toArray()) {
+        if (out.size() >= MAX_RECORDS)
+            break;
+        const QJsonObject r = v.toObject();
+        const QString id = id_text(r.value(u"id"));
+        const QString kind = r.value(u"kind").toString();
+        if (id.isEmpty() || !(kind == u"voice" || kind == u"text"))
+            continue;
+        out.append(QJsonObject{{QStringLiteral("id"), id},
+                               {QStringLiteral("kind"), kind},
+                               {QStringLiteral("peer"), double(uid_of(r.value(u"peer")))}});
+    }
+    return out;
+}
+
+QJsonArray SocialClient::clean_friends(const QJsonValue &value)
+{
+    QJsonArray out;
+    for (const QJsonValue &v : value.toArray()) {
+        if (out.size() >= MAX_RECORDS)
+            break;
+        const QJsonObject r = v.toObject();
+        const qint64 uid = uid_of(r.value(u"uid"));
+        if (uid <= 0)
+            continue;
+        out.append(QJsonObject{{QStringLiteral("uid"), double(uid)},
+                               {QStringLiteral("username"), plain(r.value(u"username"), NAME_LIMIT)},
+                               {QStringLiteral("online"), r.value(u"online").toVariant().toInt() == 1 ? 1 : 0}});
+    }
+    return out;
+}
+
+QJsonObject SocialClient::clean_message(const QJsonValue &value)
+{
+    const QJsonObject r = value.toObject();
+    const qint64 id = whole(r.value(u"id"));
+    if (id < 1)
+        return {};
+    return {{QStringLiteral("id"), double(id)},
+            {QStringLiteral("sender"), double(uid_of(r.value(u"sender")))},
+            {QStringLiteral("text"), plain(r.value(u"text"), TEXT_LIMIT)}};
+}
+
+QCoro::Task<QJsonObject> SocialClient::join(int number, bool youth, int chapter)
+{
+    if (!account)
+        co_return QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("connection")}};
+    QJsonObject body;
+    body.insert(QStringLiteral("room"), std::clamp(number, 1, 4));
+    body.insert(QStringLiteral("youth"), youth);
+    body.insert(QStringLiteral("chapter"), std::clamp(chapter, 1, 8));
+    const auto token = alive;
+    const QJsonObject answer = co_await account->request(QStringLiteral("room_join"), body);
+    if (!*token || !is_ok(answer))
+        co_return answer;
+    stop_voice();
+    text_channel.clear();
+    text_peer = 0;
+    text_after = 0;
+    messages = {};
+    ++presence_epoch;
+    requests = {};
+    notices = {};
+    joined = true;
+    const qint64 given = whole(answer.value(u"room"));
+    room = given >= 1 && given <= 1000 ? int(given) : std::clamp(number, 1, 4);
+    cohort = plain(answer.value(u"cohort"), 16);
+    co_await poll();
+    co_return answer;
+}
+
+void SocialClient::drop_room()
+{
+    stop_voice();
+    if (town)
+        town->set_online_players({});
+    peers = {};
+    joined = false;
+    ++presence_epoch;
+    requests = {};
+    notices = {};
+    channels = {};
+}
+
+QCoro::Task<> SocialClient::poll()
+{
+    if (busy || !account || !account->signed_in())
+        co_return;
+    busy = true;
+    const int epoch = presence_epoch;
+    const qint64 player = self();
+    QElapsedTimer clock;
+    clock.start();
+
+    QJsonObject body;
+    const QPointF at = town ? town->player : QPointF(800, 700);
+    const QPointF face = town ? town->facing : QPointF(0, 1);
+    body.insert(QStringLiteral("x"), at.x());
+    body.insert(QStringLiteral("y"), at.y());
+    body.insert(QStringLiteral("fx"), face.x());
+    body.insert(QStringLiteral("fy"), face.y());
+    const auto token = alive;
+    const QJsonObject answer = co_await account->request(QStringLiteral("presence"), body);
+    if (!*token)
+        co_return;
+    if (epoch != presence_epoch || player != self() || !joined) {
+        busy = false;
+        co_return;
+    }
+    last_ping_ms = clock.elapsed();
+
+    if (is_ok(answer)) {
+        errors = 0;
+        peers = clean_peers(answer.value(u"peers"), player);
+        requests = clean_requests(answer.value(u"requests"));
+        notices = clean_notices(answer.value(u"notices"));
+        channels = clean_channels(answer.value(u"channels"));
+        friends = clean_friends(answer.value(u"friends"));
+        if (town)
+            town->set_online_players(peers);
+        QString voice_id, text_id;
+        qint64 voice_with = 0, text_with = 0;
+        for (const QJsonValue &v : std::as_const(channels)) {
+            const QJsonObject c = v.toObject();
+            if (c.value(u"kind").toString() == u"voice") {
+                voice_id = c.value(u"id").toString();
+                voice_with = uid_of(c.value(u"peer"));
+            } else {
+                text_id = c.value(u"id").toString();
+                text_with = uid_of(c.value(u"peer"));
+            }
+        }
+        if (voice_id != voice_channel) {
+            stop_voice();
+            if (!voice_id.isEmpty())
+                start_voice(voice_id, testing);
+        }
+        voice_peer = voice_channel.isEmpty() ? 0 : voice_with;
+        if (text_id != text_channel) {
+            text_channel = text_id;
+            text_after = 0;
+            messages = {};
+        }
+        text_peer = text_channel.isEmpty() ? 0 : text_with;
+        if (!text_channel.isEmpty()) {
+            co_await exchange_text();
+            if (!*token)
+                co_return;
+        }
+        emit changed();
+    } else {
+        ++errors;
+        if (errors >= 2) {
+            errors = 0;
+            drop_room();
+            emit changed();
+            emit failed(QStringLiteral("Bağlantı kesildi. Mahalleye yeniden bağlanabilirsin."));
+        }
+    }
+    busy = false;
+}
+
+bool SocialClient::is_friend(qint64 uid) const
+{
+    for (const QJsonValue &v : friends)
+        if (uid_of(v.toObject().value(u"uid")) == uid)
+            return true;
+    return false;
+}
+
+QCoro::Task<QJsonObject> SocialClient::invite(qint64 uid, QString kind)
+{
+    if (!account)
+        co_return QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("connection")}};
+    QJsonObject body;
+    body.insert(QStringLiteral("target"), double(uid));
+    body.insert(QStringLiteral("kind"), kind);
+    co_return co_await account->request(QStringLiteral("social_request"), body);
+}
+
+QCoro::Task<QJsonObject> SocialClient::reply(QString id, bool accept)
+{
+    if (!account)
+        co_return QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("connection")}};
+    QJsonObject body;
+    body.insert(QStringLiteral("id"), id);
+    body.insert(QStringLiteral("accept"), accept);
+    const auto token = alive;
+    const QJsonObject answer = co_await account->request(QStringLiteral("social_reply"), body);
+    if (!*token)
+        co_return answer;
+    co_await poll();
+    co_return answer;
+}
+
+QCoro::Task<QJsonObject> SocialClient::read_notices()
+{
+    if (!account)
+        co_return QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("connection")}};
+    QJsonArray ids;
+    for (const QJsonValue &v : std::as_const(notices))
+        ids.append(v.toObject().value(u"id").toString());
+    QJsonObject body;
+    body.insert(QStringLiteral("ids"), ids);
+    const auto token = alive;
+    const QJsonObject answer = co_await account->request(QStringLiteral("notices_ack"), body);
+    if (!*token)
+        co_return answer;
+    if (is_ok(answer))
+        co_await poll();
+    co_return answer;
+}
+
+QCoro::Task<QJsonObject> SocialClient::exchange_text(QString text)
+{
+    if (!account || text_channel.isEmpty())
+        co_return QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("no_channel")}};
+    const QString channel = text_channel;
+    QJsonObject body;
+    body.insert(QStringLiteral("channel"), channel);
+    body.insert(QStringLiteral("text"), text.left(TEXT_LIMIT));
+    body.insert(QStringLiteral("after"), double(text_after));
+    const auto token = alive;
+    const QJsonObject answer = co_await account->request(QStringLiteral("text_exchange"), body);
+    if (!*token || channel != text_channel)
+        co_return answer;
+    if (is_ok(answer)) {
+        bool grew = false;
+        for (const QJsonValue &v : answer.value(u"messages").toArray()) {
+            const QJsonObject m = clean_message(v);
+            const qint64 id = qint64(m.value(u"id").toDouble());
+            if (id <= text_after)
+                continue;
+            text_after = id;
+            messages.append(m);
+            grew = true;
+        }
+        while (messages.size() > MAX_MESSAGES)
+            messages.removeFirst();
+        if (grew || !text.isEmpty())
+            emit changed();
+    }
+    co_return answer;
+}
+
+QCoro::Task<> SocialClient::end_channel(QString kind)
+{
+    QString id;
+    if (kind == u"voice") {
+        id = voice_channel;
+        stop_voice();
+    } else {
+        id = text_channel;
+        text_channel.clear();
+        text_peer = 0;
+        text_after = 0;
+        messages = {};
+    }
+    const auto token = alive;
+    if (!id.isEmpty() && account) {
+        QJsonObject body;
+        body.insert(QStringLiteral("channel"), id);
+        co_await account->request(QStringLiteral("channel_end"), body);
+        if (!*token)
+            co_return;
+    }
+    co_await poll();
+}
+
+QCoro::Task<> SocialClient::leave()
+{
+    drop_room();
+    text_channel.clear();
+    text_peer = 0;
+    messages = {};
+    text_after = 0;
+    emit changed();
+    if (account && account->signed_in()) {
+        QJsonObject body;
+        body.insert(QStringLiteral("leave"), true);
+        co_await account->request(QStringLiteral("room_leave"), body);
+    }
+}
+
+QCoro::Task<QJsonObject> SocialClient::act(QString action, qint64 target, QString reason)
+{
+    if (!account || !(action == u"block" || action == u"friend_remove" || action == u"report"))
+        co_return QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("invalid_action")}};
+    QJsonObject body;
+    body.insert(QStringLiteral("target"), double(target));
+    body.insert(QStringLiteral("reason"), reason.left(200));
+    const auto token = alive;
+    const QJsonObject answer = co_await account->request(action, body);
+    if (!*token)
+        co_return answer;
+    if (is_ok(answer) && action == u"block") {
+        // Nothing more reaches the player from the blocked side, not even the open chat.
+        if (text_peer == target) {
+            text_channel.clear();
+            text_peer = 0;
+            messages = {};
+            text_after = 0;
+        }
+        if (voice_peer == target)
+            stop_voice();
+        emit changed();
+    }
+    co_return answer;
+}
+
+void SocialClient::start_voice(const QString &id, bool)
+{
+    voice_channel = id;
+}
+
+void SocialClient::stop_voice()
+{
+    voice_channel.clear();
+    voice_peer = 0;
+}
+
+void SocialClient::process(double delta)
+{
+    if (!joined)
+        return;
+    time += delta;
+    if (time >= POLL_SECONDS && !busy) {
+        time = 0;
+        poll();
+    }
+}
