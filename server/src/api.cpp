@@ -296,7 +296,7 @@ ApiReply Api::game_action(const ApiRequest &request, const Caller &caller, const
                                        QStringLiteral("word_reset"), QStringLiteral("quest_event"),
                                        QStringLiteral("begin_round")};
     if (EVENTS.contains(action)) {
-        if (!live.allow(QStringLiteral("events:") + QString::number(uid), 120, 10000))
+        if (!live.allow(QStringLiteral("events:") + QString::number(uid), settings.events_per_10s, 10000))
             return error_reply(QStringLiteral("rate_limited"), 429);
         const QJsonObject answer = game.event(uid, request.pair, action, body, &error);
         return error.code.isEmpty() ? ApiReply{answer, 200, {}} : error_reply(error.code, error.status, error.message);

@@ -25,6 +25,7 @@ int main(int argc, char **argv)
     parser.addOption({QStringLiteral("content-revision"), QStringLiteral("Highest chapter whose events are accepted (1-8)."), QStringLiteral("n"), QStringLiteral("8")});
     parser.addOption({QStringLiteral("origin"), QStringLiteral("Web origin allowed to use the session cookie (repeatable)."), QStringLiteral("origin")});
     parser.addOption({QStringLiteral("room-capacity"), QStringLiteral("Players per room."), QStringLiteral("n"), QStringLiteral("20")});
+    parser.addOption({QStringLiteral("event-rate"), QStringLiteral("Scoring events a player may send per 10 s."), QStringLiteral("n"), QStringLiteral("600")});
     parser.addOption({QStringLiteral("live"), QStringLiteral("Live state: memory (one process)."), QStringLiteral("url"), QStringLiteral("memory")});
     parser.process(app);
 
@@ -52,6 +53,7 @@ int main(int argc, char **argv)
     options.catalog = parser.value(QStringLiteral("catalog"));
     options.content_revision = std::clamp(parser.value(QStringLiteral("content-revision")).toInt(), 1, 8);
     options.room_capacity = std::max(1, parser.value(QStringLiteral("room-capacity")).toInt());
+    options.events_per_10s = std::max(1, parser.value(QStringLiteral("event-rate")).toInt());
     if (parser.isSet(QStringLiteral("origin")))
         options.origins = parser.values(QStringLiteral("origin"));
     if (parser.value(QStringLiteral("live")) != u"memory") {

@@ -83,6 +83,7 @@ bool Service::start(const ServiceOptions &given, QString *error)
     Api::Settings settings;
     settings.origins = options.origins;
     settings.hash_time = options.hash_time;
+    settings.events_per_10s = options.events_per_10s;
     settings.hash_memory_kib = options.hash_memory_kib;
     api = std::make_unique<Api>(*database, *live_state, *game, settings);
 

@@ -38,6 +38,7 @@ struct ServiceOptions {
     quint32 hash_time = 2;             // argon2id cost of new passwords
     quint32 hash_memory_kib = 19456;
     int room_capacity = 20;
+    int events_per_10s = 600;       // scoring events a player may send per 10 s
     qint64 body_limit = 64 * 1024;
     int idle_ms = 30000;
 };

@@ -160,11 +160,20 @@ QSqlQuery Store::run(const QString &sql, std::initializer_list<QVariant> args)
     QSqlDatabase db = QSqlDatabase::database(connection, false);
     QSqlQuery q(db);
     q.setForwardOnly(true);
+    // Statements without arguments (the schema's among them, which PostgreSQL cannot prepare)
+    // run directly.
+    if (args.size() == 0) {
+        if (!q.exec(sql))
+            throw StoreFailure(q.lastError().text().toStdString());
+        return q;
+    }
     if (!q.prepare(sql))
         throw StoreFailure(q.lastError().text().toStdString());
     int i = 0;
+    // A null text is bound as an empty one: every text column here is NOT NULL, and the
+    // drivers bind a null QString as SQL NULL.
     for (const QVariant &arg : args)
-        q.bindValue(i++, arg);
+        q.bindValue(i++, arg.typeId() == QMetaType::QString && arg.toString().isNull() ? QVariant(QStringLiteral("")) : arg);
     if (!q.exec()) {
         const QString text = q.lastError().text();
         // A lost PostgreSQL connection stays closed until reopened.
