@@ -182,6 +182,9 @@ bool HttpFront::handleRequest(const QHttpServerRequest &request, QTcpSocket *soc
     for (const auto &[name, value] : request.headers())
         r.headers.insert(name.toLower(), value);
     r.peer = request.remoteAddress().toString();
+    // Behind the proxy every connection comes from it; the address it saw is in X-Real-IP.
+    if (limits.trust_proxy && request.remoteAddress().isLoopback() && r.headers.contains("x-real-ip"))
+        r.peer = QString::fromLatin1(r.headers.value("x-real-ip").left(64));
     answer(std::move(responder), QPointer<QTcpSocket>(socket), std::move(r));
     return true;
 }

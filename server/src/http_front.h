@@ -27,6 +27,7 @@ public:
         qint64 header = 16 * 1024; // request line and headers
         int idle_ms = 30000;
         int connections = 8192;
+        bool trust_proxy = false; // take the client address from X-Real-IP (behind nginx)
     };
 
     HttpFront(Api &api, QString files_dir, Limits limits, QObject *parent = nullptr);

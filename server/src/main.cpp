@@ -26,6 +26,7 @@ int main(int argc, char **argv)
     parser.addOption({QStringLiteral("origin"), QStringLiteral("Web origin allowed to use the session cookie (repeatable)."), QStringLiteral("origin")});
     parser.addOption({QStringLiteral("room-capacity"), QStringLiteral("Players per room."), QStringLiteral("n"), QStringLiteral("20")});
     parser.addOption({QStringLiteral("event-rate"), QStringLiteral("Scoring events a player may send per 10 s."), QStringLiteral("n"), QStringLiteral("600")});
+    parser.addOption({QStringLiteral("behind-proxy"), QStringLiteral("Take the client address from X-Real-IP of a proxy on loopback.")});
     parser.addOption({QStringLiteral("live"), QStringLiteral("Live state: memory (one process)."), QStringLiteral("url"), QStringLiteral("memory")});
     parser.process(app);
 
@@ -54,6 +55,7 @@ int main(int argc, char **argv)
     options.content_revision = std::clamp(parser.value(QStringLiteral("content-revision")).toInt(), 1, 8);
     options.room_capacity = std::max(1, parser.value(QStringLiteral("room-capacity")).toInt());
     options.events_per_10s = std::max(1, parser.value(QStringLiteral("event-rate")).toInt());
+    options.trust_proxy = parser.isSet(QStringLiteral("behind-proxy"));
     if (parser.isSet(QStringLiteral("origin")))
         options.origins = parser.values(QStringLiteral("origin"));
     if (parser.value(QStringLiteral("live")) != u"memory") {

@@ -90,6 +90,7 @@ bool Service::start(const ServiceOptions &given, QString *error)
     HttpFront::Limits limits;
     limits.body = options.body_limit;
     limits.idle_ms = options.idle_ms;
+    limits.trust_proxy = options.trust_proxy;
     front = new HttpFront(*api, options.files, limits, this);
     listening = front->start(options.address, options.port);
     if (listening == 0) {
