@@ -1,0 +1,597 @@
+#include "api.h"
+
+#include "live.h"
+#include "passwords.h"
+#include "store.h"
+
+#include "content/avatars.h"
+#include "content/content.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoroFuture>
+
+#include <cmath>
+
+const QStringList Api::PAIRS = {QStringLiteral("es-tr")};
+
+namespace {
+
+const QString COOKIE = QStringLiteral("kolvey_session");
+
+ApiReply error_reply(const QString &code, int status = 400, const QString &message = {})
+{
+    QJsonObject json{{QStringLiteral("ok"), false}, {QStringLiteral("error"), code}};
+    if (!message.isEmpty())
+        json.insert(QStringLiteral("message"), message);
+    return {json, status, {}};
+}
+
+ApiReply ok_reply(QJsonObject json = {})
+{
+    json.insert(QStringLiteral("ok"), true);
+    return {json, 200, {}};
+}
+
+QString sha256_hex(const QByteArray &data)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
+}
+
+bool hex_token(const QByteArray &token)
+{
+    if (token.size() != 64)
+        return false;
+    for (char c : token)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    return true;
+}
+
+// A user id as the social records carry it: a positive whole number, or its digits as text.
+qint64 uid_value(const QJsonValue &value)
+{
+    if (value.isDouble()) {
+        const double d = value.toDouble();
+        return (std::isfinite(d) && d == std::floor(d) && d > 0 && d < 9e15) ? qint64(d) : 0;
+    }
+    if (value.isString()) {
+        const QString text = value.toString();
+        if (text.isEmpty() || text.size() > 15)
+            return 0;
+        for (const QChar c : text)
+            if (!c.isDigit() || c.unicode() > 127)
+                return 0;
+        return text.toLongLong();
+    }
+    return 0;
+}
+
+bool finite_number(const QJsonValue &value)
+{
+    return value.isDouble() && std::isfinite(value.toDouble());
+}
+
+QString short_text(const QJsonValue &value, int limit)
+{
+    return value.isString() && value.toString().size() <= limit ? value.toString() : QString();
+}
+
+// Messages in the youth rooms that carry a link, an address or a phone number are kept back for
+// a moderator instead of being delivered.
+bool needs_review(const QString &text)
+{
+    static const QRegularExpression CONTACT(
+        QStringLiteral("(https?://|www\\.|\\b[\\w.+-]+@[\\w-]+\\.[\\w.]+\\b|(\\d[\\s.-]?){7,})"),
+        QRegularExpression::CaseInsensitiveOption);
+    return CONTACT.match(text).hasMatch();
+}
+
+bool known_action(const QString &action)
+{
+    if (action.isEmpty() || action.size() > 32)
+        return false;
+    for (const QChar c : action)
+        if (!((c >= u'a' && c <= u'z') || c == u'_'))
+            return false;
+    return true;
+}
+
+} // namespace
+
+Api::Api(Store &s, Live &l, Game &g, Settings config) : store(s), live(l), game(g), settings(std::move(config))
+{
+    if (!settings.now_s)
+        settings.now_s = [] { return QDateTime::currentSecsSinceEpoch(); };
+}
+
+// The coroutines of this file keep their bodies to a few plain statements: GCC 12 mishandles
+// temporaries and locals with destructors across suspension points in larger coroutine bodies
+// (objects destroyed twice), so everything else lives in plain functions.
+QCoro::Task<ApiReply> Api::handle(ApiRequest request)
+{
+    LoginPlan plan = route(request);
+    if (!plan.verify)
+        co_return plan.reply;
+    const bool match = co_await verify_later(plan.encoded, plan.password);
+    co_return finish_login(plan, match);
+}
+
+QFuture<bool> Api::verify_later(const QString &encoded, const QByteArray &password)
+{
+    return QtConcurrent::run([encoded, password] { return Passwords::verify(encoded, password); });
+}
+
+Api::LoginPlan Api::route(const ApiRequest &request)
+{
+    LoginPlan plan;
+    if (!known_action(request.action)) {
+        plan.reply = error_reply(QStringLiteral("unknown_action"), 404);
+        return plan;
+    }
+    if (!request.account && !PAIRS.contains(request.pair)) {
+        plan.reply = error_reply(QStringLiteral("unknown_pair"));
+        return plan;
+    }
+    QJsonObject body;
+    if (!request.body.trimmed().isEmpty()) {
+        QJsonParseError parse{};
+        const QJsonDocument doc = QJsonDocument::fromJson(request.body, &parse);
+        if (parse.error != QJsonParseError::NoError || !doc.isObject()) {
+            plan.reply = error_reply(QStringLiteral("invalid_body"));
+            return plan;
+        }
+        body = doc.object();
+    }
+    try {
+        if (!store.ensure_open()) {
+            plan.reply = error_reply(QStringLiteral("unavailable"), 503);
+        } else if (request.account) {
+            if (request.action == u"login")
+                return plan_login(request, body);
+            plan.reply = request.action == u"logout" ? logout(request)
+                                                     : error_reply(QStringLiteral("unknown_action"), 404);
+        } else {
+            const Caller caller = authenticate(request);
+            plan.reply = caller.uid == 0 ? error_reply(QStringLiteral("login_required"), 401)
+                                         : game_action(request, caller, body);
+        }
+    } catch (const StoreFailure &) {
+        plan.reply = error_reply(QStringLiteral("unavailable"), 503);
+    }
+    return plan;
+}
+
+Api::Caller Api::authenticate(const ApiRequest &request)
+{
+    Caller caller;
+    QByteArray token;
+    const QByteArray authorization = request.headers.value("authorization");
+    if (authorization.startsWith("Bearer "))
+        token = authorization.mid(7).trimmed();
+    if (token.isEmpty())
+        token = request.headers.value("x-vantoro-session").trimmed();
+    if (token.isEmpty()) {
+        // The web page's own sign-in: a cookie, accepted for changes only from the game's own
+        // pages, so that another site cannot act for a signed-in visitor.
+        for (const QByteArray &part : request.headers.value("cookie").split(';')) {
+            const QByteArray item = part.trimmed();
+            if (item.startsWith(QByteArray(COOKIE.toLatin1() + "=")))
+                token = item.mid(COOKIE.size() + 1);
+        }
+        if (!token.isEmpty() && request.post
+            && !settings.origins.contains(QString::fromLatin1(request.headers.value("origin"))))
+            return caller;
+    } else {
+        caller.bearer = QString::fromLatin1(token);
+    }
+    if (!hex_token(token))
+        return caller;
+    caller.token_hash = sha256_hex(token);
+    caller.uid = store.session_user(caller.token_hash, settings.now_s());
+    return caller;
+}
+
+Api::LoginPlan Api::plan_login(const ApiRequest &request, const QJsonObject &body)
+{
+    LoginPlan plan;
+    const QJsonValue name_value = body.value(u"username");
+    const QJsonValue password_value = body.value(u"password");
+    const QString username = name_value.toString().trimmed();
+    plan.password = password_value.toString().toUtf8();
+    if (!name_value.isString() || !password_value.isString() || username.isEmpty() || username.size() > 64
+        || plan.password.isEmpty() || plan.password.size() > 1024) {
+        plan.reply = error_reply(QStringLiteral("invalid_login"));
+        return plan;
+    }
+
+    // One answer for every refusal: a wrong name, a wrong password and a limit reached all read
+    // the same, so the answer tells nothing about which accounts exist.
+    plan.name_key = QStringLiteral("login-name:") + username.toCaseFolded();
+    plan.address_key = QStringLiteral("login-address:") + request.peer;
+    plan.reply = error_reply(QStringLiteral("invalid_login"), 401);
+    if (live.hits(plan.name_key, settings.login_window_ms) >= settings.login_limit_per_name
+        || live.hits(plan.address_key, settings.login_window_ms) >= settings.login_limit_per_address)
+        return plan;
+
+    plan.user = store.user_by_name(username);
+    plan.encoded = plan.user && !plan.user->disabled ? plan.user->password_hash
+                                                     : Passwords::decoy({settings.hash_time, settings.hash_memory_kib});
+    plan.verify = true;
+    return plan;
+}
+
+ApiReply Api::finish_login(const LoginPlan &plan, bool match)
+{
+    if (!match || !plan.user || plan.user->disabled) {
+        live.allow(plan.name_key, INT_MAX, settings.login_window_ms);
+        live.allow(plan.address_key, INT_MAX, settings.login_window_ms);
+        return plan.reply;
+    }
+    live.forget(plan.name_key);
+    return grant_session(*plan.user);
+}
+
+ApiReply Api::grant_session(const UserRow &user)
+{
+    quint32 random[8];
+    QRandomGenerator::system()->fillRange(random);
+    const QByteArray token = QByteArray(reinterpret_cast<const char *>(random), sizeof random).toHex();
+    const qint64 now = settings.now_s();
+    const qint64 expires = now + qint64(Game::SESSION_DAYS) * 86400;
+    try {
+        store.ensure_open();
+        store.add_session(sha256_hex(token), user.id, now, expires);
+    } catch (const StoreFailure &) {
+        return error_reply(QStringLiteral("unavailable"), 503);
+    }
+    ApiReply reply = ok_reply({{QStringLiteral("user"), QJsonObject{{QStringLiteral("id"), user.id},
+                                                                     {QStringLiteral("username"), user.username}}},
+                               {QStringLiteral("token"), QString::fromLatin1(token)}});
+    const QByteArray cookie = COOKIE.toLatin1() + '=' + token + "; Path=/; Max-Age="
+                              + QByteArray::number(qint64(Game::SESSION_DAYS) * 86400)
+                              + "; HttpOnly; Secure; SameSite=Lax";
+    reply.headers.append(qMakePair(QByteArray("Set-Cookie"), cookie));
+    return reply;
+}
+
+ApiReply Api::logout(const ApiRequest &request)
+{
+    const Caller caller = authenticate(request);
+    if (!caller.token_hash.isEmpty())
+        store.remove_session(caller.token_hash);
+    ApiReply reply = ok_reply();
+    reply.headers << qMakePair(QByteArray("Set-Cookie"),
+                               COOKIE.toLatin1() + "=; Path=/; Max-Age=0; HttpOnly; Secure; SameSite=Lax");
+    return reply;
+}
+
+ApiReply Api::game_action(const ApiRequest &request, const Caller &caller, const QJsonObject &body)
+{
+    const QString &action = request.action;
+    const qint64 uid = caller.uid;
+    const QDate today = settings.today();
+    ApiError error;
+
+    if (action == u"me") {
+        QJsonObject me = game.me(uid, request.pair, today);
+        if (!caller.bearer.isEmpty())
+            me.insert(QStringLiteral("token"), caller.bearer);
+        return {me, 200, {}};
+    }
+    if (action == u"leaderboard" || action == u"global_leaderboard")
+        return {game.leaderboard(uid, request.pair, action == u"global_leaderboard", today), 200, {}};
+    if (action == u"profile_save") {
+        const QJsonObject answer = game.profile_save(uid, request.pair, body, today, &error);
+        return error.code.isEmpty() ? ApiReply{answer, 200, {}} : error_reply(error.code, error.status, error.message);
+    }
+    static const QStringList EVENTS = {QStringLiteral("answer"), QStringLiteral("word_answer"),
+                                       QStringLiteral("word_reset"), QStringLiteral("quest_event"),
+                                       QStringLiteral("begin_round")};
+    if (EVENTS.contains(action)) {
+        if (!live.allow(QStringLiteral("events:") + QString::number(uid), settings.events_per_10s, 10000))
+            return error_reply(QStringLiteral("rate_limited"), 429);
+        const QJsonObject answer = game.event(uid, request.pair, action, body, &error);
+        return error.code.isEmpty() ? ApiReply{answer, 200, {}} : error_reply(error.code, error.status, error.message);
+    }
+    return social_action(request, uid, body);
+}
+
+QString Api::name_of(qint64 uid)
+{
+    auto it = names.constFind(uid);
+    if (it != names.constEnd())
+        return *it;
+    const auto row = store.user(uid);
+    const QString name = row ? row->username : QString();
+    if (row)
+        names.insert(uid, name);
+    return name;
+}
+
+// Friends and blocks are read from the database at most every few seconds per player, since
+// every presence report needs them; a change made through this process is seen at once.
+QList<qint64> Api::friends_of(qint64 uid)
+{
+    Cached &c = social_cache[uid];
+    if (c.at == 0 || live.now() - c.at > 5000) {
+        c.friends = store.friends(uid);
+        QSqlQuery q = store.run(QStringLiteral("SELECT target_id FROM blocks WHERE user_id = ?"
+                                               " UNION SELECT user_id FROM blocks WHERE target_id = ?"),
+                                {uid, uid});
+        c.blocked.clear();
+        while (q.next())
+            c.blocked.insert(q.value(0).toLongLong());
+        c.at = live.now();
+    }
+    return c.friends;
+}
+
+QSet<qint64> Api::blocked_of(qint64 uid)
+{
+    friends_of(uid);
+    return social_cache.value(uid).blocked;
+}
+
+void Api::forget_social(qint64 uid) { social_cache.remove(uid); }
+
+ApiReply Api::social_action(const ApiRequest &request, qint64 uid, const QJsonObject &body)
+{
+    const QString &action = request.action;
+    const QDate today = settings.today();
+
+    if (action == u"room_join") {
+        qint64 room = 0, chapter = 0;
+        const QJsonValue r = body.value(u"room"), c = body.value(u"chapter"), y = body.value(u"youth");
+        if (!r.isDouble() || r.toDouble() != std::floor(r.toDouble()) || r.toDouble() < 1 || r.toDouble() > Live::ROOMS)
+            return error_reply(QStringLiteral("invalid_room"));
+        if (!c.isDouble() || c.toDouble() != std::floor(c.toDouble()) || c.toDouble() < 1 || c.toDouble() > 8)
+            return error_reply(QStringLiteral("invalid_chapter"));
+        if (!(y.isBool() || y.isUndefined()))
+            return error_reply(QStringLiteral("invalid_youth"));
+        room = qint64(r.toDouble());
+        chapter = qint64(c.toDouble());
+        const auto user = store.user(uid);
+        if (!user)
+            return error_reply(QStringLiteral("login_required"), 401);
+        const bool minor = Game::youth(user->birth_date, today);
+        // Young players always meet in the youth rooms; an adult enters them only as a teacher.
+        QString cohort = QStringLiteral("adult");
+        if (minor) {
+            cohort = QStringLiteral("youth");
+        } else if (y.toBool(false)) {
+            if (!user->teacher)
+                return error_reply(QStringLiteral("teacher_only"), 403,
+                                   QStringLiteral("Gençler mahallesine yalnız onaylı öğretmenler girebilir."));
+            cohort = QStringLiteral("youth");
+        }
+        Live::Player p;
+        p.uid = uid;
+        p.username = user->username;
+        p.avatar = Avatars::allowed(user->avatar, Game::age_of(user->birth_date, today))
+                       ? user->avatar
+                       : Avatars::first_for_age(user->avatar, Game::age_of(user->birth_date, today));
+        p.room = {int(chapter), cohort, int(room)};
+        p.x = user->x.value_or(0);
+        p.y = user->y.value_or(0);
+        if (!live.join(p)) {
+            QJsonArray alternatives;
+            for (const Live::Occupancy &o : live.occupancy(int(chapter), cohort))
+                if (o.room != room && o.players < o.capacity)
+                    alternatives.append(QJsonObject{{QStringLiteral("room"), o.room},
+                                                    {QStringLiteral("players"), o.players},
+                                                    {QStringLiteral("capacity"), o.capacity}});
+            ApiReply reply = error_reply(QStringLiteral("room_full"), 409,
+                                         QStringLiteral("Bu mahalle dolu. Başka bir mahalle numarası seç."));
+            reply.json.insert(QStringLiteral("alternatives"), alternatives);
+            return reply;
+        }
+        forget_social(uid);
+        return ok_reply({{QStringLiteral("room"), int(room)}, {QStringLiteral("cohort"), cohort},
+                         {QStringLiteral("capacity"), live.capacity()}});
+    }
+
+    if (action == u"room_leave") {
+        if (const Live::Player *p = live.player(uid))
+            store.set_position(uid, p->x, p->y);
+        live.leave(uid);
+        return ok_reply();
+    }
+
+    if (action == u"presence") {
+        for (const char16_t *key : {u"x", u"y"})
+            if (!finite_number(body.value(QStringView(key))))
+                return error_reply(QStringLiteral("invalid_position"));
+        for (const char16_t *key : {u"fx", u"fy"})
+            if (!body.value(QStringView(key)).isUndefined() && !finite_number(body.value(QStringView(key))))
+                return error_reply(QStringLiteral("invalid_position"));
+        const double x = std::clamp(body.value(u"x").toDouble(), 0.0, 1600.0);
+        const double y = std::clamp(body.value(u"y").toDouble(), 0.0, 900.0);
+        const double fx = std::clamp(body.value(u"fx").toDouble(0), -1.0, 1.0);
+        const double fy = std::clamp(body.value(u"fy").toDouble(1), -1.0, 1.0);
+        if (!live.presence(uid, x, y, fx, fy))
+            return error_reply(QStringLiteral("not_in_room"), 409);
+        const QSet<qint64> blocked = blocked_of(uid);
+        QJsonArray peers, requests, notices, channels, friends;
+        for (const Live::Player &p : live.peers(uid)) {
+            if (blocked.contains(p.uid))
+                continue;
+            peers.append(QJsonObject{{QStringLiteral("uid"), p.uid}, {QStringLiteral("username"), p.username},
+                                     {QStringLiteral("avatar"), p.avatar}, {QStringLiteral("x"), p.x},
+                                     {QStringLiteral("y"), p.y}, {QStringLiteral("fx"), p.fx},
+                                     {QStringLiteral("fy"), p.fy}});
+        }
+        for (const Live::Request &r : live.requests_for(uid))
+            if (!blocked.contains(r.from))
+                requests.append(QJsonObject{{QStringLiteral("id"), r.id}, {QStringLiteral("kind"), r.kind},
+                                            {QStringLiteral("uid"), r.from}, {QStringLiteral("username"), r.from_name}});
+        for (const Live::Notice &n : live.notices(uid))
+            notices.append(QJsonObject{{QStringLiteral("id"), n.id}, {QStringLiteral("kind"), n.kind},
+                                       {QStringLiteral("username"), n.username}});
+        for (const Live::Channel &c : live.channels_of(uid))
+            channels.append(QJsonObject{{QStringLiteral("id"), c.id}, {QStringLiteral("kind"), c.kind},
+                                        {QStringLiteral("peer"), c.other(uid)}});
+        for (qint64 f : friends_of(uid))
+            friends.append(QJsonObject{{QStringLiteral("uid"), f}, {QStringLiteral("username"), name_of(f)},
+                                       {QStringLiteral("online"), live.online(f) ? 1 : 0}});
+        return ok_reply({{QStringLiteral("peers"), peers}, {QStringLiteral("requests"), requests},
+                         {QStringLiteral("notices"), notices}, {QStringLiteral("channels"), channels},
+                         {QStringLiteral("friends"), friends}});
+    }
+
+    if (action == u"social_request") {
+        const qint64 target = uid_value(body.value(u"target"));
+        const QString kind = body.value(u"kind").toString();
+        if (target == 0 || target == uid)
+            return error_reply(QStringLiteral("invalid_target"));
+        if (kind != u"friend" && kind != u"text" && kind != u"voice")
+            return error_reply(QStringLiteral("invalid_kind"));
+        const Live::Player *self = live.player(uid);
+        const Live::Player *other = live.player(target);
+        if (!self)
+            return error_reply(QStringLiteral("not_in_room"), 409);
+        if (!other || !(other->room == self->room))
+            return error_reply(QStringLiteral("not_here"), 409);
+        if (blocked_of(uid).contains(target))
+            return error_reply(QStringLiteral("blocked"), 403);
+        if (kind == u"friend" && friends_of(uid).contains(target))
+            return ok_reply({{QStringLiteral("already_friends"), true}});
+        if (!live.allow(QStringLiteral("requests:") + QString::number(uid), 20, 60000))
+            return error_reply(QStringLiteral("rate_limited"), 429);
+        const Live::Request r = live.add_request(uid, self->username, target, kind);
+        return ok_reply({{QStringLiteral("id"), r.id}, {QStringLiteral("already_friends"), false}});
+    }
+
+    if (action == u"social_reply") {
+        const QJsonValue id = body.value(u"id");
+        const QString request_id = id.isString() ? id.toString() : id.isDouble() ? QString::number(id.toDouble(), 'f', 0) : QString();
+        if (request_id.isEmpty() || request_id.size() > 64 || !body.value(u"accept").isBool())
+            return error_reply(QStringLiteral("invalid_request"));
+        const auto r = live.take_request(request_id, uid);
+        if (!r)
+            return error_reply(QStringLiteral("request_expired"), 410);
+        if (!body.value(u"accept").toBool())
+            return ok_reply();
+        if (blocked_of(uid).contains(r->from))
+            return error_reply(QStringLiteral("blocked"), 403);
+        if (r->kind == u"friend") {
+            store.add_friendship(uid, r->from, settings.now_s());
+            forget_social(uid);
+            forget_social(r->from);
+            live.add_notice(r->from, {QStringLiteral("n") + r->id, QStringLiteral("friend_accepted"), name_of(uid)});
+            return ok_reply();
+        }
+        const Live::Channel c = live.open_channel(r->kind, r->from, uid);
+        return ok_reply({{QStringLiteral("channel"), c.id}});
+    }
+
+    if (action == u"notices_ack") {
+        if (!body.value(u"ids").isArray())
+            return error_reply(QStringLiteral("invalid_ids"));
+        QStringList ids;
+        for (const QJsonValue &v : body.value(u"ids").toArray()) {
+            if (!v.isString() || v.toString().size() > 64)
+                return error_reply(QStringLiteral("invalid_ids"));
+            ids << v.toString();
+        }
+        live.ack_notices(uid, ids);
+        return ok_reply();
+    }
+
+    if (action == u"text_exchange") {
+        const QString channel_id = short_text(body.value(u"channel"), 64);
+        const auto channel = live.channel(channel_id);
+        if (!channel || channel->kind != u"text" || (channel->a != uid && channel->b != uid))
+            return error_reply(QStringLiteral("invalid_channel"), 404);
+        const QJsonValue after_value = body.value(u"after");
+        if (!(after_value.isUndefined() || (finite_number(after_value) && after_value.toDouble() >= 0)))
+            return error_reply(QStringLiteral("invalid_after"));
+        const QJsonValue text_value = body.value(u"text");
+        if (!(text_value.isUndefined() || text_value.isString()))
+            return error_reply(QStringLiteral("invalid_text"));
+        const QString text = text_value.toString();
+        QJsonObject extra;
+        if (!text.trimmed().isEmpty()) {
+            if (text.size() > MAX_TEXT)
+                return error_reply(QStringLiteral("too_long"));
+            const QJsonValue nonce = body.value(u"nonce");
+            if (!Game::valid_event_id(nonce))
+                return error_reply(QStringLiteral("invalid_nonce"));
+            if (!live.allow(QStringLiteral("text:") + QString::number(uid), 8, 10000))
+                return error_reply(QStringLiteral("rate_limited"), 429);
+            const Live::Player *self = live.player(uid);
+            const bool held = self && self->room.cohort == u"youth" && needs_review(text);
+            store.add_message(channel->id, uid, channel->other(uid), text, held, nonce.toString(), settings.now_s());
+            if (held)
+                extra.insert(QStringLiteral("status"), QStringLiteral("review"));
+        }
+        QJsonArray messages;
+        for (const MessageRow &m : store.messages_after(channel->id, qint64(after_value.toDouble(0)), 60))
+            messages.append(QJsonObject{{QStringLiteral("id"), m.id}, {QStringLiteral("sender"), m.sender},
+                                        {QStringLiteral("text"), m.text}});
+        extra.insert(QStringLiteral("messages"), messages);
+        ApiReply reply = ok_reply(extra);
+        if (extra.value(u"status").toString() == u"review") {
+            // Held back: the sender is told, and nothing reached the other side.
+            reply.json.insert(QStringLiteral("ok"), false);
+            reply.json.insert(QStringLiteral("error"), QStringLiteral("review"));
+        }
+        return reply;
+    }
+
+    if (action == u"channel_end") {
+        const auto channel = live.channel(short_text(body.value(u"channel"), 64));
+        if (channel && (channel->a == uid || channel->b == uid))
+            live.end_channel(channel->id);
+        return ok_reply();
+    }
+
+    if (action == u"block" || action == u"friend_remove" || action == u"report") {
+        const qint64 target = uid_value(body.value(u"target"));
+        const QJsonValue reason = body.value(u"reason");
+        if (target == 0 || target == uid || !store.user(target))
+            return error_reply(QStringLiteral("invalid_target"));
+        if (!(reason.isUndefined() || (reason.isString() && reason.toString().size() <= 500)))
+            return error_reply(QStringLiteral("invalid_reason"));
+        if (action == u"friend_remove") {
+            store.remove_friendship(uid, target);
+        } else if (action == u"block") {
+            store.add_block(uid, target, reason.toString(), settings.now_s());
+            live.end_channels_between(uid, target);
+            live.drop_requests_between(uid, target);
+        } else {
+            if (!live.allow(QStringLiteral("reports:") + QString::number(uid), 10, 3600000))
+                return error_reply(QStringLiteral("rate_limited"), 429);
+            store.add_report(uid, target, reason.toString(), settings.now_s());
+        }
+        forget_social(uid);
+        forget_social(target);
+        return ok_reply();
+    }
+
+    if (action == u"social_profile") {
+        const qint64 target = uid_value(body.value(u"target"));
+        const auto user = target ? store.user(target) : std::nullopt;
+        if (!user || blocked_of(uid).contains(target))
+            return error_reply(QStringLiteral("invalid_target"));
+        const int age = Game::age_of(user->birth_date, today);
+        return ok_reply({{QStringLiteral("profile"),
+                          QJsonObject{{QStringLiteral("uid"), user->id}, {QStringLiteral("username"), user->username},
+                                      {QStringLiteral("avatar"), Avatars::allowed(user->avatar, age)
+                                                                     ? user->avatar
+                                                                     : Avatars::first_for_age(user->avatar, age)},
+                                      {QStringLiteral("online"), live.online(target) ? 1 : 0}}}});
+    }
+
+    if (action == u"voice_exchange")
+        return error_reply(QStringLiteral("voice_unavailable"), 501);
+
+    return error_reply(QStringLiteral("unknown_action"), 404);
+}

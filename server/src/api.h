@@ -1,0 +1,111 @@
+#pragma once
+
+#include "game.h"
+#include "store.h"
+
+#include <QByteArray>
+#include <QFuture>
+#include <QDate>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QPair>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <optional>
+
+class Live;
+
+// One API call as the HTTP front hands it over: which endpoint, the action and pair of the
+// query, the method, the body and the headers (names in lower case).
+struct ApiRequest {
+    bool account = false; // "/api/index.php" rather than "/kolvey/api/index.php"
+    QString action;
+    QString pair;
+    bool post = false;
+    QByteArray body;
+    QHash<QByteArray, QByteArray> headers;
+    QString peer; // the client's address, for the sign-in limits
+};
+
+struct ApiReply {
+    QJsonObject json;
+    int status = 200;
+    QList<QPair<QByteArray, QByteArray>> headers;
+};
+
+
+// The JSON API: every account, game and social action. Each answer is an object with "ok" and,
+// on failure, "error" (and sometimes a "message" for the player); bad input of any shape gives
+// an error answer, a storage failure "unavailable". Signing in hashes on a worker thread; all
+// other actions answer at once.
+class Api {
+public:
+    struct Settings {
+        QStringList origins;     // pages allowed to use the session cookie for changes
+        quint32 hash_time = 2;   // argon2id cost
+        quint32 hash_memory_kib = 19456;
+        int events_per_10s = 600; // scoring events per player
+        int login_limit_per_name = 10;    // failed sign-ins per name per window
+        int login_limit_per_address = 30; // failed sign-ins per address per window
+        qint64 login_window_ms = 15 * 60 * 1000;
+        std::function<QDate()> today = [] { return QDate::currentDate(); };
+        std::function<qint64()> now_s;
+    };
+
+    Api(Store &store, Live &live, Game &game, Settings settings);
+
+    QCoro::Task<ApiReply> handle(ApiRequest request);
+
+    static constexpr int MAX_TEXT = 300;
+    static const QStringList PAIRS;
+
+private:
+    struct Caller {
+        qint64 uid = 0;
+        QString token_hash;
+        QString bearer;
+    };
+
+    // A request up to the point where a sign-in needs its password hash checked.
+    struct LoginPlan {
+        ApiReply reply; // the answer, unless `verify`
+        bool verify = false;
+        QString encoded;
+        QByteArray password;
+        QString name_key, address_key;
+        std::optional<UserRow> user;
+    };
+    LoginPlan route(const ApiRequest &request);
+    LoginPlan plan_login(const ApiRequest &request, const QJsonObject &body);
+    ApiReply finish_login(const LoginPlan &plan, bool match);
+    static QFuture<bool> verify_later(const QString &encoded, const QByteArray &password);
+    ApiReply grant_session(const UserRow &user);
+    ApiReply logout(const ApiRequest &request);
+    Caller authenticate(const ApiRequest &request);
+    ApiReply game_action(const ApiRequest &request, const Caller &caller, const QJsonObject &body);
+    ApiReply social_action(const ApiRequest &request, qint64 uid, const QJsonObject &body);
+
+    QList<qint64> friends_of(qint64 uid);
+    QSet<qint64> blocked_of(qint64 uid);
+    QString name_of(qint64 uid);
+    void forget_social(qint64 uid);
+
+    Store &store;
+    Live &live;
+    Game &game;
+    Settings settings;
+
+    struct Cached {
+        qint64 at = 0;
+        QList<qint64> friends;
+        QSet<qint64> blocked;
+    };
+    QHash<qint64, Cached> social_cache;
+    QHash<qint64, QString> names;
+};

@@ -1,0 +1,219 @@
+#include "live.h"
+
+#include <QRandomGenerator>
+
+Live::Live(std::function<qint64()> clock_ms, int capacity)
+    : clock(std::move(clock_ms)), room_capacity(capacity)
+{
+}
+
+QString Live::next_id()
+{
+    // Rising within the process, with a random tail so that ids of two processes never meet.
+    return QString::number(++counter) + u'-'
+        + QString::number(QRandomGenerator::system()->generate64() & 0xffffffffffffULL, 36);
+}
+
+bool Live::allow(const QString &key, int limit, qint64 window_ms)
+{
+    auto &hits = rate[key];
+    const qint64 t = now();
+    while (!hits.empty() && hits.front() <= t - window_ms)
+        hits.pop_front();
+    if (int(hits.size()) >= limit)
+        return false;
+    hits.push_back(t);
+    return true;
+}
+
+int Live::hits(const QString &key, qint64 window_ms)
+{
+    auto it = rate.find(key);
+    if (it == rate.end())
+        return 0;
+    const qint64 t = now();
+    while (!it->empty() && it->front() <= t - window_ms)
+        it->pop_front();
+    return int(it->size());
+}
+
+void Live::forget(const QString &key) { rate.remove(key); }
+
+void Live::expire()
+{
+    const qint64 t = now();
+    for (auto it = players.begin(); it != players.end();) {
+        if (it->seen_ms + TTL_MS < t)
+            it = players.erase(it);
+        else
+            ++it;
+    }
+    pending.removeIf([t](const Request &r) { return r.expires_ms <= t; });
+    // Keys of idle rate counters are dropped now and then so that the table does not grow.
+    if (rate.size() > 10000)
+        for (auto it = rate.begin(); it != rate.end();) {
+            if (it->empty() || it->back() < t - 3600000)
+                it = rate.erase(it);
+            else
+                ++it;
+        }
+}
+
+QList<Live::Occupancy> Live::occupancy(int chapter, const QString &cohort)
+{
+    expire();
+    QList<Occupancy> out;
+    for (int n = 1; n <= ROOMS; ++n)
+        out << Occupancy{n, 0, room_capacity};
+    for (const Player &p : std::as_const(players))
+        if (p.room.chapter == chapter && p.room.cohort == cohort && p.room.number >= 1 && p.room.number <= ROOMS)
+            ++out[p.room.number - 1].players;
+    return out;
+}
+
+bool Live::join(const Player &player)
+{
+    leave(player.uid);
+    const QList<Occupancy> rooms = occupancy(player.room.chapter, player.room.cohort);
+    if (rooms.value(player.room.number - 1).players >= room_capacity)
+        return false;
+    Player p = player;
+    p.seen_ms = now();
+    players.insert(p.uid, p);
+    return true;
+}
+
+void Live::leave(qint64 uid) { players.remove(uid); }
+
+const Live::Player *Live::player(qint64 uid)
+{
+    expire();
+    auto it = players.constFind(uid);
+    return it == players.constEnd() ? nullptr : &*it;
+}
+
+bool Live::online(qint64 uid) { return player(uid) != nullptr; }
+
+bool Live::presence(qint64 uid, double x, double y, double fx, double fy)
+{
+    expire();
+    auto it = players.find(uid);
+    if (it == players.end())
+        return false;
+    it->x = x;
+    it->y = y;
+    it->fx = fx;
+    it->fy = fy;
+    it->seen_ms = now();
+    return true;
+}
+
+QList<Live::Player> Live::peers(qint64 uid)
+{
+    expire();
+    QList<Player> out;
+    auto self = players.constFind(uid);
+    if (self == players.constEnd())
+        return out;
+    for (const Player &p : std::as_const(players))
+        if (p.uid != uid && p.room == self->room)
+            out << p;
+    std::sort(out.begin(), out.end(), [](const Player &a, const Player &b) { return a.uid < b.uid; });
+    return out;
+}
+
+Live::Request Live::add_request(qint64 from, const QString &from_name, qint64 to, const QString &kind)
+{
+    expire();
+    for (Request &r : pending)
+        if (r.from == from && r.to == to && r.kind == kind)
+            return r;
+    Request r{next_id(), from, from_name, to, kind, now() + REQUEST_MS};
+    pending << r;
+    return r;
+}
+
+QList<Live::Request> Live::requests_for(qint64 uid)
+{
+    expire();
+    QList<Request> out;
+    for (const Request &r : std::as_const(pending))
+        if (r.to == uid)
+            out << r;
+    return out;
+}
+
+std::optional<Live::Request> Live::take_request(const QString &id, qint64 to)
+{
+    expire();
+    for (qsizetype i = 0; i < pending.size(); ++i)
+        if (pending[i].id == id && pending[i].to == to)
+            return pending.takeAt(i);
+    return std::nullopt;
+}
+
+void Live::drop_requests_between(qint64 a, qint64 b)
+{
+    pending.removeIf([a, b](const Request &r) { return (r.from == a && r.to == b) || (r.from == b && r.to == a); });
+}
+
+void Live::add_notice(qint64 uid, const Notice &notice)
+{
+    auto &list = waiting[uid];
+    list << notice;
+    while (list.size() > 50)
+        list.removeFirst();
+}
+
+void Live::ack_notices(qint64 uid, const QStringList &ids)
+{
+    auto it = waiting.find(uid);
+    if (it == waiting.end())
+        return;
+    it->removeIf([&ids](const Notice &n) { return ids.contains(n.id); });
+    if (it->isEmpty())
+        waiting.erase(it);
+}
+
+Live::Channel Live::open_channel(const QString &kind, qint64 a, qint64 b)
+{
+    for (auto it = open.begin(); it != open.end();) {
+        const bool involved = it->a == a || it->b == a || it->a == b || it->b == b;
+        if (involved && it->kind == kind)
+            it = open.erase(it);
+        else
+            ++it;
+    }
+    Channel c{kind + u'-' + next_id(), kind, a, b};
+    open.insert(c.id, c);
+    return c;
+}
+
+QList<Live::Channel> Live::channels_of(qint64 uid) const
+{
+    QList<Channel> out;
+    for (const Channel &c : open)
+        if (c.a == uid || c.b == uid)
+            out << c;
+    return out;
+}
+
+std::optional<Live::Channel> Live::channel(const QString &id) const
+{
+    auto it = open.constFind(id);
+    if (it == open.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+void Live::end_channel(const QString &id) { open.remove(id); }
+
+void Live::end_channels_between(qint64 a, qint64 b)
+{
+    for (auto it = open.begin(); it != open.end();) {
+        if ((it->a == a && it->b == b) || (it->a == b && it->b == a))
+            it = open.erase(it);
+        else
+            ++it;
+    }
+}

@@ -1,0 +1,487 @@
+#include "store.h"
+
+#include <QAtomicInt>
+#include <QDateTime>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QUrl>
+
+namespace {
+
+QAtomicInt connection_counter;
+
+// The schema, one migration per version. Only types and statements that SQLite and PostgreSQL
+// both accept: BIGINT, INTEGER for flags, TEXT, DOUBLE PRECISION, composite primary keys, and
+// ids handed out from the counters table instead of engine-specific sequences.
+struct Migration {
+    int version;
+    QStringList statements;
+};
+
+const QList<Migration> &migrations()
+{
+    static const QList<Migration> list = {
+        {1,
+         {
+             QStringLiteral("CREATE TABLE counters (name TEXT PRIMARY KEY, value BIGINT NOT NULL)"),
+             QStringLiteral("INSERT INTO counters (name, value) VALUES ('users', 0)"),
+             QStringLiteral("INSERT INTO counters (name, value) VALUES ('reports', 0)"),
+             QStringLiteral("INSERT INTO counters (name, value) VALUES ('messages', 0)"),
+             QStringLiteral("CREATE TABLE users (id BIGINT PRIMARY KEY, username TEXT NOT NULL,"
+                            " name_key TEXT NOT NULL UNIQUE, password_hash TEXT NOT NULL,"
+                            " teacher INTEGER NOT NULL DEFAULT 0, birth_date TEXT,"
+                            " avatar INTEGER NOT NULL DEFAULT 0, has_avatar INTEGER NOT NULL DEFAULT 0,"
+                            " pos_x DOUBLE PRECISION, pos_y DOUBLE PRECISION,"
+                            " disabled INTEGER NOT NULL DEFAULT 0, created_at BIGINT NOT NULL)"),
+             QStringLiteral("CREATE TABLE sessions (token_hash TEXT PRIMARY KEY, user_id BIGINT NOT NULL,"
+                            " created_at BIGINT NOT NULL, expires_at BIGINT NOT NULL)"),
+             QStringLiteral("CREATE INDEX sessions_user ON sessions (user_id)"),
+             QStringLiteral("CREATE TABLE progress (user_id BIGINT NOT NULL, pair TEXT NOT NULL,"
+                            " score BIGINT NOT NULL DEFAULT 0, banked BIGINT NOT NULL DEFAULT 0,"
+                            " round_id TEXT NOT NULL, round_number INTEGER NOT NULL DEFAULT 1,"
+                            " word_tick BIGINT NOT NULL DEFAULT 0, last_word TEXT NOT NULL DEFAULT '',"
+                            " unlocked INTEGER NOT NULL DEFAULT 0, chapter INTEGER NOT NULL DEFAULT 1,"
+                            " version BIGINT NOT NULL DEFAULT 0, PRIMARY KEY (user_id, pair))"),
+             QStringLiteral("CREATE INDEX progress_score ON progress (pair, score)"),
+             QStringLiteral("CREATE TABLE rounds (id TEXT PRIMARY KEY, user_id BIGINT NOT NULL,"
+                            " pair TEXT NOT NULL, number INTEGER NOT NULL, created_at BIGINT NOT NULL)"),
+             QStringLiteral("CREATE TABLE answers (round_id TEXT NOT NULL, question TEXT NOT NULL,"
+                            " user_id BIGINT NOT NULL, attempts INTEGER NOT NULL, points INTEGER NOT NULL,"
+                            " solved INTEGER NOT NULL, PRIMARY KEY (round_id, question))"),
+             QStringLiteral("CREATE TABLE quests (user_id BIGINT NOT NULL, pair TEXT NOT NULL,"
+                            " quest TEXT NOT NULL, state INTEGER NOT NULL, points INTEGER NOT NULL,"
+                            " PRIMARY KEY (user_id, pair, quest))"),
+             QStringLiteral("CREATE TABLE words (user_id BIGINT NOT NULL, pair TEXT NOT NULL,"
+                            " word TEXT NOT NULL, correct INTEGER NOT NULL, due BIGINT NOT NULL,"
+                            " points INTEGER NOT NULL, PRIMARY KEY (user_id, pair, word))"),
+             QStringLiteral("CREATE TABLE events (user_id BIGINT NOT NULL, event_id TEXT NOT NULL,"
+                            " action TEXT NOT NULL, answer TEXT NOT NULL, created_at BIGINT NOT NULL,"
+                            " PRIMARY KEY (user_id, event_id))"),
+             QStringLiteral("CREATE TABLE friendships (user_id BIGINT NOT NULL, friend_id BIGINT NOT NULL,"
+                            " created_at BIGINT NOT NULL, PRIMARY KEY (user_id, friend_id))"),
+             QStringLiteral("CREATE TABLE blocks (user_id BIGINT NOT NULL, target_id BIGINT NOT NULL,"
+                            " reason TEXT NOT NULL, created_at BIGINT NOT NULL,"
+                            " PRIMARY KEY (user_id, target_id))"),
+             QStringLiteral("CREATE TABLE reports (id BIGINT PRIMARY KEY, reporter_id BIGINT NOT NULL,"
+                            " target_id BIGINT NOT NULL, reason TEXT NOT NULL, created_at BIGINT NOT NULL,"
+                            " resolved_at BIGINT NOT NULL DEFAULT 0, resolution TEXT NOT NULL DEFAULT '')"),
+             QStringLiteral("CREATE TABLE messages (id BIGINT PRIMARY KEY, channel TEXT NOT NULL,"
+                            " sender_id BIGINT NOT NULL, recipient_id BIGINT NOT NULL, text TEXT NOT NULL,"
+                            " held INTEGER NOT NULL, nonce TEXT NOT NULL, created_at BIGINT NOT NULL)"),
+             QStringLiteral("CREATE INDEX messages_channel ON messages (channel, id)"),
+             QStringLiteral("CREATE UNIQUE INDEX messages_nonce ON messages (sender_id, nonce)"),
+         }},
+        {2,
+         {
+             QStringLiteral("CREATE INDEX sessions_expiry ON sessions (expires_at)"),
+             QStringLiteral("CREATE INDEX messages_age ON messages (created_at)"),
+         }},
+    };
+    return list;
+}
+
+QString name_key(const QString &username)
+{
+    return username.trimmed().toCaseFolded();
+}
+
+} // namespace
+
+Store::Store()
+    : connection(QStringLiteral("kolvey-store-%1").arg(connection_counter.fetchAndAddRelaxed(1)))
+{
+}
+
+Store::~Store()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(connection, false);
+        if (db.isValid())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+}
+
+bool Store::open(const QString &url, QString *error)
+{
+    QSqlDatabase db;
+    if (url.startsWith(u"sqlite:")) {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(url.mid(7));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    } else if (url.startsWith(u"postgresql://") || url.startsWith(u"postgres://")) {
+        const QUrl parsed(url);
+        postgres = true;
+        db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connection);
+        db.setHostName(parsed.host());
+        db.setPort(parsed.port(5432));
+        db.setUserName(parsed.userName());
+        db.setPassword(parsed.password());
+        db.setDatabaseName(parsed.path().mid(1));
+        db.setConnectOptions(QStringLiteral("connect_timeout=5"));
+    } else {
+        if (error)
+            *error = QStringLiteral("unknown database URL (use sqlite:PATH or postgresql://…)");
+        return false;
+    }
+    if (!db.open()) {
+        if (error)
+            *error = db.lastError().text();
+        return false;
+    }
+    try {
+        if (!postgres) {
+            // WAL keeps readers off the writer's way; NORMAL syncing loses nothing when the
+            // process is killed, only on a power cut.
+            run(QStringLiteral("PRAGMA journal_mode=WAL"));
+            run(QStringLiteral("PRAGMA synchronous=NORMAL"));
+            run(QStringLiteral("PRAGMA foreign_keys=ON"));
+        }
+    } catch (const StoreFailure &failure) {
+        if (error)
+            *error = QString::fromUtf8(failure.what());
+        return false;
+    }
+    return true;
+}
+
+bool Store::ensure_open()
+{
+    QSqlDatabase db = QSqlDatabase::database(connection, false);
+    if (!db.isValid())
+        return false;
+    if (db.isOpen())
+        return true;
+    return db.open();
+}
+
+QSqlQuery Store::run(const QString &sql, std::initializer_list<QVariant> args)
+{
+    QSqlDatabase db = QSqlDatabase::database(connection, false);
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    // Statements without arguments (the schema's among them, which PostgreSQL cannot prepare)
+    // run directly.
+    if (args.size() == 0) {
+        if (!q.exec(sql))
+            throw StoreFailure(q.lastError().text().toStdString());
+        return q;
+    }
+    if (!q.prepare(sql))
+        throw StoreFailure(q.lastError().text().toStdString());
+    int i = 0;
+    // A null text is bound as an empty one: every text column here is NOT NULL, and the
+    // drivers bind a null QString as SQL NULL.
+    for (const QVariant &arg : args)
+        q.bindValue(i++, arg.typeId() == QMetaType::QString && arg.toString().isNull() ? QVariant(QStringLiteral("")) : arg);
+    if (!q.exec()) {
+        const QString text = q.lastError().text();
+        // A lost PostgreSQL connection stays closed until reopened.
+        if (postgres && !db.isOpen())
+            db.close();
+        throw StoreFailure(text.toStdString());
+    }
+    return q;
+}
+
+qint64 Store::next_id(const QString &counter)
+{
+    run(QStringLiteral("UPDATE counters SET value = value + 1 WHERE name = ?"), {counter});
+    QSqlQuery q = run(QStringLiteral("SELECT value FROM counters WHERE name = ?"), {counter});
+    if (!q.next())
+        throw StoreFailure("missing counter");
+    return q.value(0).toLongLong();
+}
+
+Store::Transaction::Transaction(Store &s) : store(s)
+{
+    QSqlDatabase db = QSqlDatabase::database(store.connection, false);
+    if (!db.transaction())
+        throw StoreFailure(db.lastError().text().toStdString());
+}
+
+Store::Transaction::~Transaction()
+{
+    if (!done)
+        QSqlDatabase::database(store.connection, false).rollback();
+}
+
+void Store::Transaction::commit()
+{
+    QSqlDatabase db = QSqlDatabase::database(store.connection, false);
+    done = true;
+    if (!db.commit()) {
+        const QString text = db.lastError().text();
+        db.rollback();
+        throw StoreFailure(text.toStdString());
+    }
+}
+
+int Store::latest_version() { return migrations().last().version; }
+
+int Store::schema_version()
+{
+    QSqlDatabase db = QSqlDatabase::database(connection, false);
+    if (!db.tables().contains(QStringLiteral("schema_migrations")))
+        return 0;
+    QSqlQuery q = run(QStringLiteral("SELECT MAX(version) FROM schema_migrations"));
+    return q.next() ? q.value(0).toInt() : 0;
+}
+
+bool Store::migrate(QString *error)
+{
+    try {
+        QSqlDatabase db = QSqlDatabase::database(connection, false);
+        if (!db.tables().contains(QStringLiteral("schema_migrations"))) {
+            try {
+                run(QStringLiteral("CREATE TABLE schema_migrations (version INTEGER PRIMARY KEY,"
+                                   " applied_at BIGINT NOT NULL)"));
+            } catch (const StoreFailure &) {
+                // Another process created it at the same moment.
+                if (!QSqlDatabase::database(connection, false).tables().contains(
+                        QStringLiteral("schema_migrations")))
+                    throw;
+            }
+        }
+        for (const Migration &m : migrations()) {
+            if (schema_version() >= m.version)
+                continue;
+            try {
+                Transaction t(*this);
+                // The version row first: a second process migrating at the same time fails on
+                // its primary key and rolls back instead of running the statements twice.
+                run(QStringLiteral("INSERT INTO schema_migrations (version, applied_at) VALUES (?, ?)"),
+                    {m.version, QDateTime::currentSecsSinceEpoch()});
+                for (const QString &statement : m.statements)
+                    run(statement);
+                t.commit();
+            } catch (const StoreFailure &) {
+                if (schema_version() < m.version)
+                    throw;
+            }
+        }
+        return true;
+    } catch (const StoreFailure &failure) {
+        if (error)
+            *error = QString::fromUtf8(failure.what());
+        return false;
+    }
+}
+
+std::optional<UserRow> Store::read_user(QSqlQuery &q)
+{
+    if (!q.next())
+        return std::nullopt;
+    UserRow u;
+    u.id = q.value(0).toLongLong();
+    u.username = q.value(1).toString();
+    u.password_hash = q.value(2).toString();
+    u.teacher = q.value(3).toInt() != 0;
+    u.birth_date = q.value(4).isNull() ? QString() : q.value(4).toString();
+    u.avatar = q.value(5).toInt();
+    u.has_avatar = q.value(6).toInt() != 0;
+    if (!q.value(7).isNull() && !q.value(8).isNull()) {
+        u.x = q.value(7).toDouble();
+        u.y = q.value(8).toDouble();
+    }
+    u.disabled = q.value(9).toInt() != 0;
+    return u;
+}
+
+#define USER_COLUMNS "id, username, password_hash, teacher, birth_date, avatar, has_avatar, pos_x, pos_y, disabled"
+
+std::optional<UserRow> Store::user(qint64 id)
+{
+    QSqlQuery q = run(QStringLiteral("SELECT " USER_COLUMNS " FROM users WHERE id = ?"), {id});
+    return read_user(q);
+}
+
+std::optional<UserRow> Store::user_by_name(const QString &username)
+{
+    QSqlQuery q = run(QStringLiteral("SELECT " USER_COLUMNS " FROM users WHERE name_key = ?"),
+                      {name_key(username)});
+    return read_user(q);
+}
+
+QList<UserRow> Store::users()
+{
+    QSqlQuery q = run(QStringLiteral("SELECT " USER_COLUMNS " FROM users ORDER BY id"));
+    QList<UserRow> out;
+    while (auto u = read_user(q))
+        out << *u;
+    return out;
+}
+
+qint64 Store::add_user(const QString &username, const QString &password_hash, bool teacher)
+{
+    Transaction t(*this);
+    QSqlQuery taken = run(QStringLiteral("SELECT id FROM users WHERE name_key = ?"), {name_key(username)});
+    if (taken.next())
+        return 0;
+    const qint64 id = next_id(QStringLiteral("users"));
+    run(QStringLiteral("INSERT INTO users (id, username, name_key, password_hash, teacher, created_at)"
+                       " VALUES (?, ?, ?, ?, ?, ?)"),
+        {id, username.trimmed(), name_key(username), password_hash, teacher ? 1 : 0,
+         QDateTime::currentSecsSinceEpoch()});
+    t.commit();
+    return id;
+}
+
+void Store::set_password(qint64 id, const QString &password_hash)
+{
+    run(QStringLiteral("UPDATE users SET password_hash = ? WHERE id = ?"), {password_hash, id});
+}
+
+void Store::set_teacher(qint64 id, bool teacher)
+{
+    run(QStringLiteral("UPDATE users SET teacher = ? WHERE id = ?"), {teacher ? 1 : 0, id});
+}
+
+void Store::set_birth_date(qint64 id, const QString &date)
+{
+    run(QStringLiteral("UPDATE users SET birth_date = ? WHERE id = ?"), {date, id});
+}
+
+void Store::set_avatar(qint64 id, int avatar)
+{
+    run(QStringLiteral("UPDATE users SET avatar = ?, has_avatar = 1 WHERE id = ?"), {avatar, id});
+}
+
+void Store::set_position(qint64 id, double x, double y)
+{
+    run(QStringLiteral("UPDATE users SET pos_x = ?, pos_y = ? WHERE id = ?"), {x, y, id});
+}
+
+void Store::add_session(const QString &token_hash, qint64 user, qint64 now, qint64 expires)
+{
+    run(QStringLiteral("INSERT INTO sessions (token_hash, user_id, created_at, expires_at) VALUES (?, ?, ?, ?)"),
+        {token_hash, user, now, expires});
+}
+
+qint64 Store::session_user(const QString &token_hash, qint64 now)
+{
+    QSqlQuery q = run(QStringLiteral("SELECT s.user_id FROM sessions s JOIN users u ON u.id = s.user_id"
+                                     " WHERE s.token_hash = ? AND s.expires_at > ? AND u.disabled = 0"),
+                      {token_hash, now});
+    return q.next() ? q.value(0).toLongLong() : 0;
+}
+
+void Store::remove_session(const QString &token_hash)
+{
+    run(QStringLiteral("DELETE FROM sessions WHERE token_hash = ?"), {token_hash});
+}
+
+void Store::remove_expired_sessions(qint64 now)
+{
+    run(QStringLiteral("DELETE FROM sessions WHERE expires_at <= ?"), {now});
+}
+
+qint64 Store::add_report(qint64 reporter, qint64 target, const QString &reason, qint64 now)
+{
+    Transaction t(*this);
+    const qint64 id = next_id(QStringLiteral("reports"));
+    run(QStringLiteral("INSERT INTO reports (id, reporter_id, target_id, reason, created_at) VALUES (?, ?, ?, ?, ?)"),
+        {id, reporter, target, reason, now});
+    t.commit();
+    return id;
+}
+
+QList<ReportRow> Store::reports(bool open_only)
+{
+    QSqlQuery q = run(open_only ? QStringLiteral("SELECT id, reporter_id, target_id, reason, created_at,"
+                                                 " resolved_at, resolution FROM reports WHERE resolved_at = 0 ORDER BY id")
+                                : QStringLiteral("SELECT id, reporter_id, target_id, reason, created_at,"
+                                                 " resolved_at, resolution FROM reports ORDER BY id"));
+    QList<ReportRow> out;
+    while (q.next())
+        out << ReportRow{q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toLongLong(),
+                         q.value(3).toString(), q.value(4).toLongLong(), q.value(5).toLongLong(),
+                         q.value(6).toString()};
+    return out;
+}
+
+bool Store::resolve_report(qint64 id, const QString &resolution, qint64 now)
+{
+    QSqlQuery q = run(QStringLiteral("UPDATE reports SET resolved_at = ?, resolution = ? WHERE id = ? AND resolved_at = 0"),
+                      {now, resolution, id});
+    return q.numRowsAffected() > 0;
+}
+
+QList<qint64> Store::friends(qint64 user)
+{
+    QSqlQuery q = run(QStringLiteral("SELECT friend_id FROM friendships WHERE user_id = ? ORDER BY friend_id"), {user});
+    QList<qint64> out;
+    while (q.next())
+        out << q.value(0).toLongLong();
+    return out;
+}
+
+bool Store::are_friends(qint64 a, qint64 b)
+{
+    QSqlQuery q = run(QStringLiteral("SELECT 1 FROM friendships WHERE user_id = ? AND friend_id = ?"), {a, b});
+    return q.next();
+}
+
+void Store::add_friendship(qint64 a, qint64 b, qint64 now)
+{
+    Transaction t(*this);
+    for (auto [x, y] : {std::pair{a, b}, std::pair{b, a}})
+        run(QStringLiteral("INSERT INTO friendships (user_id, friend_id, created_at) VALUES (?, ?, ?)"
+                           " ON CONFLICT (user_id, friend_id) DO NOTHING"),
+            {x, y, now});
+    t.commit();
+}
+
+void Store::remove_friendship(qint64 a, qint64 b)
+{
+    run(QStringLiteral("DELETE FROM friendships WHERE (user_id = ? AND friend_id = ?) OR (user_id = ? AND friend_id = ?)"),
+        {a, b, b, a});
+}
+
+void Store::add_block(qint64 user, qint64 target, const QString &reason, qint64 now)
+{
+    Transaction t(*this);
+    run(QStringLiteral("INSERT INTO blocks (user_id, target_id, reason, created_at) VALUES (?, ?, ?, ?)"
+                       " ON CONFLICT (user_id, target_id) DO NOTHING"),
+        {user, target, reason, now});
+    remove_friendship(user, target);
+    t.commit();
+}
+
+bool Store::blocked_either(qint64 a, qint64 b)
+{
+    QSqlQuery q = run(QStringLiteral("SELECT 1 FROM blocks WHERE (user_id = ? AND target_id = ?) OR (user_id = ? AND target_id = ?)"),
+                      {a, b, b, a});
+    return q.next();
+}
+
+qint64 Store::add_message(const QString &channel, qint64 sender, qint64 recipient, const QString &text,
+                          bool held, const QString &nonce, qint64 now)
+{
+    Transaction t(*this);
+    QSqlQuery seen = run(QStringLiteral("SELECT id FROM messages WHERE sender_id = ? AND nonce = ?"), {sender, nonce});
+    if (seen.next())
+        return seen.value(0).toLongLong();
+    const qint64 id = next_id(QStringLiteral("messages"));
+    run(QStringLiteral("INSERT INTO messages (id, channel, sender_id, recipient_id, text, held, nonce, created_at)"
+                       " VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+        {id, channel, sender, recipient, text, held ? 1 : 0, nonce, now});
+    t.commit();
+    return id;
+}
+
+QList<MessageRow> Store::messages_after(const QString &channel, qint64 after, int limit)
+{
+    QSqlQuery q = run(QStringLiteral("SELECT id, sender_id, text FROM messages WHERE channel = ? AND id > ?"
+                                     " AND held = 0 ORDER BY id LIMIT ?"),
+                      {channel, after, limit});
+    QList<MessageRow> out;
+    while (q.next())
+        out << MessageRow{q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toString()};
+    return out;
+}
+
+void Store::remove_messages_before(qint64 time)
+{
+    run(QStringLiteral("DELETE FROM messages WHERE created_at < ?"), {time});
+}

@@ -1,0 +1,132 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+
+#include <initializer_list>
+#include <optional>
+#include <stdexcept>
+
+// A storage failure: the database could not be reached or refused a statement. Every handler
+// lets it travel up to the API boundary, which answers "unavailable" (never "login_required",
+// which would sign the player out).
+class StoreFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct UserRow {
+    qint64 id = 0;
+    QString username;
+    QString password_hash;
+    bool teacher = false;
+    QString birth_date; // "" when not given yet
+    int avatar = 0;
+    bool has_avatar = false;
+    std::optional<double> x, y;
+    bool disabled = false;
+};
+
+struct ReportRow {
+    qint64 id = 0;
+    qint64 reporter = 0;
+    qint64 target = 0;
+    QString reason;
+    qint64 created_at = 0;
+    qint64 resolved_at = 0;
+    QString resolution;
+};
+
+struct MessageRow {
+    qint64 id = 0;
+    qint64 sender = 0;
+    QString text;
+};
+
+// The durable data of the service: users, sessions, rounds, accepted events with their ids,
+// scores, answer, quest and word progress, profiles, friendships, blocks, reports and chat
+// messages. One database: SQLite (one file, WAL) on one machine, PostgreSQL past it; every
+// statement is SQL that both accept. The schema is created and upgraded by numbered migrations.
+//
+// Statements run on the caller's thread and throw `StoreFailure` when the database fails; a
+// `Transaction` groups several and rolls back unless committed.
+class Store {
+public:
+    Store();
+    ~Store();
+    Store(const Store &) = delete;
+    Store &operator=(const Store &) = delete;
+
+    // "sqlite:/path/to/kolvey.db" or "postgresql://user[:password]@host[:port]/database".
+    bool open(const QString &url, QString *error);
+    bool migrate(QString *error);
+    int schema_version();
+    static int latest_version();
+    bool is_postgres() const { return postgres; }
+    // Reopens a connection that was lost; true when the database answers.
+    bool ensure_open();
+
+    // One statement with positional "?" arguments; throws on failure.
+    QSqlQuery run(const QString &sql, std::initializer_list<QVariant> args = {});
+    // The next value of a named counter (ids of users, reports, messages), inside the caller's
+    // transaction so that concurrent processes never hand out the same id.
+    qint64 next_id(const QString &counter);
+
+    class Transaction {
+    public:
+        explicit Transaction(Store &store);
+        ~Transaction();
+        void commit();
+
+    private:
+        Store &store;
+        bool done = false;
+    };
+
+    // Users.
+    std::optional<UserRow> user(qint64 id);
+    std::optional<UserRow> user_by_name(const QString &username);
+    // Adds a user (the name is unique without regard to case); 0 when the name is taken.
+    qint64 add_user(const QString &username, const QString &password_hash, bool teacher);
+    void set_password(qint64 id, const QString &password_hash);
+    void set_teacher(qint64 id, bool teacher);
+    void set_birth_date(qint64 id, const QString &date);
+    void set_avatar(qint64 id, int avatar);
+    void set_position(qint64 id, double x, double y);
+    QList<UserRow> users();
+
+    // Sessions, by the SHA-256 of the token.
+    void add_session(const QString &token_hash, qint64 user, qint64 now, qint64 expires);
+    qint64 session_user(const QString &token_hash, qint64 now); // 0 when unknown or expired
+    void remove_session(const QString &token_hash);
+    void remove_expired_sessions(qint64 now);
+
+    // Moderation.
+    qint64 add_report(qint64 reporter, qint64 target, const QString &reason, qint64 now);
+    QList<ReportRow> reports(bool open_only);
+    bool resolve_report(qint64 id, const QString &resolution, qint64 now);
+
+    // Friends and blocks.
+    QList<qint64> friends(qint64 user);
+    bool are_friends(qint64 a, qint64 b);
+    void add_friendship(qint64 a, qint64 b, qint64 now);
+    void remove_friendship(qint64 a, qint64 b);
+    void add_block(qint64 user, qint64 target, const QString &reason, qint64 now);
+    bool blocked_either(qint64 a, qint64 b);
+
+    // Chat messages of a channel; a repeated nonce of the same sender stores nothing.
+    qint64 add_message(const QString &channel, qint64 sender, qint64 recipient, const QString &text,
+                       bool held, const QString &nonce, qint64 now);
+    QList<MessageRow> messages_after(const QString &channel, qint64 after, int limit);
+    void remove_messages_before(qint64 time);
+
+private:
+    std::optional<UserRow> read_user(QSqlQuery &q);
+
+    QString connection;
+    bool postgres = false;
+};
