@@ -8,9 +8,9 @@
 
 const QStringList &LetterRow::letters()
 {
-    static const QStringList LETTERS = {QStringLiteral("ç"), QStringLiteral("ğ"), QStringLiteral("ı"),
-                                        QStringLiteral("İ"), QStringLiteral("ö"), QStringLiteral("ş"),
-                                        QStringLiteral("ü")};
+    static const QStringList LETTERS = {
+        QStringLiteral("ç"), QStringLiteral("ğ"), QStringLiteral("ı"), QStringLiteral("İ"),
+        QStringLiteral("ö"), QStringLiteral("ş"), QStringLiteral("ü")};
     return LETTERS;
 }
 
@@ -32,7 +32,8 @@ LetterRow::LetterRow(QLineEdit *field, QWidget *parent)
         key->setAutoDefault(false);
         // The theme's button padding and minimum height would shrink the key; its size is set
         // here in the style sheet's own terms (content box inside a 1 px border).
-        key->setStyleSheet(QStringLiteral("padding: 0px; min-width: %1px; max-width: %1px; min-height: %2px; max-height: %2px;")
+        key->setStyleSheet(QStringLiteral("padding: 0px; min-width: %1px; max-width: %1px; "
+                                          "min-height: %2px; max-height: %2px;")
                                .arg(KEY_WIDTH - 2)
                                .arg(KEY_HEIGHT - 2));
         key->setAccessibleName(letter);

@@ -45,14 +45,16 @@ void TestLetterRow::pressing_a_letter_types_it_at_the_cursor_data()
     QTest::addColumn<QString>("expected");
     QTest::addColumn<int>("cursor_after");
 
-    QTest::newRow("mouse, inside a word") << false << u"Teekkür ederim"_qs << 2 << 0 << u"ş"_qs
-                                          << u"Teşekkür ederim"_qs << 3;
-    QTest::newRow("touch, inside a word") << true << u"Teekkür ederim"_qs << 2 << 0 << u"ş"_qs
-                                          << u"Teşekkür ederim"_qs << 3;
+    QTest::newRow("mouse, inside a word")
+        << false << u"Teekkür ederim"_qs << 2 << 0 << u"ş"_qs << u"Teşekkür ederim"_qs << 3;
+    QTest::newRow("touch, inside a word")
+        << true << u"Teekkür ederim"_qs << 2 << 0 << u"ş"_qs << u"Teşekkür ederim"_qs << 3;
     QTest::newRow("at the end") << false << u"Hayir, teşekkürler. Bir ka"_qs << 26 << 0 << u"ğ"_qs
                                 << u"Hayir, teşekkürler. Bir kağ"_qs << 27;
-    QTest::newRow("over a selection") << false << u"Hayir"_qs << 4 << 1 << u"ı"_qs << u"Hayır"_qs << 4;
-    QTest::newRow("capital dotted I") << false << u"ki elma"_qs << 0 << 0 << u"İ"_qs << u"İki elma"_qs << 1;
+    QTest::newRow("over a selection")
+        << false << u"Hayir"_qs << 4 << 1 << u"ı"_qs << u"Hayır"_qs << 4;
+    QTest::newRow("capital dotted I")
+        << false << u"ki elma"_qs << 0 << 0 << u"İ"_qs << u"İki elma"_qs << 1;
 }
 
 // Catches a key that steals the focus (the next typed letter would go nowhere), appends at the
@@ -135,13 +137,15 @@ void TestLetterRow::row_fits_the_player_bubble()
     f.step(0.5);
 
     QWidget *bubble = field->window();
-    const QRect inside = bubble->rect().adjusted(Bubble::MARGIN, Bubble::MARGIN, -Bubble::MARGIN, -Bubble::MARGIN);
+    const QRect inside =
+        bubble->rect().adjusted(Bubble::MARGIN, Bubble::MARGIN, -Bubble::MARGIN, -Bubble::MARGIN);
     for (const QString &letter : LetterRow::letters()) {
         QPushButton *key = row->key(letter);
         QVERIFY(key && key->isVisible());
         const QRect at(key->mapTo(bubble, QPoint(0, 0)), key->size());
         QVERIFY2(inside.contains(at), qPrintable(letter + u" lies outside the bubble"_qs));
-        QVERIFY2(key->width() >= key->fontMetrics().horizontalAdvance(letter) + 8, qPrintable(letter));
+        QVERIFY2(key->width() >= key->fontMetrics().horizontalAdvance(letter) + 8,
+                 qPrintable(letter));
         // A key a finger can hit.
         QCOMPARE(key->size(), QSize(LetterRow::KEY_WIDTH, LetterRow::KEY_HEIGHT));
     }
@@ -150,7 +154,8 @@ void TestLetterRow::row_fits_the_player_bubble()
 
     const QString dir = QStringLiteral(KOLVEY_BUILD_DIR "/artefacts");
     QDir().mkpath(dir);
-    QVERIFY(f.stage.snapshot().save(dir + QStringLiteral("/letter-row-chapter%1.png").arg(chapter)));
+    QVERIFY(
+        f.stage.snapshot().save(dir + QStringLiteral("/letter-row-chapter%1.png").arg(chapter)));
     Content::chapter = 1;
 }
 

@@ -14,7 +14,8 @@ namespace {
 QJsonObject read_json(const QString &path)
 {
     QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object() : QJsonObject();
+    return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object()
+                                       : QJsonObject();
 }
 
 } // namespace
@@ -49,9 +50,11 @@ void TestSpeechJobs::lexicon_replaces_whole_words()
 {
     QFETCH(QString, text);
     QFETCH(QString, spoken);
-    const Pronunciation lexicon = Pronunciation::from_map(
-        {{u"evet"_qs, u"[[E]]"_qs}, {u"hayır"_qs, u"[[H]]"_qs}, {u"peki"_qs, u"[[P]]"_qs},
-         {u"ispanya'ya"_qs, u"[[S]]"_qs}, {u"hoşça kalın"_qs, u"[[K]]"_qs}});
+    const Pronunciation lexicon = Pronunciation::from_map({{u"evet"_qs, u"[[E]]"_qs},
+                                                           {u"hayır"_qs, u"[[H]]"_qs},
+                                                           {u"peki"_qs, u"[[P]]"_qs},
+                                                           {u"ispanya'ya"_qs, u"[[S]]"_qs},
+                                                           {u"hoşça kalın"_qs, u"[[K]]"_qs}});
     QCOMPARE(lexicon.spoken(text), spoken);
 }
 
@@ -62,11 +65,13 @@ void TestSpeechJobs::recordings_say_the_lexicon_forms()
 {
     const QDir source(QStringLiteral(KOLVEY_SOURCE_DIR));
     QString error;
-    const Pronunciation lexicon = Pronunciation::from_file(source.filePath(u"course/pronunciation.json"_qs), &error);
+    const Pronunciation lexicon =
+        Pronunciation::from_file(source.filePath(u"course/pronunciation.json"_qs), &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    for (const QString &word : {u"tarihî"_qs, u"evet"_qs, u"hayır"_qs, u"nasıl"_qs, u"sonra"_qs, u"yarın"_qs,
-                                u"şimdi"_qs, u"peki"_qs, u"ispanya'ya"_qs, u"hoşça kalın"_qs, u"kırmızı"_qs,
-                                u"istemiyorum"_qs, u"vermeyin"_qs, u"kâğıda"_qs, u"dükkân"_qs})
+    for (const QString &word :
+         {u"tarihî"_qs, u"evet"_qs, u"hayır"_qs, u"nasıl"_qs, u"sonra"_qs, u"yarın"_qs, u"şimdi"_qs,
+          u"peki"_qs, u"ispanya'ya"_qs, u"hoşça kalın"_qs, u"kırmızı"_qs, u"istemiyorum"_qs,
+          u"vermeyin"_qs, u"kâğıda"_qs, u"dükkân"_qs})
         QVERIFY2(lexicon.keys().contains(word), qPrintable(word));
 
     QTemporaryDir dir;
@@ -74,8 +79,9 @@ void TestSpeechJobs::recordings_say_the_lexicon_forms()
     const QString list = dir.filePath(u"jobs.list"_qs);
     QProcess tool;
     tool.start(QStringLiteral(KOLVEY_SPEECHJOBS),
-               {u"--course"_qs, source.filePath(u"course/course.json"_qs), u"--data"_qs, source.filePath(u"data"_qs),
-                u"--speech-dir"_qs, dir.filePath(u"speech"_qs), u"--out"_qs, list, u"--lexicon"_qs,
+               {u"--course"_qs, source.filePath(u"course/course.json"_qs), u"--data"_qs,
+                source.filePath(u"data"_qs), u"--speech-dir"_qs, dir.filePath(u"speech"_qs),
+                u"--out"_qs, list, u"--lexicon"_qs,
                 source.filePath(u"course/pronunciation.json"_qs)});
     QVERIFY(tool.waitForFinished(60000));
     QCOMPARE(tool.exitCode(), 0);
@@ -84,22 +90,27 @@ void TestSpeechJobs::recordings_say_the_lexicon_forms()
     const QList<QByteArray> fields = f.readAll().split('\0');
     QMap<QString, QString> spoken; // file name -> text given to the synthesiser
     for (qsizetype i = 0; i + 2 < fields.size(); i += 3)
-        spoken.insert(QFileInfo(QString::fromUtf8(fields.at(i + 1))).fileName(), QString::fromUtf8(fields.at(i + 2)));
+        spoken.insert(QFileInfo(QString::fromUtf8(fields.at(i + 1))).fileName(),
+                      QString::fromUtf8(fields.at(i + 2)));
 
     // The four clips of the player naming the old bazaar.
-    for (const QString &clip : {u"hillcrest_stop_0_answer_female.mp3"_qs, u"hillcrest_stop_0_answer_male.mp3"_qs,
-                                u"southbank_stop_0_answer_female.mp3"_qs, u"southbank_stop_0_answer_male.mp3"_qs}) {
-        QVERIFY2(spoken.value(clip).contains(u"[[ta*ih'i:]]"_qs), qPrintable(clip + u": "_qs + spoken.value(clip)));
+    for (const QString &clip :
+         {u"hillcrest_stop_0_answer_female.mp3"_qs, u"hillcrest_stop_0_answer_male.mp3"_qs,
+          u"southbank_stop_0_answer_female.mp3"_qs, u"southbank_stop_0_answer_male.mp3"_qs}) {
+        QVERIFY2(spoken.value(clip).contains(u"[[ta*ih'i:]]"_qs),
+                 qPrintable(clip + u": "_qs + spoken.value(clip)));
         QVERIFY2(!spoken.value(clip).contains(u"Tarihî"_qs), qPrintable(clip));
     }
     for (auto it = spoken.begin(); it != spoken.end(); ++it)
-        QVERIFY2(lexicon.used_in(it.value()).isEmpty(), qPrintable(it.key() + u": "_qs + it.value()));
+        QVERIFY2(lexicon.used_in(it.value()).isEmpty(),
+                 qPrintable(it.key() + u": "_qs + it.value()));
 
     QMap<int, QJsonObject> chapters;
     for (int n = 2; n <= 8; ++n)
         chapters.insert(n, read_json(source.filePath(u"data/chapter%1.json"_qs.arg(n))));
     QSet<QString> used, files;
-    for (const SpeechLine &line : SpeechLines::all(read_json(source.filePath(u"course/course.json"_qs)), chapters)) {
+    for (const SpeechLine &line :
+         SpeechLines::all(read_json(source.filePath(u"course/course.json"_qs)), chapters)) {
         files.insert(line.file);
         for (const QString &key : lexicon.used_in(line.text))
             used.insert(key);

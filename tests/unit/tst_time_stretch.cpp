@@ -11,7 +11,8 @@
 namespace {
 
 // A keeper's line from the built module, as the slower listen button plays it.
-const QString CLIP = QStringLiteral(KOLVEY_BUILD_DIR "/module-stage/modules/es-tr/speech/shambles_stop_2_say.mp3");
+const QString CLIP =
+    QStringLiteral(KOLVEY_BUILD_DIR "/module-stage/modules/es-tr/speech/shambles_stop_2_say.mp3");
 
 std::vector<double> mono(const Pcm &pcm)
 {
@@ -60,7 +61,8 @@ double median_pitch(const Pcm &pcm)
     }
     if (pitches.empty())
         return 0.0;
-    std::nth_element(pitches.begin(), pitches.begin() + qsizetype(pitches.size() / 2), pitches.end());
+    std::nth_element(pitches.begin(), pitches.begin() + qsizetype(pitches.size() / 2),
+                     pitches.end());
     return pitches[pitches.size() / 2];
 }
 
@@ -92,8 +94,8 @@ void TestTimeStretch::slower_clip_is_longer_at_the_same_pitch()
     QVERIFY2(std::abs(ratio - 1.0 / 0.7) < 0.02 / 0.7, qPrintable(QString::number(ratio)));
 
     const double before = median_pitch(original), after = median_pitch(slower);
-    qInfo("%.3f s -> %.3f s (x%.4f), median pitch %.1f Hz -> %.1f Hz", original.seconds(), slower.seconds(), ratio,
-          before, after);
+    qInfo("%.3f s -> %.3f s (x%.4f), median pitch %.1f Hz -> %.1f Hz", original.seconds(),
+          slower.seconds(), ratio, before, after);
     QVERIFY2(before > 70.0, qPrintable(QString::number(before)));
     QVERIFY2(std::abs(after - before) / before < 0.03,
              qPrintable(QStringLiteral("%1 Hz before, %2 Hz after").arg(before).arg(after)));

@@ -109,7 +109,9 @@ void check_typed_forms(Report &report, const QString &path, const QJsonObject &l
                            QStringLiteral("typed %1 as \"%2\" it is refused: add that form to accept").arg(how, typed));
             if (wrong.contains(typed))
                 report.add(COURSE, where,
-                           QStringLiteral("typed %1 as \"%2\" it reads as the wrong choice %3").arg(how, typed).arg(wrong.value(typed)));
+                           QStringLiteral("typed %1 as \"%2\" it reads as the wrong choice %3")
+                               .arg(how, typed)
+                               .arg(wrong.value(typed)));
         }
     }
 }

@@ -15,7 +15,8 @@ bool word_char(const QString &text, qsizetype i)
         return true;
     // An apostrophe between letters joins a name and its suffix ("İspanya'ya").
     const bool apostrophe = c == u'\'' || c == QChar(0x2019);
-    return apostrophe && i > 0 && i + 1 < text.size() && text.at(i - 1).isLetter() && text.at(i + 1).isLetter();
+    return apostrophe && i > 0 && i + 1 < text.size() && text.at(i - 1).isLetter() &&
+           text.at(i + 1).isLetter();
 }
 
 // Alternating pieces: non-word, word, non-word, … (the first and last may be empty). Phonemes
@@ -71,14 +72,17 @@ Pronunciation Pronunciation::from_file(const QString &path, QString *error)
     QJsonParseError parse{};
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parse);
     if (!doc.isObject()) {
-        *error = parse.error != QJsonParseError::NoError ? parse.errorString() : QStringLiteral("not a JSON object");
+        *error = parse.error != QJsonParseError::NoError ? parse.errorString()
+                                                         : QStringLiteral("not a JSON object");
         return {};
     }
     QHash<QString, QString> map;
     const QJsonObject object = doc.object();
     for (auto it = object.begin(); it != object.end(); ++it) {
-        if (!it.value().isString() || it.value().toString().trimmed().isEmpty() || it.key().trimmed().isEmpty()) {
-            *error = QStringLiteral("\"%1\": the replacement must be a non-empty text").arg(it.key());
+        if (!it.value().isString() || it.value().toString().trimmed().isEmpty() ||
+            it.key().trimmed().isEmpty()) {
+            *error =
+                QStringLiteral("\"%1\": the replacement must be a non-empty text").arg(it.key());
             return {};
         }
         map.insert(it.key(), it.value().toString());
@@ -97,7 +101,8 @@ QString Pronunciation::lower(const QString &word)
     return out;
 }
 
-template<typename F> void Pronunciation::scan(const QStringList &tokens, F found) const
+template<typename F>
+void Pronunciation::scan(const QStringList &tokens, F found) const
 {
     // Words sit at the odd positions; a phrase of n words spans 2n - 1 tokens whose separators
     // are single spaces. The longest phrase that matches wins.

@@ -28,7 +28,8 @@ public:
 
 private:
     // Calls `found(first token, token count, key)` for every match, left to right.
-    template<typename F> void scan(const QStringList &tokens, F found) const;
+    template<typename F>
+    void scan(const QStringList &tokens, F found) const;
 
     QHash<QString, QString> entries;
     int longest = 1; // words in the longest key

@@ -5,8 +5,8 @@
 //
 // The job list holds, per recording, three NUL-terminated fields: the espeak-ng voice, the output
 // path and the text (fed to `xargs -0 -n3`). With a lexicon, the text is the line as the
-// synthesiser is to read it (see pronunciation.h). The list is rewritten only when its content changes,
-// so the recordings are made again only when a text, a name or a voice changes.
+// synthesiser is to read it (see pronunciation.h). The list is rewritten only when its content
+// changes, so the recordings are made again only when a text, a name or a voice changes.
 #include "pronunciation.h"
 
 #include "content/speech_lines.h"
