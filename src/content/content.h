@@ -70,7 +70,8 @@ public:
     static QMap<QString, QString> vocabulary(const QString &language = QStringLiteral("es"));
     // The merged glossary of a lessons object: the first definition of a key, venue by venue in
     // `order` (the venues it leaves out follow in the built-in table's order).
-    static QMap<QString, QString> glossary_of(const QJsonObject &lessons, const QStringList &order = {});
+    static QMap<QString, QString> glossary_of(const QJsonObject &lessons,
+                                              const QStringList &order = {});
     // The line as rich text: each glossary word becomes a link whose target is its key.
     // Text is HTML-escaped; `link_style` is put into each <a> (for the theme's link colour).
     static QString linked_line(const QString &line, const QMap<QString, QString> &glossary,

@@ -10,11 +10,15 @@ namespace {
 // function returns false at malformed text; the reader then stops where it is.
 class Scanner {
 public:
-    explicit Scanner(QByteArrayView text) : text(text) {}
+    explicit Scanner(QByteArrayView text)
+        : text(text)
+    {
+    }
 
     void skip_space()
     {
-        while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r'))
+        while (at < text.size() &&
+               (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r'))
             ++at;
     }
 
@@ -63,12 +67,26 @@ public:
                 return false;
             const char e = text[at++];
             switch (e) {
-            case '"': case '\\': case '/': raw += e; break;
-            case 'b': raw += '\b'; break;
-            case 'f': raw += '\f'; break;
-            case 'n': raw += '\n'; break;
-            case 'r': raw += '\r'; break;
-            case 't': raw += '\t'; break;
+            case '"':
+            case '\\':
+            case '/':
+                raw += e;
+                break;
+            case 'b':
+                raw += '\b';
+                break;
+            case 'f':
+                raw += '\f';
+                break;
+            case 'n':
+                raw += '\n';
+                break;
+            case 'r':
+                raw += '\r';
+                break;
+            case 't':
+                raw += '\t';
+                break;
             case 'u': {
                 if (at + 4 > text.size())
                     return false;

@@ -335,7 +335,8 @@ void Bubble::limit_height(qreal height)
 
 bool Bubble::eventFilter(QObject *watched, QEvent *event)
 {
-    if (scroll && (watched == box || watched == footer_box) && event->type() == QEvent::LayoutRequest)
+    if (scroll && (watched == box || watched == footer_box) &&
+        event->type() == QEvent::LayoutRequest)
         schedule_fit();
     return QWidget::eventFilter(watched, event);
 }

@@ -34,7 +34,8 @@ inline QString name_of(const QWidget *w)
     else if (auto *l = qobject_cast<const QLabel *>(w))
         text = l->text();
     text.replace(u'\n', u' ');
-    return QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(w->metaObject()->className()), text.left(48));
+    return QStringLiteral("%1 \"%2\"")
+        .arg(QString::fromLatin1(w->metaObject()->className()), text.left(48));
 }
 
 // "" when `w` is wholly in view, else what is wrong.
@@ -61,7 +62,10 @@ inline QString cut_text(const QWidget *w)
         if (label->wordWrap() || label->hasHeightForWidth()) {
             const int needed = label->heightForWidth(label->width());
             if (needed > label->height())
-                return QStringLiteral("%1 is cut: needs %2 px high, has %3").arg(name_of(w)).arg(needed).arg(label->height());
+                return QStringLiteral("%1 is cut: needs %2 px high, has %3")
+                    .arg(name_of(w))
+                    .arg(needed)
+                    .arg(label->height());
             return {};
         }
         const QSize needed = label->minimumSizeHint();
