@@ -6,10 +6,14 @@
 //
 //     const QStringList problems = BubbleCheck::problems(root->player_bubble, root->feedback);
 //     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+//
+// or, for every bubble on the stage, BubbleCheck::problems_in(stage.stage_scene(), feedback).
 
 #include "widgets/bubble.h"
 
 #include <QAbstractButton>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
 #include <QLabel>
 #include <QRect>
 #include <QString>
@@ -119,6 +123,24 @@ inline QStringList problems(const Bubble *bubble, const QLabel *feedback = nullp
         if (visible(l))
             if (const QString c = cut_text(l); !c.isEmpty())
                 out << c;
+    return out;
+}
+
+// The same for every bubble shown in `scene`, each line led by the bubble's place; `feedback`
+// is checked in the bubble that holds it.
+inline QStringList problems_in(const QGraphicsScene *scene, const QLabel *feedback = nullptr)
+{
+    QStringList out;
+    for (QGraphicsItem *item : scene->items(Qt::AscendingOrder)) {
+        auto *proxy = qgraphicsitem_cast<QGraphicsProxyWidget *>(item);
+        auto *bubble = proxy && proxy->isVisible() ? qobject_cast<Bubble *>(proxy->widget()) : nullptr;
+        if (!bubble)
+            continue;
+        const bool holds = feedback && bubble->isAncestorOf(feedback);
+        const QString place = QStringLiteral("bubble at (%1, %2): ").arg(proxy->x()).arg(proxy->y());
+        for (const QString &line : problems(bubble, holds ? feedback : nullptr))
+            out << place + line;
+    }
     return out;
 }
 

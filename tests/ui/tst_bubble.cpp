@@ -451,6 +451,10 @@ private slots:
         QVERIFY2(found.contains(u"\"3   Elige\" is not wholly in view"), qPrintable(found));
         QVERIFY2(found.contains(u"\"Completar misión →\" is cut"), qPrintable(found));
         QVERIFY2(found.contains(u"QLabel \"" + unwrapped->text().left(20)), qPrintable(found));
+        // Over the whole scene the same, led by the bubble's place.
+        const QStringList in_scene = BubbleCheck::problems_in(&scene);
+        QCOMPARE(in_scene.size(), BubbleCheck::problems(parts.bubble).size());
+        QVERIFY(in_scene.first().startsWith(u"bubble at (400, 300): "));
     }
 
     void height_cap_data()
