@@ -133,11 +133,13 @@ inline QStringList problems_in(const QGraphicsScene *scene, const QLabel *feedba
     QStringList out;
     for (QGraphicsItem *item : scene->items(Qt::AscendingOrder)) {
         auto *proxy = qgraphicsitem_cast<QGraphicsProxyWidget *>(item);
-        auto *bubble = proxy && proxy->isVisible() ? qobject_cast<Bubble *>(proxy->widget()) : nullptr;
+        auto *bubble =
+            proxy && proxy->isVisible() ? qobject_cast<Bubble *>(proxy->widget()) : nullptr;
         if (!bubble)
             continue;
         const bool holds = feedback && bubble->isAncestorOf(feedback);
-        const QString place = QStringLiteral("bubble at (%1, %2): ").arg(proxy->x()).arg(proxy->y());
+        const QString place =
+            QStringLiteral("bubble at (%1, %2): ").arg(proxy->x()).arg(proxy->y());
         for (const QString &line : problems(bubble, holds ? feedback : nullptr))
             out << place + line;
     }
