@@ -3,6 +3,7 @@
 #include "content/content.h"
 #include "distribution/modules.h"
 #include "platform/features.h"
+#include "platform/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,11 +63,11 @@ int run(const QStringList &user_args)
             dir = arg.mid(9);
     if (dir.isEmpty())
         return 1;
-    QDir().mkpath(dir);
     const QJsonObject out = report();
-    QFile file(QDir(dir).filePath(QStringLiteral("export-probe.json")));
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(QJsonDocument(out).toJson(QJsonDocument::Indented));
+    // A check whose report is missing has not passed, whatever it found.
+    if (!Files::write_atomically(QDir(dir).filePath(QStringLiteral("export-probe.json")),
+                                 QJsonDocument(out).toJson(QJsonDocument::Indented)))
+        return 1;
     return out.value(u"ok").toBool() ? 0 : 1;
 }
 

@@ -1,7 +1,10 @@
 #include "content.h"
 
 #include "distribution/modules.h"
+#include "json_order.h"
 
+#include <QFile>
+#include <QHash>
 #include <QJsonArray>
 
 #include <array>
@@ -267,6 +270,31 @@ QJsonObject Content::lesson(const QString &venue_id, int step, const QString &la
     return lessons_for(language).value(venue_id).toArray().at(step).toObject();
 }
 
+QStringList Content::course_order(const QString &section)
+{
+    // Read from the file once per parsed course: the parsed object is shared, so comparing it
+    // with the one the orders were read for is cheap while the course stays the same.
+    struct Orders {
+        QJsonObject course;
+        QHash<QString, QStringList> sections;
+    };
+    static Orders cached;
+    const QJsonObject course = Modules::data();
+    if (course.isEmpty())
+        return {};
+    if (cached.course != course) {
+        cached = Orders{course, {}};
+        QFile file(Modules::resource(QStringLiteral("course.json")));
+        const QByteArray text = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        for (const QString &name : {QStringLiteral("lessons"), QStringLiteral("quests")})
+            cached.sections.insert(name, JsonOrder::keys(text, {name}));
+    }
+    const auto it = cached.sections.constFind(section);
+    if (it != cached.sections.constEnd())
+        return *it;
+    return JsonOrder::ordered_keys(course.value(section).toObject(), {});
+}
+
 QString Content::normalize(const QString &value)
 {
     // Simple one-to-one lower-casing, code point by code point: QString::toLower() turns "İ"
@@ -319,19 +347,23 @@ bool Content::accepts(const QJsonObject &lesson, const QString &answer)
 
 QMap<QString, QString> Content::vocabulary(const QString &language)
 {
-    return glossary_of(lessons_for(language));
+    return glossary_of(lessons_for(language), course_order(QStringLiteral("lessons")));
 }
 
-QMap<QString, QString> Content::glossary_of(const QJsonObject &lessons)
+QMap<QString, QString> Content::glossary_of(const QJsonObject &lessons, const QStringList &order)
 {
     QMap<QString, QString> glossary;
-    // QJsonObject keeps its keys sorted, not in file order; the venues' own order (chapter by
-    // chapter, as the course is written) decides which definition comes first instead.
-    QStringList order = all_ids();
-    for (const QString &key : lessons.keys())
-        if (!order.contains(key))
-            order << key;
-    for (const QString &venue : std::as_const(order)) {
+    // QJsonObject keeps its keys sorted: the first definition of a word is decided by the
+    // course file's venue order, which the caller reads from the file.
+    QStringList venues = order;
+    for (const QString &id : all_ids())
+        if (!venues.contains(id))
+            venues << id;
+    const QStringList sorted = lessons.keys();
+    for (const QString &key : sorted)
+        if (!venues.contains(key))
+            venues << key;
+    for (const QString &venue : std::as_const(venues)) {
         for (const QJsonValue &step : lessons.value(venue).toArray()) {
             const QJsonObject words = step.toObject().value(u"words").toObject();
             for (auto w = words.begin(); w != words.end(); ++w)

@@ -61,11 +61,17 @@ public:
     static QJsonObject lessons_for(const QString &language = QStringLiteral("tr"));
     static QJsonObject lesson(const QString &venue_id, int step, const QString &language = QStringLiteral("tr"));
 
+    // The keys of the mounted course file's `section` object ("lessons", "quests") in the order
+    // the file writes them, which is the course's own order; empty without a course.
+    static QStringList course_order(const QString &section);
+
     static QString normalize(const QString &value);
     static bool accepts(const QJsonObject &lesson, const QString &answer);
     static QMap<QString, QString> vocabulary(const QString &language = QStringLiteral("es"));
-    // The merged glossary of a lessons object: the first definition of a key, in venue order.
-    static QMap<QString, QString> glossary_of(const QJsonObject &lessons);
+    // The merged glossary of a lessons object: the first definition of a key, venue by venue in
+    // `order` (the venues it leaves out follow in the built-in table's order).
+    static QMap<QString, QString> glossary_of(const QJsonObject &lessons,
+                                              const QStringList &order = {});
     // The line as rich text: each glossary word becomes a link whose target is its key.
     // Text is HTML-escaped; `link_style` is put into each <a> (for the theme's link colour).
     static QString linked_line(const QString &line, const QMap<QString, QString> &glossary,

@@ -1,6 +1,8 @@
 #include "discovery.h"
 
 #include "chapter_content.h"
+#include "content.h"
+#include "json_order.h"
 #include "distribution/modules.h"
 #include "languages.h"
 #include "profile/profile.h"
@@ -12,7 +14,7 @@ QJsonObject Discovery::tasks()
 
 QStringList Discovery::ids()
 {
-    return tasks().keys();
+    return JsonOrder::ordered_keys(tasks(), Content::course_order(QStringLiteral("quests")));
 }
 
 int Discovery::state(const Profile &profile, const QString &id)

@@ -22,7 +22,7 @@ public:
     static QJsonObject tasks();
     static QJsonObject task(const QString &id) { return tasks().value(id).toObject(); }
     static bool has(const QString &id) { return tasks().contains(id); }
-    // The quest ids in table order (the order the course data reads them in).
+    // The quest ids in table order: the order in which the course file lists them.
     static QStringList ids();
 
     static int state(const Profile &profile, const QString &id);

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QSaveFile>
+#include <QUrl>
 
 namespace {
 
@@ -91,11 +93,13 @@ bool Modules::mount(const QString &pair)
     const QString installed = installed_path(pair);
     const QString shipped = shipped_path(pair);
     if (QFile::exists(shipped) && !digest_matches(installed, digest)) {
+        // Another running game may have the old copy mounted (mapped): the new copy goes to a
+        // temporary file that replaces it, never over the old bytes.
         QFile in(shipped);
         QDir().mkpath(installed_dir());
-        QFile out(installed);
-        if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            out.write(in.readAll());
+        QSaveFile out(installed);
+        if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly) && out.write(in.readAll()) == in.size())
+            out.commit();
     }
 
     for (const QString &candidate : {native_path(pair), installed}) {

@@ -5,7 +5,7 @@
 
 Key Input::from_scan_code(quint32 scan_code)
 {
-    // X11 key codes: evdev codes + 8.
+    // X11 and Wayland key codes: evdev codes + 8.
     switch (scan_code) {
     case 25: return Key::W;
     case 38: return Key::A;
@@ -33,12 +33,101 @@ Key Input::from_scan_code(quint32 scan_code)
     }
 }
 
-Key Input::physical(const QKeyEvent *event)
+Key Input::from_windows_scan_code(quint32 scan_code)
 {
-    if (event->nativeScanCode() != 0 && QGuiApplication::platformName() == u"xcb")
-        return from_scan_code(event->nativeScanCode());
-    const bool keypad = event->modifiers() & Qt::KeypadModifier;
-    switch (event->key()) {
+    // Scan code set 1 as Windows reports it; the arrows and the keypad's Enter are extended
+    // keys (0x100 added), the keypad's digits are not, whatever the Num Lock state.
+    switch (scan_code & 0x1ff) {
+    case 0x11: return Key::W;
+    case 0x1e: return Key::A;
+    case 0x1f: return Key::S;
+    case 0x20: return Key::D;
+    case 0x12: return Key::E;
+    case 0x2f: return Key::V;
+    case 0x02: return Key::Digit1;
+    case 0x03: return Key::Digit2;
+    case 0x04: return Key::Digit3;
+    case 0x4f: return Key::Keypad1;
+    case 0x50: return Key::Keypad2;
+    case 0x51: return Key::Keypad3;
+    case 0x1c: return Key::Return;
+    case 0x11c: return Key::KeypadEnter;
+    case 0x01: return Key::Escape;
+    case 0x57: return Key::F11;
+    case 0x148: return Key::Up;
+    case 0x150: return Key::Down;
+    case 0x14b: return Key::Left;
+    case 0x14d: return Key::Right;
+    case 0x39: return Key::Space;
+    case 0x0f: return Key::Tab;
+    default: return Key::Unknown;
+    }
+}
+
+Key Input::from_windows_virtual_key(quint32 virtual_key)
+{
+    // Digits, keypad, arrows and the other keys keep their virtual key on every layout; the
+    // letters follow the layout, so this is only used when an event has no scan code.
+    switch (virtual_key) {
+    case 'W': return Key::W;
+    case 'A': return Key::A;
+    case 'S': return Key::S;
+    case 'D': return Key::D;
+    case 'E': return Key::E;
+    case 'V': return Key::V;
+    case '1': return Key::Digit1;
+    case '2': return Key::Digit2;
+    case '3': return Key::Digit3;
+    case 0x61: return Key::Keypad1;
+    case 0x62: return Key::Keypad2;
+    case 0x63: return Key::Keypad3;
+    case 0x0d: return Key::Return;
+    case 0x1b: return Key::Escape;
+    case 0x7a: return Key::F11;
+    case 0x26: return Key::Up;
+    case 0x28: return Key::Down;
+    case 0x25: return Key::Left;
+    case 0x27: return Key::Right;
+    case 0x20: return Key::Space;
+    case 0x09: return Key::Tab;
+    default: return Key::Unknown;
+    }
+}
+
+Key Input::from_mac_key_code(quint32 key_code)
+{
+    // macOS virtual key codes name positions on the keyboard, whatever the layout.
+    switch (key_code) {
+    case 0x0d: return Key::W;
+    case 0x00: return Key::A;
+    case 0x01: return Key::S;
+    case 0x02: return Key::D;
+    case 0x0e: return Key::E;
+    case 0x09: return Key::V;
+    case 0x12: return Key::Digit1;
+    case 0x13: return Key::Digit2;
+    case 0x14: return Key::Digit3;
+    case 0x53: return Key::Keypad1;
+    case 0x54: return Key::Keypad2;
+    case 0x55: return Key::Keypad3;
+    case 0x24: return Key::Return;
+    case 0x4c: return Key::KeypadEnter;
+    case 0x35: return Key::Escape;
+    case 0x67: return Key::F11;
+    case 0x7e: return Key::Up;
+    case 0x7d: return Key::Down;
+    case 0x7b: return Key::Left;
+    case 0x7c: return Key::Right;
+    case 0x31: return Key::Space;
+    case 0x30: return Key::Tab;
+    default: return Key::Unknown;
+    }
+}
+
+Key Input::from_key(int key, Qt::KeyboardModifiers modifiers)
+{
+    const bool keypad = modifiers & Qt::KeypadModifier;
+    switch (key) {
     case Qt::Key_W: return Key::W;
     case Qt::Key_A: return Key::A;
     case Qt::Key_S: return Key::S;
@@ -60,6 +149,30 @@ Key Input::physical(const QKeyEvent *event)
     case Qt::Key_Tab: return Key::Tab;
     default: return Key::Unknown;
     }
+}
+
+Key Input::physical(const QKeyEvent *event)
+{
+    return physical(event, QGuiApplication::platformName());
+}
+
+Key Input::physical(const QKeyEvent *event, QStringView platform)
+{
+    const quint32 scan = event->nativeScanCode();
+    const quint32 virtual_key = event->nativeVirtualKey();
+    if (scan != 0 && (platform == u"xcb" || platform.startsWith(u"wayland")))
+        return from_scan_code(scan);
+    if (platform == u"windows") {
+        if (scan != 0)
+            return from_windows_scan_code(scan);
+        if (virtual_key != 0)
+            return from_windows_virtual_key(virtual_key);
+    }
+    // On macOS the A key's code is 0, so a code of 0 counts only on an event that came from
+    // the system, which always carries the modifier flags word (never 0 there).
+    if (platform == u"cocoa" && (virtual_key != 0 || event->nativeModifiers() != 0))
+        return from_mac_key_code(virtual_key);
+    return from_key(event->key(), event->modifiers());
 }
 
 QSet<Key> &Input::held_keys()

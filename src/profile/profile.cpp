@@ -556,6 +556,11 @@ void Profile::note(const QString &field, const char *reason)
     repaired << field + QStringLiteral(": ") + QString::fromUtf8(reason);
 }
 
+void Profile::note_one_stage_repair(const QString &quest)
+{
+    repaired << QStringLiteral("discovery: \"%1\" has one stage; state 2 set back to 1").arg(quest);
+}
+
 bool Profile::restore()
 {
     repaired.clear();
@@ -663,19 +668,20 @@ bool Profile::restore()
     const QJsonValue stored_progress = root.value(u"course_progress");
     if (stored_progress.isObject()) {
         const QJsonObject all = stored_progress.toObject();
-        QString used;
-        for (const QString &key : {pair_id(), learning_language}) {
-            if (all.value(key).isObject()) {
-                progress = all.value(key).toObject();
-                used = key;
-                found = true;
-                break;
-            }
+        // The learning language's entry stands in only for a missing one of this pair; an
+        // entry of this pair that is not an object leaves the file to be read as first format.
+        const QJsonValue own = all.value(pair_id());
+        const QString used = own.isUndefined() ? learning_language : pair_id();
+        if (all.value(used).isObject()) {
+            progress = all.value(used).toObject();
+            found = true;
+        } else if (!own.isUndefined()) {
+            note(QStringLiteral("course_progress"), WRONG_TYPE);
         }
         // Progress of other pairs rides along unchanged; the entry that was used becomes this
         // pair's, which is always written from the fields.
         for (auto it = all.begin(); it != all.end(); ++it)
-            if (it.value().isObject() && it.key() != used && it.key() != pair_id())
+            if (it.value().isObject() && !(found && it.key() == used) && it.key() != pair_id())
                 course_progress.insert(it.key(), it.value());
         if (found && used != pair_id())
             note(QStringLiteral("course_progress"), "entry found under the learning language");
@@ -823,7 +829,8 @@ void Profile::read_progress(const QJsonObject &progress)
     previous_round_points = whole_field(progress, QStringLiteral("previous_round_points"), 0, MAX_COUNT, 0);
 
     // Quests in table order. A rewarded quest is finished; a finished one without its reward is
-    // reopened at the state from which it can be finished again.
+    // reopened at the state from which it can be finished again, and a one-stage quest stored
+    // as picked up (a state it never has) goes back to accepted, from where it can be finished.
     const QJsonValue stored_discovery = progress.value(u"discovery");
     const QJsonObject states = stored_discovery.toObject();
     const QSet<QString> quest_rewards = text_set(progress.value(u"discovery_rewards"));
@@ -843,6 +850,9 @@ void Profile::read_progress(const QJsonObject &progress)
         } else if (state == 3) {
             state = two_stage(id) ? 2 : 1;
             quest_repaired = true;
+        } else if (state == 2 && !two_stage(id)) {
+            state = 1;
+            note_one_stage_repair(id);
         }
         discovery.insert(id, state);
     }
@@ -1022,8 +1032,9 @@ void Profile::apply_cloud(const QJsonObject &data)
             completed << venue;
     }
 
-    // Quests keep the same rule as a restored file: rewarded means finished, and a finished
-    // quest without its reward can be finished again.
+    // Quest states as the service holds them. A quest it holds as finished stays finished even
+    // without points: reopening it would let the player earn here what the service never gave.
+    // Only a state the quest cannot have is mended: a one-stage quest is never picked up.
     for (const QJsonValue &item : data.value(u"quests").toArray()) {
         const QJsonObject quest = item.toObject();
         const QString id = quest.value(u"quest").toString();
@@ -1032,10 +1043,12 @@ void Profile::apply_cloud(const QJsonObject &data)
         int state = int(whole_in(quest.value(u"state"), 0, 3));
         if (quest.value(u"points").toDouble() > 0)
             append_new(discovery_rewards, id);
-        if (discovery_rewards.contains(id))
+        if (discovery_rewards.contains(id)) {
             state = 3;
-        else if (state == 3)
-            state = two_stage(id) ? 2 : 1;
+        } else if (state == 2 && !two_stage(id)) {
+            state = 1;
+            note_one_stage_repair(id);
+        }
         discovery.insert(id, state);
     }
 
@@ -1068,10 +1081,15 @@ void Profile::apply_cloud(const QJsonObject &data)
         if (n.isDouble() && in_range(n, 2, 8))
             set_unlocked(int(n.toDouble()));
 
+    // A valid birth date gives the age; the service's age stands in when there is none.
     const QJsonValue age = cloud_profile.value(u"age");
-    declared_age = (age.isDouble() && in_range(age, 1, 120)) ? int(age.toDouble()) : 0;
     const QString born = cloud_profile.value(u"birth_date").toString();
     birth_date = BirthDate::valid(born) ? born : QString();
+    const int age_from_date = birth_date.isEmpty() ? -1 : BirthDate::age(birth_date);
+    if (age_from_date >= 1 && age_from_date <= 120)
+        declared_age = age_from_date;
+    else
+        declared_age = (age.isDouble() && in_range(age, 1, 120)) ? int(age.toDouble()) : 0;
     const QJsonValue cloud_avatar = cloud_profile.value(u"avatar");
     if (cloud_avatar.isDouble())
         avatar = int(whole_in(cloud_avatar, 0, Avatars::COUNT - 1));

@@ -80,7 +80,8 @@ public:
     QJsonObject course_progress;
     bool load_warning = false;
     bool save_error = false;
-    // What the last `restore` could not take as stored, one "field: reason" line each.
+    // What the last `restore` (and a later `apply_cloud`) could not take as stored, one
+    // "field: reason" line each.
     QStringList repaired;
 
     // "<meaning>-<learning>", "es-tr".
@@ -127,6 +128,7 @@ public:
 private:
     void read_progress(const QJsonObject &progress);
     void note(const QString &field, const char *reason);
+    void note_one_stage_repair(const QString &quest);
     // A whole number in [lo, hi] (clamped), or `fallback` when it is not a number; noted unless
     // it was stored as such.
     qint64 whole_field(const QJsonObject &object, const QString &key, qint64 lo, qint64 hi, qint64 fallback);

@@ -1,6 +1,8 @@
 #include "profile_course.h"
 
 #include "content/chapter_content.h"
+#include "content/content.h"
+#include "content/json_order.h"
 #include "distribution/modules.h"
 
 #include <QFile>
@@ -15,15 +17,15 @@ std::shared_ptr<const ProfileCourse> &cached()
     return course;
 }
 
-QJsonObject read_object(const QString &file, bool *ok = nullptr)
+QJsonObject read_object(const QString &file, bool *ok = nullptr, QByteArray *text = nullptr)
 {
     QFile in(file);
-    QJsonParseError error{};
-    const QJsonDocument doc = in.open(QIODevice::ReadOnly)
-                                  ? QJsonDocument::fromJson(in.readAll(), &error)
-                                  : QJsonDocument();
+    const QByteArray bytes = in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes);
     if (ok)
         *ok = doc.isObject();
+    if (text)
+        *text = bytes;
     return doc.object();
 }
 
@@ -49,7 +51,7 @@ std::shared_ptr<const ProfileCourse> ProfileCourse::current()
     QHash<int, QJsonObject> chapters;
     for (int n = 2; n <= 8; ++n)
         chapters.insert(n, ChapterContent::data(n));
-    auto built = from_json(course, chapters);
+    auto built = from_json(course, chapters, Content::course_order(QStringLiteral("quests")));
     if (!course.isEmpty())
         cached() = built;
     return built;
@@ -61,7 +63,8 @@ void ProfileCourse::forget_current()
 }
 
 std::shared_ptr<const ProfileCourse>
-ProfileCourse::from_json(const QJsonObject &course, const QHash<int, QJsonObject> &chapters)
+ProfileCourse::from_json(const QJsonObject &course, const QHash<int, QJsonObject> &chapters,
+                         const QStringList &quest_order)
 {
     auto out = std::make_shared<ProfileCourse>();
     out->learning = course.value(u"learning").toString();
@@ -85,22 +88,22 @@ ProfileCourse::from_json(const QJsonObject &course, const QHash<int, QJsonObject
     }
 
     const QJsonObject quests = course.value(u"quests").toObject();
-    for (auto q = quests.begin(); q != quests.end(); ++q) {
+    for (const QString &id : JsonOrder::ordered_keys(quests, quest_order)) {
         Quest quest;
-        const QJsonValue points = q.value().toObject().value(u"points");
+        const QJsonValue points = quests.value(id).toObject().value(u"points");
         quest.points = points.isDouble() ? int(qBound(0.0, points.toDouble(), 1e6)) : 0;
         // The kind comes from the first chapter file (2 to 8) that lists the quest.
         QString kind;
         for (int n = 2; n <= 8; ++n) {
             const QJsonObject listed = chapters.value(n).value(u"quests").toObject();
-            if (listed.contains(q.key())) {
-                kind = listed.value(q.key()).toObject().value(u"kind").toString();
+            if (listed.contains(id)) {
+                kind = listed.value(id).toObject().value(u"kind").toString();
                 break;
             }
         }
-        quest.two_stage = q.key() == u"apples" || q.key() == u"park" || kind == u"deliver";
-        out->quest_ids << q.key();
-        out->quests.insert(q.key(), quest);
+        quest.two_stage = id == u"apples" || id == u"park" || kind == u"deliver";
+        out->quest_ids << id;
+        out->quests.insert(id, quest);
     }
 
     for (const QString &word : words_of(course.value(u"words")))
@@ -115,11 +118,12 @@ std::shared_ptr<const ProfileCourse> ProfileCourse::from_files(const QString &co
                                                                const QString &data_dir)
 {
     bool ok = false;
-    const QJsonObject course = read_object(course_file, &ok);
+    QByteArray text;
+    const QJsonObject course = read_object(course_file, &ok, &text);
     if (!ok)
         return nullptr;
     QHash<int, QJsonObject> chapters;
     for (int n = 2; n <= 8; ++n)
         chapters.insert(n, read_object(data_dir + QStringLiteral("/chapter%1.json").arg(n)));
-    return from_json(course, chapters);
+    return from_json(course, chapters, JsonOrder::keys(text, {QStringLiteral("quests")}));
 }

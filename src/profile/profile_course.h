@@ -23,9 +23,12 @@ public:
     // The course of the mounted module and the application's chapter data files. The result is
     // kept for the process once a course is mounted; before that an empty course is returned.
     static std::shared_ptr<const ProfileCourse> current();
-    // A course from parsed data: the course file's object and the chapter files by number.
+    // A course from parsed data: the course file's object, the chapter files by number and the
+    // order in which the course file lists its quests (a parsed object has lost it; quests it
+    // leaves out follow sorted).
     static std::shared_ptr<const ProfileCourse> from_json(const QJsonObject &course,
-                                                          const QHash<int, QJsonObject> &chapters);
+                                                          const QHash<int, QJsonObject> &chapters,
+                                                          const QStringList &quest_order = {});
     // A course read from a course file and a folder holding "chapter2.json" … "chapter8.json";
     // nullptr when the course file cannot be read as a JSON object. Missing chapter files read
     // as empty.
@@ -35,7 +38,7 @@ public:
 
     QString learning;       // the course's learning language
     QSet<QString> glossary; // keys of the learning language's glossary
-    QStringList quest_ids;  // the quest table in table order
+    QStringList quest_ids;  // the quest table in the course file's order
     QHash<QString, Quest> quests;
     QStringList words; // the word list in course order, without repeats
     QSet<QString> word_set;

@@ -39,14 +39,14 @@ QPointF ActorApproach::position() const
     if (kind == u"peer") {
         for (const QJsonValue &v : town->online_players()) {
             const QJsonObject record = v.toObject();
-            if (record.value(u"uid").toInt() == target)
+            if (TownV2::peer_uid(record) == target)
                 return town->peer_position(record);
         }
     }
     return {none, none};
 }
 
-bool ActorApproach::begin(const QString &type, int id)
+bool ActorApproach::begin(const QString &type, qint64 id)
 {
     cancel();
     kind = type;

@@ -28,7 +28,7 @@ public:
 
     TownV2 *town = nullptr;
     QString kind;      // "" idle, "bot" a street walker, "peer" another player
-    int target = 0;    // the walker's index (4 or 5) or the other player's uid
+    qint64 target = 0; // the walker's index (4 or 5) or the other player's uid
     bool pending = false; // walking toward the target
     double elapsed = 0;
     QPointF previous_direction{1, 0};
@@ -39,7 +39,7 @@ public:
 
     // Starts approaching a walker ("bot", 4 or 5) or another player ("peer", uid). False, and
     // idle again, when the target is gone or no meeting spot can be reached.
-    bool begin(const QString &type, int id);
+    bool begin(const QString &type, qint64 id);
     // Ends any approach at once, without an event.
     void cancel();
     // One step; the town calls it every frame, also while locked.

@@ -394,7 +394,7 @@ void TownPainter::street(QPainter &p, const TownV2 &town)
         case Peer: {
             const QJsonObject record = peers[f.index].toObject();
             const QPointF at = town.peer_position(record);
-            const PeerMotion motion = town.peer_motion.value(record.value(u"uid").toInt(), PeerMotion{at});
+            const PeerMotion motion = town.peer_motion.value(TownV2::peer_uid(record), PeerMotion{at});
             const double h = TownMap::world_height(at);
             person(p, town, at, Avatars::clamp(record.value(u"avatar").toInt()), motion.facing, motion.phase,
                    false, h, true);

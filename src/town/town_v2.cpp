@@ -165,11 +165,16 @@ void TownV2::start_trip()
 
 QPointF TownV2::peer_position(const QJsonObject &record) const
 {
-    const int uid = record.value(u"uid").toInt();
-    const auto it = peer_motion.constFind(uid);
+    const auto it = peer_motion.constFind(peer_uid(record));
     if (it != peer_motion.constEnd())
         return it->position;
     return {record.value(u"x").toDouble(), record.value(u"y").toDouble()};
+}
+
+qint64 TownV2::peer_uid(const QJsonObject &record)
+{
+    // User ids run past 2^31; a 32-bit read would fold them all into 0.
+    return record.value(u"uid").toInteger();
 }
 
 void TownV2::press(QPointF p)
@@ -179,7 +184,7 @@ void TownV2::press(QPointF p)
     for (const QJsonValue &v : std::as_const(peers)) {
         const QJsonObject record = v.toObject();
         if (in_person_box(p, peer_position(record))) {
-            emit peer_selected(record.value(u"uid").toInt());
+            emit peer_selected(peer_uid(record));
             return;
         }
     }
@@ -332,10 +337,10 @@ void TownV2::patrol(double delta)
 
 void TownV2::update_peers(double delta)
 {
-    QSet<int> present;
+    QSet<qint64> present;
     for (const QJsonValue &v : std::as_const(peers)) {
         const QJsonObject record = v.toObject();
-        const int uid = record.value(u"uid").toInt();
+        const qint64 uid = peer_uid(record);
         const QPointF reported(record.value(u"x").toDouble(), record.value(u"y").toDouble());
         present.insert(uid);
         auto it = peer_motion.find(uid);

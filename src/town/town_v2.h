@@ -68,7 +68,7 @@ public:
     std::array<double, PEOPLE> npc_wait{};
     std::array<double, PEOPLE> npc_phases{};
     std::array<QPointF, PEOPLE> npc_directions;
-    QHash<int, PeerMotion> peer_motion;
+    QHash<qint64, PeerMotion> peer_motion; // by the other player's uid
     QList<int> walker_avatars;
     ActorApproach approach;
     QPointF pointer{-1e6, -1e6};   // the pointer in town coordinates, for `hover_venue`
@@ -124,13 +124,15 @@ public:
     QPointF player_head() const;
     // The drawn position of another player: its motion entry, else its reported position.
     QPointF peer_position(const QJsonObject &record) const;
+    // A peer record's "uid" as a 64-bit whole number; 0 when it is not one.
+    static qint64 peer_uid(const QJsonObject &record);
 
 signals:
     void arrived(const QString &venue);
     void trip_finished();
-    void peer_selected(int uid);
+    void peer_selected(qint64 uid);
     void walker_selected(int index);
-    void actor_arrived(const QString &kind, int id);
+    void actor_arrived(const QString &kind, qint64 id); // a walker's index or a uid
     void actor_unreachable();
     void redraw_requested();
 

@@ -1,5 +1,7 @@
 #include "speech.h"
 
+#include "time_stretch.h"
+
 #include "content/languages.h"
 #include "distribution/modules.h"
 #include "platform/audio_out.h"
@@ -38,6 +40,13 @@ void Speech::prompt_line(const QString &venue, int step)
 }
 
 void Speech::replay(const QString &path) { play_lines({path}); }
+
+void Speech::replay_slower(const QString &path)
+{
+    stop();
+    if (is_enabled)
+        start_line(path, SLOWER_TEMPO);
+}
 
 void Speech::correct_exchange(const QString &venue, int step, int avatar)
 {
@@ -93,7 +102,11 @@ void Speech::advance()
         emit line_finished();
         return;
     }
-    const QString path = pending.takeFirst();
+    start_line(pending.takeFirst(), 1.0);
+}
+
+void Speech::start_line(const QString &path, double tempo)
+{
     const QString file = file_for(path);
     if (file.isEmpty() || !QFile::exists(file)) {
         qCWarning(lcSpeech).noquote() << QStringLiteral("Falta la grabación: ") + path;
@@ -101,7 +114,18 @@ void Speech::advance()
     }
     out->set_volume_db(volume_db(volume_level));
     // An unreadable or undecodable file stalls the sequence like a missing one.
-    if (!out->play_file(file)) {
+    bool playing = false;
+    if (tempo == 1.0) {
+        playing = out->play_file(file);
+    } else {
+        QFile f(file);
+        const Pcm slower = f.open(QIODevice::ReadOnly) ? TimeStretch::stretched(Mp3Decoder::decode(f.readAll()), tempo)
+                                                       : Pcm();
+        if (slower.valid())
+            out->play(slower);
+        playing = slower.valid();
+    }
+    if (!playing) {
         qCWarning(lcSpeech).noquote() << QStringLiteral("Grabación ilegible: ") + path;
         return;
     }

@@ -21,6 +21,7 @@ class Speech : public QObject {
     Q_OBJECT
 public:
     static constexpr double DEFAULT_LEVEL = 0.85;
+    static constexpr double SLOWER_TEMPO = 0.7;
 
     // Plays through `output` (not owned); without one, creates the platform's output as a child.
     explicit Speech(AudioOut *output = nullptr, QObject *parent = nullptr);
@@ -32,6 +33,9 @@ public:
     void prompt_line(const QString &venue, int step);
     // One recording alone (the listen buttons).
     void replay(const QString &path);
+    // One recording alone at SLOWER_TEMPO of its speed, its pitch kept (the slower listen
+    // buttons); like `replay` it plays nothing when disabled, at the set level, and is counted.
+    void replay_slower(const QString &path);
     // The player's right answer in the avatar's voice, then the person's reply.
     void correct_exchange(const QString &venue, int step, int avatar);
     // Drops the queue and silences the channel; announces nothing.
@@ -60,6 +64,9 @@ signals:
 
 private:
     void advance();
+    // Plays one line at `tempo` of its speed and announces it; a recording that is missing or
+    // cannot be decoded is only logged, and nothing plays.
+    void start_line(const QString &path, double tempo);
     void channel_finished();
     static QString file_for(const QString &path);
 

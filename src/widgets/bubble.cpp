@@ -169,7 +169,7 @@ void Bubble::change_tail(const std::function<void()> &change)
 
 void Bubble::set_content(QWidget *content)
 {
-    frame->addWidget(content);
+    frame->insertWidget(0, content);
 }
 
 QWidget *Bubble::content() const
@@ -177,10 +177,34 @@ QWidget *Bubble::content() const
     if (scroll)
         return box;
     for (int i = 0; i < frame->count(); ++i) {
-        if (QWidget *w = frame->itemAt(i)->widget())
+        QWidget *w = frame->itemAt(i)->widget();
+        if (w && w != footer_box)
             return w;
     }
     return nullptr;
+}
+
+QVBoxLayout *Bubble::footer()
+{
+    if (!footer_box) {
+        footer_box = new QWidget;
+        footer_box->setAttribute(Qt::WA_TranslucentBackground);
+        auto *layout = new QVBoxLayout(footer_box);
+        layout->setContentsMargins(0, FOOTER_SPACING, 0, 0);
+        layout->setSpacing(FOOTER_SPACING);
+        frame->addWidget(footer_box);
+        // A capped bubble fits again when the footer changes; an uncapped one hears of it
+        // through its own layout.
+        footer_box->installEventFilter(this);
+    }
+    return static_cast<QVBoxLayout *>(footer_box->layout());
+}
+
+int Bubble::footer_height(int width) const
+{
+    if (!footer_box || footer_box->isHidden())
+        return 0;
+    return needed_height(footer_box, width);
 }
 
 QGraphicsProxyWidget *Bubble::place(QGraphicsScene *scene, QPointF at, qreal z)
@@ -254,11 +278,12 @@ bool Bubble::event(QEvent *event)
 
 void Bubble::follow_content()
 {
-    if (scroll)
+    if (scroll || (!content() && !footer_box))
         return;
-    // Grows to fit; a size that a screen gave it stays as long as the content fits in it.
+    // Exactly as tall as what it holds, so hidden lines give their room back. An empty bubble
+    // keeps the size it was given.
     const int width = std::max(this->width(), frame->totalMinimumSize().width());
-    const int height = std::max(this->height(), needed_height(this, width));
+    const int height = needed_height(this, width);
     if (width != this->width() || height != this->height())
         resize(width, height);
 }
@@ -286,13 +311,15 @@ void Bubble::limit_height(qreal height)
     cap = height;
     frame->removeWidget(content);
     box = content;
-    content->setMinimumWidth(width() - 4 * MARGIN);
+    // The width the content is laid out at is set by each fit, so that the measured height is
+    // the one it gets (see `fit`).
+    content->setMinimumWidth(width() - 2 * MARGIN);
     content->setSizePolicy(QSizePolicy::Expanding, content->sizePolicy().verticalPolicy());
 
     scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
     scroll->setWidget(content);
     // The panel shows through: the scroll area, its viewport and the content paint no ground.
@@ -300,7 +327,7 @@ void Bubble::limit_height(qreal height)
     scroll->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
     scroll->verticalScrollBar()->setStyleSheet(QString::fromLatin1(SCROLL_BAR_STYLE));
-    frame->addWidget(scroll);
+    frame->insertWidget(0, scroll);
 
     content->installEventFilter(this);
     schedule_fit();
@@ -308,7 +335,8 @@ void Bubble::limit_height(qreal height)
 
 bool Bubble::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == box && event->type() == QEvent::LayoutRequest)
+    if (scroll && (watched == box || watched == footer_box) &&
+        event->type() == QEvent::LayoutRequest)
         schedule_fit();
     return QWidget::eventFilter(watched, event);
 }
@@ -327,10 +355,28 @@ void Bubble::fit()
     fit_pending = false;
     if (!box || !scroll)
         return;
-    const int limit = int(std::floor(cap)) - 2 * MARGIN;
-    const int height = std::max(0, std::min(needed_height(box, width() - 2 * MARGIN), limit));
-    scroll->setMinimumHeight(height);
-    resize(width(), height + 2 * MARGIN);
+    // The scroll bar is shown here rather than by the scroll area: the area would decide by
+    // the content's height at its minimum width, not at the width it lays it out at, and so
+    // show a bar (and narrow the text) for content that fits. Measuring at the very width the
+    // content gets makes the bubble exactly as tall as it needs.
+    const int inner = width() - 2 * MARGIN;
+    const int below = footer_height(inner);
+    const int room = int(std::floor(cap)) - 2 * MARGIN - below;
+    int text_width = inner;
+    int text = needed_height(box, inner);
+    const bool scrolls = text > room;
+    if (scrolls) {
+        QScrollBar *bar = scroll->verticalScrollBar();
+        bar->ensurePolished();
+        text_width = inner - bar->sizeHint().width();
+        const int full = needed_height(box, text_width);
+        text = std::max(room, std::min(full, MIN_CONTENT_HEIGHT));
+    }
+    scroll->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    box->setMinimumWidth(text_width);
+    box->setMaximumWidth(text_width);
+    scroll->setMinimumHeight(std::max(0, text));
+    resize(width(), std::max(0, text) + below + 2 * MARGIN);
 }
 
 BubbleParts make_bubble(QGraphicsScene *layer, QPointF at, qreal width, QPointF target, bool is_player)

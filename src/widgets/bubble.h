@@ -18,10 +18,13 @@ class QVBoxLayout;
 // relative to its own top-left corner, usually a speaker's head). It knows nothing of what it
 // shows; the screens fill the content box.
 //
+// Below the content a bubble can hold a footer (`footer`): the controls that must always be in
+// view — the answer buttons, the next button, the feedback line. The footer never scrolls.
+//
 // The tail may reach outside the bubble's rectangle, so the bubble is shown in the scene
-// through `place` (its own proxy also paints the tail). An uncapped bubble grows with its
-// content; `limit_height` caps it once, after which it is exactly as tall as its content up to
-// the cap and longer content scrolls.
+// through `place` (its own proxy also paints the tail). An uncapped bubble is exactly as tall
+// as its content and footer, growing and shrinking with them; `limit_height` caps it once,
+// after which only the content scrolls when content and footer are taller than the cap.
 class Bubble : public QWidget {
     Q_OBJECT
 public:
@@ -29,6 +32,10 @@ public:
     static constexpr qreal RADIUS = 17;
     static constexpr qreal TAIL_REACH = 140;  // farther tips get no tail
     static constexpr qreal TAIL_HALF_BASE = 12;
+    static constexpr int FOOTER_SPACING = 10; // above the footer and between its items
+    // A capped bubble keeps at least this much of its content in view (or all of a shorter
+    // content) however tall the footer is, growing past the cap if it must.
+    static constexpr int MIN_CONTENT_HEIGHT = 60;
 
     explicit Bubble(QWidget *parent = nullptr);
 
@@ -51,13 +58,20 @@ public:
     QColor fill() const { return panel_fill; }
     QColor outline() const { return panel_outline; }
 
-    // Adds `box` as the bubble's content (the only child, inside the margins).
+    // Adds `box` as the bubble's content (above the footer, inside the margins).
     void set_content(QWidget *box);
     QWidget *content() const;
 
+    // The footer's layout (a vertical box, 10 px between items and above the first), created on
+    // the first call. What is added here stays in full view below the content, never scrolled
+    // and never cut by the height cap.
+    QVBoxLayout *footer();
+    QWidget *footer_widget() const { return footer_box; }
+
     // Caps the height at `height` px: the content moves into a vertical scroll area and the
-    // bubble becomes exactly as tall as its content + 24, never taller than the cap. Only the
-    // first call on a bubble that already has content has an effect.
+    // bubble becomes exactly as tall as its content + footer + 24, never taller than the cap
+    // (unless the footer leaves the content less than MIN_CONTENT_HEIGHT). Only the first call
+    // on a bubble that already has content has an effect.
     void limit_height(qreal height);
     qreal height_cap() const { return cap; }
     QScrollArea *scroll_area() const { return scroll; }
@@ -87,6 +101,7 @@ private:
     void follow_content();
     void schedule_fit();
     void fit();
+    int footer_height(int width) const;
     static int needed_height(QWidget *widget, int width);
 
     QVBoxLayout *frame;
@@ -99,6 +114,7 @@ private:
 
     QPointer<QScrollArea> scroll;
     QPointer<QWidget> box;
+    QPointer<QWidget> footer_box;
     qreal cap = 0.0;
     bool fit_pending = false;
     QPointer<QGraphicsProxyWidget> holder;

@@ -7,6 +7,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=$1
 artefacts=$2
 export KOLVEY_QA="$build/kolvey-qa"
+# A user-data folder of this run's own: installed modules are not shared with other runs.
+export XDG_DATA_HOME
+XDG_DATA_HOME=$(mktemp -d)
+trap 'rm -rf "$XDG_DATA_HOME"' EXIT
 
 run_with_display() {
     # One Xvfb with a window manager for all scripts; openbox makes full screen and sizes real.

@@ -1,4 +1,5 @@
 #include <QGraphicsPixmapItem>
+#include "bubble_check.h"
 #include "platform/gui/app_resources.h"
 #include "platform/gui/stage.h"
 #include "platform/ui_font.h"
@@ -77,6 +78,64 @@ BubbleParts filled_bubble(QGraphicsScene &scene, int lines)
         parts.box->addWidget(paragraph(QStringLiteral("Satır %1: Bugün pazarda taze domates ve biber var.").arg(i)));
     settle();
     return parts;
+}
+
+
+// Words of the chapters' lines, to build texts of a chosen width.
+const QStringList WORDS = QStringLiteral(
+    "Merhaba bugün otobüs durağında aktarma yapmak istiyorum lütfen Porsuk Kıyısı'na giden hattı söyler "
+    "misiniz bisiklet kiralamak için kaç lira ödemem gerekiyor teşekkür ederim çok güzel bir gün")
+                              .split(u' ');
+
+// Words from `first` on, as many as fit in `max_px` at `size`; "" when that is under `min_px`.
+QString text_of_width(int size, int min_px, int max_px, int first = 0)
+{
+    const QFontMetrics metrics(UiFont::font(size));
+    QString text;
+    for (int i = first;; ++i) {
+        const QString next = text.isEmpty() ? WORDS.at(i % WORDS.size()) : text + u' ' + WORDS.at(i % WORDS.size());
+        if (metrics.horizontalAdvance(next) > max_px)
+            break;
+        text = next;
+    }
+    return metrics.horizontalAdvance(text) >= min_px ? text : QString();
+}
+
+// A line between `min_px` and `max_px` wide, from the first word that gives one.
+QString line_between(int size, int min_px, int max_px)
+{
+    for (int first = 0; first < WORDS.size(); ++first)
+        if (const QString text = text_of_width(size, min_px, max_px, first); !text.isEmpty())
+            return text;
+    return {};
+}
+
+// A choice as the screens show it: numbered, on two lines that each fit the button.
+QPushButton *choice_button(int number, int inner_width, int first_word)
+{
+    const QString one = text_of_width(19, 0, inner_width - 90, first_word);
+    const QString two = text_of_width(19, 0, inner_width - 90, first_word + 7);
+    auto *button = new QPushButton(QStringLiteral("%1   %2\n%3").arg(number).arg(one, two));
+    button->setFont(UiFont::font(19));
+    button->setMinimumHeight(53);
+    return button;
+}
+
+// The wrong-answer feedback, three lines at 17 px.
+QLabel *feedback_line()
+{
+    return paragraph(QStringLiteral("Vamos a intentarlo de nuevo. Pregunta por el transbordo al centro. También puede "
+                                    "haber otras formas correctas; este bot entiende un conjunto limitado de frases. "
+                                    "Prueba una respuesta sugerida."),
+                     17);
+}
+
+bool inside(const QWidget *w, const QWidget *ancestor)
+{
+    for (const QWidget *p = w; p; p = p->parentWidget())
+        if (p == ancestor)
+            return true;
+    return false;
 }
 
 } // namespace
@@ -193,6 +252,209 @@ private slots:
         QVERIFY(parts.bubble->height() > three);
         QCOMPARE(parts.bubble->height(), parts.content->height() + 2 * Bubble::MARGIN);
         QVERIFY(!resized.isEmpty());
+    }
+
+    // Catches an uncapped bubble that keeps its largest height: hiding a line (the translation)
+    // must give the room back, as must a footer button that is hidden.
+    void uncapped_bubble_follows_its_content_both_ways()
+    {
+        QGraphicsScene scene(0, 0, Stage::WIDTH, Stage::HEIGHT);
+        BubbleParts parts = filled_bubble(scene, 2);
+        QLabel *translation = paragraph(QStringLiteral("¿Quieres tomates? Hoy están muy frescos y baratos."), 18);
+        translation->setVisible(false);
+        parts.box->addWidget(translation);
+        settle();
+        const int plain = parts.bubble->height();
+        translation->setVisible(true);
+        settle();
+        QVERIFY(parts.bubble->height() > plain);
+        translation->setVisible(false);
+        settle();
+        QCOMPARE(parts.bubble->height(), plain);
+
+        auto *next = new QPushButton(QStringLiteral("Continuar →"));
+        next->setMinimumHeight(40);
+        parts.bubble->footer()->addWidget(next);
+        settle();
+        QCOMPARE(parts.bubble->height(), plain + Bubble::FOOTER_SPACING + next->height());
+        QCOMPARE(parts.bubble->height(), parts.content->height() + parts.bubble->footer_widget()->height() + 2 * Bubble::MARGIN);
+        QVERIFY(BubbleCheck::problems(parts.bubble).isEmpty());
+        next->setVisible(false);
+        settle();
+        QCOMPARE(parts.bubble->height(), plain + Bubble::FOOTER_SPACING);
+    }
+
+    // The widths and caps of the chapters' bubbles.
+    void fit_measures_the_content_exactly_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<qreal>("cap");
+        QTest::newRow("garden, player") << 540 << 350.0;
+        QTest::newRow("garden, keeper") << 520 << 300.0;
+        QTest::newRow("garden guide, keeper") << 520 << 250.0;
+        QTest::newRow("harbour, player") << 460 << 440.0;
+        QTest::newRow("far stop, player") << 460 << 340.0;
+        QTest::newRow("far stop, keeper") << 480 << 330.0;
+        QTest::newRow("harbour, keeper") << 500 << 330.0;
+    }
+
+    // A sentence that fits the text's width but not the content box's minimum width: measured
+    // at the wrong width, the bubble came out a line short, grew a scroll bar it did not need
+    // and squeezed the next button to a strip. Catches any difference between the height the
+    // fit measures and the one the content is laid out at.
+    void fit_measures_the_content_exactly()
+    {
+        QFETCH(int, width);
+        QFETCH(qreal, cap);
+        QGraphicsScene scene(0, 0, Stage::WIDTH, Stage::HEIGHT);
+        BubbleParts parts = make_bubble(&scene, AT, width, AT + QPointF(-60, 80), true);
+        const int inner = width - 2 * Bubble::MARGIN;
+        const QString answer = line_between(25, width - 44, inner - 2);
+        QVERIFY2(!answer.isEmpty(), "no sentence of the width wanted");
+        parts.box->addWidget(paragraph(QStringLiteral("TÚ"), 15));
+        parts.box->addWidget(paragraph(QStringLiteral("✓ Tu respuesta correcta se ha guardado"), 15));
+        QLabel *line = paragraph(answer, 25);
+        parts.box->addWidget(line);
+        auto *listen = new QPushButton(QStringLiteral("↻ Escuchar mi respuesta"));
+        listen->setMinimumHeight(40);
+        parts.box->addWidget(listen);
+        auto *next = new QPushButton(QStringLiteral("Continuar →"));
+        next->setMinimumHeight(40);
+        parts.box->addWidget(next);
+        settle();
+        const int uncapped = parts.bubble->height();
+        QCOMPARE(line->height(), line->heightForWidth(inner)); // one line
+
+        parts.bubble->limit_height(cap);
+        settle();
+        QScrollArea *scroll = parts.bubble->scroll_area();
+        QVERIFY(!scroll->verticalScrollBar()->isVisibleTo(parts.bubble));
+        QCOMPARE(parts.bubble->height(), uncapped);
+        QCOMPARE(parts.content->height(), scroll->viewport()->height());
+        QCOMPARE(parts.content->width(), inner);
+        const QStringList problems = BubbleCheck::problems(parts.bubble);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+    }
+
+    void footer_is_never_scrolled_or_cut_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<qreal>("cap");
+        QTest::addColumn<int>("paragraphs"); // long lines of text above the footer
+        QTest::addColumn<bool>("choices");   // the player's three choices, else the keeper's two buttons
+
+        QTest::newRow("far stop, player") << 460 << 340.0 << 2 << true;
+        QTest::newRow("harbour, player") << 460 << 440.0 << 3 << true;
+        QTest::newRow("garden, player") << 540 << 350.0 << 3 << true;
+        QTest::newRow("harbour, player, short text") << 460 << 440.0 << 1 << true;
+        QTest::newRow("far stop, keeper") << 480 << 330.0 << 6 << false;
+        QTest::newRow("harbour, keeper") << 500 << 330.0 << 5 << false;
+        QTest::newRow("garden guide, keeper") << 520 << 250.0 << 5 << false;
+        QTest::newRow("garden, keeper, short text") << 520 << 300.0 << 1 << false;
+    }
+
+    // Long text, three long choices and the wrong-answer feedback (or the keeper's quest and
+    // travel buttons) at the chapters' widths and caps. Catches buttons or feedback scrolled
+    // out of view or cut by the cap, a bubble taller than its cap while the text could scroll,
+    // a text area squeezed away by a tall footer, and a scroll bar shown for text that fits.
+    void footer_is_never_scrolled_or_cut()
+    {
+        QFETCH(int, width);
+        QFETCH(qreal, cap);
+        QFETCH(int, paragraphs);
+        QFETCH(bool, choices);
+        QGraphicsScene scene(0, 0, Stage::WIDTH, Stage::HEIGHT);
+        BubbleParts parts = make_bubble(&scene, AT, width, AT + QPointF(-60, 80), choices);
+        const int inner = width - 2 * Bubble::MARGIN;
+        for (int i = 0; i < paragraphs; ++i)
+            parts.box->addWidget(paragraph(text_of_width(25, 0, 2 * inner, 3 * i), 25));
+        QVBoxLayout *footer = parts.bubble->footer();
+        QLabel *feedback = nullptr;
+        if (choices) {
+            for (int i = 1; i <= 3; ++i)
+                footer->addWidget(choice_button(i, inner, 5 * i));
+            footer->addWidget(new QPushButton(QStringLiteral("Escribir mi respuesta…")));
+            feedback = feedback_line();
+            footer->addWidget(feedback);
+        } else {
+            footer->addWidget(new QPushButton(QStringLiteral("★ Misión de descubrimiento · +25 puntos")));
+            footer->addWidget(new QPushButton(QStringLiteral("Viajar a otro barrio →")));
+        }
+        parts.bubble->limit_height(cap);
+        settle();
+
+        QScrollArea *scroll = parts.bubble->scroll_area();
+        QWidget *below = parts.bubble->footer_widget();
+        QVERIFY(!inside(below, scroll));
+        for (QPushButton *b : below->findChildren<QPushButton *>())
+            QVERIFY(!inside(b, scroll));
+        const QStringList problems = BubbleCheck::problems(parts.bubble, feedback);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+
+        const int text = parts.content->heightForWidth(parts.content->width());
+        const int room = int(cap) - 2 * Bubble::MARGIN - below->height();
+        const bool scrolls = scroll->verticalScrollBar()->isVisibleTo(parts.bubble);
+        QCOMPARE(parts.bubble->height(), scroll->height() + below->height() + 2 * Bubble::MARGIN);
+        QCOMPARE(scrolls, text > scroll->viewport()->height());
+        if (!scrolls) {
+            QVERIFY(parts.bubble->height() <= cap);
+            QCOMPARE(scroll->height(), text);
+        } else if (room >= Bubble::MIN_CONTENT_HEIGHT) {
+            QCOMPARE(parts.bubble->height(), int(cap));
+        } else {
+            // The cap leaves no room for the text: the bubble grows, the text keeps a little.
+            QCOMPARE(scroll->height(), Bubble::MIN_CONTENT_HEIGHT);
+        }
+    }
+
+    // Catches a capped bubble that does not fit again when its footer changes: the feedback
+    // written after a wrong answer must show in full.
+    void footer_changes_are_fitted_again()
+    {
+        QGraphicsScene scene(0, 0, Stage::WIDTH, Stage::HEIGHT);
+        BubbleParts parts = filled_bubble(scene, 1);
+        QLabel *feedback = paragraph({}, 17);
+        parts.bubble->footer()->addWidget(feedback);
+        parts.bubble->limit_height(440);
+        settle();
+        const int before = parts.bubble->height();
+        feedback->setText(feedback_line()->text());
+        settle();
+        QVERIFY(parts.bubble->height() > before + 2 * 17);
+        QVERIFY(parts.bubble->height() <= 440);
+        const QStringList problems = BubbleCheck::problems(parts.bubble, feedback);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+    }
+
+    // The check the screen sweeps rely on must see what a learner cannot: buttons scrolled out
+    // of the text area, a button squeezed to a strip, a line cut short.
+    void check_reports_what_cannot_be_seen()
+    {
+        QGraphicsScene scene(0, 0, Stage::WIDTH, Stage::HEIGHT);
+        BubbleParts parts = filled_bubble(scene, 8);
+        for (int i = 1; i <= 3; ++i) {
+            auto *b = new QPushButton(QStringLiteral("%1   Elige").arg(i));
+            b->setMinimumHeight(53);
+            parts.box->addWidget(b);
+        }
+        auto *strip = new QPushButton(QStringLiteral("Completar misión →"));
+        strip->setFixedHeight(10);
+        parts.bubble->footer()->addWidget(strip);
+        auto *unwrapped = new QLabel(line_between(25, 300, 400));
+        unwrapped->setFont(UiFont::font(25));
+        unwrapped->setMaximumWidth(200);
+        parts.bubble->footer()->addWidget(unwrapped);
+        parts.bubble->limit_height(300);
+        settle();
+        QVERIFY(!unwrapped->text().isEmpty());
+        const QString found = BubbleCheck::problems(parts.bubble).join(u'\n');
+        QVERIFY2(found.contains(u"\"3   Elige\" is not wholly in view"), qPrintable(found));
+        QVERIFY2(found.contains(u"\"Completar misión →\" is cut"), qPrintable(found));
+        QVERIFY2(found.contains(u"QLabel \"" + unwrapped->text().left(20)), qPrintable(found));
+        // Over the whole scene the same, led by the bubble's place.
+        const QStringList in_scene = BubbleCheck::problems_in(&scene);
+        QCOMPARE(in_scene.size(), BubbleCheck::problems(parts.bubble).size());
+        QVERIFY(in_scene.first().startsWith(u"bubble at (400, 300): "));
     }
 
     void height_cap_data()
@@ -346,16 +608,22 @@ private slots:
             button->setFont(UiFont::font(19));
             button->setStyleSheet(QStringLiteral("QPushButton { background: #fbf3e4; color: #28394a; border: 1px solid #d8c9a8;"
                                                  " border-radius: 9px; text-align: left; padding: 0 14px; }"));
-            player.box->addWidget(button);
+            player.bubble->footer()->addWidget(button);
         }
+        player.bubble->limit_height(300);
 
         BubbleParts scroller = make_bubble(scene, {1050, 155}, 500, {1500, 120});
         for (int i = 1; i <= 14; ++i)
             scroller.box->addWidget(text(QStringLiteral("%1. Otobüs durağı burada; bilet almayı unutma.").arg(i), 18,
                                          QStringLiteral("#28394a")));
+        auto *travel = new QPushButton(QStringLiteral("Viajar a otro barrio →"));
+        travel->setMinimumHeight(40);
+        travel->setFont(UiFont::font(17));
+        scroller.bubble->footer()->addWidget(travel);
         scroller.bubble->limit_height(330);
         settle();
         QCOMPARE(scroller.bubble->height(), 330);
+        QVERIFY(BubbleCheck::problems(scroller.bubble).isEmpty());
 
         const QString dir = QStringLiteral(KOLVEY_BUILD_DIR "/artefacts");
         QVERIFY(QDir().mkpath(dir));

@@ -18,6 +18,7 @@ private slots:
     void park_route_finishes_when_the_ride_ends();
     void finished_quest_shows_its_closing_line();
     void board_entry_finishes_a_one_stage_quest();
+    void list_follows_the_course_order();
 };
 
 namespace {
@@ -259,6 +260,24 @@ void TestDiscoveryScreen::board_entry_finishes_a_one_stage_quest()
     QCOMPARE(f.root->profile->discovery_state(u"museum_platform"_qs), 3);
     QVERIFY(f.shows(u"✓ Descubrimiento completado. Cada recompensa se obtiene una sola vez."_qs));
     QCOMPARE(quest_events(*f.root), QStringList{u"museum_platform:inspect"_qs});
+    Content::chapter = 1;
+}
+
+// The course lists chapter 2's quests as rolls, city_map, tulips, museum_platform. Catches a list
+// that comes out alphabetically (sorted keys of the parsed quest table).
+void TestDiscoveryScreen::list_follows_the_course_order()
+{
+    RootFixture f;
+    Content::chapter = 2;
+    f.root->town->configure_chapter();
+    QVERIFY(f.root->show_tab(u"tasks"_qs));
+    f.settle();
+    QStringList shown;
+    for (const QString &text : f.texts())
+        for (const QString &id : {u"rolls"_qs, u"city_map"_qs, u"tulips"_qs, u"museum_platform"_qs})
+            if (text == u"★ " + Discovery::title(id, u"es"_qs) + u" · +" + QString::number(Discovery::points(id)))
+                shown << id;
+    QCOMPARE(shown, (QStringList{u"rolls"_qs, u"city_map"_qs, u"tulips"_qs, u"museum_platform"_qs}));
     Content::chapter = 1;
 }
 

@@ -15,7 +15,7 @@ constexpr double FRAME = 1.0 / 60;
 
 double distance(QPointF a, QPointF b) { return std::hypot(a.x() - b.x(), a.y() - b.y()); }
 
-QJsonObject peer(int uid, double x, double y)
+QJsonObject peer(qint64 uid, double x, double y)
 {
     return {{"uid", uid}, {"x", x}, {"y", y}, {"avatar", 2}, {"username", "p"}};
 }
@@ -170,6 +170,27 @@ private slots:
         QVERIFY(!town->approach.busy());
     }
 
+    // Two user ids above 2^31 that differ only in their low bits. Catches ids read as 32-bit
+    // numbers: both become 0, the first record found is taken as the target and the meeting is
+    // reported for the wrong player.
+    void peers_with_large_ids_are_told_apart()
+    {
+        const qint64 near_id = 5000000001, far_id = 5000000002;
+        town->player = {300, 720};
+        town->set_online_players({peer(near_id, 500, 720), peer(far_id, 1100, 720)});
+        town->process(FRAME);
+        QCOMPARE(town->peer_motion.size(), 2);
+        QCOMPARE(town->peer_motion.value(far_id).position, QPointF(1100, 720));
+        QSignalSpy arrived(town.get(), &TownV2::actor_arrived);
+        QVERIFY(town->approach.begin("peer", far_id));
+        QCOMPARE(town->approach.position(), QPointF(1100, 720));
+        for (int i = 0; i < 60 * 20 && arrived.isEmpty(); ++i)
+            town->process(FRAME);
+        QCOMPARE(arrived.size(), 1);
+        QCOMPARE(arrived[0][1].toLongLong(), far_id);
+        QVERIFY(distance(town->player, QPointF(1100, 720)) < ActorApproach::ARRIVAL_DISTANCE);
+    }
+
     // Catches a moving peer being turned by the planner instead of facing where it walks.
     void a_moving_peer_keeps_its_own_facing()
     {
@@ -188,16 +209,16 @@ private slots:
     void begin_refuses_data()
     {
         QTest::addColumn<QString>("type");
-        QTest::addColumn<int>("id");
-        QTest::newRow("keeper is no walker") << "bot" << 3;
-        QTest::newRow("absent peer") << "peer" << 77;
-        QTest::newRow("unknown kind") << "dog" << 4;
+        QTest::addColumn<qint64>("id");
+        QTest::newRow("keeper is no walker") << "bot" << qint64(3);
+        QTest::newRow("absent peer") << "peer" << qint64(77);
+        QTest::newRow("unknown kind") << "dog" << qint64(4);
     }
     // Catches a begin that reports success for a target that does not exist.
     void begin_refuses()
     {
         QFETCH(QString, type);
-        QFETCH(int, id);
+        QFETCH(qint64, id);
         QVERIFY(!town->approach.begin(type, id));
         QVERIFY(!town->approach.busy());
     }

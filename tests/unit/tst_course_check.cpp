@@ -1,4 +1,5 @@
 #include "course_check.h"
+#include "content/content.h"
 #include "content/speech_lines.h"
 
 #include <QDir>
@@ -14,6 +15,7 @@ namespace {
 
 const QString REMOVE = QStringLiteral("<remove>");
 const QString GARBAGE = QStringLiteral("<garbage>");
+const QString CORRECT_AT = QStringLiteral("<correct at>"); // followed by the index; the path lists steps
 
 // Our own course and chapter files, copied into `dir` in the folder layout the checker reads.
 bool copy_course(const QString &dir)
@@ -68,6 +70,32 @@ QStringList path_steps(const QString &path)
     return steps;
 }
 
+// Moves the correct choice of each listed step ("market[0],cafe[1]", or "*" for every step) to
+// `index`, keeping the texts of the step.
+QJsonObject move_correct(QJsonObject course, const QString &steps, int index)
+{
+    QJsonObject lessons = course.value(u"lessons").toObject();
+    for (const QString &venue : lessons.keys()) {
+        QJsonArray lesson = lessons.value(venue).toArray();
+        for (qsizetype i = 0; i < lesson.size(); ++i) {
+            if (steps != u"*" && !steps.split(u',').contains(QStringLiteral("%1[%2]").arg(venue).arg(i)))
+                continue;
+            QJsonObject record = lesson.at(i).toObject();
+            QJsonArray choices = record.value(u"choices").toArray();
+            const int right = record.value(u"correct").toInt();
+            const QJsonValue text = choices.at(right);
+            choices[right] = choices.at(index);
+            choices[index] = text;
+            record.insert(u"choices"_qs, choices);
+            record.insert(u"correct"_qs, index);
+            lesson[i] = record;
+        }
+        lessons.insert(venue, lesson);
+    }
+    course.insert(u"lessons"_qs, lessons);
+    return course;
+}
+
 bool apply_fault(const QString &dir, const QString &file, const QString &path, const QString &value)
 {
     QFile f(QDir(dir).filePath(file));
@@ -77,6 +105,9 @@ bool apply_fault(const QString &dir, const QString &file, const QString &path, c
     f.close();
     if (value == GARBAGE) {
         text = "{\"lessons\": ";
+    } else if (value.startsWith(CORRECT_AT)) {
+        const int index = value.mid(CORRECT_AT.size()).toInt();
+        text = QJsonDocument(move_correct(QJsonDocument::fromJson(text).object(), path, index)).toJson();
     } else {
         const bool remove = value == REMOVE;
         const QJsonValue parsed = remove ? QJsonValue() : QJsonDocument::fromJson("[" + value.toUtf8() + "]").array().at(0);
@@ -140,6 +171,8 @@ private slots:
     void shipped_course_passes();
     void broken_course_is_reported_data();
     void broken_course_is_reported();
+    void correct_choice_typed_on_a_spanish_keyboard_is_accepted_data();
+    void correct_choice_typed_on_a_spanish_keyboard_is_accepted();
     void pack_without_a_recording_is_reported();
     void unreadable_pack_is_reported();
 };
@@ -168,11 +201,30 @@ void TestCourseCheck::broken_course_is_reported_data()
     QTest::newRow("two choices only") << course << u"lessons.cafe[1].choices[2]"_qs << REMOVE
                                       << u"lessons.cafe[1].choices: needs three choices"_qs;
     QTest::newRow("accept form is a wrong choice") << course << u"lessons.bakery[0].accept[0]"_qs << u"\"Bir bilet, lütfen.\""_qs
-                                                   << u"lessons.bakery[0].accept[0]: accepts the wrong choice 1"_qs;
+                                                   << u"lessons.bakery[0].accept[0]: accepts the wrong choice 0"_qs;
     // Typed without Turkish letters, the wrong choice would still be accepted.
     QTest::newRow("accept form is a wrong choice without Turkish letters")
         << course << u"lessons.bakery[0].accept[0]"_qs << u"\"bir bilet lutfen\""_qs
-        << u"lessons.bakery[0].accept[0]: accepts the wrong choice 1"_qs;
+        << u"lessons.bakery[0].accept[0]: accepts the wrong choice 0"_qs;
+    // Pressing 1 (or any one number) must not pass the course.
+    QTest::newRow("right answers all under one button") << course << u"*"_qs << CORRECT_AT + u"0"_qs
+                                                        << u"course.json: lessons: the correct choice is at index 0 in 96 of 96 steps"_qs;
+    QTest::newRow("right answers under one button five times in a row")
+        << course << u"market[0],market[1],market[2],cafe[0],cafe[1]"_qs << CORRECT_AT + u"2"_qs
+        << u"lessons.market[0]: this and the next 4 steps all have the correct choice at index 2 (5 in a row; at most 4)"_qs;
+    // A learner on a Spanish keyboard types ç, ö and ü but not ş, ğ or ı.
+    QTest::newRow("accept form without its Spanish-keyboard form")
+        << course << u"lessons.cafe[2].accept[0]"_qs << u"\"teşekkür ederim efendim\""_qs
+        << u"lessons.cafe[2].accept[0]: typed on a Spanish keyboard as \"tesekkür ederim efendim\" it is refused"_qs;
+    QTest::newRow("accept form without its plain form")
+        << course << u"lessons.cafe[2].accept[0]"_qs << u"\"çok güzel\""_qs
+        << u"lessons.cafe[2].accept[0]: typed without Turkish letters as \"cok guzel\" it is refused"_qs;
+    QTest::newRow("correct choice without its Spanish-keyboard form")
+        << course << u"lessons.cafe[2].choices[1]"_qs << u"\"Çok sağ olun.\""_qs
+        << u"lessons.cafe[2].choices[1]: typed on a Spanish keyboard as \"çok sag olun\" it is refused"_qs;
+    QTest::newRow("wrong choice typed like the right one")
+        << course << u"lessons.salon[2].choices[0]"_qs << u"\"Biraz kisa, lütfen.\""_qs
+        << u"lessons.salon[2].choices[2]: typed on a Spanish keyboard as \"biraz kisa lütfen\" it reads as the wrong choice 0"_qs;
     QTest::newRow("accept not an array") << course << u"lessons.bakery[1].accept"_qs << u"\"iki poğaça\""_qs
                                          << u"lessons.bakery[1].accept: must be an array"_qs;
     QTest::newRow("glossary key not normalised") << course << u"lessons.museum[0].words.Şehir"_qs << u"\"ciudad\""_qs
@@ -254,6 +306,36 @@ void TestCourseCheck::broken_course_is_reported()
     const QStringList messages = CourseCheck::check_folder(dir.path());
     QVERIFY2(!messages.filter(expected).isEmpty(),
              qPrintable(u"expected \""_qs + expected + u"\" among:\n"_qs + messages.join(u'\n')));
+}
+
+void TestCourseCheck::correct_choice_typed_on_a_spanish_keyboard_is_accepted_data()
+{
+    QTest::addColumn<QJsonObject>("lesson");
+    QTest::addColumn<QString>("typed");
+    const QJsonObject lessons = read_course(QStringLiteral(KOLVEY_SOURCE_DIR)).value(u"lessons").toObject();
+    QVERIFY(!lessons.isEmpty());
+    // As typed on a Spanish keyboard: ç, ö and ü are there, ş, ğ and the dotless ı are not.
+    const QList<QPair<QChar, QChar>> keyboard = {{u'ş', u's'}, {u'Ş', u'S'}, {u'ğ', u'g'},
+                                                 {u'Ğ', u'G'}, {u'ı', u'i'}, {u'İ', u'I'}};
+    for (auto it = lessons.begin(); it != lessons.end(); ++it) {
+        const QJsonArray steps = it.value().toArray();
+        for (qsizetype i = 0; i < steps.size(); ++i) {
+            const QJsonObject lesson = steps.at(i).toObject();
+            QString typed = lesson.value(u"choices").toArray().at(lesson.value(u"correct").toInt()).toString();
+            for (const auto &[from, to] : keyboard)
+                typed.replace(from, to);
+            QTest::addRow("%s[%d] %s", qPrintable(it.key()), int(i), qPrintable(typed)) << lesson << typed;
+        }
+    }
+}
+
+// Catches a step whose learner, typing the right sentence without ş, ğ or ı, is told it is wrong
+// (and loses the first-try points).
+void TestCourseCheck::correct_choice_typed_on_a_spanish_keyboard_is_accepted()
+{
+    QFETCH(QJsonObject, lesson);
+    QFETCH(QString, typed);
+    QVERIFY(Content::accepts(lesson, typed));
 }
 
 // Catches a pack check that looks only at some kinds of recordings, or not at all.

@@ -17,6 +17,7 @@ private slots:
     void location_follows_the_state_data();
     void location_follows_the_state();
     void every_quest_can_be_finished_at_its_target();
+    void quests_come_in_the_course_order();
     void recordings_data();
     void recordings();
     void title_in_the_interface_language();
@@ -89,6 +90,19 @@ void TestDiscovery::every_quest_can_be_finished_at_its_target()
     }
     QVERIFY(!Discovery::right_choice(u"apples"_qs, u"green_apples"_qs));
     QVERIFY(!Discovery::right_choice(u"no_such_quest"_qs, QString()));
+}
+
+// The quest list and the keepers' quest buttons follow the order of the course's table, which
+// is not alphabetical. Catches ids taken from the sorted keys of the parsed object.
+void TestDiscovery::quests_come_in_the_course_order()
+{
+    const QStringList ids = Discovery::ids();
+    QCOMPARE(ids.mid(0, 3), (QStringList{u"apples"_qs, u"cake"_qs, u"park"_qs}));
+    QStringList chapter_two;
+    for (const QString &id : ids)
+        if (Discovery::quest_chapter(id) == 2)
+            chapter_two << id;
+    QCOMPARE(chapter_two, (QStringList{u"rolls"_qs, u"city_map"_qs, u"tulips"_qs, u"museum_platform"_qs}));
 }
 
 void TestDiscovery::recordings_data()

@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -13,6 +14,7 @@ class TestExportProbe : public QObject {
 private slots:
     void without_a_folder_exits_one_and_writes_nothing();
     void report_matches_the_exit_code();
+    void a_report_that_cannot_be_written_exits_one();
 };
 
 namespace {
@@ -51,6 +53,16 @@ void TestExportProbe::report_matches_the_exit_code()
     QVERIFY(!report.value(u"version").toString().isEmpty());
     QCOMPARE(code, report.value(u"ok").toBool() ? 0 : 1);
     QVERIFY(!QFile::exists(u"/nowhere/export-probe.json"_qs));
+}
+
+// A folder stands where the report goes. Catches a probe that passes although the packaging
+// check has no report to read.
+void TestExportProbe::a_report_that_cannot_be_written_exits_one()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(u"out/export-probe.json"_qs));
+    QCOMPARE(run({u"--qa-export-probe"_qs, u"--qa-dir="_qs + dir.filePath(u"out"_qs)}, dir.path()), 1);
+    QVERIFY(QFileInfo(dir.filePath(u"out/export-probe.json"_qs)).isDir());
 }
 
 QTEST_GUILESS_MAIN(TestExportProbe)

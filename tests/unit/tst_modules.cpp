@@ -110,9 +110,18 @@ void TestModules::stale_installed_copy_is_refreshed_from_the_shipped_one()
     const QString pair = u"dd-tr"_qs;
     const QString shipped = TestPacks::build(dir->filePath(u"shipped"_qs), pair + u".rcc"_qs, pair, course_json(pair, u"fresh"_qs));
     use_catalog(TestPacks::catalog_for(pair, shipped, {}));
-    write(Modules::installed_path(pair), "stale bytes");
+    // Another running game may have the stale copy mounted, that is mapped into its memory: the
+    // refresh must replace the file, not rewrite it in place (reading the mapping past the new
+    // end would kill that game with a bus error).
+    const QByteArray stale(256 * 1024, 's');
+    write(Modules::installed_path(pair), stale);
+    QFile mapped(Modules::installed_path(pair));
+    QVERIFY(mapped.open(QIODevice::ReadOnly));
+    const uchar *view = mapped.map(0, stale.size());
+    QVERIFY(view);
     QVERIFY(Modules::mount(pair));
     QCOMPARE(mounted_origin(pair), u"fresh"_qs);
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(view), stale.size()), stale);
     QFile installed(Modules::installed_path(pair));
     QVERIFY(installed.open(QIODevice::ReadOnly));
     QFile original(shipped);

@@ -1,5 +1,6 @@
 #include "profile_fixtures.h"
 
+#include "content/birth_date.h"
 #include "content/content.h"
 #include "profile/profile.h"
 
@@ -51,6 +52,8 @@ private slots:
     void unpublished_chapters_keep_local_progress_and_chapter();
     void published_chapters_are_taken_from_the_cloud();
     void profile_fields_are_validated();
+    void age_comes_from_a_valid_birth_date_data();
+    void age_comes_from_a_valid_birth_date();
     void entries_the_course_does_not_know_are_ignored();
     void snapshot_holds_only_later_chapters();
     void snapshot_merges_back_into_a_cleared_profile();
@@ -123,17 +126,29 @@ void TestProfileCloud::cloud_replaces_quests_and_words_but_keeps_local_due()
              QJsonObject{{u"quest"_qs, u"apples"_qs}, {u"state"_qs, 2}, {u"points"_qs, 0}},
              // Rewarded means finished, whatever state is sent with it.
              QJsonObject{{u"quest"_qs, u"park"_qs}, {u"state"_qs, 2}, {u"points"_qs, 20}},
-             // Finished without a reward could never be finished again: it is reopened.
+             // Finished on the service without points: it stays finished, and finishing it
+             // again here must not pay what the service never gave.
              QJsonObject{{u"quest"_qs, u"bread_run"_qs}, {u"state"_qs, 3}, {u"points"_qs, 0}},
              // A later entry for a rewarded quest does not reopen it.
              QJsonObject{{u"quest"_qs, u"park"_qs}, {u"state"_qs, 1}, {u"points"_qs, 0}},
+             // A one-stage quest is never picked up: at 2 it could neither be accepted nor
+             // finished, so it goes back to 1. A delivery at 2 is carried, as sent.
+             QJsonObject{{u"quest"_qs, u"cake"_qs}, {u"state"_qs, 2}, {u"points"_qs, 0}},
+             QJsonObject{{u"quest"_qs, u"scarf_fetch"_qs}, {u"state"_qs, 2}, {u"points"_qs, 0}},
          }},
         {u"words"_qs, QJsonArray{QJsonObject{{u"word"_qs, u"vapur"_qs}, {u"correct"_qs, 1}, {u"points"_qs, 0}},
                                   QJsonObject{{u"word"_qs, u"çay"_qs}, {u"correct"_qs, 5}, {u"points"_qs, 5}}}},
     });
-    QCOMPARE(p.discovery, (QMap<QString, int>{{u"apples"_qs, 2}, {u"park"_qs, 3}, {u"bread_run"_qs, 2}}));
+    QCOMPARE(p.discovery, (QMap<QString, int>{{u"apples"_qs, 2}, {u"park"_qs, 3}, {u"bread_run"_qs, 3},
+                                              {u"cake"_qs, 1}, {u"scarf_fetch"_qs, 2}}));
     QCOMPARE(p.discovery_rewards, QStringList{u"park"_qs});
-    QVERIFY(p.finish_discovery(u"bread_run"_qs));
+    const qint64 points = p.points();
+    QVERIFY(!p.finish_discovery(u"bread_run"_qs));
+    QVERIFY(!p.accept_discovery(u"bread_run"_qs));
+    QCOMPARE(p.points(), points);
+    QVERIFY(p.finish_discovery(u"cake"_qs));
+    QCOMPARE(p.repaired.filter(u"\"cake\""_qs).size(), 1);
+    QVERIFY(p.repaired.filter(u"scarf_fetch"_qs).isEmpty());
     QCOMPARE(p.word_progress.value(u"vapur"_qs), (WordEntry{1, 11}));
     QCOMPARE(p.word_progress.value(u"elma"_qs), (WordEntry{0, 7}));
     QCOMPARE(p.word_progress.value(u"çay"_qs), (WordEntry{3, 0}));
@@ -211,11 +226,43 @@ void TestProfileCloud::profile_fields_are_validated()
 
     p.apply_cloud(QJsonObject{
         {u"content_revision"_qs, 8},
-        {u"profile"_qs, QJsonObject{{u"age"_qs, 16}, {u"birth_date"_qs, u"2010-02-28"_qs}, {u"avatar"_qs, 70}}},
+        {u"profile"_qs, QJsonObject{{u"age"_qs, 16}, {u"avatar"_qs, 70}}},
     });
     QCOMPARE(p.declared_age, 16);
-    QCOMPARE(p.birth_date, u"2010-02-28"_qs);
+    QCOMPARE(p.birth_date, QString());
     QCOMPARE(p.avatar, 39);
+}
+
+void TestProfileCloud::age_comes_from_a_valid_birth_date_data()
+{
+    QTest::addColumn<QJsonValue>("age");
+    QTest::addColumn<QString>("born");
+    QTest::addColumn<int>("expected"); // −1: the age the birth date gives today
+
+    // Catches an out-of-range age zeroing the age although the date beside it tells it.
+    QTest::newRow("age out of range") << QJsonValue(130) << u"2010-05-05"_qs << -1;
+    QTest::newRow("age missing") << QJsonValue(QJsonValue::Undefined) << u"1990-12-01"_qs << -1;
+    // The date is what the player gave; an age that disagrees with it is stale.
+    QTest::newRow("age disagreeing") << QJsonValue(30) << u"2010-05-05"_qs << -1;
+    QTest::newRow("invalid date, age kept") << QJsonValue(44) << u"2010-13-05"_qs << 44;
+    QTest::newRow("neither") << QJsonValue(130) << u""_qs << 0;
+}
+
+void TestProfileCloud::age_comes_from_a_valid_birth_date()
+{
+    QFETCH(QJsonValue, age);
+    QFETCH(QString, born);
+    QFETCH(int, expected);
+    QJsonObject sent{{u"birth_date"_qs, born}};
+    if (!age.isUndefined())
+        sent.insert(u"age"_qs, age);
+    Profile p(QString(), course());
+    p.declared_age = 40;
+    p.apply_cloud(QJsonObject{{u"content_revision"_qs, 8}, {u"profile"_qs, sent}});
+    const int from_date = BirthDate::age(born);
+    QCOMPARE(p.declared_age, expected < 0 ? from_date : expected);
+    QVERIFY(p.declared_age >= 0 && p.declared_age <= 120);
+    QCOMPARE(p.birth_date, BirthDate::valid(born) ? born : QString());
 }
 
 void TestProfileCloud::entries_the_course_does_not_know_are_ignored()

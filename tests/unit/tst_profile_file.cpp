@@ -75,6 +75,7 @@ private slots:
     void word_progress_keeps_listed_words();
     void first_format_file_data();
     void first_format_file();
+    void progress_kept_under_the_learning_language_data();
     void progress_kept_under_the_learning_language();
     void other_pairs_ride_along();
     void without_a_course_the_file_is_never_overwritten();
@@ -384,6 +385,12 @@ void TestProfileFile::quest_states_are_repaired_data()
     // The points must survive a damaged state beside them.
     QTest::newRow("state text, rewarded") << u"cake"_qs << QByteArray("\"1\"") << true << 3;
     QTest::newRow("absent") << u"cake"_qs << QByteArray("absent") << false << 0;
+    // A one-stage quest is never picked up: stored at 2 it could neither be accepted nor
+    // finished again, so it goes back to accepted. Two-stage quests keep their 2.
+    QTest::newRow("one stage 2") << u"cake"_qs << QByteArray("2") << false << 1;
+    QTest::newRow("board 2") << u"harbour_lunch"_qs << QByteArray("2") << false << 1;
+    QTest::newRow("deliver 2") << u"scarf_fetch"_qs << QByteArray("2") << false << 2;
+    QTest::newRow("park 2") << u"park"_qs << QByteArray("2") << false << 2;
 }
 
 void TestProfileFile::quest_states_are_repaired()
@@ -404,6 +411,13 @@ void TestProfileFile::quest_states_are_repaired()
     QVERIFY(!p.discovery.contains(u"unknown_quest"_qs));
     QCOMPARE(p.discovery.size(), course()->quest_ids.size() - (expected < 0 ? 1 : 0));
     QCOMPARE(p.discovery_rewards.contains(quest), rewarded);
+    // The repair of a one-stage quest names the quest.
+    const bool one_stage_repair = stored == "2" && expected == 1;
+    QCOMPARE(p.repaired.filter(u'"' + quest + u'"').size(), one_stage_repair ? 1 : 0);
+    if (one_stage_repair) {
+        Profile again = p;
+        QVERIFY(again.finish_discovery(quest));
+    }
 }
 
 void TestProfileFile::word_progress_keeps_listed_words()
@@ -464,14 +478,34 @@ void TestProfileFile::first_format_file()
     QCOMPARE(again.legacy_points, legacy);
 }
 
+void TestProfileFile::progress_kept_under_the_learning_language_data()
+{
+    QTest::addColumn<QJsonValue>("own");        // the "es-tr" entry; undefined: absent
+    QTest::addColumn<bool>("from_learning");    // the "tr" entry is used
+    QTest::newRow("pair entry missing") << QJsonValue(QJsonValue::Undefined) << true;
+    // Only a missing entry is stood in for: a damaged one makes the file first format.
+    QTest::newRow("pair entry not an object") << QJsonValue(5) << false;
+    QTest::newRow("pair entry an array") << QJsonValue(QJsonArray{1}) << false;
+}
+
 void TestProfileFile::progress_kept_under_the_learning_language()
 {
+    QFETCH(QJsonValue, own);
+    QFETCH(bool, from_learning);
     QJsonObject root = base_file();
     const QJsonValue progress = root.value(u"course_progress").toObject().value(u"es-tr");
-    root.insert(u"course_progress"_qs, QJsonObject{{u"tr"_qs, progress}});
-    // The top-level copies must not be taken instead.
-    root.insert(u"rewarded"_qs, QJsonArray{});
+    QJsonObject all{{u"tr"_qs, progress}};
+    if (!own.isUndefined())
+        all.insert(u"es-tr"_qs, own);
+    root.insert(u"course_progress"_qs, all);
+    // The top-level copy differs, to tell which one was read.
+    root.insert(u"rewarded"_qs, QJsonArray{u"market:1"_qs});
     Profile p = restore_from(root);
+    if (!from_learning) {
+        QCOMPARE(p.rewarded, QStringList{u"market:1"_qs});
+        QVERIFY(!p.repaired.filter(u"first format"_qs).isEmpty());
+        return;
+    }
     QCOMPARE(p.rewarded, QStringList{u"museum:0"_qs});
     // Written back under the pair's id only.
     QVERIFY(p.store());

@@ -17,7 +17,9 @@ using namespace ProfileFixtures;
 namespace {
 
 // Whatever was read, the profile must be one the game can run on; the first broken rule, or "".
-QString broken_rule(const Profile &p)
+// The service may hold a quest as finished without points; a file never does.
+enum class Source { File, Cloud };
+QString broken_rule(const Profile &p, Source source = Source::File)
 {
     const QStringList venues = Content::all_ids();
     const auto is_key = [&](const QString &key) {
@@ -61,8 +63,11 @@ QString broken_rule(const Profile &p)
     for (auto it = p.discovery.begin(); it != p.discovery.end(); ++it) {
         if (!p.course().has_quest(it.key()) || it.value() < 0 || it.value() > 3)
             return u"discovery"_qs;
-        if ((it.value() == 3) != p.discovery_rewards.contains(it.key()))
+        const bool rewarded = p.discovery_rewards.contains(it.key());
+        if (rewarded ? it.value() != 3 : it.value() == 3 && source == Source::File)
             return u"discovery state against rewards"_qs;
+        if (it.value() == 2 && !p.two_stage(it.key()))
+            return u"one-stage quest picked up"_qs;
     }
     if (!unique(p.discovery_rewards) || !unique(p.word_rewards))
         return u"reward repeats"_qs;
@@ -293,7 +298,7 @@ void TestProfileFuzz::random_cloud_answers_merge_into_valid_profiles()
         p.apply_cloud(data);
         // The cloud may name any chapter; the remaining rules hold whatever it sends.
         p.chapter = 1;
-        const QString rule = broken_rule(p);
+        const QString rule = broken_rule(p, Source::Cloud);
         QVERIFY2(rule.isEmpty(), qPrintable(rule + u" after "_qs + QString::fromUtf8(QJsonDocument(data).toJson())));
     }
 }

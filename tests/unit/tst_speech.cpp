@@ -305,6 +305,35 @@ private slots:
         QCOMPARE(out.clips.size(), 2);
     }
 
+    // Catches a slower replay that plays at normal speed, ignores the speech switch or the
+    // level, or is not counted (its listen button would keep showing ▶).
+    void slower_replay_follows_the_switch_and_the_level()
+    {
+        RecordingOut out;
+        Speech speech(&out);
+        QSignalSpy started(&speech, &Speech::line_started);
+        QSignalSpy finished(&speech, &Speech::line_finished);
+        speech.replay(clip_b);
+        const double normal = out.clips.last();
+
+        speech.set_level(0.5);
+        out.volume = 99.0;
+        speech.replay_slower(clip_b);
+        QCOMPARE(out.clips.size(), 2);
+        QVERIFY2(std::abs(out.clips.last() / normal - 1.0 / Speech::SLOWER_TEMPO) < 0.03,
+                 qPrintable(QString::number(out.clips.last() / normal)));
+        QVERIFY(std::abs(out.volume - Speech::volume_db(0.5)) < 1e-3);
+        QCOMPARE(speech.play_count(clip_b), 2);
+        QCOMPARE(started.size(), 2);
+        out.end();
+        QCOMPARE(finished.size(), 1);
+
+        speech.set_enabled(false);
+        speech.replay_slower(clip_b);
+        QCOMPARE(out.clips.size(), 2);
+        QCOMPARE(speech.play_count(clip_b), 2);
+    }
+
     void level_sets_the_channel_volume_data()
     {
         QTest::addColumn<double>("value");

@@ -27,7 +27,7 @@ double run(TownV2 &town, double seconds, Done done)
     return t;
 }
 
-QJsonObject peer(int uid, double x, double y, int avatar = 3)
+QJsonObject peer(qint64 uid, double x, double y, int avatar = 3)
 {
     return {{"uid", uid}, {"x", x}, {"y", y}, {"avatar", avatar}, {"username", "p"}};
 }
@@ -364,6 +364,25 @@ private slots:
         town->set_online_players({});
         town->process(FRAME);
         QVERIFY(town->peer_motion.isEmpty());
+    }
+
+    // Two ids above 2^31. Catches ids read as 32-bit numbers: both peers fold into one motion
+    // entry, and a press on either reports the same player.
+    void peers_with_large_ids_keep_their_own_motion()
+    {
+        make(1);
+        const qint64 first = 4294967297, second = 4294967298; // 2^32 + 1, 2^32 + 2
+        town->set_online_players({peer(first, 300, 700), peer(second, 900, 700)});
+        town->process(FRAME);
+        QCOMPARE(town->peer_motion.size(), 2);
+        QCOMPARE(town->peer_motion.value(first).position, QPointF(300, 700));
+        QCOMPARE(town->peer_motion.value(second).position, QPointF(900, 700));
+        QSignalSpy peers(town.get(), &TownV2::peer_selected);
+        town->press(town->peer_motion.value(second).position - QPointF(0, 60));
+        QCOMPARE(peers.size(), 1);
+        QCOMPARE(peers[0][0].toLongLong(), second);
+        QCOMPARE(TownV2::peer_uid(QJsonObject{{"uid", 2.5}}), 0);
+        QCOMPARE(TownV2::peer_uid(QJsonObject{{"uid", "12"}}), 0);
     }
 
     void walker_avatars_data()

@@ -43,6 +43,23 @@ QString folded(const QString &sentence)
     return out;
 }
 
+// The same sentence as typed on a Spanish keyboard, which has ç, ö and ü but no ş, ğ or dotless ı:
+// "Teşekkür ederim." -> "tesekkür ederim". With `circumflex`, also without the circumflex, which
+// everyday Turkish spelling often leaves out ("kâğıt" -> "kagit").
+QString keyboard_folded(const QString &sentence, bool circumflex = false)
+{
+    static const QString from = QStringLiteral("şğıâîû");
+    static const QString to = QStringLiteral("sgiaiu");
+    const qsizetype letters = circumflex ? from.size() : 3;
+    QString out = Content::normalize(sentence);
+    for (QChar &c : out) {
+        const qsizetype at = from.indexOf(c);
+        if (at >= 0 && at < letters)
+            c = to.at(at);
+    }
+    return out;
+}
+
 bool is_integer(const QJsonValue &v) { return v.isDouble() && v.toDouble() == double(qint64(v.toDouble())); }
 
 // Fields that must be non-empty texts in an object.
@@ -52,6 +69,51 @@ void require_texts(Report &report, const QString &file, const QString &path, con
     for (const QString &key : keys)
         if (!is_text(object.value(key)))
             report.add(file, path + u'.' + key, QStringLiteral("missing or empty text"));
+}
+
+// A learner who types an accepted sentence on a Spanish keyboard, or without any Turkish letter,
+// must be accepted as well; and neither way of typing may turn a wrong choice into a right one.
+void check_typed_forms(Report &report, const QString &path, const QJsonObject &lesson, int right)
+{
+    const QJsonArray choices = lesson.value(u"choices").toArray();
+    const QJsonArray accept = lesson.value(u"accept").toArray();
+    QSet<QString> accepted;
+    QList<QPair<QString, QString>> forms; // JSON path, text
+    if (right >= 0) {
+        forms.append({path + QStringLiteral(".choices[%1]").arg(right), choices.at(right).toString()});
+        accepted.insert(Content::normalize(choices.at(right).toString()));
+    }
+    for (qsizetype i = 0; i < accept.size(); ++i) {
+        if (!accept.at(i).isString())
+            continue;
+        forms.append({path + QStringLiteral(".accept[%1]").arg(i), accept.at(i).toString()});
+        accepted.insert(Content::normalize(accept.at(i).toString()));
+    }
+    QMap<QString, qsizetype> wrong; // every way of typing a wrong choice -> its index
+    for (qsizetype c = 0; c < choices.size(); ++c) {
+        if (c == right)
+            continue;
+        const QString choice = choices.at(c).toString();
+        for (const QString &typed : {Content::normalize(choice), keyboard_folded(choice), keyboard_folded(choice, true),
+                                     folded(choice)})
+            wrong.insert(typed, c);
+    }
+    for (const auto &[where, text] : std::as_const(forms)) {
+        const QList<QPair<QString, QString>> typings = {
+            {QStringLiteral("on a Spanish keyboard"), keyboard_folded(text)},
+            {QStringLiteral("on a Spanish keyboard without circumflex"), keyboard_folded(text, true)},
+            {QStringLiteral("without Turkish letters"), folded(text)}};
+        for (const auto &[how, typed] : typings) {
+            if (!accepted.contains(typed))
+                report.add(COURSE, where,
+                           QStringLiteral("typed %1 as \"%2\" it is refused: add that form to accept").arg(how, typed));
+            if (wrong.contains(typed))
+                report.add(COURSE, where,
+                           QStringLiteral("typed %1 as \"%2\" it reads as the wrong choice %3")
+                               .arg(how, typed)
+                               .arg(wrong.value(typed)));
+        }
+    }
 }
 
 void check_lesson(Report &report, const QString &path, const QJsonValue &value,
@@ -109,6 +171,8 @@ void check_lesson(Report &report, const QString &path, const QJsonValue &value,
         }
     }
 
+    check_typed_forms(report, path, lesson, right);
+
     const QJsonValue words_value = lesson.value(u"words");
     if (!words_value.isObject())
         report.add(COURSE, path + QStringLiteral(".words"), QStringLiteral("must be an object of glossary entries"));
@@ -148,6 +212,50 @@ void check_lessons(Report &report, const QJsonObject &course)
     for (const QString &key : lessons.keys())
         if (!ids.contains(key))
             report.add(COURSE, QStringLiteral("lessons.") + key, QStringLiteral("not a venue of the town"));
+}
+
+// When the right answer sits mostly under one button, or under the same button many steps in a
+// row, pressing that number passes the course without reading it.
+void check_answer_order(Report &report, const QJsonObject &course)
+{
+    const QJsonObject lessons = course.value(u"lessons").toObject();
+    QMap<int, int> per_index;
+    int steps = 0;
+    int run = 0, run_index = -1;
+    QString run_start;
+    const auto end_run = [&] {
+        if (run > CourseCheck::MAX_CORRECT_RUN)
+            report.add(COURSE, run_start,
+                       QStringLiteral("this and the next %1 steps all have the correct choice at index %2 "
+                                      "(%3 in a row; at most %4)")
+                           .arg(run - 1).arg(run_index).arg(run).arg(CourseCheck::MAX_CORRECT_RUN));
+    };
+    for (const QString &venue : Content::all_ids()) {
+        const QJsonArray lesson = lessons.value(venue).toArray();
+        for (qsizetype i = 0; i < lesson.size(); ++i) {
+            const QJsonValue correct = lesson.at(i).toObject().value(u"correct");
+            if (!is_integer(correct))
+                continue;
+            const int index = correct.toInt();
+            ++steps;
+            ++per_index[index];
+            if (index == run_index) {
+                ++run;
+                continue;
+            }
+            end_run();
+            run = 1;
+            run_index = index;
+            run_start = QStringLiteral("lessons.%1[%2]").arg(venue).arg(i);
+        }
+    }
+    end_run();
+    for (auto it = per_index.begin(); it != per_index.end(); ++it)
+        if (100 * it.value() > CourseCheck::MAX_CORRECT_SHARE_PERCENT * steps)
+            report.add(COURSE, QStringLiteral("lessons"),
+                       QStringLiteral("the correct choice is at index %1 in %2 of %3 steps; no index may hold more "
+                                      "than %4 percent of them")
+                           .arg(it.key()).arg(it.value()).arg(steps).arg(CourseCheck::MAX_CORRECT_SHARE_PERCENT));
 }
 
 // Where each quest is listed among the chapter files, with the first listing's chapter.
@@ -386,6 +494,7 @@ QStringList CourseCheck::check(const QJsonObject &course, const QMap<int, QJsonO
     if (course.value(u"learning").toString() != u"tr")
         report.add(COURSE, QStringLiteral("learning"), QStringLiteral("must be \"tr\""));
     check_lessons(report, course);
+    check_answer_order(report, course);
     check_quests(report, course, chapters);
     check_words(report, course, chapters);
     check_chapter_files(report, chapters);

@@ -5,16 +5,22 @@
 #include <QString>
 #include <QStringList>
 
-// The rules a course must keep before it ships: complete lessons for every venue, quests that
-// fit the discovery tables and the chapter files, the word list, the street lines and, when a
-// pack is given, every recording. Each broken rule gives one message that names the file and
-// the JSON path, e.g. "course.json: lessons.market[1].correct: 3 is not an index of choices".
+// The rules a course must keep before it ships: complete lessons for every venue with the right
+// answers spread over the buttons and every accepted sentence also accepted as typed without
+// Turkish letters, quests that fit the discovery tables and the chapter files, the word list, the
+// street lines and, when a pack is given, every recording. Each broken rule gives one message
+// that names the file and the JSON path, e.g.
+// "course.json: lessons.market[1].correct: 3 is not an index of choices".
 class CourseCheck {
 public:
     // Numbers the shipped course must meet (the start-up self-check relies on them).
     static constexpr int VENUES = 32;
     static constexpr int QUESTS = 27;
     static constexpr int WORDS = 156;
+    // How evenly the correct answers must be spread over the buttons: no index may be the right
+    // one in more than this share of the steps, nor in more than this many steps in a row.
+    static constexpr int MAX_CORRECT_SHARE_PERCENT = 45;
+    static constexpr int MAX_CORRECT_RUN = 4;
 
     // Reads "<folder>/course/course.json" (or "<folder>/course.json") and
     // "<folder>/data/chapter2.json" … "chapter8.json" and checks them. With `pack` set, also

@@ -1,10 +1,14 @@
 // kolvey-speechjobs: lists every recording of the course as a job for speak.sh.
 //
 //   kolvey-speechjobs --course course.json --data DIR --speech-dir DIR --out jobs.list
+//                     [--lexicon pronunciation.json]
 //
 // The job list holds, per recording, three NUL-terminated fields: the espeak-ng voice, the output
-// path and the text (fed to `xargs -0 -n3`). The list is rewritten only when its content changes,
-// so the recordings are made again only when a text, a name or a voice changes.
+// path and the text (fed to `xargs -0 -n3`). With a lexicon, the text is the line as the
+// synthesiser is to read it (see pronunciation.h). The list is rewritten only when its content
+// changes, so the recordings are made again only when a text, a name or a voice changes.
+#include "pronunciation.h"
+
 #include "content/speech_lines.h"
 
 #include <QCommandLineParser>
@@ -42,7 +46,8 @@ int main(int argc, char **argv)
     parser.addOptions({{QStringLiteral("course"), QStringLiteral("course file"), QStringLiteral("file")},
                        {QStringLiteral("data"), QStringLiteral("folder of chapter2.json … chapter8.json"), QStringLiteral("dir")},
                        {QStringLiteral("speech-dir"), QStringLiteral("where the recordings go"), QStringLiteral("dir")},
-                       {QStringLiteral("out"), QStringLiteral("job list to write"), QStringLiteral("file")}});
+                       {QStringLiteral("out"), QStringLiteral("job list to write"), QStringLiteral("file")},
+                       {QStringLiteral("lexicon"), QStringLiteral("pronunciation lexicon"), QStringLiteral("file")}});
     parser.process(app);
     if (!parser.isSet(QStringLiteral("course")) || !parser.isSet(QStringLiteral("data"))
         || !parser.isSet(QStringLiteral("speech-dir")) || !parser.isSet(QStringLiteral("out"))) {
@@ -58,6 +63,16 @@ int main(int argc, char **argv)
         bool read = true;
         chapters.insert(n, read_json(data.filePath(QStringLiteral("chapter%1.json").arg(n)), read));
         ok = ok && read;
+    }
+    Pronunciation lexicon;
+    if (parser.isSet(QStringLiteral("lexicon"))) {
+        QString error;
+        lexicon = Pronunciation::from_file(parser.value(QStringLiteral("lexicon")), &error);
+        if (!error.isEmpty()) {
+            std::fprintf(stderr, "kolvey-speechjobs: %s: %s\n", qPrintable(parser.value(QStringLiteral("lexicon"))),
+                         qPrintable(error));
+            ok = false;
+        }
     }
     if (!ok)
         return 1;
@@ -85,7 +100,7 @@ int main(int argc, char **argv)
             continue;
         seen.insert(line.file);
         jobs += espeak_voice(line.voice) + '\0' + speech.filePath(line.file).toUtf8() + '\0'
-            + line.text.toUtf8() + '\0';
+            + lexicon.spoken(line.text).toUtf8() + '\0';
     }
     if (missing > 0)
         return 1;
