@@ -1,5 +1,8 @@
 #include "fake_android_runtime.h"
+#include "platform/audio_out.h"
 #include "voice/android_voice.h"
+#include "voice/voice_audio.h"
+#include "voice/voice_playback.h"
 
 #include <QTest>
 #include <QtEndian>
@@ -31,6 +34,7 @@ class TestAndroidVoice : public QObject {
 private slots:
     void a_failing_start_step_leaves_nothing_open_data();
     void a_failing_start_step_leaves_nothing_open();
+    void a_started_bridge_carries_both_directions();
     void a_full_start_opens_everything_and_stop_restores_data();
     void a_full_start_opens_everything_and_stop_restores();
     void capture_keeps_the_newest_three_tenths();
@@ -39,8 +43,8 @@ private slots:
     void an_inactive_bridge_plays_nothing();
 };
 
-// Catches a start that gives up half-way and leaves a recorder, player or effect open, or the
-// device stuck in communication mode with the loudspeaker changed.
+// Catches a start that gives up half-way and leaves a recorder, player or effect open, the
+// device stuck in communication mode with the loudspeaker changed, or no fall-back path.
 void TestAndroidVoice::a_failing_start_step_leaves_nothing_open_data()
 {
     QTest::addColumn<Breakage>("breakage");
@@ -75,11 +79,59 @@ void TestAndroidVoice::a_failing_start_step_leaves_nothing_open()
     QCOMPARE(voice.play_pcm(pcm({1, 2, 3})), 0.0);
     QVERIFY(fake.played.isEmpty());
 
-    // The bridge may be tried again once the cause is gone; a start without the bridge
-    // itself is not retried here (there is nothing to mend).
-    FakeAndroidRuntime healthy;
-    AndroidVoice again(&healthy);
-    QVERIFY(again.start());
+    // The voice channel then opens the platform path: its speaker (and here no microphone,
+    // since the device named does not exist), with nothing of the bridge left behind.
+    VoiceAudio audio(&fake);
+    int outputs = 0;
+    audio.set_output_factory([&outputs](QObject *parent) {
+        ++outputs;
+        return new SilentAudioOut(parent);
+    });
+    audio.open(true, "no-such-microphone");
+    QVERIFY(audio.is_open());
+    QVERIFY(!audio.native_in_use());
+    QCOMPARE(outputs, 1);
+    QVERIFY(audio.speaker());
+    QVERIFY(!audio.capture());
+    QVERIFY(audio.play(QByteArray(800, '\0')));
+    QCOMPARE(fake.open_objects(), 0);
+    QCOMPARE(fake.mode, 0);
+    audio.close();
+    QVERIFY(!audio.speaker());
+}
+
+// Catches the platform speaker or microphone opened beside a running bridge (two paths playing
+// at once), or a close that leaves the bridge running.
+void TestAndroidVoice::a_started_bridge_carries_both_directions()
+{
+    FakeAndroidRuntime fake;
+    VoiceAudio audio(&fake);
+    int outputs = 0;
+    audio.set_output_factory([&outputs](QObject *parent) {
+        ++outputs;
+        return new SilentAudioOut(parent);
+    });
+    audio.open(true);
+    QVERIFY(audio.native_in_use());
+    QCOMPARE(outputs, 0);
+    QVERIFY(!audio.speaker());
+    QVERIFY(audio.capture());
+    QCOMPARE(audio.capture()->source_rate(), 16000.0);
+    fake.capture << QByteArray(320, '\x01');
+    audio.poll_input(true);
+    QCOMPARE(audio.capture()->get_frames_available(), 160);
+    QVERIFY(audio.play(QByteArray(800, '\x02')));
+    QCOMPARE(fake.played, QByteArray(800, '\x02'));
+    audio.close();
+    QCOMPARE(fake.open_objects(), 0);
+    QVERIFY(!audio.capture());
+    QVERIFY(!audio.play(QByteArray(800, '\x02')));
+
+    // Outside the turn-taking mode the bridge is not used at all.
+    audio.open(false, "no-such-microphone");
+    QVERIFY(!audio.native_in_use());
+    QCOMPARE(outputs, 1);
+    QCOMPARE(fake.open_objects(), 0);
 }
 
 // Catches the loudspeaker switched on over a headset, a missing effect taken as a failure, the
