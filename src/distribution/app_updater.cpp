@@ -65,8 +65,8 @@ enum InstallOutcome { InstallStarted, PermissionNeeded, ProviderFailed, Activity
 
 bool all_present(const QList<QByteArray> &list)
 {
-    return !list.isEmpty()
-           && std::none_of(list.begin(), list.end(), [](const QByteArray &b) { return b.isEmpty(); });
+    return !list.isEmpty() &&
+           std::none_of(list.begin(), list.end(), [](const QByteArray &b) { return b.isEmpty(); });
 }
 
 } // namespace
@@ -84,7 +84,8 @@ signals:
 namespace {
 
 // Runs on the download thread, where `client` lives.
-QCoro::Task<> fetch_on_worker(HttpClient *client, HttpRequest request, QPointer<ApkTransfer> transfer)
+QCoro::Task<> fetch_on_worker(HttpClient *client, HttpRequest request,
+                              QPointer<ApkTransfer> transfer)
 {
     const HttpResult result = co_await client->send(std::move(request));
     QMetaObject::invokeMethod(
@@ -136,7 +137,8 @@ QString AppUpdater::manifest_url()
 
 QString AppUpdater::apk_url()
 {
-    return Features::service_origin() + QStringLiteral("/kolvey/downloads/Kolvey-es-tr-Android.apk");
+    return Features::service_origin() +
+           QStringLiteral("/kolvey/downloads/Kolvey-es-tr-Android.apk");
 }
 
 QString AppUpdater::apk_path()
@@ -165,8 +167,8 @@ QCoro::Task<> AppUpdater::check_updates(bool manual)
     checking = true;
     last_check_msec = now();
     HttpRequest request;
-    request.url = QUrl(manifest_url() + QStringLiteral("?check=")
-                       + QString::number(QDateTime::currentSecsSinceEpoch()));
+    request.url = QUrl(manifest_url() + QStringLiteral("?check=") +
+                       QString::number(QDateTime::currentSecsSinceEpoch()));
     request.headers = {{"Cache-Control", "no-cache"}};
     request.timeout_ms = MANIFEST_TIMEOUT_MS;
     request.body_limit = MANIFEST_LIMIT;
@@ -179,8 +181,9 @@ QCoro::Task<> AppUpdater::check_updates(bool manual)
     if (!result.ok || result.status != 200) {
         qCInfo(lcUpdater) << "update check failed:" << result.status << result.error;
         if (manual) {
-            notice(tr_text(u"Güncelleme bilgisi alınamadı. Bağlantını kontrol edip tekrar dene."_qs,
-                           u"No se han podido buscar actualizaciones. Comprueba la conexión y vuelve a intentarlo."_qs));
+            notice(tr_text(
+                u"Güncelleme bilgisi alınamadı. Bağlantını kontrol edip tekrar dene."_qs,
+                u"No se han podido buscar actualizaciones. Comprueba la conexión y vuelve a intentarlo."_qs));
         } else if (automatic_retries < MAX_RETRIES) {
             ++automatic_retries;
             automatic_retry_at = now() + RETRY_DELAY_MS;
@@ -199,7 +202,8 @@ void AppUpdater::receive_manifest(const QByteArray &body, bool manual)
     const QJsonDocument document = QJsonDocument::fromJson(body);
     const QJsonObject root = document.object();
     const QJsonValue android = root.value(u"android");
-    if (!document.isObject() || root.value(u"game") != QJsonValue(u"kolvey"_qs) || !android.isObject()) {
+    if (!document.isObject() || root.value(u"game") != QJsonValue(u"kolvey"_qs) ||
+        !android.isObject()) {
         if (manual)
             notice(tr_text(u"Güncelleme bilgisi doğrulanamadı."_qs,
                            u"No se ha podido verificar la información de la actualización."_qs));
@@ -210,22 +214,26 @@ void AppUpdater::receive_manifest(const QByteArray &body, bool manual)
         update_available = false;
         automatic_pending = false;
         if (manual)
-            notice(tr_text(u"Android güncellemesi henüz sitede yayınlanmadı. Yüklü oyun sürümü: "_qs,
-                           u"Todavía no se ha publicado una actualización de Android. Versión instalada: "_qs)
-                   + Features::version_text());
+            notice(
+                tr_text(
+                    u"Android güncellemesi henüz sitede yayınlanmadı. Yüklü oyun sürümü: "_qs,
+                    u"Todavía no se ha publicado una actualización de Android. Versión instalada: "_qs) +
+                Features::version_text());
         return;
     }
     if (!valid_manifest(data)) {
         if (manual)
-            notice(tr_text(u"Güncelleme bilgisi doğrulanamadı; dosya indirilmedi."_qs,
-                           u"La información de actualización no es válida; no se ha descargado ningún archivo."_qs));
+            notice(tr_text(
+                u"Güncelleme bilgisi doğrulanamadı; dosya indirilmedi."_qs,
+                u"La información de actualización no es válida; no se ha descargado ningún archivo."_qs));
         return;
     }
     update_available = update_needed(data);
     if (installed_version_code() <= 0) {
         if (manual)
-            notice(tr_text(u"Yüklü Android sürümü okunamadı. Oyunu yeniden açıp tekrar dene."_qs,
-                           u"No se ha podido leer la versión de Android instalada. Reinicia el juego y vuelve a intentarlo."_qs));
+            notice(tr_text(
+                u"Yüklü Android sürümü okunamadı. Oyunu yeniden açıp tekrar dene."_qs,
+                u"No se ha podido leer la versión de Android instalada. Reinicia el juego y vuelve a intentarlo."_qs));
         return;
     }
     if (!update_available) {
@@ -235,8 +243,8 @@ void AppUpdater::receive_manifest(const QByteArray &body, bool manual)
         return;
     }
     const qint64 code = qint64(data.value(u"version_code").toDouble());
-    const bool already_pending = automatic_pending
-                                 && qint64(metadata.value(u"version_code").toDouble()) == code;
+    const bool already_pending =
+        automatic_pending && qint64(metadata.value(u"version_code").toDouble()) == code;
     metadata = data;
     if (manual) {
         offer(metadata, english);
@@ -257,19 +265,18 @@ bool AppUpdater::positive_integer(const QJsonValue &value, qint64 maximum)
     if (!value.isDouble())
         return false;
     const double number = value.toDouble();
-    return std::isfinite(number) && number == std::floor(number) && number > 0
-           && number <= double(maximum);
+    return std::isfinite(number) && number == std::floor(number) && number > 0 &&
+           number <= double(maximum);
 }
 
 bool AppUpdater::valid_manifest(const QJsonObject &data)
 {
     const QJsonValue name = data.value(u"version_name");
-    return positive_integer(data.value(u"version_code"), MAX_VERSION_CODE)
-           && positive_integer(data.value(u"bytes"), MAX_BYTES)
-           && data.value(u"package") == QJsonValue(Features::android_package())
-           && data.value(u"apk_url") == QJsonValue(apk_url())
-           && name.isString() && !name.toString().isEmpty()
-           && is_hex_digest(data.value(u"sha256"));
+    return positive_integer(data.value(u"version_code"), MAX_VERSION_CODE) &&
+           positive_integer(data.value(u"bytes"), MAX_BYTES) &&
+           data.value(u"package") == QJsonValue(Features::android_package()) &&
+           data.value(u"apk_url") == QJsonValue(apk_url()) && name.isString() &&
+           !name.toString().isEmpty() && is_hex_digest(data.value(u"sha256"));
 }
 
 bool AppUpdater::valid_file(const QString &path, const QJsonObject &data)
@@ -296,9 +303,9 @@ bool AppUpdater::update_needed(const QJsonObject &data) const
 
 bool AppUpdater::can_offer_automatically() const
 {
-    return host && host->has_profile() && OFFER_TABS.contains(host->active_tab())
-           && !host->trip_under_way() && !host->voice_channel_open() && !downloading && !verifying
-           && !shown.visible();
+    return host && host->has_profile() && OFFER_TABS.contains(host->active_tab()) &&
+           !host->trip_under_way() && !host->voice_channel_open() && !downloading && !verifying &&
+           !shown.visible();
 }
 
 void AppUpdater::process(double)
@@ -322,10 +329,11 @@ void AppUpdater::process(double)
 
     if (downloading && download_total > 0) {
         const qint64 received = QFileInfo(apk_path()).size();
-        const double percent = std::clamp(100.0 * double(received) / double(download_total), 0.0, 100.0);
-        const QString status = tr_text(u"İndiriliyor"_qs, u"Descargando"_qs)
-                               + QString::asprintf(" · %.1f / %.1f MB", double(received) / MB,
-                                                   double(download_total) / MB);
+        const double percent =
+            std::clamp(100.0 * double(received) / double(download_total), 0.0, 100.0);
+        const QString status = tr_text(u"İndiriliyor"_qs, u"Descargando"_qs) +
+                               QString::asprintf(" · %.1f / %.1f MB", double(received) / MB,
+                                                 double(download_total) / MB);
         if (percent != shown.progress || status != shown.text) {
             shown.progress = percent;
             shown.text = status;
@@ -376,10 +384,11 @@ void AppUpdater::offer(const QJsonObject &data, bool en)
     shown = {};
     shown.kind = UpdaterDialog::Offer;
     shown.title = tr_text(u"Kolvey güncellemesi"_qs, u"Actualización de Kolvey"_qs);
-    shown.text = tr_text(u"Yeni sürüm hazır: "_qs, u"Nueva versión: "_qs)
-                 + data.value(u"version_name").toString() + u'\n'
-                 + tr_text(u"APK uygulama içinde indirilecek. İlerleme yüzdesini burada görebilirsin."_qs,
-                           u"Descarga el APK aquí y consulta su progreso."_qs);
+    shown.text =
+        tr_text(u"Yeni sürüm hazır: "_qs, u"Nueva versión: "_qs) +
+        data.value(u"version_name").toString() + u'\n' +
+        tr_text(u"APK uygulama içinde indirilecek. İlerleme yüzdesini burada görebilirsin."_qs,
+                u"Descarga el APK aquí y consulta su progreso."_qs);
     shown.size = QSize(650, 230);
     shown.buttons = {{UpdaterAction::Download, tr_text(u"APK indir"_qs, u"Descargar APK"_qs)},
                      {UpdaterAction::Later, tr_text(u"Daha Sonra"_qs, u"Más tarde"_qs)}};
@@ -425,8 +434,9 @@ QCoro::Task<> AppUpdater::download()
     if (downloading || verifying || !valid_manifest(metadata))
         co_return;
     if (installed_version_code() <= 0) {
-        notice(tr_text(u"Yüklü sürüm bilgisi okunamadı. Oyunu kapatıp yeniden açarak tekrar dene."_qs,
-                       u"No se ha podido leer la versión instalada. Reinicia el juego y vuelve a intentarlo."_qs));
+        notice(tr_text(
+            u"Yüklü sürüm bilgisi okunamadı. Oyunu kapatıp yeniden açarak tekrar dene."_qs,
+            u"No se ha podido leer la versión instalada. Reinicia el juego y vuelve a intentarlo."_qs));
         co_return;
     }
     if (!update_needed(metadata)) {
@@ -454,8 +464,8 @@ QCoro::Task<> AppUpdater::download()
     const qint64 code = qint64(data.value(u"version_code").toDouble());
     download_total = qint64(data.value(u"bytes").toDouble());
     HttpRequest request;
-    request.url = QUrl(apk_url() + QStringLiteral("?v=") + QString::number(code)
-                       + QStringLiteral("&sha256=") + data.value(u"sha256").toString());
+    request.url = QUrl(apk_url() + QStringLiteral("?v=") + QString::number(code) +
+                       QStringLiteral("&sha256=") + data.value(u"sha256").toString());
     // No compressed transfer: the body is the file itself, byte for byte as announced.
     request.headers = {{"Cache-Control", "no-cache"}, {"Accept-Encoding", "identity"}};
     request.timeout_ms = DOWNLOAD_TIMEOUT_MS;
@@ -506,8 +516,8 @@ QCoro::Task<> AppUpdater::download()
             co_return;
         verifying = false;
     }
-    if (size != download_total || digest.isEmpty()
-        || digest != data.value(u"sha256").toString().toLower()) {
+    if (size != download_total || digest.isEmpty() ||
+        digest != data.value(u"sha256").toString().toLower()) {
         failed(Failure::Integrity);
         co_return;
     }
@@ -556,7 +566,8 @@ QCoro::Task<QString> AppUpdater::digest_in_slices(QString path, int generation)
     unsigned int length = 0;
     if (EVP_DigestFinal_ex(ctx.get(), digest, &length) != 1)
         co_return QString();
-    co_return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
+    co_return QString::fromLatin1(
+        QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
 }
 
 void AppUpdater::failed(Failure reason)
@@ -567,16 +578,19 @@ void AppUpdater::failed(Failure reason)
     QFile::remove(apk_path());
     switch (reason) {
     case Failure::Integrity:
-        shown.text = tr_text(u"İndirilen dosya güncelleme bilgisiyle eşleşmiyor. Yeniden indirmeyi dene."_qs,
-                             u"El archivo descargado no coincide con la información de la actualización. Descárgalo de nuevo."_qs);
+        shown.text = tr_text(
+            u"İndirilen dosya güncelleme bilgisiyle eşleşmiyor. Yeniden indirmeyi dene."_qs,
+            u"El archivo descargado no coincide con la información de la actualización. Descárgalo de nuevo."_qs);
         break;
     case Failure::Package:
-        shown.text = tr_text(u"APK'nin sürümü, uygulama kimliği veya imzası doğrulanamadı. Kurulum başlatılmadı."_qs,
-                             u"No se ha podido verificar la versión del APK, la identidad o la firma. No se ha iniciado la instalación."_qs);
+        shown.text = tr_text(
+            u"APK'nin sürümü, uygulama kimliği veya imzası doğrulanamadı. Kurulum başlatılmadı."_qs,
+            u"No se ha podido verificar la versión del APK, la identidad o la firma. No se ha iniciado la instalación."_qs);
         break;
     case Failure::Network:
-        shown.text = tr_text(u"İndirme tamamlanamadı. İnternet bağlantını kontrol edip yeniden dene."_qs,
-                             u"La descarga ha fallado. Comprueba la conexión y vuelve a intentarlo."_qs);
+        shown.text =
+            tr_text(u"İndirme tamamlanamadı. İnternet bağlantını kontrol edip yeniden dene."_qs,
+                    u"La descarga ha fallado. Comprueba la conexión y vuelve a intentarlo."_qs);
         break;
     }
     shown.buttons = {{UpdaterAction::Close, tr_text(u"Kapat"_qs, u"Cerrar"_qs)},
@@ -611,8 +625,10 @@ bool AppUpdater::package_check()
         // key has signed. Several signers must match as a whole set.
         const AR::SigningInfo &mine = *installed->signing;
         const AR::SigningInfo &theirs = *archive->signing;
-        const QList<QByteArray> &my_set = mine.multiple_signers ? mine.content_signers : mine.history;
-        const QList<QByteArray> &their_set = theirs.multiple_signers ? theirs.content_signers : theirs.history;
+        const QList<QByteArray> &my_set =
+            mine.multiple_signers ? mine.content_signers : mine.history;
+        const QList<QByteArray> &their_set =
+            theirs.multiple_signers ? theirs.content_signers : theirs.history;
         if (my_set.isEmpty() || their_set.isEmpty())
             return fail("certificates");
         if (!all_present(my_set) || !all_present(their_set))
@@ -629,8 +645,8 @@ bool AppUpdater::package_check()
             return fail("signer");
         }
     } else {
-        if (!installed->signatures || !archive->signatures || installed->signatures->isEmpty()
-            || installed->signatures->size() != archive->signatures->size())
+        if (!installed->signatures || !archive->signatures || installed->signatures->isEmpty() ||
+            installed->signatures->size() != archive->signatures->size())
             return fail("certificates");
         for (qsizetype i = 0; i < installed->signatures->size(); ++i) {
             const QByteArray &a = installed->signatures->at(i);
@@ -658,9 +674,11 @@ void AppUpdater::install()
             android->start_settings_activity(u"android.settings.MANAGE_UNKNOWN_APP_SOURCES"_qs,
                                              u"package:"_qs + package);
             outcome = PermissionNeeded;
-        } else if (const auto uri = android->file_provider_uri(package + u".fileprovider"_qs, path); !uri) {
+        } else if (const auto uri = android->file_provider_uri(package + u".fileprovider"_qs, path);
+                   !uri) {
             outcome = ProviderFailed;
-        } else if (!android->start_view_activity(*uri, u"application/vnd.android.package-archive"_qs,
+        } else if (!android->start_view_activity(*uri,
+                                                 u"application/vnd.android.package-archive"_qs,
                                                  AR::FLAG_GRANT_READ_URI_PERMISSION)) {
             outcome = ActivityFailed;
         }
@@ -681,12 +699,14 @@ void AppUpdater::apply_install_status(int outcome)
         return;
     switch (outcome) {
     case PermissionNeeded:
-        set_status(tr_text(u"Bu uygulamadan yüklemeye izin ver; ardından oyuna dönüp Yükle düğmesine bas."_qs,
-                           u"Permite las instalaciones desde esta aplicación, vuelve y pulsa Instalar."_qs));
+        set_status(tr_text(
+            u"Bu uygulamadan yüklemeye izin ver; ardından oyuna dönüp Yükle düğmesine bas."_qs,
+            u"Permite las instalaciones desde esta aplicación, vuelve y pulsa Instalar."_qs));
         break;
     case ProviderFailed:
-        set_status(tr_text(u"Kurulum dosyası açılamadı. Yeniden indirmeyi dene."_qs,
-                           u"No se ha podido abrir el instalador. Descarga el archivo de nuevo."_qs));
+        set_status(
+            tr_text(u"Kurulum dosyası açılamadı. Yeniden indirmeyi dene."_qs,
+                    u"No se ha podido abrir el instalador. Descarga el archivo de nuevo."_qs));
         break;
     case ActivityFailed:
         set_status(tr_text(u"Android kurulum ekranı açılamadı."_qs,

@@ -156,7 +156,7 @@ private:
 
     HttpClient *manifest_client;
     class QThread *download_thread = nullptr;
-    QObject *download_context = nullptr; // lives on the download thread
+    QObject *download_context = nullptr;   // lives on the download thread
     HttpClient *download_client = nullptr; // lives on the download thread
     class ApkTransfer *transfer = nullptr;
     int download_generation = 0;

@@ -34,8 +34,8 @@ public:
     // PackageManager flags and the SDK levels that change what they give.
     static constexpr int GET_SIGNATURES = 64;
     static constexpr int GET_SIGNING_CERTIFICATES = 0x08000000;
-    static constexpr int SDK_OREO = 26;  // canRequestPackageInstalls
-    static constexpr int SDK_PIE = 28;   // SigningInfo (key rotation)
+    static constexpr int SDK_OREO = 26; // canRequestPackageInstalls
+    static constexpr int SDK_PIE = 28;  // SigningInfo (key rotation)
     static constexpr int FLAG_GRANT_READ_URI_PERMISSION = 1;
 
     static inline const QString RECORD_AUDIO = QStringLiteral("android.permission.RECORD_AUDIO");

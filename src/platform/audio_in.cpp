@@ -47,7 +47,10 @@ AudioIn::AudioIn(QObject *parent)
 {
 }
 
-AudioIn::~AudioIn() { stop(); }
+AudioIn::~AudioIn()
+{
+    stop();
+}
 
 bool AudioIn::start(const QByteArray &device_id)
 {

@@ -11,7 +11,10 @@ AndroidVoice::AndroidVoice(AndroidRuntime *runtime)
 {
 }
 
-AndroidVoice::~AndroidVoice() { stop(); }
+AndroidVoice::~AndroidVoice()
+{
+    stop();
+}
 
 bool AndroidVoice::fail()
 {
@@ -60,17 +63,16 @@ bool AndroidVoice::start()
 
     const int track_minimum = runtime->audio_track_min_buffer_size(
         PLAYBACK_RATE, AR::CHANNEL_OUT_MONO, AR::ENCODING_PCM_16BIT);
-    track = runtime->create_audio_track(AR::STREAM_VOICE_CALL, PLAYBACK_RATE, AR::CHANNEL_OUT_MONO,
-                                        AR::ENCODING_PCM_16BIT,
-                                        std::max(TRACK_BYTES, 2 * track_minimum),
-                                        AR::TRACK_MODE_STREAM);
+    track = runtime->create_audio_track(
+        AR::STREAM_VOICE_CALL, PLAYBACK_RATE, AR::CHANNEL_OUT_MONO, AR::ENCODING_PCM_16BIT,
+        std::max(TRACK_BYTES, 2 * track_minimum), AR::TRACK_MODE_STREAM);
     if (!track || track->state() != AR::STATE_INITIALIZED)
         return fail();
 
     input_buffer = runtime->allocate_direct(INPUT_BYTES);
     output_buffer = runtime->allocate_direct(OUTPUT_BYTES);
-    if (!input_buffer || !output_buffer || input_buffer->capacity() < INPUT_BYTES
-        || output_buffer->capacity() < OUTPUT_BYTES)
+    if (!input_buffer || !output_buffer || input_buffer->capacity() < INPUT_BYTES ||
+        output_buffer->capacity() < OUTPUT_BYTES)
         return fail();
 
     if (!recorder->start_recording() || !track->play())

@@ -12,7 +12,10 @@ VoiceAudio::VoiceAudio(AndroidRuntime *runtime, QObject *parent)
 {
 }
 
-VoiceAudio::~VoiceAudio() { close(); }
+VoiceAudio::~VoiceAudio()
+{
+    close();
+}
 
 void VoiceAudio::open(bool native, const QByteArray &microphone_id)
 {

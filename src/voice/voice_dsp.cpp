@@ -109,7 +109,8 @@ QByteArray VoiceDsp::encode(const AudioFrames &frames, double source_rate)
         for (qsizetype i = start; i < end; ++i) {
             hold_left = std::max(0, hold_left - 1);
             const double target = (!enabled || gate_open || hold_left > 0) ? 1.0 : CLOSED_GAIN;
-            current_gain += (target - current_gain) * (target > current_gain ? OPEN_STEP : CLOSE_STEP);
+            current_gain +=
+                (target - current_gain) * (target > current_gain ? OPEN_STEP : CLOSE_STEP);
             put_sample(write, kept[i] * current_gain);
             write += 2;
         }

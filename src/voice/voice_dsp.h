@@ -19,8 +19,8 @@
 class VoiceDsp {
 public:
     static constexpr int OUTPUT_RATE = 8000;
-    static constexpr int BLOCK = 80;          // gate block: 10 ms at 8000 Hz
-    static constexpr int HOLD_SAMPLES = 960;  // the gate stays open 0.12 s after a loud block
+    static constexpr int BLOCK = 80;         // gate block: 10 ms at 8000 Hz
+    static constexpr int HOLD_SAMPLES = 960; // the gate stays open 0.12 s after a loud block
     static constexpr double CLOSED_GAIN = 0.025;
     static constexpr double OPEN_STEP = 0.04;
     static constexpr double CLOSE_STEP = 0.0015;

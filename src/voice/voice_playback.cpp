@@ -46,10 +46,10 @@ QList<VoicePlayback::Frame> VoicePlayback::receive(const QJsonValue &frames, qin
         const QJsonValue data = frame.value(QLatin1String("data"));
         if (!data.isString() || data.toString().size() > MAX_TEXT)
             continue;
-        const auto decoded = QByteArray::fromBase64Encoding(data.toString().toLatin1(),
-                                                            QByteArray::AbortOnBase64DecodingErrors);
-        if (!decoded || decoded.decoded.isEmpty() || decoded.decoded.size() % 2 != 0
-            || decoded.decoded.size() > MAX_CHUNK_BYTES)
+        const auto decoded = QByteArray::fromBase64Encoding(
+            data.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded || decoded.decoded.isEmpty() || decoded.decoded.size() % 2 != 0 ||
+            decoded.decoded.size() > MAX_CHUNK_BYTES)
             continue;
         good.append({after, decoded.decoded});
     }

@@ -73,15 +73,18 @@ int main(int argc, char **argv)
     }
     Features::set_service_origin(server->origin());
     const QString apk_path = QStringLiteral("/kolvey/downloads/Kolvey-es-tr-Android.apk");
-    const QJsonObject android{{u"available"_qs, true},
-                              {u"version_code"_qs, 6},
-                              {u"bytes"_qs, double(apk.size())},
-                              {u"package"_qs, Features::android_package()},
-                              {u"apk_url"_qs, AppUpdater::apk_url()},
-                              {u"version_name"_qs, u"0.2.0"_qs},
-                              {u"sha256"_qs, QString::fromLatin1(QCryptographicHash::hash(apk, QCryptographicHash::Sha256).toHex())}};
-    server->serve(QStringLiteral("/kolvey/version-es-tr.json"),
-                  QJsonDocument(QJsonObject{{u"game"_qs, u"kolvey"_qs}, {u"android"_qs, android}}).toJson());
+    const QJsonObject android{
+        {u"available"_qs, true},
+        {u"version_code"_qs, 6},
+        {u"bytes"_qs, double(apk.size())},
+        {u"package"_qs, Features::android_package()},
+        {u"apk_url"_qs, AppUpdater::apk_url()},
+        {u"version_name"_qs, u"0.2.0"_qs},
+        {u"sha256"_qs,
+         QString::fromLatin1(QCryptographicHash::hash(apk, QCryptographicHash::Sha256).toHex())}};
+    server->serve(
+        QStringLiteral("/kolvey/version-es-tr.json"),
+        QJsonDocument(QJsonObject{{u"game"_qs, u"kolvey"_qs}, {u"android"_qs, android}}).toJson());
     server->serve(apk_path, apk);
 
     FakeAndroidRuntime runtime;
@@ -136,10 +139,12 @@ int main(int argc, char **argv)
         std::printf("run %d: %s in %.2f s, %d frames, longest frame %.2f ms\n", run + 1,
                     updater.verified ? "verified" : "FAILED", seconds.back(), frames, longest_ms);
     }
-    std::printf("%d MB download and check: median %.2f s; longest frame median %.2f ms, worst %.2f ms; "
-                "lateness median %.2f ms, worst %.2f ms (aim: under 16 ms)\n",
-                megabytes, median(seconds), median(longest), *std::max_element(longest.begin(), longest.end()),
-                median(latest), *std::max_element(latest.begin(), latest.end()));
+    std::printf(
+        "%d MB download and check: median %.2f s; longest frame median %.2f ms, worst %.2f ms; "
+        "lateness median %.2f ms, worst %.2f ms (aim: under 16 ms)\n",
+        megabytes, median(seconds), median(longest),
+        *std::max_element(longest.begin(), longest.end()), median(latest),
+        *std::max_element(latest.begin(), latest.end()));
     QMetaObject::invokeMethod(server, "deleteLater");
     thread.quit();
     thread.wait();

@@ -31,8 +31,10 @@ int main(int argc, char **argv)
     AudioFrames chunk(count);
     for (int i = 0; i < count; ++i) {
         const double t = i / rate;
-        const double v = 0.3 * std::sin(2 * std::numbers::pi * 180 * t) * (0.5 + 0.5 * std::sin(2 * std::numbers::pi * 3 * t));
-        chunk[i] = {v + 0.01 * (random.generateDouble() - 0.5), v - 0.01 * (random.generateDouble() - 0.5)};
+        const double v = 0.3 * std::sin(2 * std::numbers::pi * 180 * t) *
+                         (0.5 + 0.5 * std::sin(2 * std::numbers::pi * 3 * t));
+        chunk[i] = {v + 0.01 * (random.generateDouble() - 0.5),
+                    v - 0.01 * (random.generateDouble() - 0.5)};
     }
 
     VoiceDsp dsp;

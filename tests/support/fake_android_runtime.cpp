@@ -143,7 +143,7 @@ std::unique_ptr<AR::AudioManager> FakeAndroidRuntime::audio_manager()
 }
 
 std::unique_ptr<AR::AudioRecord> FakeAndroidRuntime::create_audio_record(int, int, int, int,
-                                                                        int buffer_bytes)
+                                                                         int buffer_bytes)
 {
     if (record_throws)
         return nullptr;
@@ -152,7 +152,7 @@ std::unique_ptr<AR::AudioRecord> FakeAndroidRuntime::create_audio_record(int, in
 }
 
 std::unique_ptr<AR::AudioTrack> FakeAndroidRuntime::create_audio_track(int, int, int, int,
-                                                                      int buffer_bytes, int)
+                                                                       int buffer_bytes, int)
 {
     if (track_throws)
         return nullptr;
@@ -186,7 +186,7 @@ std::optional<AR::PackageInfo> FakeAndroidRuntime::installed_package_info(int fl
 }
 
 std::optional<AR::PackageInfo> FakeAndroidRuntime::archive_package_info(const QString &path,
-                                                                       int flags)
+                                                                        int flags)
 {
     package_flags << flags;
     const auto it = archives.constFind(path);

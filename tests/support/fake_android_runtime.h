@@ -58,13 +58,14 @@ public:
     // The package manager and the installer.
     std::optional<PackageInfo> installed;
     QHash<QString, PackageInfo> archives; // by file path; a path not listed cannot be read
-    QList<int> package_flags;              // flags of every package info request
+    QList<int> package_flags;             // flags of every package info request
     bool may_install = false;
-    std::optional<QString> provider_uri = QStringLiteral("content://app.kolvey.game.fileprovider/updates/Kolvey-update.apk");
+    std::optional<QString> provider_uri =
+        QStringLiteral("content://app.kolvey.game.fileprovider/updates/Kolvey-update.apk");
     bool view_throws = false;
-    QStringList settings_opened; // "action data"
+    QStringList settings_opened;   // "action data"
     QStringList provider_requests; // "authority path"
-    QStringList views_started;   // "uri type flags"
+    QStringList views_started;     // "uri type flags"
     int ui_tasks = 0;
 
     // Java objects handed out and not released yet.
@@ -79,16 +80,18 @@ public:
     int sdk_level() const override { return sdk; }
     QString package_name() const override { return package; }
     bool has_permission(const QString &permission) override { return granted.contains(permission); }
-    void request_permission(const QString &permission) override { permission_requests << permission; }
+    void request_permission(const QString &permission) override
+    {
+        permission_requests << permission;
+    }
 
     std::unique_ptr<AudioManager> audio_manager() override;
     int audio_record_min_buffer_size(int, int, int) override { return record_min_buffer; }
     std::unique_ptr<AudioRecord> create_audio_record(int source, int rate, int channels,
                                                      int encoding, int buffer_bytes) override;
     int audio_track_min_buffer_size(int, int, int) override { return track_min_buffer; }
-    std::unique_ptr<AudioTrack> create_audio_track(int stream, int rate, int channels,
-                                                   int encoding, int buffer_bytes,
-                                                   int mode) override;
+    std::unique_ptr<AudioTrack> create_audio_track(int stream, int rate, int channels, int encoding,
+                                                   int buffer_bytes, int mode) override;
     bool echo_canceler_available() override { return echo_canceler; }
     std::unique_ptr<AudioEffect> create_echo_canceler(int session) override;
     bool noise_suppressor_available() override { return noise_suppressor; }
@@ -99,7 +102,8 @@ public:
     std::optional<PackageInfo> archive_package_info(const QString &path, int flags) override;
     bool can_request_package_installs() override { return may_install; }
     bool start_settings_activity(const QString &action, const QString &data) override;
-    std::optional<QString> file_provider_uri(const QString &authority, const QString &path) override;
+    std::optional<QString> file_provider_uri(const QString &authority,
+                                             const QString &path) override;
     bool start_view_activity(const QString &uri, const QString &type, int flags) override;
     void run_on_ui_thread(std::function<void()> task) override;
 

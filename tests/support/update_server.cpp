@@ -104,9 +104,10 @@ void UpdateServer::respond(QTcpSocket *socket, const QByteArray &request)
         answer.status = 404;
         answer.body = "not found";
     }
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reason(answer.status)
-                      + "\r\nContent-Length: " + QByteArray::number(answer.body.size())
-                      + "\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n";
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' +
+                      reason(answer.status) +
+                      "\r\nContent-Length: " + QByteArray::number(answer.body.size()) +
+                      "\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n";
     for (const auto &[name, value] : std::as_const(answer.headers))
         head += name + ": " + value + "\r\n";
     head += "\r\n";

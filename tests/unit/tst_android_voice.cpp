@@ -49,14 +49,22 @@ void TestAndroidVoice::a_failing_start_step_leaves_nothing_open_data()
 {
     QTest::addColumn<Breakage>("breakage");
     QTest::newRow("no bridge") << Breakage([](FakeAndroidRuntime &f) { f.bridge = false; });
-    QTest::newRow("no audio service") << Breakage([](FakeAndroidRuntime &f) { f.audio_service = false; });
-    QTest::newRow("recorder raises") << Breakage([](FakeAndroidRuntime &f) { f.record_throws = true; });
-    QTest::newRow("recorder not initialised") << Breakage([](FakeAndroidRuntime &f) { f.record_state = 0; });
-    QTest::newRow("player raises") << Breakage([](FakeAndroidRuntime &f) { f.track_throws = true; });
-    QTest::newRow("player not initialised") << Breakage([](FakeAndroidRuntime &f) { f.track_state = 0; });
-    QTest::newRow("buffers not allocated") << Breakage([](FakeAndroidRuntime &f) { f.allocation_fails = true; });
-    QTest::newRow("recording raises") << Breakage([](FakeAndroidRuntime &f) { f.start_recording_throws = true; });
-    QTest::newRow("playing raises") << Breakage([](FakeAndroidRuntime &f) { f.play_throws = true; });
+    QTest::newRow("no audio service")
+        << Breakage([](FakeAndroidRuntime &f) { f.audio_service = false; });
+    QTest::newRow("recorder raises")
+        << Breakage([](FakeAndroidRuntime &f) { f.record_throws = true; });
+    QTest::newRow("recorder not initialised")
+        << Breakage([](FakeAndroidRuntime &f) { f.record_state = 0; });
+    QTest::newRow("player raises")
+        << Breakage([](FakeAndroidRuntime &f) { f.track_throws = true; });
+    QTest::newRow("player not initialised")
+        << Breakage([](FakeAndroidRuntime &f) { f.track_state = 0; });
+    QTest::newRow("buffers not allocated")
+        << Breakage([](FakeAndroidRuntime &f) { f.allocation_fails = true; });
+    QTest::newRow("recording raises")
+        << Breakage([](FakeAndroidRuntime &f) { f.start_recording_throws = true; });
+    QTest::newRow("playing raises")
+        << Breakage([](FakeAndroidRuntime &f) { f.play_throws = true; });
     QTest::newRow("not recording after start")
         << Breakage([](FakeAndroidRuntime &f) { f.recording_state_after_start = 1; });
 }
@@ -145,7 +153,8 @@ void TestAndroidVoice::a_full_start_opens_everything_and_stop_restores_data()
     QTest::addColumn<bool>("speaker_during");
     QTest::addColumn<int>("objects");
     QTest::addColumn<int>("record_bytes");
-    QTest::newRow("loudspeaker without headset") << false << false << true << 1280 << true << 4 << 16000;
+    QTest::newRow("loudspeaker without headset")
+        << false << false << true << 1280 << true << 4 << 16000;
     QTest::newRow("wired headset") << true << false << true << 1280 << false << 4 << 16000;
     QTest::newRow("bluetooth headset") << false << true << true << 1280 << false << 4 << 16000;
     QTest::newRow("no echo canceller") << false << false << false << 1280 << true << 3 << 16000;

@@ -69,15 +69,19 @@ struct Fixture {
         Paths::set_user_data_dir(dir.path());
         Features::set_service_origin(server.origin());
         android.installed = package(5, {CERT_A});
-        root = QJsonObject{{u"game"_qs, u"kolvey"_qs},
-                           {u"android"_qs,
-                            QJsonObject{{u"available"_qs, true},
-                                        {u"version_code"_qs, 6},
-                                        {u"bytes"_qs, double(apk.size())},
-                                        {u"package"_qs, PACKAGE},
-                                        {u"apk_url"_qs, QString(server.origin() + APK_PATH_ON_SERVER)},
-                                        {u"version_name"_qs, u"0.2.0"_qs},
-                                        {u"sha256"_qs, QString::fromLatin1(QCryptographicHash::hash(apk, QCryptographicHash::Sha256).toHex())}}}};
+        root = QJsonObject{
+            {u"game"_qs, u"kolvey"_qs},
+            {u"android"_qs,
+             QJsonObject{
+                 {u"available"_qs, true},
+                 {u"version_code"_qs, 6},
+                 {u"bytes"_qs, double(apk.size())},
+                 {u"package"_qs, PACKAGE},
+                 {u"apk_url"_qs, QString(server.origin() + APK_PATH_ON_SERVER)},
+                 {u"version_name"_qs, u"0.2.0"_qs},
+                 {u"sha256"_qs,
+                  QString::fromLatin1(
+                      QCryptographicHash::hash(apk, QCryptographicHash::Sha256).toHex())}}}};
         android.archives.insert(AppUpdater::apk_path(), package(6, {CERT_A}));
         android.may_install = true;
         updater = std::make_unique<AppUpdater>(&host, &android);
@@ -161,10 +165,11 @@ void TestAppUpdater::manifest_fields_are_checked_data()
     const auto row = [](const char *name, const QString &key, const QJsonValue &value, bool valid) {
         QTest::newRow(name) << key << value << valid;
     };
-    const QStringList keys{u"version_code"_qs, u"bytes"_qs, u"package"_qs, u"apk_url"_qs,
-                           u"version_name"_qs, u"sha256"_qs};
+    const QStringList keys{u"version_code"_qs, u"bytes"_qs,        u"package"_qs,
+                           u"apk_url"_qs,      u"version_name"_qs, u"sha256"_qs};
     for (const QString &key : keys)
-        QTest::addRow("%s missing", qPrintable(key)) << key << QJsonValue(QJsonValue::Undefined) << false;
+        QTest::addRow("%s missing", qPrintable(key))
+            << key << QJsonValue(QJsonValue::Undefined) << false;
     row("version_code as text", u"version_code"_qs, u"6"_qs, false);
     row("version_code as bool", u"version_code"_qs, true, false);
     row("version_code 1.0 is whole", u"version_code"_qs, 6.0, true);
@@ -181,7 +186,8 @@ void TestAppUpdater::manifest_fields_are_checked_data()
     row("package of another app", u"package"_qs, u"app.kolvey.other"_qs, false);
     row("package as number", u"package"_qs, 5, false);
     row("apk_url with a query", u"apk_url"_qs, QString(url + u"?x=1"_qs), false);
-    row("apk_url of another host", u"apk_url"_qs, u"http://127.0.0.2/kolvey/downloads/Kolvey-es-tr-Android.apk"_qs, false);
+    row("apk_url of another host", u"apk_url"_qs,
+        u"http://127.0.0.2/kolvey/downloads/Kolvey-es-tr-Android.apk"_qs, false);
     row("apk_url as null", u"apk_url"_qs, QJsonValue(QJsonValue::Null), false);
     row("version_name empty", u"version_name"_qs, u""_qs, false);
     row("version_name as number", u"version_name"_qs, 2, false);
@@ -236,38 +242,59 @@ void TestAppUpdater::manifest_envelope_and_versions_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("text");
     const int notice = UpdaterDialog::Notice, offer = UpdaterDialog::Offer;
-    QTest::newRow("newer version is offered") << Setup([](Fixture &) {}) << false << offer
-                                              << u"Yeni sürüm hazır: 0.2.0\nAPK uygulama içinde indirilecek. İlerleme yüzdesini burada görebilirsin."_qs;
-    QTest::newRow("newer version in Spanish") << Setup([](Fixture &) {}) << true << offer
-                                              << u"Nueva versión: 0.2.0\nDescarga el APK aquí y consulta su progreso."_qs;
-    QTest::newRow("same version is current")
-        << Setup([](Fixture &f) { f.set(u"version_code"_qs, 5); f.publish(); }) << false << notice
-        << u"Güncelsin! Bu sürüm zaten telefonunda yüklü."_qs;
-    QTest::newRow("older version is current, Spanish")
-        << Setup([](Fixture &f) { f.set(u"version_code"_qs, 4); f.publish(); }) << true << notice
-        << u"¡Estás al día! Esta versión ya está instalada."_qs;
+    QTest::newRow("newer version is offered")
+        << Setup([](Fixture &) {}) << false << offer
+        << u"Yeni sürüm hazır: 0.2.0\nAPK uygulama içinde indirilecek. İlerleme yüzdesini burada görebilirsin."_qs;
+    QTest::newRow("newer version in Spanish")
+        << Setup([](Fixture &) {}) << true << offer
+        << u"Nueva versión: 0.2.0\nDescarga el APK aquí y consulta su progreso."_qs;
+    QTest::newRow("same version is current") << Setup([](Fixture &f) {
+        f.set(u"version_code"_qs, 5);
+        f.publish();
+    }) << false << notice << u"Güncelsin! Bu sürüm zaten telefonunda yüklü."_qs;
+    QTest::newRow("older version is current, Spanish") << Setup([](Fixture &f) {
+        f.set(u"version_code"_qs, 4);
+        f.publish();
+    }) << true << notice << u"¡Estás al día! Esta versión ya está instalada."_qs;
     QTest::newRow("installed version unreadable")
         << Setup([](Fixture &f) { f.android.installed.reset(); }) << false << notice
         << u"Yüklü Android sürümü okunamadı. Oyunu yeniden açıp tekrar dene."_qs;
     QTest::newRow("available given as text")
-        << Setup([](Fixture &f) { f.set(u"available"_qs, u"true"_qs); f.publish(); }) << false << notice
-        << u"Android güncellemesi henüz sitede yayınlanmadı. Yüklü oyun sürümü: "_qs + Features::version_text();
+        << Setup([](Fixture &f) {
+               f.set(u"available"_qs, u"true"_qs);
+               f.publish();
+           })
+        << false << notice
+        << u"Android güncellemesi henüz sitede yayınlanmadı. Yüklü oyun sürümü: "_qs +
+               Features::version_text();
     QTest::newRow("not available, Spanish")
-        << Setup([](Fixture &f) { f.set(u"available"_qs, false); f.publish(); }) << true << notice
-        << u"Todavía no se ha publicado una actualización de Android. Versión instalada: "_qs + Features::version_text();
-    QTest::newRow("another game")
-        << Setup([](Fixture &f) { f.root.insert(u"game"_qs, u"Kolvey"_qs); f.publish(); }) << false << notice
-        << u"Güncelleme bilgisi doğrulanamadı."_qs;
-    QTest::newRow("android not an object, Spanish")
-        << Setup([](Fixture &f) { f.root.insert(u"android"_qs, QJsonArray{}); f.publish(); }) << true << notice
-        << u"No se ha podido verificar la información de la actualización."_qs;
-    QTest::newRow("not JSON")
-        << Setup([](Fixture &f) { f.server.serve(MANIFEST_PATH, "not json"); }) << false << notice << u"Güncelleme bilgisi doğrulanamadı."_qs;
+        << Setup([](Fixture &f) {
+               f.set(u"available"_qs, false);
+               f.publish();
+           })
+        << true << notice
+        << u"Todavía no se ha publicado una actualización de Android. Versión instalada: "_qs +
+               Features::version_text();
+    QTest::newRow("another game") << Setup([](Fixture &f) {
+        f.root.insert(u"game"_qs, u"Kolvey"_qs);
+        f.publish();
+    }) << false << notice << u"Güncelleme bilgisi doğrulanamadı."_qs;
+    QTest::newRow("android not an object, Spanish") << Setup([](Fixture &f) {
+        f.root.insert(u"android"_qs, QJsonArray{});
+        f.publish();
+    }) << true << notice << u"No se ha podido verificar la información de la actualización."_qs;
+    QTest::newRow("not JSON") << Setup([](Fixture &f) {
+        f.server.serve(MANIFEST_PATH, "not json");
+    }) << false << notice << u"Güncelleme bilgisi doğrulanamadı."_qs;
     QTest::newRow("server error")
         << Setup([](Fixture &f) { f.server.serve(MANIFEST_PATH, "{}", 500); }) << false << notice
         << u"Güncelleme bilgisi alınamadı. Bağlantını kontrol edip tekrar dene."_qs;
     QTest::newRow("manifest over 16 KiB, Spanish")
-        << Setup([](Fixture &f) { f.set(u"padding"_qs, QString(17000, u' ')); f.publish(); }) << true << notice
+        << Setup([](Fixture &f) {
+               f.set(u"padding"_qs, QString(17000, u' '));
+               f.publish();
+           })
+        << true << notice
         << u"No se han podido buscar actualizaciones. Comprueba la conexión y vuelve a intentarlo."_qs;
     QTest::newRow("manifest behind a redirect")
         << Setup([](Fixture &f) {
@@ -277,7 +304,8 @@ void TestAppUpdater::manifest_envelope_and_versions_data()
                f.server.serve(MANIFEST_PATH, moved);
                f.server.serve(u"/kolvey/other.json"_qs, QJsonDocument(f.root).toJson());
            })
-        << false << notice << u"Güncelleme bilgisi alınamadı. Bağlantını kontrol edip tekrar dene."_qs;
+        << false << notice
+        << u"Güncelleme bilgisi alınamadı. Bağlantını kontrol edip tekrar dene."_qs;
 }
 
 void TestAppUpdater::manifest_envelope_and_versions()
@@ -309,9 +337,12 @@ void TestAppUpdater::downloads_end_verified_or_deleted_data()
     QTest::addColumn<QString>("status");
     QTest::addColumn<QString>("package_error");
     const QString ok = u"İndirme doğrulandı. Android kurulum ekranını açabilirsin."_qs;
-    const QString network = u"İndirme tamamlanamadı. İnternet bağlantını kontrol edip yeniden dene."_qs;
-    const QString integrity = u"İndirilen dosya güncelleme bilgisiyle eşleşmiyor. Yeniden indirmeyi dene."_qs;
-    const QString refused = u"APK'nin sürümü, uygulama kimliği veya imzası doğrulanamadı. Kurulum başlatılmadı."_qs;
+    const QString network =
+        u"İndirme tamamlanamadı. İnternet bağlantını kontrol edip yeniden dene."_qs;
+    const QString integrity =
+        u"İndirilen dosya güncelleme bilgisiyle eşleşmiyor. Yeniden indirmeyi dene."_qs;
+    const QString refused =
+        u"APK'nin sürümü, uygulama kimliği veya imzası doğrulanamadı. Kurulum başlatılmadı."_qs;
     const auto serve_apk = [](QByteArray body) {
         return [body](Fixture &f) { f.server.serve(APK_PATH_ON_SERVER, body, 500); };
     };
@@ -319,111 +350,89 @@ void TestAppUpdater::downloads_end_verified_or_deleted_data()
     QTest::newRow("one byte short")
         << Setup([](Fixture &f) { f.server.serve(APK_PATH_ON_SERVER, f.apk.chopped(1)); }) << false
         << integrity << QString();
-    QTest::newRow("connection lost one byte short")
-        << Setup([](Fixture &f) {
-               UpdateServer::Answer cut;
-               cut.body = f.apk;
-               cut.delivery = UpdateServer::Delivery::CutShort;
-               cut.sent_before_cut = f.apk.size() - 1;
-               f.server.serve(APK_PATH_ON_SERVER, cut);
-           })
-        << false << QString() << QString(); // reported as lost or as mismatching, never verified
+    QTest::newRow("connection lost one byte short") << Setup([](Fixture &f) {
+        UpdateServer::Answer cut;
+        cut.body = f.apk;
+        cut.delivery = UpdateServer::Delivery::CutShort;
+        cut.sent_before_cut = f.apk.size() - 1;
+        f.server.serve(APK_PATH_ON_SERVER, cut);
+    }) << false << QString() << QString(); // reported as lost or as mismatching, never verified
     QTest::newRow("one byte longer than announced")
         << Setup([](Fixture &f) { f.server.serve(APK_PATH_ON_SERVER, f.apk + 'x'); }) << false
         << network << QString();
-    QTest::newRow("digest mismatch, same size")
-        << Setup([](Fixture &f) {
-               QByteArray altered = f.apk;
-               altered[1000] = 'X';
-               f.server.serve(APK_PATH_ON_SERVER, altered);
-           })
-        << false << integrity << QString();
-    QTest::newRow("redirect not followed")
-        << Setup([](Fixture &f) {
-               UpdateServer::Answer moved;
-               moved.status = 302;
-               moved.headers = {{"Location", "/kolvey/downloads/elsewhere.apk"}};
-               f.server.serve(APK_PATH_ON_SERVER, moved);
-               f.server.serve(u"/kolvey/downloads/elsewhere.apk"_qs, f.apk);
-           })
-        << false << network << QString();
+    QTest::newRow("digest mismatch, same size") << Setup([](Fixture &f) {
+        QByteArray altered = f.apk;
+        altered[1000] = 'X';
+        f.server.serve(APK_PATH_ON_SERVER, altered);
+    }) << false << integrity << QString();
+    QTest::newRow("redirect not followed") << Setup([](Fixture &f) {
+        UpdateServer::Answer moved;
+        moved.status = 302;
+        moved.headers = {{"Location", "/kolvey/downloads/elsewhere.apk"}};
+        f.server.serve(APK_PATH_ON_SERVER, moved);
+        f.server.serve(u"/kolvey/downloads/elsewhere.apk"_qs, f.apk);
+    }) << false << network << QString();
     QTest::newRow("server error") << Setup(serve_apk("gone")) << false << network << QString();
-    QTest::newRow("foreign signer")
-        << Setup([](Fixture &f) { f.android.archives.insert(AppUpdater::apk_path(), package(6, {CERT_B})); })
-        << false << refused << u"signer"_qs;
-    QTest::newRow("another app")
-        << Setup([](Fixture &f) { f.android.archives.insert(AppUpdater::apk_path(), package(6, {CERT_A}, u"app.other"_qs)); })
-        << false << refused << u"identity"_qs;
-    QTest::newRow("another version than announced")
-        << Setup([](Fixture &f) { f.android.archives.insert(AppUpdater::apk_path(), package(7, {CERT_A})); })
-        << false << refused << u"version"_qs;
-    QTest::newRow("archive unreadable")
-        << Setup([](Fixture &f) { f.android.archives.clear(); }) << false << refused << u"package_read"_qs;
-    QTest::newRow("no bridge")
-        << Setup([](Fixture &f) { f.android.bridge = false; }) << false << QString() << QString();
-    QTest::newRow("a rotated key whose history holds ours")
-        << Setup([](Fixture &f) {
-               auto info = package(6, {CERT_B});
-               info.signing->history = {CERT_A, CERT_B};
-               f.android.archives.insert(AppUpdater::apk_path(), info);
-           })
-        << true << ok << QString();
-    QTest::newRow("our history does not admit an older key")
-        << Setup([](Fixture &f) {
-               auto mine = package(5, {CERT_B});
-               mine.signing->history = {CERT_A, CERT_B};
-               f.android.installed = mine;
-               f.android.archives.insert(AppUpdater::apk_path(), package(6, {CERT_A}));
-           })
-        << false << refused << u"signer"_qs;
-    QTest::newRow("several signers must all match")
-        << Setup([](Fixture &f) {
-               auto mine = package(5, {CERT_A, CERT_B});
-               mine.signing = AndroidRuntime::SigningInfo{true, {CERT_A, CERT_B}, {}};
-               auto theirs = package(6, {CERT_A});
-               theirs.signing = AndroidRuntime::SigningInfo{true, {CERT_A}, {}};
-               f.android.installed = mine;
-               f.android.archives.insert(AppUpdater::apk_path(), theirs);
-           })
-        << false << refused << u"signer"_qs;
-    QTest::newRow("several signers in another order")
-        << Setup([](Fixture &f) {
-               auto mine = package(5, {CERT_A, CERT_B});
-               mine.signing = AndroidRuntime::SigningInfo{true, {CERT_A, CERT_B}, {}};
-               auto theirs = package(6, {CERT_B, CERT_A});
-               theirs.signing = AndroidRuntime::SigningInfo{true, {CERT_B, CERT_A}, {}};
-               f.android.installed = mine;
-               f.android.archives.insert(AppUpdater::apk_path(), theirs);
-           })
-        << true << ok << QString();
-    QTest::newRow("older Android compares the signatures")
-        << Setup([](Fixture &f) {
-               f.android.sdk = 27;
-               f.android.archives.insert(AppUpdater::apk_path(), package(6, {CERT_B}));
-           })
-        << false << refused << u"signer"_qs;
-    QTest::newRow("no signing details falls back to the signatures")
-        << Setup([](Fixture &f) {
-               auto theirs = package(6, {CERT_B});
-               theirs.signing.reset();
-               f.android.archives.insert(AppUpdater::apk_path(), theirs);
-           })
-        << false << refused << u"signer"_qs;
-    QTest::newRow("no signatures at all")
-        << Setup([](Fixture &f) {
-               auto theirs = package(6, {});
-               theirs.signing.reset();
-               theirs.signatures.reset();
-               f.android.archives.insert(AppUpdater::apk_path(), theirs);
-           })
-        << false << refused << u"certificates"_qs;
-    QTest::newRow("an empty certificate")
-        << Setup([](Fixture &f) {
-               f.android.sdk = 27;
-               f.android.installed = package(5, {QByteArray()});
-               f.android.archives.insert(AppUpdater::apk_path(), package(6, {QByteArray()}));
-           })
-        << false << refused << u"signer"_qs;
+    QTest::newRow("foreign signer") << Setup([](Fixture &f) {
+        f.android.archives.insert(AppUpdater::apk_path(), package(6, {CERT_B}));
+    }) << false << refused << u"signer"_qs;
+    QTest::newRow("another app") << Setup([](Fixture &f) {
+        f.android.archives.insert(AppUpdater::apk_path(), package(6, {CERT_A}, u"app.other"_qs));
+    }) << false << refused << u"identity"_qs;
+    QTest::newRow("another version than announced") << Setup([](Fixture &f) {
+        f.android.archives.insert(AppUpdater::apk_path(), package(7, {CERT_A}));
+    }) << false << refused << u"version"_qs;
+    QTest::newRow("archive unreadable") << Setup([](Fixture &f) { f.android.archives.clear(); })
+                                        << false << refused << u"package_read"_qs;
+    QTest::newRow("no bridge") << Setup([](Fixture &f) { f.android.bridge = false; }) << false
+                               << QString() << QString();
+    QTest::newRow("a rotated key whose history holds ours") << Setup([](Fixture &f) {
+        auto info = package(6, {CERT_B});
+        info.signing->history = {CERT_A, CERT_B};
+        f.android.archives.insert(AppUpdater::apk_path(), info);
+    }) << true << ok << QString();
+    QTest::newRow("our history does not admit an older key") << Setup([](Fixture &f) {
+        auto mine = package(5, {CERT_B});
+        mine.signing->history = {CERT_A, CERT_B};
+        f.android.installed = mine;
+        f.android.archives.insert(AppUpdater::apk_path(), package(6, {CERT_A}));
+    }) << false << refused << u"signer"_qs;
+    QTest::newRow("several signers must all match") << Setup([](Fixture &f) {
+        auto mine = package(5, {CERT_A, CERT_B});
+        mine.signing = AndroidRuntime::SigningInfo{true, {CERT_A, CERT_B}, {}};
+        auto theirs = package(6, {CERT_A});
+        theirs.signing = AndroidRuntime::SigningInfo{true, {CERT_A}, {}};
+        f.android.installed = mine;
+        f.android.archives.insert(AppUpdater::apk_path(), theirs);
+    }) << false << refused << u"signer"_qs;
+    QTest::newRow("several signers in another order") << Setup([](Fixture &f) {
+        auto mine = package(5, {CERT_A, CERT_B});
+        mine.signing = AndroidRuntime::SigningInfo{true, {CERT_A, CERT_B}, {}};
+        auto theirs = package(6, {CERT_B, CERT_A});
+        theirs.signing = AndroidRuntime::SigningInfo{true, {CERT_B, CERT_A}, {}};
+        f.android.installed = mine;
+        f.android.archives.insert(AppUpdater::apk_path(), theirs);
+    }) << true << ok << QString();
+    QTest::newRow("older Android compares the signatures") << Setup([](Fixture &f) {
+        f.android.sdk = 27;
+        f.android.archives.insert(AppUpdater::apk_path(), package(6, {CERT_B}));
+    }) << false << refused << u"signer"_qs;
+    QTest::newRow("no signing details falls back to the signatures") << Setup([](Fixture &f) {
+        auto theirs = package(6, {CERT_B});
+        theirs.signing.reset();
+        f.android.archives.insert(AppUpdater::apk_path(), theirs);
+    }) << false << refused << u"signer"_qs;
+    QTest::newRow("no signatures at all") << Setup([](Fixture &f) {
+        auto theirs = package(6, {});
+        theirs.signing.reset();
+        theirs.signatures.reset();
+        f.android.archives.insert(AppUpdater::apk_path(), theirs);
+    }) << false << refused << u"certificates"_qs;
+    QTest::newRow("an empty certificate") << Setup([](Fixture &f) {
+        f.android.sdk = 27;
+        f.android.installed = package(5, {QByteArray()});
+        f.android.archives.insert(AppUpdater::apk_path(), package(6, {QByteArray()}));
+    }) << false << refused << u"signer"_qs;
 }
 
 void TestAppUpdater::downloads_end_verified_or_deleted()
@@ -457,7 +466,8 @@ void TestAppUpdater::downloads_end_verified_or_deleted()
         QCOMPARE(f.updater->dialog().text, status);
     QVERIFY(!f.server.requests().contains(u"/kolvey/downloads/elsewhere.apk"_qs));
     const QString request = f.server.requests().last();
-    QCOMPARE(request, APK_PATH_ON_SERVER + u"?v=6&sha256="_qs + f.data().value(u"sha256").toString());
+    QCOMPARE(request,
+             APK_PATH_ON_SERVER + u"?v=6&sha256="_qs + f.data().value(u"sha256").toString());
     const QByteArray headers = f.server.last_headers(APK_PATH_ON_SERVER).toLower();
     QVERIFY(headers.contains("cache-control: no-cache"));
     QVERIFY(headers.contains("accept-encoding: identity"));
@@ -492,19 +502,26 @@ void TestAppUpdater::the_installer_step_data()
     QTest::addColumn<int>("views");
     QTest::addColumn<QString>("status");
     const QStringList none;
-    const QStringList setting{u"android.settings.MANAGE_UNKNOWN_APP_SOURCES package:app.kolvey.game"_qs};
-    QTest::newRow("installer opens") << 33 << true << true << false << false << none << 1
-                                     << u"İndirme doğrulandı. Android kurulum ekranını açabilirsin."_qs;
-    QTest::newRow("permission first") << 33 << false << true << false << false << setting << 0
-                                      << u"Bu uygulamadan yüklemeye izin ver; ardından oyuna dönüp Yükle düğmesine bas."_qs;
-    QTest::newRow("permission first, Spanish") << 26 << false << true << false << true << setting << 0
-                                               << u"Permite las instalaciones desde esta aplicación, vuelve y pulsa Instalar."_qs;
-    QTest::newRow("Android 7 has no such permission") << 25 << false << true << false << false << none << 1
-                                                      << u"İndirme doğrulandı. Android kurulum ekranını açabilirsin."_qs;
-    QTest::newRow("file provider fails") << 33 << true << false << false << false << none << 0
-                                         << u"Kurulum dosyası açılamadı. Yeniden indirmeyi dene."_qs;
-    QTest::newRow("installer fails, Spanish") << 33 << true << true << true << true << none << 1
-                                              << u"No se ha podido abrir el instalador de Android."_qs;
+    const QStringList setting{
+        u"android.settings.MANAGE_UNKNOWN_APP_SOURCES package:app.kolvey.game"_qs};
+    QTest::newRow("installer opens")
+        << 33 << true << true << false << false << none << 1
+        << u"İndirme doğrulandı. Android kurulum ekranını açabilirsin."_qs;
+    QTest::newRow("permission first")
+        << 33 << false << true << false << false << setting << 0
+        << u"Bu uygulamadan yüklemeye izin ver; ardından oyuna dönüp Yükle düğmesine bas."_qs;
+    QTest::newRow("permission first, Spanish")
+        << 26 << false << true << false << true << setting << 0
+        << u"Permite las instalaciones desde esta aplicación, vuelve y pulsa Instalar."_qs;
+    QTest::newRow("Android 7 has no such permission")
+        << 25 << false << true << false << false << none << 1
+        << u"İndirme doğrulandı. Android kurulum ekranını açabilirsin."_qs;
+    QTest::newRow("file provider fails")
+        << 33 << true << false << false << false << none << 0
+        << u"Kurulum dosyası açılamadı. Yeniden indirmeyi dene."_qs;
+    QTest::newRow("installer fails, Spanish")
+        << 33 << true << true << true << true << none << 1
+        << u"No se ha podido abrir el instalador de Android."_qs;
 }
 
 void TestAppUpdater::the_installer_step()
@@ -530,10 +547,11 @@ void TestAppUpdater::the_installer_step()
     QCOMPARE(f.android.settings_opened, settings);
     QCOMPARE(f.android.views_started.size(), views);
     if (views)
-        QCOMPARE(f.android.views_started[0],
-                 f.android.provider_uri.value_or(QString()) + u" application/vnd.android.package-archive 1"_qs);
+        QCOMPARE(f.android.views_started[0], f.android.provider_uri.value_or(QString()) +
+                                                 u" application/vnd.android.package-archive 1"_qs);
     if (provider || views)
-        QCOMPARE(f.android.provider_requests.value(0, u"app.kolvey.game.fileprovider "_qs + AppUpdater::apk_path()),
+        QCOMPARE(f.android.provider_requests.value(0, u"app.kolvey.game.fileprovider "_qs +
+                                                          AppUpdater::apk_path()),
                  u"app.kolvey.game.fileprovider "_qs + AppUpdater::apk_path());
     QCOMPARE(f.updater->dialog().text, status);
 
@@ -572,7 +590,8 @@ void TestAppUpdater::progress_and_cancel_in_both_languages()
     f.host.es = spanish;
     f.apk = QByteArray(2 * 1048576, 'p');
     f.set(u"bytes"_qs, double(f.apk.size()));
-    f.set(u"sha256"_qs, QString::fromLatin1(QCryptographicHash::hash(f.apk, QCryptographicHash::Sha256).toHex()));
+    f.set(u"sha256"_qs,
+          QString::fromLatin1(QCryptographicHash::hash(f.apk, QCryptographicHash::Sha256).toHex()));
     f.publish();
     UpdateServer::Answer stall;
     stall.body = f.apk;
@@ -610,7 +629,8 @@ void TestAppUpdater::a_cancel_while_verifying_installs_nothing()
     Fixture f;
     f.apk = QByteArray(4 * 1048576, 'v');
     f.set(u"bytes"_qs, double(f.apk.size()));
-    f.set(u"sha256"_qs, QString::fromLatin1(QCryptographicHash::hash(f.apk, QCryptographicHash::Sha256).toHex()));
+    f.set(u"sha256"_qs,
+          QString::fromLatin1(QCryptographicHash::hash(f.apk, QCryptographicHash::Sha256).toHex()));
     f.publish();
     QCoro::waitFor(f.updater->check_updates(true));
     f.updater->trigger(UpdaterAction::Download);

@@ -51,7 +51,8 @@ void TestAudioIn::device_samples_become_stereo_frames_data()
         << QList<double>{0.0, 0.5, -0.5, 0.0} << 0;
     QByteArray int32(4, '\0');
     qToLittleEndian<qint32>(-1073741824, int32.data());
-    QTest::newRow("int32 mono") << int(QAudioFormat::Int32) << 1 << int32 << QList<double>{-0.5, -0.5} << 0;
+    QTest::newRow("int32 mono") << int(QAudioFormat::Int32) << 1 << int32
+                                << QList<double>{-0.5, -0.5} << 0;
 }
 
 void TestAudioIn::device_samples_become_stereo_frames()
@@ -61,7 +62,8 @@ void TestAudioIn::device_samples_become_stereo_frames()
     QFETCH(QByteArray, data);
     QFETCH(QList<double>, left_right);
     QFETCH(int, left_over);
-    const AudioFrames frames = AudioIn::to_frames(data, format_of(QAudioFormat::SampleFormat(sample), channels));
+    const AudioFrames frames =
+        AudioIn::to_frames(data, format_of(QAudioFormat::SampleFormat(sample), channels));
     QList<double> got;
     for (const AudioFrame &f : frames)
         got << f.left << f.right;

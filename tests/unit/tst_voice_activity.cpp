@@ -52,8 +52,8 @@ void TestVoiceActivity::decisions_follow_the_floor_and_hang_over_data()
     QTest::newRow("a quiet level is never speech")
         << QList<Chunk>{{0.005, 2400}} << QList<bool>{false} << 0.002544692844510791 << 0.0;
     QTest::newRow("a steady hum raises the floor until it is no speech")
-        << QList<Chunk>{{0.01, 2400}, {0.01, 2400}, {0.01, 2400}}
-        << QList<bool>{true, false, false} << 0.005613913047614058 << 0.0;
+        << QList<Chunk>{{0.01, 2400}, {0.01, 2400}, {0.01, 2400}} << QList<bool>{true, false, false}
+        << 0.005613913047614058 << 0.0;
     QTest::newRow("a burst is unstable and leaves the floor")
         << QList<Chunk>{{0.05, 2400, 0.002}} << QList<bool>{true} << 0.002 << 0.22;
     QTest::newRow("after a silent room a low voice counts")
@@ -76,7 +76,8 @@ void TestVoiceActivity::decisions_follow_the_floor_and_hang_over()
         got << vad.accepts(raw);
     }
     QCOMPARE(got, answers);
-    QVERIFY2(std::abs(vad.noise() - noise) < 1e-12, qPrintable(QString::number(vad.noise(), 'g', 17)));
+    QVERIFY2(std::abs(vad.noise() - noise) < 1e-12,
+             qPrintable(QString::number(vad.noise(), 'g', 17)));
     QVERIFY(std::abs(vad.tail() - tail) < 1e-12);
     vad.reset();
     QCOMPARE(vad.noise(), VoiceActivity::INITIAL_NOISE);

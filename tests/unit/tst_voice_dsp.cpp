@@ -26,7 +26,7 @@ AudioFrames blocks(const QString &pattern)
     AudioFrames frames;
     for (int i = 0; i < pattern.size(); ++i) {
         const QChar c = pattern[i];
-        const double amplitude = c == u'L' ? 0.03
+        const double amplitude = c == u'L'   ? 0.03
                                  : c == u'm' ? 0.0056 * std::numbers::sqrt2
                                  : c == u'w' ? 0.004 * std::numbers::sqrt2
                                              : 0.0;
@@ -76,18 +76,42 @@ void TestVoiceDsp::filters_are_built_for_the_source_rate_data()
     const auto row = [](double rate, int section, QList<double> values) {
         QTest::addRow("%g Hz section %d", rate, section) << rate << section << values;
     };
-    row(8000, 0, {0.951244987280573, -1.90248997456115, 0.951244987280573, -1.90011155246782, 0.904868396654476});
-    row(8000, 1, {0.516278284882902, 1.0325565697658, 0.516278284882902, 0.855397870228874, 0.209715269302735});
-    row(8000, 2, {0.671772946157814, 1.34354589231563, 0.671772946157814, 1.11302986053559, 0.574061924095666});
-    row(16000, 0, {0.97531820404121, -1.95063640808242, 0.97531820404121, -1.95002713562507, 0.951245680539766});
-    row(16000, 1, {0.166522453079697, 0.333044906159394, 0.166522453079697, -0.412918669295014, 0.0790084816138024});
-    row(16000, 2, {0.228035545645898, 0.456071091291796, 0.228035545645898, -0.565450077864285, 0.477592260447877});
-    row(44100, 0, {0.990973788005397, -1.98194757601079, 0.990973788005397, -1.98186610339695, 0.982029048624644});
-    row(44100, 1, {0.0325258094313126, 0.0650516188626251, 0.0325258094313126, -1.31605247267423, 0.44615571039948});
-    row(44100, 2, {0.03882368055302, 0.0776473611060399, 0.03882368055302, -1.5708756118127, 0.726170334024777});
-    row(48000, 0, {0.991704117006592, -1.98340823401318, 0.991704117006592, -1.98333941246351, 0.983477055562853});
-    row(48000, 1, {0.028118751849192, 0.056237503698384, 0.028118751849192, -1.3651171712567, 0.477592178653465});
-    row(48000, 2, {0.0331984355510018, 0.0663968711020036, 0.0331984355510018, -1.61172710199203, 0.744520844196038});
+    row(8000, 0,
+        {0.951244987280573, -1.90248997456115, 0.951244987280573, -1.90011155246782,
+         0.904868396654476});
+    row(8000, 1,
+        {0.516278284882902, 1.0325565697658, 0.516278284882902, 0.855397870228874,
+         0.209715269302735});
+    row(8000, 2,
+        {0.671772946157814, 1.34354589231563, 0.671772946157814, 1.11302986053559,
+         0.574061924095666});
+    row(16000, 0,
+        {0.97531820404121, -1.95063640808242, 0.97531820404121, -1.95002713562507,
+         0.951245680539766});
+    row(16000, 1,
+        {0.166522453079697, 0.333044906159394, 0.166522453079697, -0.412918669295014,
+         0.0790084816138024});
+    row(16000, 2,
+        {0.228035545645898, 0.456071091291796, 0.228035545645898, -0.565450077864285,
+         0.477592260447877});
+    row(44100, 0,
+        {0.990973788005397, -1.98194757601079, 0.990973788005397, -1.98186610339695,
+         0.982029048624644});
+    row(44100, 1,
+        {0.0325258094313126, 0.0650516188626251, 0.0325258094313126, -1.31605247267423,
+         0.44615571039948});
+    row(44100, 2,
+        {0.03882368055302, 0.0776473611060399, 0.03882368055302, -1.5708756118127,
+         0.726170334024777});
+    row(48000, 0,
+        {0.991704117006592, -1.98340823401318, 0.991704117006592, -1.98333941246351,
+         0.983477055562853});
+    row(48000, 1,
+        {0.028118751849192, 0.056237503698384, 0.028118751849192, -1.3651171712567,
+         0.477592178653465});
+    row(48000, 2,
+        {0.0331984355510018, 0.0663968711020036, 0.0331984355510018, -1.61172710199203,
+         0.744520844196038});
 }
 
 void TestVoiceDsp::filters_are_built_for_the_source_rate()
@@ -111,7 +135,7 @@ void TestVoiceDsp::filters_are_built_for_the_source_rate()
 void TestVoiceDsp::decimation_keeps_one_sample_per_eighth_millisecond_data()
 {
     QTest::addColumn<double>("rate");
-    QTest::addColumn<QList<int>>("calls"); // frames per call
+    QTest::addColumn<QList<int>>("calls");   // frames per call
     QTest::addColumn<QList<int>>("samples"); // output samples per call
     QTest::newRow("7999 Hz is refused") << 7999.0 << QList<int>{800} << QList<int>{0};
     QTest::newRow("8000 Hz keeps every frame") << 8000.0 << QList<int>{800} << QList<int>{800};
@@ -162,7 +186,8 @@ void TestVoiceDsp::gate_and_gain_follow_the_blocks_data()
         << u"Lwwwwwwwwwwww"_qs << true << 1 << false << 0 << 0.8896695241251187;
     QTest::newRow("a disabled gate passes silence at a rising gain")
         << u"q"_qs << false << 1 << false << 0 << g80;
-    QTest::newRow("strength 0 opens on a quieter level") << u"m"_qs << true << 0 << true << 880 << g80;
+    QTest::newRow("strength 0 opens on a quieter level")
+        << u"m"_qs << true << 0 << true << 880 << g80;
     QTest::newRow("strength 2 needs a louder level")
         << u"m"_qs << true << 2 << false << 0 << 0.024045801670661594;
     QTest::newRow("strength 2 opens on a loud block") << u"L"_qs << true << 2 << true << 880 << g80;
@@ -228,7 +253,8 @@ void TestVoiceDsp::one_call_and_seven_calls_give_the_same_bytes()
     for (int i = 0; i < count; ++i) {
         const double t = i / rate;
         const double envelope = std::fmod(t, 0.35) < 0.2 ? 0.4 : 0.002;
-        const double tone = std::sin(2 * std::numbers::pi * 220 * t) + 0.5 * std::sin(2 * std::numbers::pi * 1700 * t);
+        const double tone = std::sin(2 * std::numbers::pi * 220 * t) +
+                            0.5 * std::sin(2 * std::numbers::pi * 1700 * t);
         input[i] = {envelope * (tone + 0.3 * (random.generateDouble() - 0.5)),
                     envelope * (tone - 0.3 * (random.generateDouble() - 0.5))};
     }

@@ -34,9 +34,15 @@ public:
     int stops = 0;
 };
 
-QString b64(int bytes) { return QString::fromLatin1(QByteArray(bytes, '\x01').toBase64()); }
+QString b64(int bytes)
+{
+    return QString::fromLatin1(QByteArray(bytes, '\x01').toBase64());
+}
 
-QJsonObject frame(QJsonValue id, QJsonValue data) { return {{u"id"_qs, id}, {u"data"_qs, data}}; }
+QJsonObject frame(QJsonValue id, QJsonValue data)
+{
+    return {{u"id"_qs, id}, {u"data"_qs, data}};
+}
 
 } // namespace
 
@@ -58,32 +64,35 @@ void TestVoicePlayback::only_good_new_frames_are_played_data()
     QTest::addColumn<qint64>("after");
     QTest::addColumn<QList<qint64>>("played");
     QTest::addColumn<qint64>("after_now");
-    QTest::newRow("two good frames")
-        << QJsonArray{frame(3, b64(800)), frame(4, b64(4800))} << qint64(2) << QList<qint64>{3, 4} << qint64(4);
+    QTest::newRow("two good frames") << QJsonArray{frame(3, b64(800)), frame(4, b64(4800))}
+                                     << qint64(2) << QList<qint64>{3, 4} << qint64(4);
     QTest::newRow("frames already played are skipped")
         << QJsonArray{frame(2, b64(800)), frame(5, b64(800)), frame(5, b64(800))} << qint64(4)
         << QList<qint64>{5} << qint64(5);
     QTest::newRow("an older id after a newer one is skipped")
-        << QJsonArray{frame(9, b64(800)), frame(7, b64(800))} << qint64(0) << QList<qint64>{9} << qint64(9);
+        << QJsonArray{frame(9, b64(800)), frame(7, b64(800))} << qint64(0) << QList<qint64>{9}
+        << qint64(9);
     QTest::newRow("invalid Base64 is dropped but counted")
-        << QJsonArray{frame(1, u"AA*A"_qs), frame(2, b64(80))} << qint64(0) << QList<qint64>{2} << qint64(2);
-    QTest::newRow("odd length")
-        << QJsonArray{frame(1, b64(801))} << qint64(0) << QList<qint64>{} << qint64(1);
+        << QJsonArray{frame(1, u"AA*A"_qs), frame(2, b64(80))} << qint64(0) << QList<qint64>{2}
+        << qint64(2);
+    QTest::newRow("odd length") << QJsonArray{frame(1, b64(801))} << qint64(0) << QList<qint64>{}
+                                << qint64(1);
     QTest::newRow("larger than one chunk")
         << QJsonArray{frame(1, b64(4802))} << qint64(0) << QList<qint64>{} << qint64(1);
-    QTest::newRow("empty data")
-        << QJsonArray{frame(1, u""_qs)} << qint64(0) << QList<qint64>{} << qint64(1);
-    QTest::newRow("data of the wrong type")
-        << QJsonArray{frame(1, 1234), frame(2, QJsonArray{})} << qint64(0) << QList<qint64>{} << qint64(2);
+    QTest::newRow("empty data") << QJsonArray{frame(1, u""_qs)} << qint64(0) << QList<qint64>{}
+                                << qint64(1);
+    QTest::newRow("data of the wrong type") << QJsonArray{frame(1, 1234), frame(2, QJsonArray{})}
+                                            << qint64(0) << QList<qint64>{} << qint64(2);
     QTest::newRow("ids that are not whole numbers are ignored")
         << QJsonArray{frame(1.5, b64(80)), frame(u"3"_qs, b64(80)), frame(QJsonValue(), b64(80)),
                       frame(1e300, b64(80))}
         << qint64(0) << QList<qint64>{} << qint64(0);
     QTest::newRow("entries that are not objects")
-        << QJsonArray{1, u"x"_qs, QJsonArray{}, frame(1, b64(80))} << qint64(0) << QList<qint64>{1} << qint64(1);
+        << QJsonArray{1, u"x"_qs, QJsonArray{}, frame(1, b64(80))} << qint64(0) << QList<qint64>{1}
+        << qint64(1);
     QTest::newRow("a flood keeps the newest four")
-        << QJsonArray{frame(1, b64(80)), frame(2, b64(80)), frame(3, b64(80)), frame(4, b64(80)),
-                      frame(5, b64(80)), frame(6, b64(80))}
+        << QJsonArray{frame(1, b64(80)), frame(2, b64(80)), frame(3, b64(80)),
+                      frame(4, b64(80)), frame(5, b64(80)), frame(6, b64(80))}
         << qint64(0) << QList<qint64>{3, 4, 5, 6} << qint64(6);
 }
 
@@ -113,10 +122,10 @@ void TestVoicePlayback::a_chunk_that_does_not_fit_is_dropped()
 {
     RecordingOut out;
     VoicePlayback playback(&out);
-    QVERIFY(playback.push(QByteArray(4800, '\0')));          // 0.3 s, plays at once
-    QVERIFY(playback.push(QByteArray(4000, '\0')));          // 0.25 s waits
-    QVERIFY(!playback.push(QByteArray(1600, '\0')));         // 0.1 s more would pass 0.6 s
-    QVERIFY(!playback.push(QByteArray(4802, '\0')));         // never more than one chunk
+    QVERIFY(playback.push(QByteArray(4800, '\0')));  // 0.3 s, plays at once
+    QVERIFY(playback.push(QByteArray(4000, '\0')));  // 0.25 s waits
+    QVERIFY(!playback.push(QByteArray(1600, '\0'))); // 0.1 s more would pass 0.6 s
+    QVERIFY(!playback.push(QByteArray(4802, '\0'))); // never more than one chunk
     QVERIFY(!playback.push(QByteArray(3, '\0')));
     QVERIFY(playback.queued_seconds() <= VoicePlayback::BUFFER_SECONDS);
     QCOMPARE(out.clips.size(), 1);

@@ -12,14 +12,20 @@ namespace {
 
 using AR = AndroidRuntime;
 
-bool failed(QJniEnvironment &env) { return env.checkAndClearExceptions(); }
+bool failed(QJniEnvironment &env)
+{
+    return env.checkAndClearExceptions();
+}
 
 QJniObject context()
 {
     return QJniObject(QNativeInterface::QAndroidApplication::context());
 }
 
-QJniObject jstring_of(const QString &text) { return QJniObject::fromString(text); }
+QJniObject jstring_of(const QString &text)
+{
+    return QJniObject::fromString(text);
+}
 
 QByteArray bytes_of(QJniEnvironment &env, jbyteArray array)
 {
@@ -53,7 +59,8 @@ std::optional<QList<QByteArray>> signatures_of(QJniEnvironment &env, const QJniO
     return out;
 }
 
-std::optional<AR::PackageInfo> package_info_of(QJniEnvironment &env, const QJniObject &info, int sdk)
+std::optional<AR::PackageInfo> package_info_of(QJniEnvironment &env, const QJniObject &info,
+                                               int sdk)
 {
     if (!info.isValid())
         return std::nullopt;
@@ -63,17 +70,23 @@ std::optional<AR::PackageInfo> package_info_of(QJniEnvironment &env, const QJniO
         out.version_code = info.callMethod<jlong>("getLongVersionCode");
     else
         out.version_code = info.getField<jint>("versionCode");
-    out.signatures = signatures_of(env, info.getObjectField("signatures", "[Landroid/content/pm/Signature;"));
+    out.signatures =
+        signatures_of(env, info.getObjectField("signatures", "[Landroid/content/pm/Signature;"));
     if (sdk >= AR::SDK_PIE) {
-        const QJniObject signing = info.getObjectField("signingInfo", "Landroid/content/pm/SigningInfo;");
+        const QJniObject signing =
+            info.getObjectField("signingInfo", "Landroid/content/pm/SigningInfo;");
         if (signing.isValid()) {
             AR::SigningInfo s;
             s.multiple_signers = signing.callMethod<jboolean>("hasMultipleSigners");
             const char *sig = "()[Landroid/content/pm/Signature;";
             if (s.multiple_signers)
-                s.content_signers = signatures_of(env, signing.callObjectMethod("getApkContentsSigners", sig)).value_or(QList<QByteArray>());
+                s.content_signers =
+                    signatures_of(env, signing.callObjectMethod("getApkContentsSigners", sig))
+                        .value_or(QList<QByteArray>());
             else
-                s.history = signatures_of(env, signing.callObjectMethod("getSigningCertificateHistory", sig)).value_or(QList<QByteArray>());
+                s.history = signatures_of(
+                                env, signing.callObjectMethod("getSigningCertificateHistory", sig))
+                                .value_or(QList<QByteArray>());
             out.signing = s;
         }
     }
@@ -97,7 +110,8 @@ public:
             return nullptr;
         const QJniObject order = QJniObject::callStaticObjectMethod(
             "java/nio/ByteOrder", "nativeOrder", "()Ljava/nio/ByteOrder;");
-        object.callObjectMethod("order", "(Ljava/nio/ByteOrder;)Ljava/nio/ByteBuffer;", order.object());
+        object.callObjectMethod("order", "(Ljava/nio/ByteOrder;)Ljava/nio/ByteBuffer;",
+                                order.object());
         if (failed(env))
             return nullptr;
         buffer->object = object;
@@ -292,8 +306,9 @@ public:
     bool has_permission(const QString &permission) override
     {
         QJniEnvironment env;
-        const int result = context().callMethod<jint>("checkSelfPermission", "(Ljava/lang/String;)I",
-                                                      jstring_of(permission).object<jstring>());
+        const int result =
+            context().callMethod<jint>("checkSelfPermission", "(Ljava/lang/String;)I",
+                                       jstring_of(permission).object<jstring>());
         return !failed(env) && result == 0;
     }
     void request_permission(const QString &permission) override
@@ -309,9 +324,9 @@ public:
     std::unique_ptr<AudioManager> audio_manager() override
     {
         QJniEnvironment env;
-        QJniObject service = context().callObjectMethod(
-            "getSystemService", "(Ljava/lang/String;)Ljava/lang/Object;",
-            jstring_of(QStringLiteral("audio")).object<jstring>());
+        QJniObject service =
+            context().callObjectMethod("getSystemService", "(Ljava/lang/String;)Ljava/lang/Object;",
+                                       jstring_of(QStringLiteral("audio")).object<jstring>());
         if (failed(env) || !service.isValid())
             return nullptr;
         return std::make_unique<JniManager>(service);
@@ -319,9 +334,8 @@ public:
     int audio_record_min_buffer_size(int rate, int channels, int encoding) override
     {
         QJniEnvironment env;
-        const int n = QJniObject::callStaticMethod<jint>("android/media/AudioRecord",
-                                                         "getMinBufferSize", "(III)I", rate,
-                                                         channels, encoding);
+        const int n = QJniObject::callStaticMethod<jint>(
+            "android/media/AudioRecord", "getMinBufferSize", "(III)I", rate, channels, encoding);
         return failed(env) ? -1 : n;
     }
     std::unique_ptr<AudioRecord> create_audio_record(int source, int rate, int channels,
@@ -337,14 +351,12 @@ public:
     int audio_track_min_buffer_size(int rate, int channels, int encoding) override
     {
         QJniEnvironment env;
-        const int n = QJniObject::callStaticMethod<jint>("android/media/AudioTrack",
-                                                         "getMinBufferSize", "(III)I", rate,
-                                                         channels, encoding);
+        const int n = QJniObject::callStaticMethod<jint>(
+            "android/media/AudioTrack", "getMinBufferSize", "(III)I", rate, channels, encoding);
         return failed(env) ? -1 : n;
     }
-    std::unique_ptr<AudioTrack> create_audio_track(int stream, int rate, int channels,
-                                                   int encoding, int buffer_bytes,
-                                                   int mode) override
+    std::unique_ptr<AudioTrack> create_audio_track(int stream, int rate, int channels, int encoding,
+                                                   int buffer_bytes, int mode) override
     {
         QJniEnvironment env;
         QJniObject track("android/media/AudioTrack", "(IIIIII)V", jint(stream), jint(rate),
@@ -418,7 +430,8 @@ public:
     std::optional<QString> file_provider_uri(const QString &authority, const QString &path) override
     {
         QJniEnvironment env;
-        QJniObject file("java/io/File", "(Ljava/lang/String;)V", jstring_of(path).object<jstring>());
+        QJniObject file("java/io/File", "(Ljava/lang/String;)V",
+                        jstring_of(path).object<jstring>());
         const QJniObject uri = QJniObject::callStaticObjectMethod(
             "androidx/core/content/FileProvider", "getUriForFile",
             "(Landroid/content/Context;Ljava/lang/String;Ljava/io/File;)Landroid/net/Uri;",
@@ -433,8 +446,9 @@ public:
         const QJniObject uri = QJniObject::callStaticObjectMethod(
             "android/net/Uri", "parse", "(Ljava/lang/String;)Landroid/net/Uri;",
             jstring_of(uri_text).object<jstring>());
-        QJniObject intent("android/content/Intent", "(Ljava/lang/String;)V",
-                          jstring_of(QStringLiteral("android.intent.action.VIEW")).object<jstring>());
+        QJniObject intent(
+            "android/content/Intent", "(Ljava/lang/String;)V",
+            jstring_of(QStringLiteral("android.intent.action.VIEW")).object<jstring>());
         intent.callObjectMethod("setDataAndType",
                                 "(Landroid/net/Uri;Ljava/lang/String;)Landroid/content/Intent;",
                                 uri.object(), jstring_of(type).object<jstring>());
@@ -467,7 +481,8 @@ private:
     std::unique_ptr<AudioEffect> create_effect(const char *cls, const char *signature, int session)
     {
         QJniEnvironment env;
-        QJniObject effect = QJniObject::callStaticObjectMethod(cls, "create", signature, jint(session));
+        QJniObject effect =
+            QJniObject::callStaticObjectMethod(cls, "create", signature, jint(session));
         if (failed(env) || !effect.isValid())
             return nullptr;
         return std::make_unique<JniEffect>(effect);
@@ -476,4 +491,7 @@ private:
 
 } // namespace
 
-AndroidRuntime *create_jni_android_runtime() { return new JniRuntime; }
+AndroidRuntime *create_jni_android_runtime()
+{
+    return new JniRuntime;
+}
