@@ -3,6 +3,8 @@
 #include "platform/android_runtime.h"
 
 #include <QCoreApplication>
+#include <QVariant>
+#include <QtCore/qcoreapplication_platform.h>
 #include <QJniEnvironment>
 #include <QJniObject>
 
