@@ -2,13 +2,15 @@
 
 #include "android_voice.h"
 #include "platform/audio_in.h"
-#include "platform/audio_out.h"
+#include "platform/audio_stream.h"
 #include "voice_playback.h"
 
 VoiceAudio::VoiceAudio(AndroidRuntime *runtime, QObject *parent)
     : QObject(parent)
     , runtime(runtime)
-    , make_output([](QObject *parent) { return AudioOut::create(parent); })
+    , make_output([](QObject *parent) {
+        return AudioStream::create(VoicePlayback::RATE, 1, VoicePlayback::BUFFER_SECONDS, parent);
+    })
 {
 }
 
@@ -46,8 +48,6 @@ void VoiceAudio::close()
     }
     delete playback;
     playback = nullptr;
-    if (output)
-        output->stop();
     delete output;
     output = nullptr;
     delete microphone;
@@ -78,6 +78,6 @@ void VoiceAudio::set_output_muted(bool muted)
 {
     if (bridge)
         bridge->set_output_muted(muted);
-    else if (output)
-        output->set_volume_db(muted ? -120.0 : 0.0);
+    else if (playback)
+        playback->set_volume_db(muted ? -120.0 : 0.0);
 }

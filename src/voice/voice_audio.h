@@ -9,7 +9,7 @@
 class AndroidRuntime;
 class AndroidVoice;
 class AudioIn;
-class AudioOut;
+class AudioStream;
 class CaptureSource;
 class VoicePlayback;
 
@@ -20,7 +20,7 @@ class VoicePlayback;
 class VoiceAudio : public QObject {
     Q_OBJECT
 public:
-    using OutputFactory = std::function<AudioOut *(QObject *parent)>;
+    using OutputFactory = std::function<AudioStream *(QObject *parent)>;
 
     // `runtime` may be null (no Android bridge); not owned.
     explicit VoiceAudio(AndroidRuntime *runtime, QObject *parent = nullptr);
@@ -41,7 +41,7 @@ public:
     bool play(const QByteArray &pcm);
     void set_output_muted(bool muted);
 
-    // The platform speaker's output channel; tests replace the device.
+    // The platform speaker's output (8000 Hz mono, 0.6 s); tests replace the device.
     void set_output_factory(OutputFactory factory) { make_output = std::move(factory); }
     VoicePlayback *speaker() const { return playback; }
 
@@ -49,7 +49,7 @@ private:
     AndroidRuntime *runtime;
     std::unique_ptr<AndroidVoice> bridge;
     AudioIn *microphone = nullptr;
-    AudioOut *output = nullptr;
+    AudioStream *output = nullptr;
     VoicePlayback *playback = nullptr;
     OutputFactory make_output;
     bool opened = false;

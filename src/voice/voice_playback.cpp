@@ -1,6 +1,6 @@
 #include "voice_playback.h"
 
-#include "platform/audio_out.h"
+#include "platform/audio_stream.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -19,14 +19,10 @@ constexpr qsizetype MAX_TEXT = (VoicePlayback::MAX_CHUNK_BYTES + 2) / 3 * 4;
 
 } // namespace
 
-VoicePlayback::VoicePlayback(AudioOut *output, QObject *parent)
+VoicePlayback::VoicePlayback(AudioStream *output, QObject *parent)
     : QObject(parent)
-    , out(output)
+    , out(output ? output : AudioStream::create(RATE, 1, BUFFER_SECONDS, this))
 {
-    connect(out, &AudioOut::finished, this, [this] {
-        playing = false;
-        play_waiting();
-    });
 }
 
 QList<VoicePlayback::Frame> VoicePlayback::receive(const QJsonValue &frames, qint64 &after)
@@ -73,43 +69,27 @@ double VoicePlayback::rms(const QByteArray &pcm)
 
 double VoicePlayback::queued_seconds() const
 {
-    double rest = 0.0;
-    if (playing)
-        rest = std::max(0.0, clip_seconds - double(clip_clock.elapsed()) / 1000.0);
-    return rest + seconds(waiting);
+    return out->seconds_of(out->buffer_bytes() - out->free_bytes());
+}
+
+double VoicePlayback::free_seconds() const
+{
+    return out->seconds_of(out->free_bytes());
 }
 
 bool VoicePlayback::push(const QByteArray &pcm)
 {
     if (pcm.isEmpty() || pcm.size() % 2 != 0 || pcm.size() > MAX_CHUNK_BYTES)
         return false;
-    if (seconds(pcm) > free_seconds() + 1e-9)
-        return false;
-    waiting += pcm;
-    if (!playing)
-        play_waiting();
-    return true;
-}
-
-void VoicePlayback::play_waiting()
-{
-    if (waiting.isEmpty())
-        return;
-    Pcm clip;
-    clip.samples = waiting;
-    clip.rate = RATE;
-    clip.channels = 1;
-    waiting.clear();
-    playing = true;
-    clip_seconds = clip.seconds();
-    clip_clock.start();
-    out->play(clip);
+    return out->write(pcm);
 }
 
 void VoicePlayback::clear()
 {
-    waiting.clear();
-    if (playing)
-        out->stop();
-    playing = false;
+    out->clear();
+}
+
+void VoicePlayback::set_volume_db(double db)
+{
+    out->set_volume_db(db);
 }

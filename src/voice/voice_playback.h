@@ -1,15 +1,14 @@
 #pragma once
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QJsonValue>
 #include <QList>
 #include <QObject>
 
-class AudioOut;
+class AudioStream;
 
 // Plays the voice payload received from the other side of a voice channel (16-bit mono PCM at
-// 8000 Hz) through an output channel, with a buffer of 0.6 seconds: a chunk that does not fit
+// 8000 Hz) through a continuous output with a buffer of 0.6 seconds: a chunk that does not fit
 // the free space is dropped, never queued behind, so playback never lags behind the talker.
 //
 // What the service hands over is untrusted: `receive` keeps only well-formed frames that are
@@ -28,8 +27,9 @@ public:
         QByteArray pcm;
     };
 
-    // Plays through `output` (not owned).
-    explicit VoicePlayback(AudioOut *output, QObject *parent = nullptr);
+    // Plays through `output` (8000 Hz mono; not owned); without one, creates the platform's
+    // output with a buffer of BUFFER_SECONDS as a child.
+    explicit VoicePlayback(AudioStream *output = nullptr, QObject *parent = nullptr);
 
     // The frames of one answer worth playing, in order. `after` (the highest frame id held)
     // rises to every well-formed id seen, also of frames that are dropped, so that they are not
@@ -42,18 +42,13 @@ public:
     // Queues one chunk for playback; false (and nothing queued) when it does not fit the free
     // space or is not a valid chunk.
     bool push(const QByteArray &pcm);
-    // Seconds of audio still to be heard: the rest of the clip playing and what waits.
+    // Seconds of audio still to be heard.
     double queued_seconds() const;
-    double free_seconds() const { return BUFFER_SECONDS - queued_seconds(); }
+    double free_seconds() const;
     void clear();
-    AudioOut *output() const { return out; }
+    void set_volume_db(double db);
+    AudioStream *output() const { return out; }
 
 private:
-    void play_waiting();
-
-    AudioOut *out;
-    QByteArray waiting;
-    QElapsedTimer clip_clock;
-    double clip_seconds = 0.0;
-    bool playing = false;
+    AudioStream *out;
 };

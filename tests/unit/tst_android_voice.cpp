@@ -1,5 +1,5 @@
 #include "fake_android_runtime.h"
-#include "platform/audio_out.h"
+#include "platform/audio_stream.h"
 #include "voice/android_voice.h"
 #include "voice/voice_audio.h"
 #include "voice/voice_playback.h"
@@ -93,7 +93,7 @@ void TestAndroidVoice::a_failing_start_step_leaves_nothing_open()
     int outputs = 0;
     audio.set_output_factory([&outputs](QObject *parent) {
         ++outputs;
-        return new SilentAudioOut(parent);
+        return new SilentAudioStream(8000, 1, 0.6, parent);
     });
     audio.open(true, "no-such-microphone");
     QVERIFY(audio.is_open());
@@ -117,7 +117,7 @@ void TestAndroidVoice::a_started_bridge_carries_both_directions()
     int outputs = 0;
     audio.set_output_factory([&outputs](QObject *parent) {
         ++outputs;
-        return new SilentAudioOut(parent);
+        return new SilentAudioStream(8000, 1, 0.6, parent);
     });
     audio.open(true);
     QVERIFY(audio.native_in_use());

@@ -1,4 +1,4 @@
-#include "platform/audio_out.h"
+#include "platform/audio_stream.h"
 #include "voice/voice_playback.h"
 
 #include <QJsonArray>
@@ -7,32 +7,6 @@
 #include <QTest>
 
 namespace {
-
-// An output channel that only records what it was asked to play; a test ends each clip.
-class RecordingOut : public AudioOut {
-public:
-    void play(const Pcm &pcm) override
-    {
-        clips << pcm;
-        busy = true;
-    }
-    void stop() override
-    {
-        busy = false;
-        ++stops;
-    }
-    bool playing() const override { return busy; }
-    void set_volume_db(double) override {}
-    double volume_db() const override { return 0.0; }
-    void end_clip()
-    {
-        busy = false;
-        emit finished();
-    }
-    QList<Pcm> clips;
-    bool busy = false;
-    int stops = 0;
-};
 
 QString b64(int bytes)
 {
@@ -53,7 +27,6 @@ private slots:
     void only_good_new_frames_are_played_data();
     void only_good_new_frames_are_played();
     void a_chunk_that_does_not_fit_is_dropped();
-    void clips_follow_each_other();
 };
 
 // Catches untrusted frames reaching the speaker: bad Base64, odd lengths, oversized chunks,
@@ -116,42 +89,30 @@ void TestVoicePlayback::only_good_new_frames_are_played()
     QVERIFY(VoicePlayback::receive(QJsonValue(u"frames"_qs), none).isEmpty());
 }
 
-// Catches a speaker queue that grows without bound behind a fast sender, or that takes
-// a chunk larger than its free space.
+// Catches a speaker queue that grows without bound behind a fast sender, a chunk taken that is
+// larger than the free space or than one chunk, and pieces played out of order.
 void TestVoicePlayback::a_chunk_that_does_not_fit_is_dropped()
 {
-    RecordingOut out;
-    VoicePlayback playback(&out);
-    QVERIFY(playback.push(QByteArray(4800, '\0')));  // 0.3 s, plays at once
-    QVERIFY(playback.push(QByteArray(4000, '\0')));  // 0.25 s waits
-    QVERIFY(!playback.push(QByteArray(1600, '\0'))); // 0.1 s more would pass 0.6 s
-    QVERIFY(!playback.push(QByteArray(4802, '\0'))); // never more than one chunk
+    qint64 clock = 0;
+    SilentAudioStream stream(8000, 1, VoicePlayback::BUFFER_SECONDS);
+    stream.set_clock([&clock] { return clock; });
+    VoicePlayback playback(&stream);
+    QVERIFY(playback.push(QByteArray(4800, '\x01')));  // 0.3 s
+    QVERIFY(playback.push(QByteArray(4000, '\x02')));  // 0.25 s
+    QVERIFY(!playback.push(QByteArray(1600, '\x03'))); // 0.1 s more would pass 0.6 s
+    QVERIFY(!playback.push(QByteArray(4802, '\0')));   // never more than one chunk
     QVERIFY(!playback.push(QByteArray(3, '\0')));
-    QVERIFY(playback.queued_seconds() <= VoicePlayback::BUFFER_SECONDS);
-    QCOMPARE(out.clips.size(), 1);
-    playback.clear();
-    QCOMPARE(out.stops, 1);
+    QCOMPARE(playback.queued_seconds(), 0.55);
+    clock = 100; // 0.1 s heard
+    QCOMPARE(playback.free_seconds(), 0.15);
+    QVERIFY(playback.push(QByteArray(1600, '\x04')));
+    QCOMPARE(stream.written(),
+             QByteArray(4800, '\x01') + QByteArray(4000, '\x02') + QByteArray(1600, '\x04'));
+    clock = 10000;
     QCOMPARE(playback.queued_seconds(), 0.0);
-}
-
-// Catches received chunks cutting each other off, or waiting chunks left unplayed.
-void TestVoicePlayback::clips_follow_each_other()
-{
-    RecordingOut out;
-    VoicePlayback playback(&out);
-    QVERIFY(playback.push(QByteArray(1600, '\x01')));
-    QVERIFY(playback.push(QByteArray(800, '\x02')));
-    QVERIFY(playback.push(QByteArray(800, '\x03')));
-    QCOMPARE(out.clips.size(), 1);
-    QCOMPARE(out.clips[0].rate, 8000);
-    QCOMPARE(out.clips[0].channels, 1);
-    out.end_clip();
-    QCOMPARE(out.clips.size(), 2);
-    QCOMPARE(out.clips[1].samples, QByteArray(800, '\x02') + QByteArray(800, '\x03'));
-    out.end_clip();
-    QCOMPARE(out.clips.size(), 2);
-    QVERIFY(playback.push(QByteArray(160, '\x04')));
-    QCOMPARE(out.clips.size(), 3);
+    QVERIFY(playback.push(QByteArray(4800, '\x05')));
+    playback.clear();
+    QCOMPARE(playback.queued_seconds(), 0.0);
 }
 
 QTEST_GUILESS_MAIN(TestVoicePlayback)
