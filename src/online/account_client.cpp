@@ -41,7 +41,8 @@ const QStringList REPEATABLE = {
 const QStringList TRANSIENT = {
     QStringLiteral("connection"),   QStringLiteral("invalid_response"), QStringLiteral("unavailable"),
     QStringLiteral("rate_limited"), QStringLiteral("login_required"),   QStringLiteral("service_not_enabled"),
-    QStringLiteral("invalid_service"), QStringLiteral("busy"),          QStringLiteral("revision_pending"),
+    QStringLiteral("invalid_service"), QStringLiteral("busy"),          QStringLiteral("not_published"),
+    QStringLiteral("too_large"),
 };
 
 QJsonObject failure(const QString &error)

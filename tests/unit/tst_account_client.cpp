@@ -551,7 +551,7 @@ void TestAccountClient::later_chapters_wait_for_the_content_revision()
     client.event(QStringLiteral("answer"), {{"question", "harbour_stop:0"}, {"answer", "x"}});
     client.event(QStringLiteral("answer"), {{"question", "market:0"}, {"answer", "x"}});
     QTRY_COMPARE(service->order, QStringList{"market:0"});
-    QCOMPARE(client.queue.size(), 1);
+    QTRY_COMPARE(client.queue.size(), 1);
     QVERIFY(client.has_preview_pending());
     QVERIFY(!client.has_sendable_pending());
 
