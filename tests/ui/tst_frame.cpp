@@ -31,7 +31,7 @@ void TestFrame::text_rule_follows_the_interface_language()
     QFETCH(QString, language);
     QFETCH(QString, expected);
     RootFixture f;
-    f.root->profile->language = language;
+    f.profile().language = language;
     QCOMPARE(f.root->t(u"evet"_qs, u"sí"_qs), expected);
 }
 
@@ -53,7 +53,7 @@ void TestFrame::a_rise_counts_up_and_a_fall_jumps()
 {
     RootFixture f;
     QCOMPARE(f.root->shown_points(), 0);
-    QVERIFY(f.root->profile->answer_attempt(u"market"_qs, 0, true));
+    QVERIFY(f.profile().answer_attempt(u"market"_qs, 0, true));
     f.root->refresh_stats();
     QCOMPARE(f.root->shown_points(), 0);
     f.step(0.42);
@@ -63,10 +63,10 @@ void TestFrame::a_rise_counts_up_and_a_fall_jumps()
     QVERIFY(f.root->stats->text().contains(u"10 puntos"_qs));
 
     // A merge that lowers the score shows the new value at once.
-    f.root->profile->attempts.clear();
-    f.root->profile->rewarded.clear();
-    f.root->profile->steps.clear();
-    const qint64 lower = f.root->profile->points();
+    f.profile().attempts.clear();
+    f.profile().rewarded.clear();
+    f.profile().steps.clear();
+    const qint64 lower = f.profile().points();
     QVERIFY(lower < 10);
     f.root->refresh_stats();
     QCOMPARE(f.root->shown_points(), int(lower));
@@ -82,7 +82,7 @@ void TestFrame::language_switch_rebuilds_the_frame_with_settings_open()
     turkish->click();
     f.settle();
     QCOMPARE(f.root->active_tab, u"profile"_qs);
-    QCOMPARE(f.root->profile->language, u"tr"_qs);
+    QCOMPARE(f.profile().language, u"tr"_qs);
     QVERIFY(f.shows(u"Avatar ve tercihler"_qs));
     QVERIFY(f.shows(u"Görevler"_qs));
     QVERIFY(!f.shows(u"Misiones"_qs));
@@ -90,18 +90,18 @@ void TestFrame::language_switch_rebuilds_the_frame_with_settings_open()
 
     // The choice is stored: a restart comes back in Turkish.
     f.restart();
-    QCOMPARE(f.root->profile->language, u"tr"_qs);
+    QCOMPARE(f.profile().language, u"tr"_qs);
 }
 
 void TestFrame::tabs_are_refused_while_something_holds_the_screen()
 {
     RootFixture f;
-    f.root->age_required = true;
+    f.root->age_gate->required = true;
     QVERIFY(!f.root->show_tab(u"tasks"_qs));
-    f.root->age_required = false;
-    f.root->choosing_avatar = true;
+    f.root->age_gate->required = false;
+    f.root->avatar_choice->choosing_avatar = true;
     QVERIFY(!f.root->show_tab(u"profile"_qs));
-    f.root->choosing_avatar = false;
+    f.root->avatar_choice->choosing_avatar = false;
     f.root->login_required = true;
     QVERIFY(!f.root->show_tab(u"words"_qs));
     QVERIFY(f.root->show_tab(u"account"_qs));

@@ -55,12 +55,12 @@ void TestStartup::save_directory_follows_the_rules()
 void TestStartup::welcome_names_the_first_district_in_any_chapter()
 {
     RootFixture f;
-    f.root->profile->chapter = 6;
-    f.root->profile->chapter2_unlocked = f.root->profile->chapter3_unlocked = true;
-    f.root->profile->chapter4_unlocked = f.root->profile->chapter5_unlocked = f.root->profile->chapter6_unlocked = true;
+    f.profile().chapter = 6;
+    f.profile().chapter2_unlocked = f.profile().chapter3_unlocked = true;
+    f.profile().chapter4_unlocked = f.profile().chapter5_unlocked = f.profile().chapter6_unlocked = true;
     for (const QString &venue : Content::all_ids().mid(0, 20))
-        f.root->profile->completed << venue;
-    QVERIFY(f.root->profile->store());
+        f.profile().completed << venue;
+    QVERIFY(f.profile().store());
     f.restart(false);
     QCOMPARE(Content::chapter, 6);
     QVERIFY(f.root->toast_text().contains(u"Çınar Meydanı"_qs));
@@ -74,7 +74,7 @@ void TestStartup::escape_returns_to_the_town_and_is_ignored_while_the_gate_holds
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QCoreApplication::sendEvent(&f.stage, &press);
     };
-    QVERIFY(f.root->age_required);
+    QVERIFY(f.root->age_gate->required);
     f.root->active_tab = u"profile"_qs;
     escape();
     QCOMPARE(f.root->active_tab, u"profile"_qs);
@@ -88,7 +88,7 @@ void TestStartup::a_failed_save_is_announced_and_play_goes_on()
 {
     RootFixture f;
     // A file where the save folder should be: nothing can be written under it.
-    f.root->profile->path = f.dir.filePath(u"blocker/profile.json"_qs);
+    f.profile().path = f.dir.filePath(u"blocker/profile.json"_qs);
     QFile blocker(f.dir.filePath(u"blocker"_qs));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
