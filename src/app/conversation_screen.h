@@ -11,7 +11,6 @@ class Bubble;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QaProbe;
 
 // The venue conversation, the "conversation" tab: the keeper's bubble and the player's, the
 // three steps of a venue answered by button, key or typing, moving on, finishing the venue and
@@ -45,8 +44,6 @@ public:
     bool answer_key(int index);
     // Where the two bubbles stand over each garden venue: the keeper's, then the player's.
     static QList<QPointF> garden_bubble_positions(const QString &id);
-    // QA: {"do": "answer", "how": "key" | "click" | "type" | "wrong"} answers the step shown.
-    void add_qa_actions(QaProbe *probe);
 
     QStringList tabs() const override;
     bool draws_itself(const QString &) const override { return true; }

@@ -357,12 +357,6 @@ QJsonObject MainV2::qa_state() const
     return state;
 }
 
-void MainV2::add_qa_actions(QaProbe *probe)
-{
-    if (conversation)
-        conversation->add_qa_actions(probe);
-}
-
 void MainV2::choose_first_screen()
 {
     if (session->profile().birth_date.isEmpty())

@@ -71,6 +71,15 @@ const Chapter &Chapters::row(int n)
     return c ? *c : table().constFirst();
 }
 
+QList<int> Chapters::data_files()
+{
+    QList<int> out;
+    for (const Chapter &c : table())
+        if (c.number != first())
+            out << c.number;
+    return out;
+}
+
 QList<int> Chapters::bus_districts()
 {
     QList<int> out;

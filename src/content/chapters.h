@@ -38,6 +38,8 @@ public:
     static int first() { return all().constFirst().number; }
     static int last() { return all().constLast().number; }
 
+    // The chapters with a data file "data/chapter%d.json": every one after the first.
+    static QList<int> data_files();
     // The chapters the bus serves, in table order.
     static QList<int> bus_districts();
     // The bus stop venues of every chapter, and the ones of the later districts.
