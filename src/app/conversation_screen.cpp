@@ -340,11 +340,14 @@ void ConversationScreen::submit(const QString &answer)
         return;
     const QString venue = root.current_venue;
     const GameSession::Answer result = session().answer(venue, stage, answer);
-    if (result.earned)
-        root.notify(root.t(QStringLiteral("İlk denemede doğru! +10 puan"), QStringLiteral("¡Correcto al primer intento! +10 puntos")));
-    else if (result.right)
-        root.notify(root.t(QStringLiteral("Doğru! Bu soru için puan hakkı kullanılmış. Yeni tur için Görevler'i aç."),
-                           QStringLiteral("¡Correcto! Ya has usado la oportunidad de puntuar en esta pregunta. Abre Misiones para una nueva ronda.")));
+    // A notice that the answer could not be saved stays in view rather than the praise.
+    if (!profile().save_error) {
+        if (result.earned)
+            root.notify(root.t(QStringLiteral("İlk denemede doğru! +10 puan"), QStringLiteral("¡Correcto al primer intento! +10 puntos")));
+        else if (result.right)
+            root.notify(root.t(QStringLiteral("Doğru! Bu soru için puan hakkı kullanılmış. Yeni tur için Görevler'i aç."),
+                               QStringLiteral("¡Correcto! Ya has usado la oportunidad de puntuar en esta pregunta. Abre Misiones para una nueva ronda.")));
+    }
 
     const QString error_style = QStringLiteral("color: %1; background: transparent;").arg(Theme::css(Theme::ANSWER_ERROR));
     if (!result.counted) {

@@ -16,8 +16,9 @@
 // its save file: `store` writes it whole and safely, `restore` reads it back validating every
 // field on its own, `apply_cloud` merges the account service's progress.
 //
-// The fields are public: screens read them, and a few write them directly (a quest picked up,
-// the word practice, the settings). Every change is followed by the caller's `store`. Failures
+// The fields are public: screens read them; in the game only the session (GameSession) changes
+// them, through these operations and the few direct writes its operations make, and it stores
+// the profile after every change. Failures
 // are reported by results and the flags `load_warning` and `save_error`; nothing here throws,
 // logs or shows a message.
 class Profile : public PlayerProgress {

@@ -1,5 +1,9 @@
 #include "root_fixture.h"
 
+#include "app/screen.h"
+
+#include <QVBoxLayout>
+
 #include <QAbstractButton>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
@@ -15,6 +19,7 @@ private slots:
     void language_switch_rebuilds_the_frame_with_settings_open();
     void tabs_are_refused_while_something_holds_the_screen();
     void brand_line_names_the_district();
+    void every_registered_panel_tab_opens_its_panel();
 };
 
 void TestFrame::text_rule_follows_the_interface_language_data()
@@ -121,6 +126,31 @@ void TestFrame::brand_line_names_the_district()
     f.root->build_ui();
     QVERIFY(f.shows(u"TURCO · TEPE MEYDANI · 5"_qs));
     Content::chapter = 1;
+}
+
+// Would catch a screen whose tabs the frame does not find (an empty panel or a tab drawn by the
+// wrong screen), or a tab that leaves the town unlocked behind its panel.
+void TestFrame::every_registered_panel_tab_opens_its_panel()
+{
+    RootFixture f;
+    QStringList panel_tabs;
+    for (Screen *screen : f.root->screens())
+        for (const QString &tab : screen->tabs())
+            if (!screen->draws_itself(tab))
+                panel_tabs << tab;
+    QVERIFY(panel_tabs.contains(Tab::TASKS) && panel_tabs.contains(Tab::SETTINGS) && panel_tabs.contains(Tab::WORD_GAME));
+    for (const QString &tab : std::as_const(panel_tabs)) {
+        QVERIFY2(f.root->show_tab(tab), qPrintable(tab));
+        f.settle();
+        QCOMPARE(f.root->active_tab, tab);
+        QVERIFY2(f.root->panel && f.root->side, qPrintable(tab));
+        // The back button and at least the screen's own heading or line.
+        QVERIFY2(f.root->side->count() > 2, qPrintable(tab));
+        QVERIFY(f.root->town->locked);
+    }
+    QVERIFY(f.root->show_tab(Tab::TOWN));
+    QVERIFY(!f.shows(u"← Volver al barrio"_qs));
+    QVERIFY(!f.root->town->locked);
 }
 
 QTEST_MAIN(TestFrame)

@@ -1,6 +1,7 @@
 #include "root_fixture.h"
 
 #include <QDir>
+#include <QJsonArray>
 #include <QKeyEvent>
 
 class TestStartup : public QObject {
@@ -93,6 +94,14 @@ void TestStartup::a_failed_save_is_announced_and_play_goes_on()
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     QVERIFY(!f.root->persist());
+    QCOMPARE(f.root->toast_text(), u"No se ha podido guardar. Tu progreso se conserva durante esta sesión."_qs);
+    // A right answer that cannot be saved counts in memory, and the praise does not hide the notice.
+    f.root->_open_venue(u"market"_qs);
+    f.settle();
+    const QJsonObject lesson = Content::lesson(u"market"_qs, 0);
+    f.root->_submit(lesson.value(u"choices").toArray().at(lesson.value(u"correct").toInt()).toString());
+    QVERIFY(f.root->conversation->answered);
+    QCOMPARE(f.profile().points(), 10);
     QCOMPARE(f.root->toast_text(), u"No se ha podido guardar. Tu progreso se conserva durante esta sesión."_qs);
 }
 
