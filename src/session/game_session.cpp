@@ -55,11 +55,10 @@ GameSession::Answer GameSession::answer(const QString &venue, int step, const QS
 
 bool GameSession::finish_venue(const QString &venue)
 {
-    // Finishing twice changes nothing, but the venue's end is still announced: the score line
-    // and the notice follow it either way.
-    const bool changed = player->finish(venue);
+    if (!player->finish(venue))
+        return false;
     emit progress_changed();
-    return changed;
+    return true;
 }
 
 bool GameSession::learn(const QString &word)

@@ -42,7 +42,8 @@ public:
     // Judges `text` for `step` of `venue`, records the attempt (and, when right, the step as
     // answered) and queues the "answer" event. A blank text changes nothing.
     Answer answer(const QString &venue, int step, const QString &text);
-    // Marks the venue finished in this round and re-evaluates the chapter unlocks.
+    // Marks the venue finished in this round and re-evaluates the chapter unlocks; false when it
+    // was finished already.
     bool finish_venue(const QString &venue);
     // Adds a glossary word to the notebook; false when the glossary has no such word.
     bool learn(const QString &word);

@@ -13,6 +13,7 @@ private slots:
     void welcome_names_the_first_district_in_any_chapter();
     void escape_returns_to_the_town_and_is_ignored_while_the_gate_holds();
     void a_failed_save_is_announced_and_play_goes_on();
+    void a_replaced_profile_is_followed_by_the_frame_and_the_town();
 };
 
 void TestStartup::save_directory_follows_the_rules_data()
@@ -103,6 +104,34 @@ void TestStartup::a_failed_save_is_announced_and_play_goes_on()
     QVERIFY(f.root->conversation->answered);
     QCOMPARE(f.profile().points(), 10);
     QCOMPARE(f.root->toast_text(), u"No se ha podido guardar. Tu progreso se conserva durante esta sesión."_qs);
+}
+
+// Would catch a sign-in whose new profile the frame or the town does not follow: the old
+// player's venues still ticked in the town, the old score shown, the old district kept, or a
+// save going to the old player's file.
+void TestStartup::a_replaced_profile_is_followed_by_the_frame_and_the_town()
+{
+    RootFixture f;
+    QVERIFY(f.session().finish_venue(u"market"_qs));
+    QCOMPARE(f.root->town->finished_venues, QStringList{u"market"_qs});
+
+    const QString path = f.dir.filePath(u"player/profile.json"_qs);
+    auto other = std::make_unique<Profile>(path);
+    other->language = u"tr"_qs;
+    other->chapter = 2;
+    other->chapter2_unlocked = true;
+    other->completed = {u"bakery"_qs};
+    other->rewarded = {u"bakery:0"_qs, u"bakery:1"_qs};
+    f.session().replace_profile(std::move(other));
+    f.settle();
+
+    QCOMPARE(Content::chapter, 2);
+    QCOMPARE(f.root->active_tab, Tab::TOWN);
+    QCOMPARE(f.root->town->finished_venues, QStringList{u"bakery"_qs});
+    QCOMPARE(f.root->town->language, u"tr"_qs);
+    QCOMPARE(f.root->stats->text(), u"1 / 4 sohbet   ·   20 puan   ·   0 öğrenilen kelime"_qs);
+    QVERIFY(QFile::exists(path));
+    Content::chapter = 1;
 }
 
 QTEST_MAIN(TestStartup)

@@ -157,6 +157,7 @@ void TestGameSession::operations_that_cannot_apply_announce_nothing_data()
     QTest::newRow("unknown chapter") << 5;
     QTest::newRow("unlocks with nothing finished") << 6;
     QTest::newRow("one-stage quest picked up") << 7;
+    QTest::newRow("venue finished twice") << 8;
 }
 
 void TestGameSession::operations_that_cannot_apply_announce_nothing()
@@ -180,11 +181,16 @@ void TestGameSession::operations_that_cannot_apply_announce_nothing()
         progress.clear();
         applied = session->pick_up_quest(u"cake"_qs);
         break;
+    case 8:
+        QVERIFY(session->finish_venue(u"cafe"_qs));
+        progress.clear();
+        applied = session->finish_venue(u"cafe"_qs);
+        break;
     }
     QVERIFY(!applied);
     QCOMPARE(progress.size(), 0);
     QCOMPARE(chapters.size(), 0);
-    if (operation != 7) {
+    if (operation < 7) {
         QCOMPARE(session->events().size(), 0);
         QCOMPARE(session->profile().file_bytes(), before);
     }
