@@ -9,6 +9,8 @@
 #include "app/discovery_screen.h"
 #include "app/main_v2.h"
 #include "app/qa_probe.h"
+#include "app/travel_screen.h"
+#include "app/word_screen.h"
 #include "content/content.h"
 #include "platform/features.h"
 #include "platform/gui/app_resources.h"
@@ -18,8 +20,6 @@
 #include "profile/profile.h"
 #include "session/game_session.h"
 #include "town/town_v2.h"
-#include "app/travel_screen.h"
-#include "app/word_screen.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
