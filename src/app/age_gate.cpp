@@ -109,8 +109,6 @@ AgeGate::AgeGate(MainV2 &root)
 {
 }
 
-QStringList AgeGate::tabs() const { return {Tab::ACCOUNT}; }
-
 QString AgeGate::today() const
 {
     const QString service = root.account_profile.value(u"date_today").toString();
@@ -296,14 +294,5 @@ void AgeGate::choose_birth(int day, int month, int year)
     select_number(birth_month, month);
     select_number(birth_day, day);
 }
-
-void AgeGate::render(const QString &)
-{
-    root.heading(root.t(QStringLiteral("Vantoro hesabı ve sıralama"), QStringLiteral("Cuenta de Vantoro y clasificación")));
-    root.side->addWidget(root.paragraph(root.t(QStringLiteral("Bu Windows sürümünde çevrimdışı çalışıyorsun. Hesap ve resmî sıralama, çevrimiçi sürümle açılacak. Mevcut Vantoro hesabın kullanılacak; yeniden üye olman gerekmeyecek."),
-                                QStringLiteral("Estás practicando sin conexión en esta vista previa. Las cuentas y las clasificaciones oficiales se abrirán al publicarse. Se usará tu cuenta de Vantoro; no necesitas registrarte de nuevo.")),
-                              17));
-}
-
 
 void AgeGate::add_state(QJsonObject &state) const { state.insert(QStringLiteral("age_required"), required); }

@@ -11,8 +11,7 @@ class QLabel;
 
 // The age gate: a dark cover over everything with a card that asks for the birth date through
 // three lists (day, month, year). It has no cancel; only a birth date that is saved closes it,
-// and while it holds, tabs and input are refused. Also the "account" tab, which builds without
-// the service show as an offline notice.
+// and while it holds, tabs and input are refused.
 class AgeGate : public Screen {
     Q_OBJECT
 public:
@@ -43,8 +42,6 @@ public:
     // The date the gate judges by: the service's "date_today", else the device's.
     QString today() const;
 
-    QStringList tabs() const override;
-    void render(const QString &tab) override;
     bool holds() const override { return required; }
     void add_state(QJsonObject &state) const override;
 

@@ -1,5 +1,6 @@
 #include "main_v2.h"
 
+#include "account_screen.h"
 #include "age_gate.h"
 #include "avatar_choice.h"
 #include "content/content.h"
@@ -161,7 +162,7 @@ void MainV2::create_screens()
     age_gate = new AgeGate(*this);
     avatar_choice = new AvatarChoice(*this);
     for (Screen *screen : std::initializer_list<Screen *>{conversation, discovery, travel, words, age_gate, avatar_choice,
-                                                         new SettingsScreen(*this)})
+                                                         new SettingsScreen(*this), new AccountScreen(*this)})
         add_screen(screen);
     connect(voice, &Speech::line_finished, conversation, [this] {
         if (conversation->next_button)
