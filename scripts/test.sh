@@ -5,7 +5,12 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
-build=$("$root/scripts/build.sh" Release | tail -n 1)
+# The whole build log goes to the output, so that compiler warnings show in CI; its last line
+# is the build folder.
+build_log=$(mktemp)
+"$root/scripts/build.sh" Release | tee "$build_log"
+build=$(tail -n 1 "$build_log")
+rm -f "$build_log"
 artefacts="$root/artefacts"
 mkdir -p "$artefacts"
 

@@ -1,5 +1,6 @@
 #include "content.h"
 
+#include "chapters.h"
 #include "distribution/modules.h"
 #include "json_order.h"
 
@@ -7,29 +8,8 @@
 #include <QHash>
 #include <QJsonArray>
 
-#include <array>
 
 namespace {
-
-struct ChapterRow {
-    const char16_t *name;
-    const char16_t *background;
-    const char16_t *street;
-    QPoint spawn;
-};
-
-const std::array<ChapterRow, 8> CHAPTER_ROWS = {{
-    {u"Çınar Meydanı", u"street", u"maple", {550, 710}},
-    {u"Dere Mahallesi", u"riverside", u"riverside", {1100, 620}},
-    {u"Çamlık Bahçesi", u"oakwood", u"oakwood", {1050, 740}},
-    {u"Botanik Bahçesi", u"botanical", u"botanical", {440, 560}},
-    {u"Liman Mahallesi", u"harbour", u"harbour", {1050, 650}},
-    {u"Tepe Meydanı", u"hillcrest", u"hillcrest", {1100, 720}},
-    {u"Porsuk Kıyısı", u"southbank", u"southbank", {1050, 740}},
-    {u"Tarihî Çarşı", u"shambles", u"shambles", {1050, 740}},
-}};
-
-const ChapterRow &row(int n) { return CHAPTER_ROWS[(n >= 1 && n <= 8) ? n - 1 : 0]; }
 
 Venue make(int chapter, int index, const char16_t *id, const char16_t *name, const char16_t *tr,
            const char16_t *es, const char16_t *person, const char16_t *role_tr,
@@ -171,8 +151,8 @@ const QMap<QString, QString> &Content::LANGUAGES = INTERFACE_LANGUAGES;
 
 QList<const Venue *> Content::venues()
 {
-    const int n = (chapter == 1 || (chapter >= 3 && chapter <= 8)) ? chapter : 2;
-    return chapter_venues(n);
+    // An unknown chapter shows the second district, as the town's map does.
+    return chapter_venues(Chapters::exists(chapter) ? chapter : 2);
 }
 
 const Venue *Content::venue(const QString &id)
@@ -243,19 +223,11 @@ int Content::completed_count(const QStringList &completed)
     return count;
 }
 
-QString Content::name_for(int n) { return QString::fromUtf16(row(n).name); }
-QString Content::background_for(int n) { return QString::fromUtf16(row(n).background); }
-QString Content::street_key(int n) { return QString::fromUtf16(row(n).street); }
-QPoint Content::spawn_for(int n) { return row(n).spawn; }
-
-int Content::shown_number(int n)
-{
-    if (n == 4)
-        return 0;
-    if (n >= 5 && n <= 8)
-        return n - 1;
-    return (n >= 1 && n <= 3) ? n : 1;
-}
+QString Content::name_for(int n) { return Chapters::row(n).name; }
+QString Content::background_for(int n) { return Chapters::row(n).background; }
+QString Content::street_key(int n) { return Chapters::row(n).street; }
+QPoint Content::spawn_for(int n) { return Chapters::row(n).spawn; }
+int Content::shown_number(int n) { return Chapters::row(n).shown; }
 
 QJsonObject Content::lessons_for(const QString &language)
 {

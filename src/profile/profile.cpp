@@ -2,6 +2,7 @@
 
 #include "content/avatars.h"
 #include "content/birth_date.h"
+#include "content/chapters.h"
 #include "content/content.h"
 #include "content/languages.h"
 #include "platform/files.h"
@@ -266,41 +267,21 @@ QList<int> Profile::unlocked_chapters() const
 
 void Profile::unlock_chapter_two()
 {
-    const auto complete = [this](int n) { return Content::chapter_completed(completed, n); };
-    if (complete(1))
-        chapter2_unlocked = true;
-    if (chapter2_unlocked && complete(2))
-        chapter3_unlocked = true;
-    // Finishing chapter 3 opens the garden and the harbour together.
-    if (chapter3_unlocked && complete(3)) {
-        chapter4_unlocked = true;
-        chapter5_unlocked = true;
-    }
-    if (chapter5_unlocked && complete(5))
-        chapter6_unlocked = true;
-    if (chapter6_unlocked && complete(6))
-        chapter7_unlocked = true;
-    if (chapter7_unlocked && complete(7))
-        chapter8_unlocked = true;
+    // A chapter opens when its prerequisite is open and all its venues are finished. The table
+    // lists prerequisites before the chapters they open, so one pass settles the whole chain.
+    for (const Chapter &c : Chapters::all())
+        if (c.prerequisite != 0 && unlocked(c.prerequisite) && Content::chapter_completed(completed, c.prerequisite))
+            set_unlocked(c.number);
 }
 
 void Profile::fall_back_chapter()
 {
-    // Each step sees the one before; a closed harbour falls back past the garden to chapter 3.
-    if (chapter == 8 && !chapter8_unlocked)
-        chapter = 7;
-    if (chapter == 7 && !chapter7_unlocked)
-        chapter = 6;
-    if (chapter == 6 && !chapter6_unlocked)
-        chapter = 5;
-    if (chapter == 5 && !chapter5_unlocked)
-        chapter = 3;
-    if (chapter == 4 && !chapter4_unlocked)
-        chapter = 3;
-    if (chapter == 3 && !chapter3_unlocked)
-        chapter = 2;
-    if (chapter == 2 && !chapter2_unlocked)
-        chapter = 1;
+    // From the highest chapter down, a chapter that is not open falls back to its prerequisite,
+    // which the next steps check in turn (a closed harbour falls back past the garden).
+    const QList<Chapter> &rows = Chapters::all();
+    for (auto it = rows.crbegin(); it != rows.crend(); ++it)
+        if (chapter == it->number && !unlocked(chapter) && it->prerequisite != 0)
+            chapter = it->prerequisite;
 }
 
 // --- the save file ----------------------------------------------------------------------------

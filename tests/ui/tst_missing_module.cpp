@@ -66,7 +66,7 @@ void TestMissingModule::download_failure_then_success_reloads_into_the_game()
     auto root = std::make_unique<MainV2>(&stage, &loop);
     root->start();
     QVERIFY(root->module_missing);
-    QVERIFY(!root->profile);
+    QVERIFY(!root->session);
     QVERIFY(!QFile::exists(dir.filePath(u"save/profile.json"_qs)));
     QVERIFY(QaProbe::visible_texts(&stage).join(u'\n').contains(u"Mantén la carpeta modules junto al juego."_qs));
 
@@ -90,7 +90,7 @@ void TestMissingModule::download_failure_then_success_reloads_into_the_game()
     root = std::make_unique<MainV2>(&stage, &loop);
     root->start();
     QVERIFY(!root->module_missing);
-    QVERIFY(root->profile);
+    QVERIFY(root->session);
 }
 
 QTEST_MAIN(TestMissingModule)
