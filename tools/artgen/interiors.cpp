@@ -954,7 +954,10 @@ void add_interior_jobs(std::vector<Job> &jobs)
 {
     for (const QString &id : indoor_venues())
         jobs.push_back({u"interior " + id, [id](const QString &out) {
-                            return save(paint_interior(id), out, u"environments/" + id + u".png");
+                            Kit::start_record();
+                            const QImage img = paint_interior(id);
+                            keep_layout(id, Kit::take_record());
+                            return save(img, out, u"environments/" + id + u".png");
                         }});
 }
 

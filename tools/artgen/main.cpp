@@ -1,5 +1,5 @@
 // The art generator: paints every picture of the town into an output folder.
-//   kolvey-artgen --out <dir> --font <regular.ttf> --bold <bold.ttf> [--only <name prefix>]
+//   kolvey-artgen --out <dir> --font <regular.ttf> --bold <bold.ttf> [--layout <json>] [--only <name prefix>]
 // Deterministic: the same sources give the same files. Jobs run on all cores.
 
 #include "jobs.h"
@@ -12,6 +12,10 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QImageWriter>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutex>
 #include <QSaveFile>
 
 #include <atomic>
@@ -50,6 +54,28 @@ bool save_text(const QByteArray &bytes, const QString &out_dir, const QString &r
     return true;
 }
 
+namespace {
+QMutex g_layout_mutex;
+QJsonObject g_layout;
+} // namespace
+
+void keep_layout(const QString &picture, const QList<Kit::Placed> &placed)
+{
+    QJsonArray items;
+    for (const Kit::Placed &it : placed)
+        items.append(QJsonObject{{QStringLiteral("kind"), it.kind},
+                                 {QStringLiteral("name"), it.name},
+                                 {QStringLiteral("rect"), QJsonArray{it.rect.x(), it.rect.y(), it.rect.width(), it.rect.height()}}});
+    QMutexLocker lock(&g_layout_mutex);
+    g_layout.insert(picture, items);
+}
+
+QByteArray layout_table()
+{
+    QMutexLocker lock(&g_layout_mutex);
+    return QJsonDocument(g_layout).toJson(QJsonDocument::Indented);
+}
+
 } // namespace Jobs
 
 namespace {
@@ -75,6 +101,7 @@ int main(int argc, char **argv)
     parser.addOption({QStringLiteral("out"), QStringLiteral("output folder"), QStringLiteral("dir")});
     parser.addOption({QStringLiteral("font"), QStringLiteral("interface font"), QStringLiteral("ttf")});
     parser.addOption({QStringLiteral("bold"), QStringLiteral("bold interface font"), QStringLiteral("ttf")});
+    parser.addOption({QStringLiteral("layout"), QStringLiteral("write the layout table (signs, labels, landmarks, props) here"), QStringLiteral("json")});
     parser.addOption({QStringLiteral("only"), QStringLiteral("paint only jobs starting with this"), QStringLiteral("name")});
     parser.process(app);
     const QString out_dir = parser.value(QStringLiteral("out"));
@@ -111,6 +138,15 @@ int main(int argc, char **argv)
         });
     for (std::thread &t : threads)
         t.join();
+    const QString layout = parser.value(QStringLiteral("layout"));
+    if (!layout.isEmpty()) {
+        QSaveFile file(layout);
+        const QByteArray bytes = Jobs::layout_table();
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+            std::fprintf(stderr, "artgen: cannot write %s\n", qPrintable(layout));
+            ok = false;
+        }
+    }
     std::printf("artgen: %zu pictures in %.1f s on %u threads\n", jobs.size(), timer.elapsed() / 1000.0, workers);
     return ok ? 0 : 1;
 }

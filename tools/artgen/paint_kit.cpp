@@ -7,13 +7,34 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace Kit {
 
 namespace {
 QString g_family = QStringLiteral("DejaVu Sans");
 QString g_bold_family = QStringLiteral("DejaVu Sans");
+thread_local QList<Placed> g_record;
+thread_local bool g_recording = false;
 } // namespace
+
+void start_record()
+{
+    g_record.clear();
+    g_recording = true;
+}
+
+QList<Placed> take_record()
+{
+    g_recording = false;
+    return std::exchange(g_record, {});
+}
+
+void note(const QString &kind, const QString &name, const QRectF &rect)
+{
+    if (g_recording)
+        g_record.append({kind, name, rect});
+}
 
 QColor darker(const QColor &c, double amount)
 {
@@ -208,6 +229,7 @@ void fitted_text(QPainter &p, const QRectF &r, const QString &text, const QColor
 QRectF sign(QPainter &p, const QRectF &board, const QString &text, const QColor &board_color,
             const QColor &text_color, double max_size)
 {
+    note(QStringLiteral("sign"), text, board);
     soft_shadow(p, board.translated(3, 5), 0.25, false);
     shape(p, board, board_color, 3, std::min(10.0, board.height() * 0.25));
     const QRectF inner = board.adjusted(6, 5, -6, -5);
