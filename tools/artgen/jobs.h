@@ -28,6 +28,7 @@ void keep_layout(const QString &picture, const QList<Kit::Placed> &placed);
 QByteArray layout_table();
 
 void add_avatar_jobs(std::vector<Job> &jobs);
+void add_keeper_jobs(std::vector<Job> &jobs);
 void add_vehicle_jobs(std::vector<Job> &jobs);
 void add_interior_jobs(std::vector<Job> &jobs);
 void add_district_jobs(std::vector<Job> &jobs);

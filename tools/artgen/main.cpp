@@ -19,6 +19,9 @@
 #include <QSaveFile>
 
 #include <atomic>
+#ifdef __linux__
+#include <sched.h>
+#endif
 #include <cstdio>
 #include <thread>
 
@@ -80,6 +83,19 @@ QByteArray layout_table()
 
 namespace {
 
+// The cores this process may run on (a CPU mask from taskset or a container counts, not the
+// machine's), so that a pinned run does not start more threads than it has cores.
+unsigned usable_cores()
+{
+#ifdef __linux__
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+#endif
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 QString load_font(const QString &path)
 {
     const int id = QFontDatabase::addApplicationFont(path);
@@ -114,10 +130,12 @@ int main(int argc, char **argv)
     Kit::set_font_family(regular, bold);
 
     std::vector<Job> all;
+    // The largest pictures first, so that the small ones fill the cores at the end.
+    Jobs::add_district_jobs(all);
+    Jobs::add_interior_jobs(all);
     Jobs::add_avatar_jobs(all);
     Jobs::add_vehicle_jobs(all);
-    Jobs::add_interior_jobs(all);
-    Jobs::add_district_jobs(all);
+    Jobs::add_keeper_jobs(all);
     std::vector<Job> jobs;
     const QString only = parser.value(QStringLiteral("only"));
     for (Job &j : all)
@@ -128,7 +146,7 @@ int main(int argc, char **argv)
     timer.start();
     std::atomic<size_t> next{0};
     std::atomic<bool> ok{true};
-    const unsigned workers = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned workers = usable_cores();
     std::vector<std::thread> threads;
     for (unsigned i = 0; i < workers; ++i)
         threads.emplace_back([&] {

@@ -139,12 +139,22 @@ void line(QPainter &p, QPointF a, QPointF b, const QColor &c, double width)
     p.restore();
 }
 
+namespace {
+// Over `base` this gives exactly darker(base, amount); over anything else it darkens that alike.
+QColor veil(const QColor &base, double amount)
+{
+    return QColor(20, 24, 32, int(std::clamp(amount, 0.0, 1.0) * 255 * base.alphaF() + 0.5));
+}
+} // namespace
+
 void shade_right(QPainter &p, const QPainterPath &path, double from_x, const QColor &base, double amount)
 {
     p.save();
     p.setClipPath(path, Qt::IntersectClip);
     const QRectF b = path.boundingRect();
-    p.fillRect(QRectF(from_x, b.top() - 1, b.right() - from_x + 2, b.height() + 2), darker(base, amount));
+    // A veil of the shadow colour rather than a darker copy of the base: patterns and outlines
+    // under it stay visible (stripes, checks, the ink edge).
+    p.fillRect(QRectF(from_x, b.top() - 1, b.right() - from_x + 2, b.height() + 2), veil(base, amount));
     p.restore();
 }
 
@@ -153,7 +163,7 @@ void shade_below(QPainter &p, const QPainterPath &path, double from_y, const QCo
     p.save();
     p.setClipPath(path, Qt::IntersectClip);
     const QRectF b = path.boundingRect();
-    p.fillRect(QRectF(b.left() - 1, from_y, b.width() + 2, b.bottom() - from_y + 2), darker(base, amount));
+    p.fillRect(QRectF(b.left() - 1, from_y, b.width() + 2, b.bottom() - from_y + 2), veil(base, amount));
     p.restore();
 }
 
