@@ -700,8 +700,15 @@ void bus_stop(QPainter &p, const Venue &v, const QColor &roof)
     Kit::shape(p, QRectF(shelter.center().x() - 30, shelter.top() + 40, 60, 50), QColor(0xfb, 0xf6, 0xea), 2, 2);
     for (int k = 0; k < 4; ++k)
         Kit::line(p, QPointF(shelter.center().x() - 22, shelter.top() + 52 + k * 10), QPointF(shelter.center().x() + 22, shelter.top() + 52 + k * 10), QColor(0x9a, 0x8a, 0x70), 2);
-    // The stop's name across the roof, large enough to read from anywhere in the street.
-    const QRectF board(r.left() + 6, shelter.top() - 52, r.width() - 12, 44);
+    // The stop's name across the roof, large enough to read from anywhere in the street; it rises
+    // on two posts when the label over its keeper's head would cover it.
+    QRectF board(r.left() + 6, shelter.top() - 52, r.width() - 12, 44);
+    const QRectF tag = keeper_tag(TownMap::npc_positions(v.chapter)[std::clamp(v.index, 0, 3)]);
+    if (board.intersects(tag.adjusted(-4, -4, 4, 4))) {
+        board.moveBottom(tag.top() - 6);
+        for (double x : {board.left() + 16, board.right() - 22})
+            Kit::shape(p, QRectF(x, board.bottom(), 6, shelter.top() - board.bottom()), QColor(0x5a, 0x63, 0x6c), 2, 1);
+    }
     Kit::sign(p, board, v.name, accent, QColor(0xfb, 0xf6, 0xea), 28);
     // The pole with the round stop sign, below the name board.
     const double px = std::max(r.left() + 22, shelter.left() - 26);
@@ -1150,7 +1157,7 @@ QImage paint_district(int chapter)
         paint_buildings(p, d, rng, {{QColor(0xf6, 0xe8, 0xc8), QColor(0xd4, 0xa2, 0x4c), QColor(0xf4, 0xee, 0xe2)},
                                     {QColor(0xe4, 0xec, 0xf2), QColor(0x5a, 0x6c, 0x8a), QColor(0xf4, 0xee, 0xe2), Roof::Mansard},
                                     {QColor(0xf6, 0xe4, 0xea), QColor(0xb8, 0x5a, 0x6a), QColor(0xf4, 0xee, 0xe2)}});
-        water_mill(p, QPointF(100, 645), 50, rng);
+        water_mill(p, QPointF(118, 645), 50, rng);
         for (double x : {640.0, 700.0, 1010.0})
             duck(p, QPointF(x, 760 + (x > 900 ? 30 : 0)), x > 660);
         round_tree(p, QPointF(200, 440), 120, QColor(0x6f, 0xa8, 0x4e));
@@ -1272,8 +1279,9 @@ QImage paint_district(int chapter)
                 p.drawPath(gh);
                 p.restore();
                 Kit::shape(p, QRectF(r.center().x() - 40, r.bottom() - 100, 80, 100), QColor(0xe8, 0xf4, 0xf2), 3, 2);
-                // The name hangs across the roof, above the palms inside.
-                Kit::sign(p, QRectF(r.center().x() - 140, r.top() - 8, 280, 44), v->name, accent, QColor(0xfb, 0xf6, 0xea), 30);
+                // The name stands on the glass front beside the door, clear of the frame's score
+                // card above, the palm leaves inside and the gardener at the door.
+                Kit::sign(p, QRectF(r.right() - 196, r.bottom() - 62, 180, 42), v->name, accent, QColor(0xfb, 0xf6, 0xea), 26);
             } else if (v->id == u"lily_pond") {
                 QPainterPath pond;
                 pond.addEllipse(r.adjusted(20, 18, 30, -8));
@@ -1304,8 +1312,8 @@ QImage paint_district(int chapter)
         }
         for (const DiscoveryObject &o : DiscoveryTables::objects())
             if (o.venue == u"glasshouse" || o.venue == u"lily_pond")
-                Objects::paint(p, o.id, o.rect.intersected(QRect(0, 0, W, H))); // whole ducks, not cut ones
-        landmark(QStringLiteral("büyük sera"), QRectF(660, 62, 460, 278));
+                Objects::paint_measured(p, o.id, o.rect.intersected(QRect(0, 0, W, H))); // whole ducks, not cut ones
+        landmark(QStringLiteral("büyük sera"), QRectF(660, 76, 460, 264));
         garden_gate(p, 4, hedge_c);
         break;
     }
@@ -1446,8 +1454,8 @@ QImage paint_district(int chapter)
                 Kit::shape(p, wing, QColor(0xf0, 0xdc, 0xc0), 3, 0);
                 Kit::shape(p, QRectF(t->door.x() - 34, wing.bottom() - 120, 68, 120), QColor(0x99, 0x22, 0x22), 2.5, 2);
                 Kit::shape(p, QRectF(t->door.x() - 24, wing.bottom() - 108, 48, 40), QColor(0xb8, 0xd8, 0xe0), 2, 2);
-                Kit::shape(p, QRectF(wing.left() + 8, wing.top() + 24, 54, 76), QColor(0xfb, 0xf6, 0xea), 2, 2);
-                Kit::fitted_text(p, QRectF(wing.left() + 10, wing.top() + 34, 50, 20), QStringLiteral("GİŞE"), QColor(0x99, 0x22, 0x22), 16, true);
+                Kit::shape(p, QRectF(wing.left() + 10, wing.top() + 6, 64, 30), QColor(0xfb, 0xf6, 0xea), 2, 2);
+                Kit::fitted_text(p, QRectF(wing.left() + 12, wing.top() + 8, 60, 26), QStringLiteral("GİŞE"), QColor(0x99, 0x22, 0x22), 18, true);
                 QPainterPath canopy;
                 canopy.moveTo(wing.left(), wing.bottom() - 150);
                 canopy.lineTo(wing.right() + 14, wing.bottom() - 150);

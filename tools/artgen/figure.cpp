@@ -661,8 +661,21 @@ void scarf(QPainter &p, const AvatarLook &l, const Body &b, int view)
 
 void apron(QPainter &p, const Body &b, const Dress &d, int view)
 {
-    if (!d.apron || view == 1)
+    if (!d.apron)
         return;
+    if (view == 1) {
+        // From behind: the neck strap and the ties knotted at the back of the waist.
+        const QColor tie = Kit::darker(d.apron_color, 0.25);
+        Kit::line(p, QPointF(b.cx - b.hip_half * 1.1, b.waist_y), QPointF(b.cx + b.hip_half * 1.1, b.waist_y), tie, 7);
+        for (int s : {-1, 1}) {
+            QPainterPath loop;
+            loop.addEllipse(QRectF(b.cx + (s < 0 ? -20 : 2), b.waist_y - 8, 18, 14));
+            Kit::shape(p, loop, tie, 1.8);
+            Kit::line(p, QPointF(b.cx + s * 4, b.waist_y + 4), QPointF(b.cx + s * 12, b.waist_y + 34), tie, 5);
+        }
+        Kit::line(p, QPointF(b.cx - 14, b.shoulder_y - 6), QPointF(b.cx + 14, b.shoulder_y - 6), tie, 5);
+        return;
+    }
     const double cx = b.cx + (view == 2 ? b.shoulder_half * 0.25 : 0);
     const double w = view == 2 ? b.hip_half * 0.7 : b.hip_half * 1.2;
     QPainterPath a;

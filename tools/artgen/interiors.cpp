@@ -852,7 +852,7 @@ void paint_room_furniture(Scene &s)
     } else if (id == u"bookshop") {
         tall_bookcase(p, QRectF(20, 60, 560, 300), r.wood, rng);
         tall_bookcase(p, QRectF(1170, 200, 380, 330), r.wood, rng);
-        table(p, QRectF(0, 650, 610, 28), 800, r.wood, r.accent);
+        table(p, QRectF(0, 650, 596, 28), 800, r.wood, r.accent);
         Kit::shape(p, QRectF(40, 590, 14, 62), Kit::darker(r.wood, 0.2), 2, 2);
         Kit::shape(p, QRectF(206, 590, 14, 62), Kit::darker(r.wood, 0.2), 2, 2);
         name_sign(s, QRectF(640, 110, 320, 66));
@@ -1400,7 +1400,7 @@ QImage paint_interior(const QString &id)
     for (const DiscoveryObject &o : objects)
         object_supports(s, o);
     for (const DiscoveryObject &o : objects)
-        Objects::paint(p, o.id, o.rect);
+        Objects::paint_measured(p, o.id, o.rect);
     // The keeper's and the player's spots get a soft floor shadow so they never float.
     Kit::soft_shadow(p, QRectF(TownMap::INDOOR_NPC.x() - 90, TownMap::INDOOR_NPC.y() - 14, 180, 30), 0.12);
     return img;
