@@ -839,18 +839,19 @@ void simit_cart(QPainter &p, QPointF base)
 // A public fountain with a tap, a basin and a little roof, as on old squares.
 void cesme(QPainter &p, QPointF base, const QColor &stone)
 {
-    Kit::soft_shadow(p, QRectF(base.x() - 60, base.y() - 8, 130, 20), 0.3);
-    Kit::shape(p, QRectF(base.x() - 46, base.y() - 150, 92, 150), stone, 3, 3);
-    Kit::shape(p, pointed_arch(QRectF(base.x() - 28, base.y() - 130, 56, 80), 0.45), Kit::darker(stone, 0.12), 2.5);
-    Kit::shape(p, QRectF(base.x() - 6, base.y() - 76, 12, 10), QColor(0xd6, 0xa8, 0x4a), 2, 2);
-    Kit::line(p, QPointF(base.x(), base.y() - 66), QPointF(base.x(), base.y() - 36), QColor(0x9c, 0xcf, 0xe3), 4);
-    Kit::shape(p, QRectF(base.x() - 40, base.y() - 38, 80, 30), Kit::darker(stone, 0.06), 2.5, 6);
+    Kit::soft_shadow(p, QRectF(base.x() - 44, base.y() - 8, 96, 20), 0.3);
+    Kit::shape(p, QRectF(base.x() - 34, base.y() - 140, 68, 140), stone, 3, 3);
+    Kit::shape(p, pointed_arch(QRectF(base.x() - 22, base.y() - 122, 44, 74), 0.45), Kit::darker(stone, 0.12), 2.5);
+    Kit::shape(p, QRectF(base.x() - 6, base.y() - 72, 12, 10), QColor(0xd6, 0xa8, 0x4a), 2, 2);
+    Kit::line(p, QPointF(base.x(), base.y() - 62), QPointF(base.x(), base.y() - 34), QColor(0x9c, 0xcf, 0xe3), 4);
+    Kit::shape(p, QRectF(base.x() - 30, base.y() - 36, 60, 28), Kit::darker(stone, 0.06), 2.5, 6);
     QPainterPath roof;
-    roof.moveTo(base.x() - 62, base.y() - 150);
-    roof.lineTo(base.x() + 62, base.y() - 150);
-    roof.lineTo(base.x(), base.y() - 190);
+    roof.moveTo(base.x() - 44, base.y() - 140);
+    roof.lineTo(base.x() + 44, base.y() - 140);
+    roof.lineTo(base.x(), base.y() - 176);
     roof.closeSubpath();
     Kit::shape(p, roof, QColor(0x8a, 0x5a, 0x3c), 2.5);
+    landmark(QStringLiteral("çeşme"), QRectF(base.x() - 46, base.y() - 178, 92, 180));
 }
 
 // A water mill on the stream bank: the house and its paddle wheel in the water.
@@ -1129,7 +1130,7 @@ QImage paint_district(int chapter)
         paint_stops(p, d);
         street_furniture(p, {QPointF(100, 436), QPointF(582, 436), QPointF(1030, 436), QPointF(1540, 436)}, QColor(0x3a, 0x40, 0x47));
         simit_cart(p, QPointF(60, 770));
-        cesme(p, QPointF(1560, 700), QColor(0xe4, 0xdc, 0xcc));
+        cesme(p, QPointF(1552, 700), QColor(0xe4, 0xdc, 0xcc));
         hedge(p, QRectF(0, 440, 110, 40), hedge_c);
         hedge(p, QRectF(1530, 440, 70, 40), hedge_c);
         break;
