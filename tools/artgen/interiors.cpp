@@ -768,12 +768,43 @@ void standard_right_side(Scene &s, int shelf_kind, bool register_on_counter = tr
         cash_register(p, QPointF(1500, 550));
 }
 
+// The venue's name in the room, mounted the way the trade would: hung on cords, screwed to the
+// wall as a plaque, on a projecting bracket, or lettered in gold on a dark board.
 void name_sign(Scene &s, const QRectF &r)
 {
     const Venue *v = Content::find_venue(s.id);
-    Kit::line(*s.p, QPointF(r.left() + 30, 26), QPointF(r.left() + 30, r.top()), INK, 2.5);
-    Kit::line(*s.p, QPointF(r.right() - 30, 26), QPointF(r.right() - 30, r.top()), INK, 2.5);
-    Kit::sign(*s.p, r, v ? v->name : s.id, s.room.accent, QColor(0xfb, 0xf6, 0xea), 40);
+    const QString name = v ? v->name : s.id;
+    QPainter &p = *s.p;
+    const QString &id = s.id;
+    if (id == u"museum" || id == u"hillcrest_library" || id == u"hillcrest_hotel" || id == u"harbour_office"
+        || id == u"southbank_info") {
+        // A plaque with a frame and four screws.
+        Kit::shape(p, r.adjusted(-8, -8, 8, 8), Kit::darker(s.room.wood, 0.1), 3, 6);
+        Kit::sign(p, r, name, s.room.accent, QColor(0xfb, 0xf6, 0xea), 36);
+        for (const QPointF c : {r.topLeft() + QPointF(0, 0), r.topRight(), r.bottomLeft(), r.bottomRight()})
+            Kit::ellipse(p, QRectF(c.x() - 4 + (c.x() < r.center().x() ? -2 : 2), c.y() - 4 + (c.y() < r.center().y() ? -2 : 2), 8, 8), QColor(0xd6, 0xa8, 0x4a), 1.2);
+    } else if (id == u"shambles_antiques" || id == u"shambles_tailor" || id == u"southbank_books" || id == u"shambles_chocolate") {
+        // Gold letters on a dark board.
+        Kit::note(QStringLiteral("sign"), name, r);
+        Kit::soft_shadow(p, r.translated(3, 5), 0.25, false);
+        Kit::shape(p, r, QColor(0x2f, 0x2a, 0x26), 3, 4);
+        Kit::shape(p, r.adjusted(6, 6, -6, -6), QColor(0, 0, 0, 0), 1.5, 3);
+        Kit::fitted_text(p, r.adjusted(14, 4, -14, -4), name, QColor(0xe9, 0xc9, 0x6a), 36, true);
+    } else if (id == u"cycle" || id == u"hillcrest_repair" || id == u"harbour_diner" || id == u"postoffice") {
+        // On a bracket from the wall, the board hanging from two rings.
+        const double y = r.top() - 34;
+        Kit::shape(p, QRectF(r.right() - 6, y - 10, 16, 30), QColor(0x3a, 0x40, 0x47), 2, 2);
+        Kit::line(p, QPointF(r.left() + 10, y), QPointF(r.right() + 4, y), QColor(0x3a, 0x40, 0x47), 6);
+        for (double x : {r.left() + 40, r.right() - 40}) {
+            Kit::ellipse(p, QRectF(x - 6, y - 4, 12, 12), QColor(0, 0, 0, 0), 2.5);
+            Kit::line(p, QPointF(x, y + 6), QPointF(x, r.top()), INK, 2.5);
+        }
+        Kit::sign(p, r, name, s.room.accent, QColor(0xfb, 0xf6, 0xea), 40);
+    } else {
+        Kit::line(p, QPointF(r.left() + 30, 26), QPointF(r.left() + 30, r.top()), INK, 2.5);
+        Kit::line(p, QPointF(r.right() - 30, 26), QPointF(r.right() - 30, r.top()), INK, 2.5);
+        Kit::sign(p, r, name, s.room.accent, QColor(0xfb, 0xf6, 0xea), 40);
+    }
 }
 
 void paint_room_furniture(Scene &s)
@@ -899,7 +930,22 @@ void paint_room_furniture(Scene &s)
         name_sign(s, QRectF(1150, 120, 380, 72));
         counter(p, QRectF(1110, 545, 470, 150), r.wood, r.accent, front_for(id));
         on_counter(s);
-        Kit::shape(p, QRectF(1160, 330, 160, 200), QColor(0x8e, 0x7c, 0xc3), 3, 4);
+        // A marble bust on its plinth beside the framed map.
+        {
+            const QColor marble(0xe9, 0xe4, 0xda);
+            Kit::shape(p, QRectF(1180, 420, 120, 125), marble, 3, 2);
+            Kit::shape(p, QRectF(1170, 410, 140, 16), Kit::darker(marble, 0.08), 2.5, 2);
+            QPainterPath bust;
+            bust.moveTo(1190, 410);
+            bust.quadTo(1195, 360, 1240, 356);
+            bust.quadTo(1285, 360, 1290, 410);
+            bust.closeSubpath();
+            Kit::shape(p, bust, marble, 2.5);
+            Kit::shape(p, QRectF(1228, 336, 24, 26), marble, 2.2, 4);
+            Kit::ellipse(p, QRectF(1214, 290, 52, 58), marble, 2.5);
+            Kit::shade_right(p, bust, 1255, marble, 0.1);
+            Kit::shape(p, QRectF(1205, 470, 70, 24), QColor(0xd6, 0xa8, 0x4a), 1.8, 2);
+        }
         Kit::shape(p, QRectF(1360, 300, 180, 230), QColor(0xb8, 0x8a, 0x3c), 4, 2);
         Kit::gradient(p, QRectF(1374, 314, 152, 202), QColor(0xe4, 0xd4, 0xb0), QColor(0xc9, 0xa8, 0x7a));
         Kit::ellipse(p, QRectF(1400, 360, 100, 100), QColor(0xd6, 0xa8, 0x4a), 2);
