@@ -1155,9 +1155,10 @@ QImage paint_district(int chapter)
                 Kit::line(p, QPointF(x + k * 6, y), QPointF(x + k * 6 + Kit::uniform(rng, -6, 6), y - Kit::uniform(rng, 22, 40)), QColor(0x4f, 0x8a, 0x45), 3);
         }
         paint_floor(p, 2, Paving::Cobbles, QColor(0xe0, 0xd0, 0xb4), QColor(0xc8, 0xb4, 0x94), d.kerb, rng);
-        paint_buildings(p, d, rng, {{QColor(0xf6, 0xe8, 0xc8), QColor(0xd4, 0xa2, 0x4c), QColor(0xf4, 0xee, 0xe2)},
-                                    {QColor(0xe4, 0xec, 0xf2), QColor(0x5a, 0x6c, 0x8a), QColor(0xf4, 0xee, 0xe2), Roof::Mansard},
-                                    {QColor(0xf6, 0xe4, 0xea), QColor(0xb8, 0x5a, 0x6a), QColor(0xf4, 0xee, 0xe2)}});
+        // Houses by the water with their upper floors jutting out over the street.
+        paint_buildings(p, d, rng, {{QColor(0xf6, 0xe8, 0xc8), QColor(0xd4, 0xa2, 0x4c), QColor(0xf4, 0xee, 0xe2), Roof::Gable, true, Awning::Plain, false, true},
+                                    {QColor(0xe4, 0xec, 0xf2), QColor(0x5a, 0x6c, 0x8a), QColor(0xf4, 0xee, 0xe2), Roof::Mansard, true, Awning::Scalloped, false},
+                                    {QColor(0xf6, 0xe4, 0xea), QColor(0xb8, 0x5a, 0x6a), QColor(0xf4, 0xee, 0xe2), Roof::Gable, true, Awning::Striped, false, true}});
         water_mill(p, QPointF(118, 645), 50, rng);
         for (double x : {640.0, 700.0, 1010.0})
             duck(p, QPointF(x, 760 + (x > 900 ? 30 : 0)), x > 660);
@@ -1442,8 +1443,8 @@ QImage paint_district(int chapter)
             Kit::line(p, QPointF(x, 806), QPointF(x, 822), QColor(0x3a, 0x40, 0x47), 3);
         round_tree(p, QPointF(85, 760), 150, QColor(0x7c, 0xb0, 0x58));
         bench(p, QPointF(90, 800), QColor(0xb0, 0x7a, 0x4c));
-        paint_buildings(p, d, rng, {{QColor(0xee, 0xe2, 0xc8), QColor(0xb4, 0x5f, 0x06), QColor(0xf4, 0xee, 0xe2)},
-                                    {QColor(0xe6, 0xee, 0xf2), QColor(0x0b, 0x53, 0x94), QColor(0xf4, 0xee, 0xe2), Roof::Flat},
+        paint_buildings(p, d, rng, {{QColor(0xee, 0xe2, 0xc8), QColor(0xb4, 0x5f, 0x06), QColor(0xf4, 0xee, 0xe2), Roof::Gable, true, Awning::Scalloped},
+                                    {QColor(0xe6, 0xee, 0xf2), QColor(0x0b, 0x53, 0x94), QColor(0xf4, 0xee, 0xe2), Roof::Flat, true, Awning::Plain},
                                     {QColor(0xf0, 0xdc, 0xc0), QColor(0x99, 0x22, 0x22), QColor(0xf4, 0xee, 0xe2), Roof::Classic, false}});
         paint_stops(p, d);
         // The theatre's side entrance: a red carpet out to its door.
