@@ -241,12 +241,44 @@ void hedge(QPainter &p, const QRectF &r, const QColor &c)
     Kit::shade_below(p, h, r.top() + r.height() * 0.55, c, 0.14);
 }
 
-void lamp_post(QPainter &p, QPointF base, const QColor &c)
+// A street lamp: 0 a lantern on a post, 1 two lanterns on a crossbar, 2 a tall post with a
+// curved arm, as on an embankment.
+void lamp_post(QPainter &p, QPointF base, const QColor &c, int style = 0)
 {
     Kit::soft_shadow(p, QRectF(base.x() - 16, base.y() - 5, 36, 12), 0.3);
+    const QColor glass(0xfb, 0xf1, 0xc8);
+    if (style == 1) {
+        Kit::shape(p, QRectF(base.x() - 4, base.y() - 140, 8, 140), c, 2, 2);
+        Kit::shape(p, QRectF(base.x() - 9, base.y() - 12, 18, 12), c, 2, 2);
+        Kit::shape(p, QRectF(base.x() - 34, base.y() - 146, 68, 7), c, 2, 3);
+        for (int s : {-1, 1}) {
+            const double x = base.x() + s * 30;
+            Kit::line(p, QPointF(x, base.y() - 146), QPointF(x, base.y() - 154), c, 3);
+            Kit::shape(p, QRectF(x - 10, base.y() - 180, 20, 26), glass, 2.2, 5);
+            Kit::shape(p, QRectF(x - 13, base.y() - 186, 26, 8), c, 2, 3);
+        }
+        return;
+    }
+    if (style == 2) {
+        Kit::shape(p, QRectF(base.x() - 4, base.y() - 170, 8, 170), c, 2, 2);
+        Kit::shape(p, QRectF(base.x() - 9, base.y() - 12, 18, 12), c, 2, 2);
+        QPainterPath arm;
+        arm.moveTo(base.x(), base.y() - 166);
+        arm.quadTo(base.x(), base.y() - 190, base.x() + 30, base.y() - 188);
+        Kit::limb(p, arm, c, 5, 2);
+        QPainterPath shade;
+        shade.moveTo(base.x() + 18, base.y() - 186);
+        shade.lineTo(base.x() + 46, base.y() - 186);
+        shade.lineTo(base.x() + 40, base.y() - 172);
+        shade.lineTo(base.x() + 24, base.y() - 172);
+        shade.closeSubpath();
+        Kit::shape(p, shade, c, 2);
+        Kit::ellipse(p, QRectF(base.x() + 26, base.y() - 176, 12, 10), glass, 1.5);
+        return;
+    }
     Kit::shape(p, QRectF(base.x() - 4, base.y() - 130, 8, 130), c, 2, 2);
     Kit::shape(p, QRectF(base.x() - 9, base.y() - 12, 18, 12), c, 2, 2);
-    Kit::shape(p, QRectF(base.x() - 13, base.y() - 160, 26, 32), QColor(0xfb, 0xf1, 0xc8), 2.5, 6);
+    Kit::shape(p, QRectF(base.x() - 13, base.y() - 160, 26, 32), glass, 2.5, 6);
     Kit::shape(p, QRectF(base.x() - 16, base.y() - 166, 32, 9), c, 2, 3);
 }
 
@@ -804,10 +836,10 @@ void garden_gate(QPainter &p, int chapter, const QColor &hedge_color)
     p.restore();
 }
 
-void street_furniture(QPainter &p, const QList<QPointF> &lamps, const QColor &c)
+void street_furniture(QPainter &p, const QList<QPointF> &lamps, const QColor &c, int style = 0)
 {
     for (QPointF l : lamps)
-        lamp_post(p, l, c);
+        lamp_post(p, l, c, style);
 }
 
 // ------------------------------------------------------------------ landmarks and street furniture
@@ -1363,7 +1395,7 @@ QImage paint_district(int chapter)
                                     {QColor(0xf6, 0xe6, 0xd8), QColor(0xcc, 0x41, 0x25), QColor(0xf4, 0xee, 0xe2), Roof::Gable, true, Awning::Striped, false},
                                     {QColor(0xf2, 0xe4, 0xee), QColor(0x7a, 0x3a, 0x5a), QColor(0xf4, 0xee, 0xe2), Roof::Mansard, true, Awning::Scalloped, false}});
         paint_stops(p, d);
-        street_furniture(p, {QPointF(630, 506), QPointF(1040, 506)}, QColor(0x2f, 0x4a, 0x6a));
+        street_furniture(p, {QPointF(630, 506), QPointF(1040, 506)}, QColor(0x2f, 0x4a, 0x6a), 2);
         break;
     }
     case 6: { // Tepe Meydanı: a stone square on the hill.
@@ -1411,7 +1443,7 @@ QImage paint_district(int chapter)
         telescope(p, QPointF(90, 760));
         bench(p, QPointF(90, 650), QColor(0xb0, 0x7a, 0x4c));
         paint_stops(p, d);
-        street_furniture(p, {QPointF(522, 516), QPointF(1010, 516), QPointF(1378, 516)}, QColor(0x3a, 0x40, 0x47));
+        street_furniture(p, {QPointF(522, 516), QPointF(1010, 516), QPointF(1378, 516)}, QColor(0x3a, 0x40, 0x47), 1);
         break;
     }
     case 7: { // Porsuk Kıyısı: the river bank with the theatre.
@@ -1470,7 +1502,7 @@ QImage paint_district(int chapter)
                 Kit::shape(p, carpet, QColor(0xa8, 0x24, 0x2a), 2.5, 4);
             }
         }
-        street_furniture(p, {QPointF(560, 546), QPointF(1048, 546)}, QColor(0x2f, 0x4a, 0x6a));
+        street_furniture(p, {QPointF(560, 546), QPointF(1048, 546)}, QColor(0x2f, 0x4a, 0x6a), 2);
         break;
     }
     case 8: { // Tarihî Çarşı: a covered market street under domes, arches and lanterns.
