@@ -262,26 +262,34 @@ void TestArt::keepers_labels_leave_the_signs_readable_data()
 }
 
 // Catches a keeper's "BOT" label drawn over a venue's name (the garden guide's hut, the theatre
-// keeper under the bus stop's board). The label is the town's tag 12 px above the keeper's head
-// at the keeper's standing spot; "BOT" is at most 44 px wide at the tag's size, plus the padding.
+// keeper under the bus stop's board), and the garden gate's label over a name or a signpost. The
+// label is the town's tag 12 px above the keeper's head at the keeper's standing spot; "BOT" is
+// at most 44 px wide at the tag's size, plus the padding. The gate's label hangs 42 px below the
+// gate point; its longest text, "Puerta del jardín →", is at most 150 px wide.
 void TestArt::keepers_labels_leave_the_signs_readable()
 {
     QFETCH(int, chapter);
     const QList<Placed> items = layout().value(Content::background_for(chapter));
     const std::array<QPointF, TownMap::PEOPLE> spots = TownMap::npc_positions(chapter);
-    int signs = 0;
+    QList<std::pair<QString, QRectF>> tags;
     for (int i = 0; i < TownMap::KEEPERS; ++i) {
         const QPointF feet = spots[i];
         const double h = TownMap::world_height(feet);
-        const QRectF tag(feet.x() - 32, feet.y() - h - 12 - 25, 64, 27);
-        for (const Placed &it : items) {
-            if (it.kind != u"sign")
-                continue;
-            ++signs;
-            QVERIFY2(!tag.intersects(it.rect), qPrintable(QStringLiteral("keeper %1 covers %2").arg(i).arg(it.name)));
-        }
+        tags.append({QStringLiteral("keeper %1").arg(i), QRectF(feet.x() - 32, feet.y() - h - 12 - 25, 64, 27)});
     }
-    QVERIFY(signs > 0);
+    if (TownMap::has_gate(chapter)) {
+        const QPointF at = TownMap::gate_point(chapter) + QPointF(0, 42);
+        tags.append({QStringLiteral("the gate"), QRectF(at.x() - 85, at.y() - 25, 170, 27)});
+    }
+    int names = 0;
+    for (const auto &[who, tag] : std::as_const(tags))
+        for (const Placed &it : items) {
+            if (it.kind != u"sign" && it.kind != u"label")
+                continue;
+            ++names;
+            QVERIFY2(!tag.intersects(it.rect), qPrintable(QStringLiteral("%1 covers %2").arg(who, it.name)));
+        }
+    QVERIFY(names > 0);
 }
 
 void TestArt::objects_are_painted_inside_their_rectangles_data()

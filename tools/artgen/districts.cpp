@@ -960,6 +960,7 @@ void signpost(QPainter &p, QPointF base, const QStringList &arrows)
         a.closeSubpath();
         Kit::shape(p, a, QColor(0xd9, 0xb0, 0x7a), 2.2);
         Kit::fitted_text(p, QRectF(x0 + 12, y + 2, 50, 20), arrows[i], INK, 13, true);
+        Kit::note(QStringLiteral("label"), arrows[i], QRectF(x0, y, x1 - x0, 24));
     }
 }
 
@@ -1219,7 +1220,7 @@ QImage paint_district(int chapter)
         Kit::shape(p, QRectF(40, 790, 120, 22), QColor(0xd9, 0xcf, 0xbc), 2.5, 8);
         Kit::shape(p, QRectF(120, 740, 50, 34), QColor(0xd6, 0xa8, 0x4a), 2, 3);
         landmark(QStringLiteral("anıt çam"), QRectF(100 - 270 * 0.36, 800 - 270 * 1.25, 270 * 0.72, 270 * 1.25 + 12));
-        signpost(p, QPointF(232, 488), {QStringLiteral("Bahçe"), QStringLiteral("Müze"), QStringLiteral("Durak")});
+        signpost(p, QPointF(232, 484), {QStringLiteral("Bahçe"), QStringLiteral("Müze")});
         paint_stops(p, d);
         break;
     }
