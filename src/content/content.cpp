@@ -3,6 +3,7 @@
 #include "distribution/modules.h"
 
 #include <QJsonArray>
+#include <QSet>
 
 #include <array>
 
@@ -328,8 +329,9 @@ QMap<QString, QString> Content::glossary_of(const QJsonObject &lessons)
     // QJsonObject keeps its keys sorted, not in file order; the venues' own order (chapter by
     // chapter, as the course is written) decides which definition comes first instead.
     QStringList order = all_ids();
+    const QSet<QString> venues(order.begin(), order.end());
     for (const QString &key : lessons.keys())
-        if (!order.contains(key))
+        if (!venues.contains(key))
             order << key;
     for (const QString &venue : std::as_const(order)) {
         for (const QJsonValue &step : lessons.value(venue).toArray()) {
