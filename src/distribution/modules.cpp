@@ -192,6 +192,7 @@ QCoro::Task<bool> Modules::install(QObject *host, QString pair)
     request.timeout_ms = deadline_ms;
     request.deadline_ms = deadline_ms;
     request.body_limit = size_of(entry) + 1024;
+    request.expected_size = size_of(entry);
     request.download_to = temp;
 
     auto *http = new HttpClient(host);

@@ -127,6 +127,7 @@ QCoro::Task<HttpResult> HttpClient::send(HttpRequest request)
         // is stopped by this one.
         auto *deadline = new QTimer(reply);
         deadline->setSingleShot(true);
+        deadline->setTimerType(Qt::PreciseTimer);
         connect(deadline, &QTimer::timeout, reply, &QNetworkReply::abort);
         deadline->start(request.deadline_ms);
     }
@@ -178,6 +179,8 @@ QCoro::Task<HttpResult> HttpClient::send(HttpRequest request)
         result.error = reply->errorString();
     } else if (short_of_announced(reply, request.method, result.status, received)) {
         result.error = QStringLiteral("truncated");
+    } else if (request.expected_size >= 0 && received != request.expected_size) {
+        result.error = QStringLiteral("wrong_size");
     } else {
         result.ok = true;
     }

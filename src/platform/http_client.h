@@ -24,6 +24,10 @@ struct HttpRequest {
     int deadline_ms = -1;                // when set, the whole exchange fails after this long
     qint64 body_limit = 8 * 1024 * 1024; // bytes of response body; the transfer fails past it
     QString download_to;                 // when set, the body goes to this file instead of memory
+    // When set, a body of any other size is a failure. Qt's HTTP reader takes a chunk size that
+    // is not a number for the last chunk and reports a cut-off chunked body as complete, without
+    // error; a caller that knows the size (a pack download) closes that gap with this.
+    qint64 expected_size = -1;
 };
 
 struct HttpResult {
@@ -31,7 +35,8 @@ struct HttpResult {
     int status = 0;
     QByteArray body;
     // Why it failed: "timeout" (no data for timeout_ms, or the deadline passed), "body_limit",
-    // "truncated" (fewer bytes than the reply announced), "cancelled", "file", or Qt's text.
+    // "truncated" (fewer bytes than the reply announced), "wrong_size" (not `expected_size`),
+    // "cancelled", "file", or Qt's text.
     QString error;
 };
 
