@@ -56,11 +56,9 @@ public:
             const quint64 at = tree + i * entry;
             if (!has(at, entry))
                 return QStringLiteral("tree entry %1 outside the file").arg(i);
-            if (i > 0) {
-                const quint64 name = names + u32(at);
-                if (!has(name, 6) || !has(name + 6, quint64(u16(name)) * 2))
-                    return QStringLiteral("name of tree entry %1 outside the file").arg(i);
-            }
+            const quint64 name = names + u32(at);
+            if (!has(name, 6) || !has(name + 6, quint64(u16(name)) * 2))
+                return QStringLiteral("name of tree entry %1 outside the file").arg(i);
             const quint16 flags = u16(at + 4);
             if (flags & ~quint16(0x7))
                 return QStringLiteral("tree entry %1 has unknown flags %2").arg(i).arg(flags);
