@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QSet>
 #include <QUrl>
@@ -180,6 +181,11 @@ QCoro::Task<bool> Modules::install(QObject *host, QString pair)
         co_return false;
 
     const QString temp = download_name(pair);
+    // The body is written through this name: a link or a special file standing there would send
+    // it elsewhere or block the writes.
+    const QFileInfo existing(temp);
+    if (existing.isSymLink() || (existing.exists() && !existing.isFile()))
+        QFile::remove(temp);
     // Held until the attempt ends: a second copy of the game does not download over this one,
     // and the clean-up at start-up leaves the file alone.
     const Files::Lock lock = Files::Lock::take(temp, true);

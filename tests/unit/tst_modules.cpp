@@ -340,6 +340,11 @@ void TestModules::hostile_download_fails()
     Features::set_service_origin(server.origin());
     use_catalog(TestPacks::catalog_for(pair, pack, server.origin() + u"/kolvey/modules/p.rcc"_qs));
     write(Modules::installed_path(pair), "previous copy");
+    // What stands at the download's name is never written through.
+    const QString temp = dir->filePath(u"userdata/modules/"_qs + pair + u".download"_qs);
+    const QString elsewhere = dir->filePath(u"elsewhere"_qs);
+    write(elsewhere, "not to be touched");
+    QVERIFY(QFile::link(elsewhere, temp));
 
     Modules::set_download_deadline_ms(1500);
     QObject host;
@@ -355,7 +360,10 @@ void TestModules::hostile_download_fails()
     QFile after(Modules::installed_path(pair));
     QVERIFY(after.open(QIODevice::ReadOnly));
     QCOMPARE(after.readAll(), QByteArray("previous copy"));
-    QVERIFY(!QFile::exists(dir->filePath(u"userdata/modules/"_qs + pair + u".download"_qs)));
+    QVERIFY(!QFileInfo(temp).exists() && !QFileInfo(temp).isSymLink());
+    QFile untouched(elsewhere);
+    QVERIFY(untouched.open(QIODevice::ReadOnly));
+    QCOMPARE(untouched.readAll(), QByteArray("not to be touched"));
 }
 
 // A download cut short by quitting leaves its temporary file; the next start removes it, unless
