@@ -25,8 +25,9 @@ struct HttpRequest {
     qint64 body_limit = 8 * 1024 * 1024; // bytes of response body; the transfer fails past it
     QString download_to;                 // when set, the body goes to this file instead of memory
     // When set, a body of any other size is a failure. Qt's HTTP reader takes a chunk size that
-    // is not a number for the last chunk and reports a cut-off chunked body as complete, without
-    // error; a caller that knows the size (a pack download) closes that gap with this.
+    // is not a number for the last chunk, and depending on timing a connection closed inside a
+    // chunk for the end of the body, both without error; a caller that knows the size (a pack
+    // download) closes that gap with this.
     qint64 expected_size = -1;
 };
 

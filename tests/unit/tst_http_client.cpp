@@ -152,13 +152,14 @@ void TestHttpClient::hostile_replies_are_failures_data()
     for (const bool file : {false, true}) {
         const char *where = file ? " (download)" : "";
         QTest::newRow(qPrintable(u"cut at half of its length"_qs + where)) << M::truncated << file << false << QString();
-        QTest::newRow(qPrintable(u"cut inside a chunk"_qs + where)) << M::short_chunked << file << false << QString();
         QTest::newRow(qPrintable(u"not HTTP"_qs + where)) << M::garbage << file << false << QString();
         QTest::newRow(qPrintable(u"endless body"_qs + where)) << M::huge << file << false << u"body_limit"_qs;
-        // Qt reads a chunk size that is not a number as the end of the body; only a caller that
-        // knows the size can tell.
+        // Qt reads a chunk size that is not a number as the end of the body, and a connection
+        // closed inside a chunk sometimes as its end too: only a caller that knows the size can
+        // tell.
         QTest::newRow(qPrintable(u"malformed chunks, size known"_qs + where))
             << M::malformed_chunked << file << true << u"wrong_size"_qs;
+        QTest::newRow(qPrintable(u"cut inside a chunk, size known"_qs + where)) << M::short_chunked << file << true << QString();
         QTest::newRow(qPrintable(u"cut at half, size known"_qs + where)) << M::truncated << file << true << QString();
     }
 }
