@@ -27,7 +27,8 @@ class RegularFile {
 public:
     explicit RegularFile(const QString &path)
     {
-        fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        fd = ::open(QFile::encodeName(path).constData(),
+                    O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         if (fd < 0) {
             missing = errno == ENOENT || errno == ENOTDIR;
             return;
@@ -77,7 +78,8 @@ bool write_via(const QString &path, const QString &temp, const QByteArray &data)
         return false;
     // Locked until renamed, so that a clean-up of leftover temporary files leaves this one alone.
     ::flock(out.handle(), LOCK_EX | LOCK_NB);
-    const bool written = out.write(data) == data.size() && out.flush() && ::fsync(out.handle()) == 0;
+    const bool written =
+        out.write(data) == data.size() && out.flush() && ::fsync(out.handle()) == 0;
     if (!written || !rename_over(temp, path)) {
         out.close();
         QFile::remove(temp);
@@ -96,7 +98,8 @@ bool write_atomically(const QString &path, const QByteArray &data)
 
 bool replace_file(const QString &path, const QByteArray &data)
 {
-    return write_via(path, path + QStringLiteral(".%1.tmp").arg(QCoreApplication::applicationPid()), data);
+    return write_via(path, path + QStringLiteral(".%1.tmp").arg(QCoreApplication::applicationPid()),
+                     data);
 }
 
 bool rename_over(const QString &from, const QString &to)
@@ -177,7 +180,9 @@ Lock Lock::take(const QString &path, bool create)
 {
     const QByteArray name = QFile::encodeName(path);
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const int fd = ::open(name.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (create ? O_CREAT : 0), 0644);
+        const int fd =
+            ::open(name.constData(),
+                   O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (create ? O_CREAT : 0), 0644);
         if (fd < 0)
             return {};
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -186,9 +191,10 @@ Lock Lock::take(const QString &path, bool create)
         }
         // The file may have been removed (and made anew) between the open and the lock; the
         // lock counts only on the file that the name still names.
-        struct stat held {}, named {};
-        if (::fstat(fd, &held) == 0 && ::stat(name.constData(), &named) == 0 && held.st_dev == named.st_dev
-            && held.st_ino == named.st_ino) {
+        struct stat held {};
+        struct stat named {};
+        if (::fstat(fd, &held) == 0 && ::stat(name.constData(), &named) == 0 &&
+            held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
             Lock lock;
             lock.fd = fd;
             return lock;

@@ -32,7 +32,10 @@ public:
     {
     }
 
-    bool has(quint64 at, quint64 n) const { return at <= quint64(bytes.size()) && n <= quint64(bytes.size()) - at; }
+    bool has(quint64 at, quint64 n) const
+    {
+        return at <= quint64(bytes.size()) && n <= quint64(bytes.size()) - at;
+    }
     quint16 u16(quint64 at) const { return qFromBigEndian<quint16>(bytes.constData() + at); }
     quint32 u32(quint64 at) const { return qFromBigEndian<quint32>(bytes.constData() + at); }
 

@@ -22,7 +22,8 @@ namespace {
 QJsonObject read_object(const QString &path)
 {
     QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object() : QJsonObject();
+    return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object()
+                                       : QJsonObject();
 }
 
 } // namespace
@@ -53,8 +54,8 @@ int main(int argc, char **argv)
         }
         std::sort(ms.begin(), ms.end());
         const double median = ms[ms.size() / 2];
-        std::printf("%7d extra keys: median %8.1f ms, %6.2f us per key (%lld messages)\n", keys, median,
-                    median * 1000 / keys, qlonglong(messages));
+        std::printf("%7d extra keys: median %8.1f ms, %6.2f us per key (%lld messages)\n", keys,
+                    median, median * 1000 / keys, qlonglong(messages));
     }
     return 0;
 }

@@ -33,15 +33,19 @@ HostileServer::~HostileServer()
     server.close();
 }
 
-QString HostileServer::origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()); }
+QString HostileServer::origin() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort());
+}
 
 void HostileServer::answer(QTcpSocket *socket)
 {
     const QByteArray length = QByteArray::number(body.size());
     switch (mode) {
     case Mode::drip: {
-        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " + length
-                      + "\r\n\r\n");
+        socket->write(
+            "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+            length + "\r\n\r\n");
         auto *timer = new QTimer(socket);
         auto next = std::make_shared<qsizetype>(0);
         connect(timer, &QTimer::timeout, socket, [this, socket, next, timer] {
@@ -55,18 +59,21 @@ void HostileServer::answer(QTcpSocket *socket)
         return;
     }
     case Mode::truncated:
-        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " + length
-                      + "\r\n\r\n");
+        socket->write(
+            "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+            length + "\r\n\r\n");
         sent += socket->write(body.left(body.size() / 2));
         socket->disconnectFromHost();
         return;
     case Mode::huge:
-        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n\r\n");
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nConnection: "
+                      "close\r\n\r\n");
         connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket] { feed(socket); });
         feed(socket);
         return;
     case Mode::redirect:
-        socket->write("HTTP/1.1 302 Found\r\nLocation: " + location + "\r\nContent-Length: 0\r\n\r\n");
+        socket->write("HTTP/1.1 302 Found\r\nLocation: " + location +
+                      "\r\nContent-Length: 0\r\n\r\n");
         socket->disconnectFromHost();
         return;
     case Mode::malformed_chunked:
@@ -75,8 +82,8 @@ void HostileServer::answer(QTcpSocket *socket)
         socket->disconnectFromHost();
         return;
     case Mode::short_chunked:
-        socket->write("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + QByteArray::number(body.size(), 16)
-                      + "\r\n");
+        socket->write("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" +
+                      QByteArray::number(body.size(), 16) + "\r\n");
         sent += socket->write(body.left(body.size() / 2));
         socket->disconnectFromHost();
         return;
@@ -90,6 +97,7 @@ void HostileServer::answer(QTcpSocket *socket)
 void HostileServer::feed(QTcpSocket *socket)
 {
     // Keeps about 256 KiB queued: enough to flood the client, little memory here.
-    while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < (256 << 10))
+    while (socket->state() == QAbstractSocket::ConnectedState &&
+           socket->bytesToWrite() < (256 << 10))
         sent += socket->write(QByteArray(64 << 10, 'h'));
 }

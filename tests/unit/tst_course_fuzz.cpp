@@ -19,7 +19,8 @@ namespace {
 QJsonObject read_object(const QString &path)
 {
     QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object() : QJsonObject();
+    return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object()
+                                       : QJsonObject();
 }
 
 // Values that matter to the course readers: ids of venues and quests, indexes at and past the
@@ -27,9 +28,34 @@ QJsonObject read_object(const QString &path)
 QJsonValue random_value(QRandomGenerator &r, int depth = 0)
 {
     static const QList<QJsonValue> atoms = {
-        0, 1, 2, 3, -1, 15, 30, 31, 2.5, 1e300, -1e300, double(qint64(1) << 53), true, false, QJsonValue(),
-        u""_qs, u" "_qs, u"market"_qs, u"cafe"_qs, u"apples"_qs, u"park"_qs, u"deliver"_qs, u"elma"_qs,
-        u"es-tr"_qs, u"tr"_qs, u"Şekersiz, lütfen."_qs, QStringLiteral("nul\u0000inside"), u"line\nbreak"_qs,
+        0,
+        1,
+        2,
+        3,
+        -1,
+        15,
+        30,
+        31,
+        2.5,
+        1e300,
+        -1e300,
+        double(qint64(1) << 53),
+        true,
+        false,
+        QJsonValue(),
+        u""_qs,
+        u" "_qs,
+        u"market"_qs,
+        u"cafe"_qs,
+        u"apples"_qs,
+        u"park"_qs,
+        u"deliver"_qs,
+        u"elma"_qs,
+        u"es-tr"_qs,
+        u"tr"_qs,
+        u"Şekersiz, lütfen."_qs,
+        QStringLiteral("nul\u0000inside"),
+        u"line\nbreak"_qs,
         QString(5000, u'ğ'),
     };
     const int kind = int(r.bounded(depth > 2 ? 1 : 4));
@@ -41,9 +67,10 @@ QJsonValue random_value(QRandomGenerator &r, int depth = 0)
             a << random_value(r, depth + 1);
         return a;
     }
-    static const QStringList keys = {u"say"_qs, u"choices"_qs, u"correct"_qs, u"accept"_qs, u"words"_qs,
-                                     u"source"_qs, u"target"_qs, u"object"_qs, u"points"_qs, u"board"_qs,
-                                     u"kind"_qs, u"market"_qs, u"apples"_qs};
+    static const QStringList keys = {u"say"_qs,    u"choices"_qs, u"correct"_qs, u"accept"_qs,
+                                     u"words"_qs,  u"source"_qs,  u"target"_qs,  u"object"_qs,
+                                     u"points"_qs, u"board"_qs,   u"kind"_qs,    u"market"_qs,
+                                     u"apples"_qs};
     QJsonObject o;
     for (int i = int(r.bounded(5)); i > 0; --i)
         o.insert(keys.at(int(r.bounded(keys.size()))), random_value(r, depth + 1));
@@ -58,7 +85,9 @@ QJsonValue mutate_tree(const QJsonValue &value, QRandomGenerator &r, int depth =
         QJsonObject o = value.toObject();
         const QStringList keys = o.keys();
         if (keys.isEmpty() || r.bounded(10) == 0) {
-            o.insert(keys.isEmpty() || r.bounded(2) ? u"market"_qs : keys.at(int(r.bounded(keys.size()))), random_value(r));
+            o.insert(keys.isEmpty() || r.bounded(2) ? u"market"_qs
+                                                    : keys.at(int(r.bounded(keys.size()))),
+                     random_value(r));
             return o;
         }
         const QString key = keys.at(int(r.bounded(keys.size())));
@@ -89,14 +118,15 @@ QJsonValue mutate_tree(const QJsonValue &value, QRandomGenerator &r, int depth =
 // Stores are synced to disk; a memory file system keeps hundreds of them quick.
 std::unique_ptr<QTemporaryDir> scratch()
 {
-    return QDir(u"/dev/shm"_qs).exists() ? std::make_unique<QTemporaryDir>(u"/dev/shm/kolvey-course-fuzz-XXXXXX"_qs)
-                                         : std::make_unique<QTemporaryDir>();
+    return QDir(u"/dev/shm"_qs).exists()
+               ? std::make_unique<QTemporaryDir>(u"/dev/shm/kolvey-course-fuzz-XXXXXX"_qs)
+               : std::make_unique<QTemporaryDir>();
 }
 
 bool one_visible_line(const QString &message)
 {
-    return !message.isEmpty()
-        && std::none_of(message.begin(), message.end(), [](QChar c) { return c.unicode() < 0x20; });
+    return !message.isEmpty() &&
+           std::none_of(message.begin(), message.end(), [](QChar c) { return c.unicode() < 0x20; });
 }
 
 } // namespace
@@ -122,7 +152,8 @@ void TestCourseFuzz::initTestCase()
 {
     course = read_object(QStringLiteral(KOLVEY_SOURCE_DIR "/course/course.json"));
     for (int n = 2; n <= 8; ++n)
-        chapters.insert(n, read_object(QStringLiteral(KOLVEY_SOURCE_DIR "/data/chapter%1.json").arg(n)));
+        chapters.insert(
+            n, read_object(QStringLiteral(KOLVEY_SOURCE_DIR "/data/chapter%1.json").arg(n)));
     QVERIFY(!course.isEmpty());
     QCOMPARE(CourseCheck::check(course, chapters), QStringList());
 }
@@ -135,7 +166,8 @@ void TestCourseFuzz::damaged_courses_are_reported_not_crashed_on()
     QRandomGenerator r(3);
     const auto dir = scratch();
     const QString save = dir->filePath(u"profile.json"_qs);
-    const QByteArray seed_save = ProfileFixtures::read(QStringLiteral(KOLVEY_TEST_DATA "/profiles/corpus/full.json"));
+    const QByteArray seed_save =
+        ProfileFixtures::read(QStringLiteral(KOLVEY_TEST_DATA "/profiles/corpus/full.json"));
     int reported = 0;
     for (int run = 0; run < 400; ++run) {
         QJsonObject damaged = course;
@@ -217,8 +249,9 @@ void TestCourseFuzz::damaged_packs_are_refused_or_safe_to_read()
 {
     const auto folder = scratch();
     const QDir dir(folder->path());
-    const QString good = TestPacks::build(dir.filePath(u"good"_qs), u"pack.rcc"_qs, u"es-tr"_qs,
-                                          QJsonDocument(course).toJson(QJsonDocument::Compact).left(3000));
+    const QString good =
+        TestPacks::build(dir.filePath(u"good"_qs), u"pack.rcc"_qs, u"es-tr"_qs,
+                         QJsonDocument(course).toJson(QJsonDocument::Compact).left(3000));
     QVERIFY(!good.isEmpty());
     QCOMPARE(ResourcePacks::structure_error(good), QString());
     const QByteArray pack = ProfileFixtures::read(good);
@@ -229,13 +262,15 @@ void TestCourseFuzz::damaged_packs_are_refused_or_safe_to_read()
         QByteArray bytes = pack;
         for (int n = 1 + int(r.bounded(3)); n > 0; --n) {
             // Most damage goes to the header and the tree, where offsets live.
-            const int at = r.bounded(3) ? int(r.bounded(20)) + (r.bounded(2) ? int(tree) : 0) : int(r.bounded(bytes.size()));
+            const int at = r.bounded(3) ? int(r.bounded(20)) + (r.bounded(2) ? int(tree) : 0)
+                                        : int(r.bounded(bytes.size()));
             if (at >= bytes.size())
                 continue;
             if (r.bounded(6) == 0)
                 bytes.truncate(at);
             else
-                bytes[at] = char(r.bounded(2) ? bytes[at] ^ (1 << r.bounded(8)) : char(r.bounded(256)));
+                bytes[at] =
+                    char(r.bounded(2) ? bytes[at] ^ (1 << r.bounded(8)) : char(r.bounded(256)));
         }
         const QString file = dir.filePath(u"damaged%1.rcc"_qs.arg(run));
         QVERIFY(ProfileFixtures::write(file, bytes));
@@ -247,7 +282,8 @@ void TestCourseFuzz::damaged_packs_are_refused_or_safe_to_read()
         }
         const QString root = u"/fuzz%1"_qs.arg(run);
         if (QResource::registerResource(file, root)) {
-            for (QDirIterator it(u":"_qs + root, QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+            for (QDirIterator it(u":"_qs + root, QDir::AllEntries | QDir::NoDotAndDotDot,
+                                 QDirIterator::Subdirectories);
                  it.hasNext();) {
                 QFile entry(it.next());
                 if (entry.open(QIODevice::ReadOnly))
