@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QHash>
 #include <QJsonArray>
+#include <QSet>
 
 
 namespace {
@@ -326,15 +327,19 @@ QMap<QString, QString> Content::glossary_of(const QJsonObject &lessons, const QS
 {
     QMap<QString, QString> glossary;
     // QJsonObject keeps its keys sorted: the first definition of a word is decided by the
-    // course file's venue order, which the caller reads from the file.
+    // course file's venue order, which the caller reads from the file, then the venue table's.
     QStringList venues = order;
-    for (const QString &id : all_ids())
-        if (!venues.contains(id))
+    QSet<QString> listed(venues.begin(), venues.end());
+    const auto add = [&](const QString &id) {
+        if (!listed.contains(id)) {
+            listed.insert(id);
             venues << id;
-    const QStringList sorted = lessons.keys();
-    for (const QString &key : sorted)
-        if (!venues.contains(key))
-            venues << key;
+        }
+    };
+    for (const QString &id : all_ids())
+        add(id);
+    for (const QString &key : lessons.keys())
+        add(key);
     for (const QString &venue : std::as_const(venues)) {
         for (const QJsonValue &step : lessons.value(venue).toArray()) {
             const QJsonObject words = step.toObject().value(u"words").toObject();

@@ -7,7 +7,9 @@
 #include "content/languages.h"
 #include "platform/files.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
@@ -510,6 +512,41 @@ QJsonObject Profile::progress_object() const
     return to_json().value(u"course_progress").toObject().value(pair_id()).toObject();
 }
 
+namespace {
+
+// How many unusable save files are kept beside the save; past that the oldest one goes.
+constexpr int MAX_KEPT_UNUSABLE = 8;
+
+// Keeps the bytes of the unusable file at `path` beside it under a name of their own
+// ("profile.json.unreadable", then ".unreadable.2" …), so that a second damaged or newer file
+// does not replace the one kept before. True when the bytes are kept (or were already).
+bool keep_unusable(const QString &path)
+{
+    QByteArray bytes;
+    if (Files::read_regular(path, MAX_FILE_BYTES, &bytes) != Files::Read::ok)
+        return false;
+    QString target;
+    QDateTime oldest;
+    for (int n = 1; n <= MAX_KEPT_UNUSABLE; ++n) {
+        const QString name = path + QStringLiteral(".unreadable") + (n > 1 ? u'.' + QString::number(n) : QString());
+        const QFileInfo info(name);
+        if (!info.exists()) {
+            target = name;
+            break;
+        }
+        QByteArray kept;
+        if (Files::read_regular(name, MAX_FILE_BYTES, &kept) == Files::Read::ok && kept == bytes)
+            return true;
+        if (oldest.isNull() || info.lastModified() < oldest) {
+            oldest = info.lastModified();
+            target = name;
+        }
+    }
+    return Files::write_atomically(target, bytes);
+}
+
+} // namespace
+
 bool Profile::store()
 {
     // Without a course, restore has dropped every quest, word and notebook entry as unknown;
@@ -520,12 +557,8 @@ bool Profile::store()
     }
     // A file that could not be used is about to be replaced; keep its bytes beside it once, so a
     // damaged or newer file is not lost without a trace.
-    if (load_warning && !unusable_file_kept) {
-        QFile old(path);
-        if (old.open(QIODevice::ReadOnly) && old.size() <= MAX_FILE_BYTES &&
-            Files::write_atomically(path + QStringLiteral(".unreadable"), old.readAll()))
-            unusable_file_kept = true;
-    }
+    if (load_warning && !unusable_file_kept && keep_unusable(path))
+        unusable_file_kept = true;
 
     const bool ok = Files::write_atomically(path, file_bytes());
     save_error = !ok;
@@ -545,16 +578,19 @@ void Profile::note_one_stage_repair(const QString &quest)
 bool Profile::restore()
 {
     repaired.clear();
-    QFile file(path);
-    if (!file.exists())
+    // Only a regular file is read, and never more than the limit: a FIFO or a link to a device
+    // in its place must not hang or exhaust the start.
+    QByteArray bytes;
+    const Files::Read read = Files::read_regular(path, MAX_FILE_BYTES, &bytes);
+    if (read == Files::Read::missing)
         return false;
-    if (!file.open(QIODevice::ReadOnly) || file.size() > MAX_FILE_BYTES) {
+    if (read != Files::Read::ok) {
         load_warning = true;
         note(QStringLiteral("file"), "unreadable");
         return false;
     }
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) {
         load_warning = true;
         note(QStringLiteral("file"),
