@@ -341,10 +341,6 @@ QString QaProbe::call(const QJsonObject &step)
         for (int a = 0; a < args.size() && a < 3; ++a)
             type_names << method.parameterTypeName(a);
         QGenericArgument generic[3];
-        // QGenericArgument keeps only the pointer: the type names must outlive the invoke below.
-        QList<QByteArray> type_names;
-        for (int a = 0; a < args.size() && a < 3; ++a)
-            type_names << method.parameterTypeName(a);
         for (int a = 0; a < args.size() && a < 3; ++a) {
             values[a] = args.at(a).toVariant();
             if (!values[a].convert(QMetaType(method.parameterType(a))))

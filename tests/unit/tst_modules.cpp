@@ -444,7 +444,7 @@ void TestModules::a_running_copy_keeps_its_mounted_pack()
     const QString pair = u"mp-tr"_qs;
     QStringList catalogs, shipped, courses;
     QRandomGenerator random(7);
-    for (const QString build : {u"a"_qs, u"b"_qs}) {
+    for (const QString &build : {u"a"_qs, u"b"_qs}) {
         QByteArray padding(4 << 20, Qt::Uninitialized);
         for (char &c : padding)
             c = char('a' + random.bounded(26));
