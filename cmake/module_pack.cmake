@@ -21,7 +21,9 @@ add_custom_command(
     COMMAND ${CMAKE_COMMAND} "-DROOTS==${KOLVEY_STAGE_DIR}" -DQRC=${CMAKE_BINARY_DIR}/es-tr.qrc
         -DOUTPUT=${KOLVEY_PACK} -DRCC=${KOLVEY_RCC} -DCATALOG=${KOLVEY_CATALOG} -DPAIR=es-tr
         -DURL=${KOLVEY_SERVICE_ORIGIN}/kolvey/modules/es-tr.rcc -P ${CMAKE_SOURCE_DIR}/cmake/make_rcc.cmake
-    COMMAND ${CMAKE_COMMAND} -E copy ${KOLVEY_PACK} ${KOLVEY_NATIVE_PACK}
+    # A running game may have the native copy mounted: a new one replaces it by a rename.
+    COMMAND ${CMAKE_COMMAND} -E copy ${KOLVEY_PACK} ${KOLVEY_NATIVE_PACK}.part
+    COMMAND ${CMAKE_COMMAND} -E rename ${KOLVEY_NATIVE_PACK}.part ${KOLVEY_NATIVE_PACK}
     DEPENDS ${pack_depends}
     COMMENT "Packing the es-tr course module"
     VERBATIM)

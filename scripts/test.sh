@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
 # Installs, builds and runs every test: CTest (logic and offscreen screens), then the
-# end-to-end scripts of the QA build under Xvfb. Artefacts (screenshots, reports) go to
-# artefacts/.
+# end-to-end scripts of the QA build under Xvfb, then the same again in a build with the
+# address and undefined-behaviour sanitizers (scripts/test-sanitizers.sh; KOLVEY_SANITIZERS=0
+# leaves that step out of a quick local run). Artefacts (screenshots, reports) go to artefacts/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
-build=$("$root/scripts/build.sh" Release | tail -n 1)
+# The whole build log goes to the output, so that compiler warnings show in CI; its last line
+# is the build folder.
+build_log=$(mktemp)
+"$root/scripts/build.sh" Release | tee "$build_log"
+build=$(tail -n 1 "$build_log")
+rm -f "$build_log"
 artefacts="$root/artefacts"
 mkdir -p "$artefacts"
 
@@ -19,4 +25,8 @@ trap stop_null_pulse EXIT
 [ -d "$build/artefacts" ] && cp -r "$build/artefacts/." "$artefacts/"
 
 "$root/tests/e2e/run-all.sh" "$build" "$artefacts"
+
+if [ "${KOLVEY_SANITIZERS:-1}" != 0 ]; then
+    "$root/scripts/test-sanitizers.sh" "$artefacts/asan"
+fi
 echo "test.sh: all tests passed"

@@ -1,9 +1,11 @@
-#include "main_v2.h"
+#include "age_gate.h"
 
+#include "avatar_choice.h"
 #include "content/birth_date.h"
+#include "main_v2.h"
 #include "platform/gui/stage.h"
 #include "platform/ui_font.h"
-#include "profile/profile.h"
+#include "session/game_session.h"
 #include "town/town_v2.h"
 
 #include <QComboBox>
@@ -92,41 +94,36 @@ void select_number(QComboBox *list, int number)
 // QStringLiteral inside a coroutine body.
 enum GateMessage { Refused, NotSaved };
 
-QString gate_message(const MainV2 *screen, GateMessage which)
+QString gate_message(const ScreenKit &screen, GateMessage which)
 {
     if (which == Refused)
-        return screen->t(QStringLiteral("Lütfen geçerli bir doğum tarihi seç."), QStringLiteral("Elige una fecha de nacimiento válida."));
-    return screen->t(QStringLiteral("Doğum tarihi kaydedilemedi. Bilgilerini ve bağlantını kontrol et."),
+        return screen.t(QStringLiteral("Lütfen geçerli bir doğum tarihi seç."), QStringLiteral("Elige una fecha de nacimiento válida."));
+    return screen.t(QStringLiteral("Doğum tarihi kaydedilemedi. Bilgilerini ve bağlantını kontrol et."),
                      QStringLiteral("No se ha podido guardar tu fecha de nacimiento. Comprueba los datos y la conexión."));
 }
 
 } // namespace
 
-void MainV2::choose_first_screen()
+AgeGate::AgeGate(MainV2 &root)
+    : Screen(root)
 {
-    if (!profile)
-        return;
-    if (profile->birth_date.isEmpty())
-        show_age_gate();
-    else
-        show_avatar_picker(false);
 }
 
-QString MainV2::today() const
+QString AgeGate::today() const
 {
-    const QString service = account_profile.value(u"date_today").toString();
+    const QString service = root.account_profile.value(u"date_today").toString();
     if (!service.isEmpty())
         return service;
     return device_today.isEmpty() ? QDate::currentDate().toString(Qt::ISODate) : device_today;
 }
 
-void MainV2::show_age_gate()
+void AgeGate::show_age_gate()
 {
-    age_required = true;
-    if (town)
-        town->locked = true;
+    required = true;
+    if (root.town)
+        root.town->locked = true;
     if (age_overlay)
-        remove(age_overlay);
+        root.remove(age_overlay);
 
     auto *cover = new GateCover;
     auto *card = new QFrame(cover);
@@ -136,10 +133,10 @@ void MainV2::show_age_gate()
     column->setContentsMargins(40, 30, 40, 26);
     column->setSpacing(12);
 
-    QLabel *title = label(t(QStringLiteral("Kolvey'e hoş geldin"), QStringLiteral("Te damos la bienvenida a Kolvey")), 30);
+    QLabel *title = root.label(root.t(QStringLiteral("Kolvey'e hoş geldin"), QStringLiteral("Te damos la bienvenida a Kolvey")), 30);
     column->addWidget(title);
-    column->addWidget(label(t(QStringLiteral("Doğum tarihiniz"), QStringLiteral("Tu fecha de nacimiento")), 20));
-    column->addWidget(paragraph(t(QStringLiteral("Gün, ay ve yıl seç. Doğum tarihin hesabına kaydedilir; yaşın otomatik hesaplanır. Diğer oyuncular doğum tarihini göremez."),
+    column->addWidget(root.label(root.t(QStringLiteral("Doğum tarihiniz"), QStringLiteral("Tu fecha de nacimiento")), 20));
+    column->addWidget(root.paragraph(root.t(QStringLiteral("Gün, ay ve yıl seç. Doğum tarihin hesabına kaydedilir; yaşın otomatik hesaplanır. Diğer oyuncular doğum tarihini göremez."),
                                   QStringLiteral("Elige día, mes y año. Tu fecha de nacimiento se guarda en tu cuenta y tu edad se calcula automáticamente. Los demás jugadores no pueden ver tu fecha de nacimiento.")),
                                 16, Theme::MUTED));
 
@@ -148,11 +145,11 @@ void MainV2::show_age_gate()
     birth_day = new BirthList(card);
     birth_month = new BirthList(card);
     birth_year = new BirthList(card);
-    birth_day->addItem(t(QStringLiteral("Gün"), QStringLiteral("Día")), 0);
+    birth_day->addItem(root.t(QStringLiteral("Gün"), QStringLiteral("Día")), 0);
     for (int day = 1; day <= 31; ++day)
         birth_day->addItem(QString::number(day), day);
-    birth_month->addItem(t(QStringLiteral("Ay"), QStringLiteral("Mes")), 0);
-    const QStringList months = language() == u"tr"
+    birth_month->addItem(root.t(QStringLiteral("Ay"), QStringLiteral("Mes")), 0);
+    const QStringList months = root.language() == u"tr"
         ? QStringList{QStringLiteral("Ocak"), QStringLiteral("Şubat"), QStringLiteral("Mart"), QStringLiteral("Nisan"),
                       QStringLiteral("Mayıs"), QStringLiteral("Haziran"), QStringLiteral("Temmuz"), QStringLiteral("Ağustos"),
                       QStringLiteral("Eylül"), QStringLiteral("Ekim"), QStringLiteral("Kasım"), QStringLiteral("Aralık")}
@@ -161,7 +158,7 @@ void MainV2::show_age_gate()
                       QStringLiteral("Septiembre"), QStringLiteral("Octubre"), QStringLiteral("Noviembre"), QStringLiteral("Diciembre")};
     for (int month = 1; month <= 12; ++month)
         birth_month->addItem(months.at(month - 1), month);
-    birth_year->addItem(t(QStringLiteral("Yıl"), QStringLiteral("Año")), 0);
+    birth_year->addItem(root.t(QStringLiteral("Yıl"), QStringLiteral("Año")), 0);
     const int this_year = today().left(4).toInt();
     for (int year = this_year; year >= this_year - OLDEST; --year)
         birth_year->addItem(QString::number(year), year);
@@ -169,23 +166,23 @@ void MainV2::show_age_gate()
     for (QComboBox *list : {birth_day.data(), birth_month.data(), birth_year.data()})
         if (auto *model = qobject_cast<QStandardItemModel *>(list->model()))
             model->item(0)->setForeground(Theme::MUTED);
-    connect(birth_month, &QComboBox::currentIndexChanged, this, &MainV2::update_birth_days);
-    connect(birth_year, &QComboBox::currentIndexChanged, this, &MainV2::update_birth_days);
+    connect(birth_month, &QComboBox::currentIndexChanged, this, &AgeGate::update_birth_days);
+    connect(birth_year, &QComboBox::currentIndexChanged, this, &AgeGate::update_birth_days);
     row->addWidget(birth_day);
     row->addWidget(birth_month);
     row->addWidget(birth_year);
     column->addStretch(1);
     column->addLayout(row);
 
-    age_feedback = paragraph({}, 16, Theme::ANSWER_ERROR);
+    age_feedback = root.paragraph({}, 16, Theme::ANSWER_ERROR);
     age_feedback->setMinimumHeight(22);
     column->addWidget(age_feedback);
 
-    QPushButton *save = button(t(QStringLiteral("Kaydet ve devam et"), QStringLiteral("Guardar y continuar")), [this] {
+    QPushButton *save = root.button(root.t(QStringLiteral("Kaydet ve devam et"), QStringLiteral("Guardar y continuar")), [this] {
         const int day = chosen(birth_day), month = chosen(birth_month), year = chosen(birth_year);
         if (day == 0 || month == 0 || year == 0) {
             if (age_feedback)
-                age_feedback->setText(t(QStringLiteral("Lütfen gün, ay ve yılı seç."), QStringLiteral("Elige día, mes y año.")));
+                age_feedback->setText(root.t(QStringLiteral("Lütfen gün, ay ve yılı seç."), QStringLiteral("Elige día, mes y año.")));
             return;
         }
         submit_birth_date(QString::asprintf("%04d-%02d-%02d", year, month, day));
@@ -194,14 +191,14 @@ void MainV2::show_age_gate()
     save->setMinimumHeight(52);
     column->addWidget(save);
     column->addStretch(2);
-    column->addWidget(paragraph(t(QStringLiteral("18 yaşını doldurduğunda yetişkin mahallesine girişin otomatik açılır. Gençler ortamına yalnız onaylı yetişkin öğretmenler girebilir. Hatalı doğum tarihini düzeltmek için yönetimle iletişime geçilir."),
+    column->addWidget(root.paragraph(root.t(QStringLiteral("18 yaşını doldurduğunda yetişkin mahallesine girişin otomatik açılır. Gençler ortamına yalnız onaylı yetişkin öğretmenler girebilir. Hatalı doğum tarihini düzeltmek için yönetimle iletişime geçilir."),
                                   QStringLiteral("Los barrios de adultos estarán disponibles cuando cumplas 18 años. Solo los profesores adultos aprobados pueden entrar en los espacios para menores. Contacta con la administración para corregir tu fecha de nacimiento.")),
                                 13, Theme::MUTED));
 
-    age_overlay = fixed(cover, {0, 0}, {Stage::WIDTH, Stage::HEIGHT}, 200);
+    age_overlay = root.fixed(cover, {0, 0}, {Stage::WIDTH, Stage::HEIGHT}, 200);
 }
 
-void MainV2::update_birth_days()
+void AgeGate::update_birth_days()
 {
     if (!birth_day || !birth_month || !birth_year)
         return;
@@ -217,82 +214,80 @@ void MainV2::update_birth_days()
         birth_day->setCurrentIndex(0);
 }
 
-void MainV2::submit_birth_date(const QString &value) { save_birth_date(value); }
+void AgeGate::submit_birth_date(const QString &value) { save_birth_date(value); }
 
-QCoro::Task<> MainV2::save_birth_date(QString value)
+QCoro::Task<> AgeGate::save_birth_date(QString value)
 {
-    if (!age_required || birth_saving || !profile)
+    if (!required || birth_saving)
         co_return;
     const QString now = today();
     const int age = BirthDate::age(value, now);
     if (!BirthDate::valid(value) || value > now || age < 0 || age > OLDEST) {
         if (age_feedback)
-            age_feedback->setText(gate_message(this, Refused));
+            age_feedback->setText(gate_message(root, Refused));
         co_return;
     }
 
     birth_saving = true;
     int declared = age;
-    if (profile_save) {
-        QPointer<MainV2> self(this);
+    if (root.profile_save) {
+        QPointer<AgeGate> self(this);
         // A named body: GCC 12 cannot keep a braced list's array alive across co_await.
         QJsonObject body;
         body.insert(QLatin1String("birth_date"), value);
-        const QJsonObject answer = co_await profile_save(body);
+        const QJsonObject answer = co_await root.profile_save(body);
         if (!self)
             co_return;
         birth_saving = false;
-        if (!age_required)
+        if (!required)
             co_return;
         if (!answer.value(QLatin1String("ok")).toBool()) {
             if (age_feedback)
-                age_feedback->setText(gate_message(this, NotSaved));
+                age_feedback->setText(gate_message(root, NotSaved));
             co_return;
         }
-        account_profile = answer.value(QLatin1String("profile")).toObject();
-        declared = std::clamp(account_profile.value(QLatin1String("age")).toInt(age), 0, OLDEST);
+        root.account_profile = answer.value(QLatin1String("profile")).toObject();
+        declared = std::clamp(root.account_profile.value(QLatin1String("age")).toInt(age), 0, OLDEST);
     }
     birth_saving = false;
 
-    profile->birth_date = value;
-    profile->declared_age = declared;
-    persist();
-    age_required = false;
-    remove(age_overlay);
+    session().set_birth_date(value, declared);
+    required = false;
+    root.remove(age_overlay);
     age_overlay = nullptr;
 
-    if (profile_save && account_profile.value(QLatin1String("has_avatar")).toBool())
-        show_tab(QString::fromLatin1("lobby"));
+    if (root.profile_save && root.account_profile.value(QLatin1String("has_avatar")).toBool())
+        root.show_tab(Tab::LOBBY);
     else
-        show_avatar_picker(false);
+        root.avatar_choice->show_avatar_picker(false);
 }
 
-void MainV2::submit_age_text(const QString &value)
+void AgeGate::submit_age_text(const QString &value)
 {
-    if (!qa_mode)
+    if (!root.qa_mode)
         return;
     static const QRegularExpression WHOLE(QStringLiteral("^[0-9]{1,3}$"));
     const int age = WHOLE.match(value).hasMatch() ? value.toInt() : 0;
     if (age < 1 || age > OLDEST) {
         if (age_feedback)
-            age_feedback->setText(t(QStringLiteral("Lütfen 1–120 arasında bir yaş yaz."),
+            age_feedback->setText(root.t(QStringLiteral("Lütfen 1–120 arasında bir yaş yaz."),
                                     QStringLiteral("Introduce una edad entre 1 y 120 años.")));
         return;
     }
     submit_age(age);
 }
 
-void MainV2::submit_age(int value)
+void AgeGate::submit_age(int value)
 {
-    if (!qa_mode || !age_required || value < 1 || value > OLDEST)
+    if (!root.qa_mode || !required || value < 1 || value > OLDEST)
         return;
     const int year = (device_today.isEmpty() ? QDate::currentDate().year() : device_today.left(4).toInt()) - value;
     submit_birth_date(QString::asprintf("%04d-01-01", year));
 }
 
-void MainV2::choose_birth(int day, int month, int year)
+void AgeGate::choose_birth(int day, int month, int year)
 {
-    if (!qa_mode || !birth_day || !birth_month || !birth_year)
+    if (!root.qa_mode || !birth_day || !birth_month || !birth_year)
         return;
     // Year and month first: they decide which days can be chosen.
     select_number(birth_year, year);
@@ -300,11 +295,4 @@ void MainV2::choose_birth(int day, int month, int year)
     select_number(birth_day, day);
 }
 
-void MainV2::render_account()
-{
-    heading(t(QStringLiteral("Vantoro hesabı ve sıralama"), QStringLiteral("Cuenta de Vantoro y clasificación")));
-    side->addWidget(paragraph(t(QStringLiteral("Bu Windows sürümünde çevrimdışı çalışıyorsun. Hesap ve resmî sıralama, çevrimiçi sürümle açılacak. Mevcut Vantoro hesabın kullanılacak; yeniden üye olman gerekmeyecek."),
-                                QStringLiteral("Estás practicando sin conexión en esta vista previa. Las cuentas y las clasificaciones oficiales se abrirán al publicarse. Se usará tu cuenta de Vantoro; no necesitas registrarte de nuevo.")),
-                              17));
-}
-
+void AgeGate::add_state(QJsonObject &state) const { state.insert(QStringLiteral("age_required"), required); }

@@ -43,7 +43,7 @@ void Application::make_root()
     screen->start();
     if (probe) {
         probe->set_host(screen);
-        screen->add_conversation_qa_actions(probe);
+        screen->add_qa_actions(probe);
     }
 }
 

@@ -1,44 +1,26 @@
 #include "main_screen.h"
 
-#include "content/avatars.h"
 #include "content/content.h"
+#include "content/word_game.h"
 #include "platform/features.h"
 #include "platform/ui_font.h"
 #include "profile/profile.h"
+#include "screen.h"
+#include "session/game_session.h"
 #include "town/town_v2.h"
 #include "voice/speech.h"
-#include "widgets/switch_button.h"
 
 #include <QFrame>
-#include <QGraphicsScene>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QSlider>
-#include <QStyle>
 #include <QVBoxLayout>
 
 #include <cmath>
 
-namespace {
-
-// A panel takes the presses that land on it, so they never walk the player behind it.
-class PanelFrame : public QFrame {
-public:
-    using QFrame::QFrame;
-
-protected:
-    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
-    void mouseReleaseEvent(QMouseEvent *event) override { event->accept(); }
-};
-
-} // namespace
-
 Main::Main(Stage *stage, Loop *loop, QObject *parent)
-    : QObject(parent)
-    , view(stage)
+    : ScreenKit(stage, parent)
     , frames(loop)
 {
     if (frames)
@@ -47,83 +29,7 @@ Main::Main(Stage *stage, Loop *loop, QObject *parent)
 
 Main::~Main() { clear_controls(); }
 
-QString Main::language() const { return profile ? profile->language : QStringLiteral("tr"); }
-QString Main::t(const QString &tr, const QString &es) const { return language() == u"es" ? es : tr; }
-
-QLabel *Main::label(const QString &text, int size, const QColor &color)
-{
-    auto *l = new QLabel(text);
-    l->setFont(UiFont::font(size));
-    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(Theme::css(color)));
-    l->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return l;
-}
-
-QLabel *Main::paragraph(const QString &text, int size, const QColor &color)
-{
-    QLabel *l = label(text, size, color);
-    l->setWordWrap(true);
-    l->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    return l;
-}
-
-void Main::set_primary(QPushButton *b, bool primary)
-{
-    b->setProperty("primary", primary);
-    b->style()->unpolish(b);
-    b->style()->polish(b);
-}
-
-QPushButton *Main::button(const QString &text, std::function<void()> callback, bool primary)
-{
-    auto *b = new QPushButton(text);
-    b->setFont(UiFont::font(17));
-    b->setCursor(Qt::PointingHandCursor);
-    b->setMinimumHeight(40);
-    b->setProperty("primary", primary);
-    if (callback)
-        connect(b, &QPushButton::clicked, this, [callback = std::move(callback)] { callback(); });
-    return b;
-}
-
-QGraphicsProxyWidget *Main::fixed(QWidget *node, QPointF p, QSizeF s, qreal z)
-{
-    QGraphicsProxyWidget *proxy = view->place(node, p, s, z);
-    placed << proxy;
-    return proxy;
-}
-
-QFrame *Main::dark_panel()
-{
-    auto *frame = new PanelFrame;
-    frame->setObjectName(QStringLiteral("dark_panel"));
-    return frame;
-}
-
-QWidget *Main::row(const QList<QWidget *> &widgets, int grow)
-{
-    auto *holder = new QWidget;
-    holder->setAttribute(Qt::WA_TranslucentBackground);
-    auto *layout = new QHBoxLayout(holder);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
-    for (int i = 0; i < widgets.size(); ++i)
-        layout->addWidget(widgets.at(i), i == grow ? 1 : 0);
-    if (grow == PACK_LEFT)
-        layout->addStretch(1);
-    return holder;
-}
-
-void Main::heading(const QString &title, const QString &subtitle)
-{
-    if (!side)
-        return;
-    QLabel *l = label(title, 25);
-    l->setWordWrap(true);
-    side->addWidget(l);
-    if (!subtitle.isEmpty())
-        side->addWidget(paragraph(subtitle, 14, Theme::MUTED));
-}
+QString Main::language() const { return session ? session->profile().language : QStringLiteral("tr"); }
 
 void Main::notify(const QString &message)
 {
@@ -146,29 +52,44 @@ QString Main::idle_hint() const
              QStringLiteral("Clic en el suelo: caminar · WASD / flechas: moverse · E: hablar · F11: pantalla completa"));
 }
 
-void Main::remove(QGraphicsProxyWidget *proxy)
+QPushButton *Main::listen_button(const QString &path, const QString &title)
 {
-    if (!proxy)
-        return;
-    placed.removeAll(proxy);
-    if (proxy->scene())
-        proxy->scene()->removeItem(proxy);
-    // Later, not now: the pressed button that asked for the rebuild is still in its handler.
-    proxy->deleteLater();
+    const QString caption = title.isEmpty() ? t(QStringLiteral("Dinle"), QStringLiteral("Escuchar")) : title;
+    QPushButton *b = button(caption, [this, path] {
+        if (voice)
+            voice->replay(path);
+    });
+    listen_buttons.append({b, path, caption});
+    refresh_listen_buttons();
+    return b;
 }
 
-void Main::clear_controls()
+void Main::refresh_listen_buttons()
 {
-    const auto all = placed;
-    for (const QPointer<QGraphicsProxyWidget> &proxy : all)
-        remove(proxy);
-    placed.clear();
+    for (const ListenButton &entry : std::as_const(listen_buttons)) {
+        if (!entry.button)
+            continue;
+        const bool heard = voice && voice->play_count(entry.path) > 0;
+        entry.button->setText((heard ? QStringLiteral("↻ ") : QStringLiteral("▶ ")) + entry.title);
+    }
+}
+
+void Main::add_screen(Screen *screen) { registered << screen; }
+
+Screen *Main::screen_for(const QString &tab) const
+{
+    for (Screen *screen : registered)
+        if (screen->tabs().contains(tab))
+            return screen;
+    return nullptr;
 }
 
 void Main::build_ui()
 {
     clear_controls();
-    clear_screen_layers();
+    listen_buttons.clear();
+    for (Screen *screen : std::as_const(registered))
+        screen->clear();
 
     QFrame *brand = dark_panel();
     auto *brand_box = new QVBoxLayout(brand);
@@ -176,7 +97,8 @@ void Main::build_ui()
     brand_box->setSpacing(0);
     brand_box->addWidget(label(QStringLiteral("Kolvey"), 27, Theme::ON_DARK));
     const int n = Content::chapter;
-    const QString number = n == 4 ? t(QStringLiteral("PARK"), QStringLiteral("JARDÍN")) : QString::number(Content::shown_number(n));
+    const QString number = Content::shown_number(n) == 0 ? t(QStringLiteral("PARK"), QStringLiteral("JARDÍN"))
+                                                         : QString::number(Content::shown_number(n));
     QLocale turkish(QLocale::Turkish);
     brand_box->addWidget(label(t(QStringLiteral("TÜRKÇE · "), QStringLiteral("TURCO · ")) + turkish.toUpper(Content::name_for(n))
                                    + QStringLiteral(" · ") + number, 12, Theme::ON_DARK));
@@ -194,9 +116,9 @@ void Main::build_ui()
     auto *menu_row = new QHBoxLayout(menu);
     menu_row->setContentsMargins(0, 0, 0, 0);
     menu_row->setSpacing(8);
-    menu_row->addWidget(button(t(QStringLiteral("Görevler"), QStringLiteral("Misiones")), [this] { show_tab(QStringLiteral("tasks")); }));
-    menu_row->addWidget(button(t(QStringLiteral("Kelimeler"), QStringLiteral("Palabras")), [this] { show_tab(QStringLiteral("words")); }));
-    menu_row->addWidget(button(t(QStringLiteral("Ayarlar"), QStringLiteral("Ajustes")), [this] { show_tab(QStringLiteral("profile")); }));
+    menu_row->addWidget(button(t(QStringLiteral("Görevler"), QStringLiteral("Misiones")), [this] { show_tab(Tab::TASKS); }));
+    menu_row->addWidget(button(t(QStringLiteral("Kelimeler"), QStringLiteral("Palabras")), [this] { show_tab(Tab::WORDS); }));
+    menu_row->addWidget(button(t(QStringLiteral("Ayarlar"), QStringLiteral("Ajustes")), [this] { show_tab(Tab::SETTINGS); }));
     QPushButton *close = button(QStringLiteral("×"), [this] { exit_game(); });
     close->setFixedWidth(48);
     close->setFont(UiFont::font(22));
@@ -232,37 +154,34 @@ void Main::build_ui()
     render_side();
 }
 
-bool Main::draws_itself(const QString &tab) const
-{
-    return tab == u"discovery" || tab == u"conversation" || tab == u"street_chat";
-}
-
 void Main::set_town_for_tab()
 {
     if (!town)
         return;
-    town->locked = active_tab != u"quests";
-    if (active_tab != u"conversation" && active_tab != u"discovery") {
-        town->interior.clear();
-        town->conversation_venue.clear();
-    }
+    town->locked = active_tab != Tab::TOWN;
+    const bool venue_tab = active_tab == Tab::CONVERSATION || active_tab == Tab::DISCOVERY;
+    town->conversation_venue = venue_tab ? current_venue : QString();
+    town->interior = venue_tab && !Content::outdoor(current_venue) ? current_venue : QString();
 }
 
 void Main::render_side()
 {
-    clear_screen_layers();
+    listen_buttons.clear();
+    for (Screen *screen : std::as_const(registered))
+        screen->clear();
     if (panel_proxy)
         remove(panel_proxy);
     set_town_for_tab();
 
-    if (draws_itself(active_tab)) {
-        render_bubble_tab(active_tab);
+    Screen *screen = screen_for(active_tab);
+    if (screen && screen->draws_itself(active_tab)) {
+        screen->render(active_tab);
         return;
     }
-    if (active_tab == u"quests")
+    if (active_tab == Tab::TOWN)
         return;
 
-    auto *frame = new PanelFrame;
+    QFrame *frame = dark_panel();
     frame->setObjectName(QStringLiteral("panel"));
     auto *outer = new QVBoxLayout(frame);
     outer->setContentsMargins(8, 14, 8, 14);
@@ -279,28 +198,25 @@ void Main::render_side()
     outer->addWidget(scroll);
     panel = frame;
     side = list;
-    list->addWidget(button(t(QStringLiteral("← Mahalleye dön"), QStringLiteral("← Volver al barrio")), [this] { show_tab(QStringLiteral("quests")); }));
-    render_tab(active_tab);
+    list->addWidget(button(t(QStringLiteral("← Mahalleye dön"), QStringLiteral("← Volver al barrio")), [this] { show_tab(Tab::TOWN); }));
+    if (screen)
+        screen->render(active_tab);
     list->addStretch(1);
     panel_proxy = fixed(frame, {520, 120}, {560, 670}, 20);
 }
 
-void Main::render_tab(const QString &tab)
+bool Main::tab_refused(const QString &) const
 {
-    if (tab == u"profile")
-        render_settings();
+    for (Screen *screen : registered)
+        if (screen->holds())
+            return true;
+    return false;
 }
-
-void Main::render_bubble_tab(const QString &) {}
-void Main::clear_screen_layers() {}
-bool Main::tab_refused(const QString &) const { return false; }
-void Main::before_tab_change(const QString &) {}
 
 bool Main::show_tab(const QString &tab)
 {
     if (tab_refused(tab))
         return false;
-    before_tab_change(tab);
     if (voice)
         voice->stop();
     active_tab = tab;
@@ -308,29 +224,20 @@ bool Main::show_tab(const QString &tab)
     return true;
 }
 
-int Main::mastered_count() const
-{
-    if (!profile)
-        return 0;
-    int count = 0;
-    for (const WordEntry &entry : profile->word_progress)
-        count += entry.correct >= 3 ? 1 : 0;
-    return count;
-}
-
 QString Main::stats_text() const
 {
-    const int venues = profile ? Content::completed_count(profile->completed) : 0;
+    const int venues = session ? Content::completed_count(session->profile().completed) : 0;
+    const int mastered = session ? int(WordGame::mastered(session->profile()).size()) : 0;
     return t(QStringLiteral("%1 / 4 sohbet   ·   %2 puan   ·   %3 öğrenilen kelime"),
              QStringLiteral("%1 / 4 conversaciones · %2 puntos · %3 palabras aprendidas"))
         .arg(venues)
         .arg(qint64(std::floor(displayed_points)))
-        .arg(mastered_count());
+        .arg(mastered);
 }
 
 void Main::refresh_stats()
 {
-    const double target = profile ? double(profile->points()) : 0.0;
+    const double target = session ? double(session->profile().points()) : 0.0;
     if (displayed_points < 0.0)
         displayed_points = target;
     score_elapsed = -1.0;
@@ -368,67 +275,10 @@ void Main::process(double delta)
 
 QJsonObject Main::qa_state() const
 {
-    return {{QStringLiteral("tab"), active_tab},
-            {QStringLiteral("toast"), toast_text()},
-            {QStringLiteral("stats"), stats ? stats->text() : QString()}};
-}
-
-void Main::render_settings()
-{
-    heading(t(QStringLiteral("Avatar ve tercihler"), QStringLiteral("Avatar y preferencias")));
-    side->addWidget(button(t(QStringLiteral("Vantoro hesabım ve sıralama"), QStringLiteral("Mi cuenta de Vantoro y clasificación")),
-                           [this] { show_tab(QStringLiteral("account")); }));
-    if (profile)
-        side->addWidget(label(Avatars::title(profile->avatar, language()), 20));
-    side->addWidget(button(t(QStringLiteral("Avatarını değiştir · 20 seçenek"), QStringLiteral("Cambiar avatar · 20 opciones")),
-                           [this] { open_avatar_picker(true); }));
-    side->addWidget(paragraph(t(QStringLiteral("Avatarın sesi seçimine uyar: kadın veya erkek."),
-                                QStringLiteral("Tu avatar usa la voz femenina o masculina correspondiente.")), 17, Theme::MUTED));
-    side->addWidget(label(t(QStringLiteral("Arayüz dili"), QStringLiteral("Idioma de la interfaz")), 18));
-    QList<QWidget *> languages;
-    for (const QString &code : QStringList{QStringLiteral("tr"), QStringLiteral("es")}) {
-        languages << button(Content::LANGUAGES.value(code), [this, code] {
-            if (!profile)
-                return;
-            profile->language = code;
-            if (town)
-                town->language = code;
-            settings_changed();
-            build_ui();
-        }, language() == code);
-    }
-    side->addWidget(row(languages, SHARE));
-    side->addWidget(paragraph(t(QStringLiteral("Çalışılan dil: Türkçe · A1\nAnlam desteği: İspanyolca\nWASD / oklar: yürü · E: konuş\nEsc: mahalle · F11: tam ekran/pencere"),
-                                QStringLiteral("Idioma de estudio: Turco · A1\nSignificados: Español\nWASD / flechas: caminar · E: hablar\nEsc: barrio · F11: pantalla completa/ventana")), 17));
-
-    auto *speech = new SwitchButton(t(QStringLiteral("Türkçe seslendirme"), QStringLiteral("Voces en turco")));
-    speech->setFont(UiFont::font(17));
-    speech->setChecked(profile && profile->speech_enabled);
-    connect(speech, &SwitchButton::toggled, this, [this](bool on) {
-        if (!profile)
-            return;
-        profile->speech_enabled = on;
-        if (voice)
-            voice->set_enabled(on);
-        settings_changed();
-    });
-    side->addWidget(speech);
-
-    side->addWidget(label(t(QStringLiteral("Konuşma ses seviyesi"), QStringLiteral("Volumen de las voces")), 16));
-    auto *slider = new QSlider(Qt::Horizontal);
-    slider->setRange(0, 20);
-    slider->setSingleStep(1);
-    slider->setPageStep(2);
-    slider->setMinimumHeight(32);
-    slider->setCursor(Qt::PointingHandCursor);
-    slider->setValue(profile ? int(std::lround(profile->speech_level * 20.0)) : 17);
-    connect(slider, &QSlider::valueChanged, this, [this](int value) {
-        if (!profile)
-            return;
-        profile->speech_level = value / 20.0;
-        if (voice)
-            voice->set_level(profile->speech_level);
-        settings_changed();
-    });
-    side->addWidget(slider);
+    QJsonObject state{{QStringLiteral("tab"), active_tab},
+                      {QStringLiteral("toast"), toast_text()},
+                      {QStringLiteral("stats"), stats ? stats->text() : QString()}};
+    for (Screen *screen : registered)
+        screen->add_state(state);
+    return state;
 }

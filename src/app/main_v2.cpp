@@ -1,6 +1,11 @@
 #include "main_v2.h"
 
+#include "account_screen.h"
+#include "age_gate.h"
+#include "avatar_choice.h"
 #include "content/content.h"
+#include "conversation_screen.h"
+#include "discovery_screen.h"
 #include "distribution/modules.h"
 #include "platform/features.h"
 #include "platform/gui/stage.h"
@@ -8,19 +13,22 @@
 #include "platform/paths.h"
 #include "platform/ui_font.h"
 #include "profile/profile.h"
-#include "theme.h"
+#include "session/game_session.h"
+#include "settings_screen.h"
 #include "town/town_v2.h"
+#include "travel_screen.h"
 #include "voice/speech.h"
-#include "widgets/bubble.h"
+#include "widgets/avatar_picker.h"
 #include "widgets/town_item.h"
+#include "word_screen.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
+#include <QComboBox>
 #include <QJsonArray>
-#include <QLineEdit>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -85,28 +93,29 @@ void MainV2::start()
     save_base = save_directory(args);
     qa_mode = qa_requested(args) || Features::has(QStringLiteral("kolvey_qa"));
 
-    profile = std::make_unique<Profile>(QDir(save_base).filePath(QStringLiteral("profile.json")));
+    auto profile = std::make_unique<Profile>(QDir(save_base).filePath(QStringLiteral("profile.json")));
     profile->restore();
-    Content::chapter = profile->chapter;
+    session = std::make_unique<GameSession>(std::move(profile));
 
     // The account client is created and configured here (endpoints, qa mode, the online
-    // setting, its storage folder) once it exists; until then the game runs offline.
+    // setting, its storage folder) once it exists; until then the game runs offline. It follows
+    // the session: each `event_queued` goes to its queue, and a sign-in hands the player's own
+    // profile to `replace_profile`.
 
     // The theme: the style sheet, and the interface font at 20 px as the default.
     qApp->setStyleSheet(Theme::make_theme());
     qApp->setFont(UiFont::font(20));
 
+    const Profile &player = session->profile();
     voice = new Speech(nullptr, this);
-    voice->learning_language = profile->learning_language;
-    voice->set_enabled(profile->speech_enabled);
-    voice->set_level(profile->speech_level);
-    connect(voice, &Speech::line_finished, this, [this] {
-        if (next_button)
-            next_button->setEnabled(true);
-    });
+    voice->learning_language = player.learning_language;
+    voice->set_enabled(player.speech_enabled);
+    voice->set_level(player.speech_level);
     connect(voice, &Speech::line_started, this, &MainV2::refresh_listen_buttons);
 
     create_town();
+    create_screens();
+    follow_session();
 
     // The social client and the request notification centre join here once they exist.
 
@@ -122,14 +131,15 @@ void MainV2::start()
 
 void MainV2::create_town()
 {
+    const Profile &player = session->profile();
     town = new TownV2(this);
-    town->set_avatar(profile->avatar);
-    town->language = profile->language;
-    town->completed = &profile->completed;
+    town->set_avatar(player.avatar);
+    town->language = player.language;
+    town->finished_venues = player.completed;
     town->start();
     connect(frames, &Loop::frame, town, &TownV2::process);
     connect(town, &TownV2::arrived, this, &MainV2::_open_venue);
-    connect(town, &TownV2::trip_finished, this, &MainV2::_trip_finished);
+    connect(town, &TownV2::trip_finished, this, [this] { conversation->trip_finished(); });
     connect(town, &TownV2::actor_unreachable, this, [this] {
         notify(t(QStringLiteral("Şu anda yanına ulaşılamıyor. Tekrar deneyebilirsin."),
                  QStringLiteral("No puedes acercarte ahora mismo. Puedes intentarlo de nuevo.")));
@@ -141,6 +151,74 @@ void MainV2::create_town()
         if (pressed && town && !input_blocked())
             town->key_press(Input::physical(event), event->isAutoRepeat());
     };
+}
+
+void MainV2::create_screens()
+{
+    conversation = new ConversationScreen(*this);
+    discovery = new DiscoveryScreen(*this);
+    travel = new TravelScreen(*this);
+    words = new WordScreen(*this);
+    age_gate = new AgeGate(*this);
+    avatar_choice = new AvatarChoice(*this);
+    for (Screen *screen : std::initializer_list<Screen *>{conversation, discovery, travel, words, age_gate, avatar_choice,
+                                                         new SettingsScreen(*this), new AccountScreen(*this)})
+        add_screen(screen);
+    connect(voice, &Speech::line_finished, conversation, [this] {
+        if (conversation->next_button)
+            conversation->next_button->setEnabled(true);
+    });
+}
+
+void MainV2::follow_session()
+{
+    // Saving hangs off the session itself; here the frame, the town and the sound follow it.
+    connect(session.get(), &GameSession::save_failed, this, [this] {
+        notify(t(QStringLiteral("Kayıt yazılamadı. İlerlemen bu oturumda korunuyor."),
+                 QStringLiteral("No se ha podido guardar. Tu progreso se conserva durante esta sesión.")));
+    });
+    connect(session.get(), &GameSession::progress_changed, this, [this] {
+        if (town)
+            town->finished_venues = session->profile().completed;
+        refresh_stats();
+    });
+    const auto follow_settings = [this] {
+        const Profile &player = session->profile();
+        if (town) {
+            town->language = player.language;
+            if (town->avatar() != player.avatar)
+                town->set_avatar(player.avatar);
+        }
+        if (voice) {
+            voice->learning_language = player.learning_language;
+            voice->set_enabled(player.speech_enabled);
+            voice->set_level(player.speech_level);
+        }
+    };
+    connect(session.get(), &GameSession::settings_changed, this, follow_settings);
+    connect(session.get(), &GameSession::profile_replaced, this, [this, follow_settings] {
+        follow_settings();
+        if (town)
+            town->finished_venues = session->profile().completed;
+        displayed_points = -1.0;
+    });
+    connect(session.get(), &GameSession::chapter_changed, this, &MainV2::enter_chapter);
+}
+
+void MainV2::enter_chapter()
+{
+    if (town) {
+        town->configure_chapter();
+        town->route.clear();
+        town->destination.clear();
+        town->player = Content::spawn_for(Content::chapter);
+    }
+    // Everything of the last visit is dropped with the district.
+    current_venue.clear();
+    for (Screen *screen : screens())
+        screen->leave_chapter();
+    active_tab = Tab::TOWN;
+    build_ui();
 }
 
 void MainV2::show_missing_module()
@@ -194,27 +272,23 @@ void MainV2::exit_game()
     emit exit_requested(0);
 }
 
-bool MainV2::persist()
-{
-    if (!profile)
-        return false;
-    if (profile->store())
-        return true;
-    notify(t(QStringLiteral("Kayıt yazılamadı. İlerlemen bu oturumda korunuyor."),
-             QStringLiteral("No se ha podido guardar. Tu progreso se conserva durante esta sesión.")));
-    return false;
-}
+bool MainV2::persist() { return session && session->save(); }
 
 bool MainV2::input_blocked() const
 {
-    return module_missing || login_required || age_required || choosing_avatar || chapter_travelling || (town && town->trip_running());
+    if (module_missing || login_required || (town && town->trip_running()))
+        return true;
+    for (Screen *screen : screens())
+        if (screen->holds())
+            return true;
+    return false;
 }
 
 bool MainV2::tab_refused(const QString &tab) const
 {
-    if ((town && town->trip_running()) || choosing_avatar || age_required || chapter_travelling)
+    if ((town && town->trip_running()) || Main::tab_refused(tab))
         return true;
-    return login_required && tab != u"account";
+    return login_required && tab != Tab::ACCOUNT;
 }
 
 bool MainV2::root_key(QKeyEvent *event)
@@ -228,18 +302,18 @@ bool MainV2::root_key(QKeyEvent *event)
         return false;
     switch (Input::physical(event)) {
     case Key::Escape:
-        if (active_tab != u"quests")
-            show_tab(QStringLiteral("quests"));
+        if (active_tab != Tab::TOWN)
+            show_tab(Tab::TOWN);
         return true;
     case Key::F11:
         toggle_full_screen();
         return true;
     case Key::Digit1:
-        return answer_key(0);
+        return conversation->answer_key(0);
     case Key::Digit2:
-        return answer_key(1);
+        return conversation->answer_key(1);
     case Key::Digit3:
-        return answer_key(2);
+        return conversation->answer_key(2);
     default:
         return false;
     }
@@ -254,54 +328,21 @@ void MainV2::toggle_full_screen()
         window->showFullScreen();
 }
 
-void MainV2::render_tab(const QString &tab)
-{
-    if (tab == u"account")
-        render_account();
-    else if (tab == u"tasks")
-        render_quests();
-    else if (tab == u"destinations")
-        render_destinations();
-    else if (tab == u"words")
-        render_words();
-    else if (tab == u"word_game")
-        render_word_game();
-    else if (tab == u"mastered")
-        render_mastered();
-    else if (tab == u"notebook")
-        render_notebook();
-    else
-        Main::render_tab(tab);
-}
-
-void MainV2::qa_set_chapter(int chapter)
-{
-    if (!qa_mode || !profile || !town || chapter < 1 || chapter > Content::CHAPTERS)
-        return;
-    Content::chapter = chapter;
-    current_venue.clear();
-    town->configure_chapter();
-    town->player = Content::spawn_for(chapter);
-    town->route.clear();
-    active_tab = QStringLiteral("quests");
-    build_ui();
-}
-
 QJsonObject MainV2::qa_state() const
 {
     QJsonObject state = Main::qa_state();
-    if (profile) {
-        state.insert(QStringLiteral("points"), double(profile->points()));
-        state.insert(QStringLiteral("completed"), QJsonArray::fromStringList(profile->completed));
-        state.insert(QStringLiteral("language"), profile->language);
-        state.insert(QStringLiteral("avatar"), profile->avatar);
-        state.insert(QStringLiteral("declared_age"), profile->declared_age);
-        state.insert(QStringLiteral("unlocked"), [this] {
-            QJsonArray chapters;
-            for (int n : profile->unlocked_chapters())
-                chapters.append(n);
-            return chapters;
-        }());
+    if (session) {
+        const Profile &player = session->profile();
+        state.insert(QStringLiteral("points"), double(player.points()));
+        state.insert(QStringLiteral("completed"), QJsonArray::fromStringList(player.completed));
+        state.insert(QStringLiteral("language"), player.language);
+        state.insert(QStringLiteral("avatar"), player.avatar);
+        state.insert(QStringLiteral("declared_age"), player.declared_age);
+        QJsonArray unlocked;
+        for (int n : player.unlocked_chapters())
+            unlocked.append(n);
+        state.insert(QStringLiteral("unlocked"), unlocked);
+        state.insert(QStringLiteral("events"), session->events().size());
     }
     if (town) {
         state.insert(QStringLiteral("player"), QJsonArray{town->player.x(), town->player.y()});
@@ -312,24 +353,85 @@ QJsonObject MainV2::qa_state() const
     state.insert(QStringLiteral("module_missing"), module_missing);
     state.insert(QStringLiteral("save_base"), save_base);
     state.insert(QStringLiteral("chapter"), Content::chapter);
-    state.insert(QStringLiteral("age_required"), age_required);
     if (frames)
         state.insert(QStringLiteral("fps"), std::round(10.0 / frames->mean_delta()) / 10.0);
-    state.insert(QStringLiteral("choosing_avatar"), choosing_avatar);
-    state.insert(QStringLiteral("chapter_travelling"), chapter_travelling);
-    state.insert(QStringLiteral("venue"), current_venue);
-    state.insert(QStringLiteral("stage"), stage);
-    state.insert(QStringLiteral("answered"), answered);
-    state.insert(QStringLiteral("events"), events_sent.size());
-    state.insert(QStringLiteral("typing"), typed_mode);
-    state.insert(QStringLiteral("answer_focus"), answer_field && answer_field->hasFocus());
-    state.insert(QStringLiteral("answer_text"), answer_field ? answer_field->text() : QString());
-    if (npc_bubble && player_bubble) {
-        const auto box = [](QWidget *w) {
-            const QRect r = w->graphicsProxyWidget() ? w->graphicsProxyWidget()->geometry().toRect() : w->geometry();
-            return QJsonArray{r.x(), r.y(), r.width(), r.height()};
-        };
-        state.insert(QStringLiteral("bubbles"), QJsonArray{box(npc_bubble), box(player_bubble)});
-    }
     return state;
+}
+
+void MainV2::choose_first_screen()
+{
+    if (session->profile().birth_date.isEmpty())
+        age_gate->show_age_gate();
+    else
+        avatar_choice->show_avatar_picker(false);
+}
+
+void MainV2::_open_venue(const QString &id)
+{
+    if (session)
+        conversation->open_venue(id);
+}
+
+void MainV2::_submit(const QString &answer) { conversation->submit(answer); }
+void MainV2::_next() { conversation->next(); }
+void MainV2::finish_venue(const QString &id) { conversation->finish_venue(id); }
+void MainV2::learn(const QString &word) { conversation->learn(word); }
+void MainV2::send_event(const QString &name, const QJsonObject &body) { session->send_event(name, body); }
+void MainV2::walk_discovery(const QString &id) { discovery->walk_discovery(id); }
+void MainV2::open_discovery(const QString &id, const QString &venue) { discovery->open_discovery(id, venue); }
+void MainV2::start_chapter_trip(int target) { travel->start_chapter_trip(target); }
+void MainV2::enter_garden_gate() { travel->enter_garden_gate(); }
+void MainV2::start_word_game() { words->start_word_game(); }
+void MainV2::answer_word(const QString &choice) { words->answer_word(choice); }
+void MainV2::reset_word_practice() { words->reset_word_practice(); }
+void MainV2::start_practice_round() { words->start_practice_round(); }
+void MainV2::show_age_gate() { age_gate->show_age_gate(); }
+void MainV2::submit_birth_date(const QString &value) { age_gate->submit_birth_date(value); }
+void MainV2::submit_age(int value) { age_gate->submit_age(value); }
+void MainV2::submit_age_text(const QString &value) { age_gate->submit_age_text(value); }
+void MainV2::choose_birth(int day, int month, int year) { age_gate->choose_birth(day, month, year); }
+void MainV2::show_avatar_picker(bool can_cancel) { avatar_choice->show_avatar_picker(can_cancel); }
+void MainV2::choose_avatar(int index) { avatar_choice->choose_avatar(index); }
+
+void MainV2::qa_set_chapter(int chapter)
+{
+    if (qa_mode && session && town)
+        session->visit_chapter(chapter);
+}
+
+void MainV2::qa_unlock_chapters(int last)
+{
+    if (!qa_mode || !session)
+        return;
+    session->unlock_through(last);
+    if (active_tab == Tab::DESTINATIONS)
+        render_side();
+}
+
+void MainV2::qa_set_language(const QString &code)
+{
+    if (!qa_mode || !session || !Content::LANGUAGES.contains(code))
+        return;
+    // The choices made in the gate and the picker survive the rebuild of the whole frame; a
+    // message of the gate, written in the other language, does not.
+    const bool gate = age_gate->required;
+    const int day = age_gate->birth_day ? age_gate->birth_day->currentData().toInt() : 0;
+    const int month = age_gate->birth_month ? age_gate->birth_month->currentData().toInt() : 0;
+    const int year = age_gate->birth_year ? age_gate->birth_year->currentData().toInt() : 0;
+    const bool picker = avatar_choice->choosing_avatar;
+    AvatarPicker *overlay = avatar_choice->avatar_overlay;
+    const int candidate = overlay ? overlay->candidate : session->profile().avatar;
+    const bool can_cancel = overlay && overlay->can_cancel;
+
+    session->set_language(code);
+    build_ui();
+    if (gate) {
+        age_gate->show_age_gate();
+        age_gate->choose_birth(day, month, year);
+    }
+    if (picker) {
+        avatar_choice->show_avatar_picker(can_cancel);
+        avatar_choice->avatar_overlay->candidate = candidate;
+        avatar_choice->avatar_overlay->render();
+    }
 }

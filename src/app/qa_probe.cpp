@@ -336,12 +336,16 @@ QString QaProbe::call(const QJsonObject &step)
         if (method.name() != name || method.parameterCount() != args.size())
             continue;
         QVariant values[3];
+        // The type names must live as long as the arguments that point at them.
+        QList<QByteArray> type_names;
+        for (int a = 0; a < args.size() && a < 3; ++a)
+            type_names << method.parameterTypeName(a);
         QGenericArgument generic[3];
         for (int a = 0; a < args.size() && a < 3; ++a) {
             values[a] = args.at(a).toVariant();
             if (!values[a].convert(QMetaType(method.parameterType(a))))
                 return QStringLiteral("argument %1 of %2 does not convert").arg(a).arg(QString::fromUtf8(name));
-            generic[a] = QGenericArgument(method.parameterTypeName(a).constData(), values[a].constData());
+            generic[a] = QGenericArgument(type_names.at(a).constData(), values[a].constData());
         }
         const bool ok = method.invoke(host, Qt::DirectConnection, generic[0], generic[1], generic[2]);
         return ok ? QString() : QStringLiteral("call of %1 failed").arg(QString::fromUtf8(name));

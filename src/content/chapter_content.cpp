@@ -1,5 +1,7 @@
 #include "chapter_content.h"
 
+#include "chapters.h"
+
 #include <QFile>
 #include <QHash>
 #include <QJsonDocument>
@@ -29,7 +31,7 @@ QJsonObject ChapterContent::data(int n)
 
 QString ChapterContent::quest_kind(const QString &id)
 {
-    for (int n = 2; n <= 8; ++n) {
+    for (int n : Chapters::data_files()) {
         const QJsonObject quests = data(n).value(u"quests").toObject();
         if (quests.contains(id))
             return quests.value(id).toObject().value(u"kind").toString();
@@ -39,7 +41,7 @@ QString ChapterContent::quest_kind(const QString &id)
 
 int ChapterContent::quest_chapter(const QString &id)
 {
-    for (int n = 2; n <= 8; ++n)
+    for (int n : Chapters::data_files())
         if (data(n).value(u"quests").toObject().contains(id))
             return n;
     return 1;

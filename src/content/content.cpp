@@ -1,35 +1,16 @@
 #include "content.h"
 
+#include "chapters.h"
 #include "distribution/modules.h"
 #include "json_order.h"
 
 #include <QFile>
 #include <QHash>
 #include <QJsonArray>
+#include <QSet>
 
-#include <array>
 
 namespace {
-
-struct ChapterRow {
-    const char16_t *name;
-    const char16_t *background;
-    const char16_t *street;
-    QPoint spawn;
-};
-
-const std::array<ChapterRow, 8> CHAPTER_ROWS = {{
-    {u"Çınar Meydanı", u"street", u"maple", {550, 710}},
-    {u"Dere Mahallesi", u"riverside", u"riverside", {1100, 620}},
-    {u"Çamlık Bahçesi", u"oakwood", u"oakwood", {1050, 740}},
-    {u"Botanik Bahçesi", u"botanical", u"botanical", {440, 560}},
-    {u"Liman Mahallesi", u"harbour", u"harbour", {1050, 650}},
-    {u"Tepe Meydanı", u"hillcrest", u"hillcrest", {1100, 720}},
-    {u"Porsuk Kıyısı", u"southbank", u"southbank", {1050, 740}},
-    {u"Tarihî Çarşı", u"shambles", u"shambles", {1050, 740}},
-}};
-
-const ChapterRow &row(int n) { return CHAPTER_ROWS[(n >= 1 && n <= 8) ? n - 1 : 0]; }
 
 Venue make(int chapter, int index, const char16_t *id, const char16_t *name, const char16_t *tr,
            const char16_t *es, const char16_t *person, const char16_t *role_tr,
@@ -171,8 +152,8 @@ const QMap<QString, QString> &Content::LANGUAGES = INTERFACE_LANGUAGES;
 
 QList<const Venue *> Content::venues()
 {
-    const int n = (chapter == 1 || (chapter >= 3 && chapter <= 8)) ? chapter : 2;
-    return chapter_venues(n);
+    // An unknown chapter shows the second district, as the town's map does.
+    return chapter_venues(Chapters::exists(chapter) ? chapter : 2);
 }
 
 const Venue *Content::venue(const QString &id)
@@ -243,19 +224,11 @@ int Content::completed_count(const QStringList &completed)
     return count;
 }
 
-QString Content::name_for(int n) { return QString::fromUtf16(row(n).name); }
-QString Content::background_for(int n) { return QString::fromUtf16(row(n).background); }
-QString Content::street_key(int n) { return QString::fromUtf16(row(n).street); }
-QPoint Content::spawn_for(int n) { return row(n).spawn; }
-
-int Content::shown_number(int n)
-{
-    if (n == 4)
-        return 0;
-    if (n >= 5 && n <= 8)
-        return n - 1;
-    return (n >= 1 && n <= 3) ? n : 1;
-}
+QString Content::name_for(int n) { return Chapters::row(n).name; }
+QString Content::background_for(int n) { return Chapters::row(n).background; }
+QString Content::street_key(int n) { return Chapters::row(n).street; }
+QPoint Content::spawn_for(int n) { return Chapters::row(n).spawn; }
+int Content::shown_number(int n) { return Chapters::row(n).shown; }
 
 QJsonObject Content::lessons_for(const QString &language)
 {
@@ -354,15 +327,19 @@ QMap<QString, QString> Content::glossary_of(const QJsonObject &lessons, const QS
 {
     QMap<QString, QString> glossary;
     // QJsonObject keeps its keys sorted: the first definition of a word is decided by the
-    // course file's venue order, which the caller reads from the file.
+    // course file's venue order, which the caller reads from the file, then the venue table's.
     QStringList venues = order;
-    for (const QString &id : all_ids())
-        if (!venues.contains(id))
+    QSet<QString> listed(venues.begin(), venues.end());
+    const auto add = [&](const QString &id) {
+        if (!listed.contains(id)) {
+            listed.insert(id);
             venues << id;
-    const QStringList sorted = lessons.keys();
-    for (const QString &key : sorted)
-        if (!venues.contains(key))
-            venues << key;
+        }
+    };
+    for (const QString &id : all_ids())
+        add(id);
+    for (const QString &key : lessons.keys())
+        add(key);
     for (const QString &venue : std::as_const(venues)) {
         for (const QJsonValue &step : lessons.value(venue).toArray()) {
             const QJsonObject words = step.toObject().value(u"words").toObject();

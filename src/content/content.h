@@ -27,11 +27,12 @@ struct Venue {
 };
 
 // The course: chapters and their venues (built in), the lessons of the mounted module, the
-// answer rule and the glossary. Class-level only; the one piece of state is the current chapter.
+// answer rule and the glossary. Class-level only; the one piece of state is the current chapter,
+// which the game session sets.
 class Content {
 public:
     static constexpr int CHAPTERS = 8;
-    static inline int chapter = 1; // the current chapter, 1 to 8
+    static inline int chapter = 1; // the current chapter, a number of the chapter table
 
     static const QMap<QString, QString> &LANGUAGES; // interface languages: code -> name
 

@@ -5,7 +5,7 @@
 #include "json_order.h"
 #include "distribution/modules.h"
 #include "languages.h"
-#include "profile/profile.h"
+#include "player_progress.h"
 
 QJsonObject Discovery::tasks()
 {
@@ -17,18 +17,18 @@ QStringList Discovery::ids()
     return JsonOrder::ordered_keys(tasks(), Content::course_order(QStringLiteral("quests")));
 }
 
-int Discovery::state(const Profile &profile, const QString &id)
+int Discovery::state(const PlayerProgress &profile, const QString &id)
 {
     return profile.discovery_state(id);
 }
 
-bool Discovery::delivery(const Profile &profile, const QString &id)
+bool Discovery::delivery(const PlayerProgress &profile, const QString &id)
 {
     // "park" also finishes from state 2, but at the end of its bus trip, not at the source.
     return profile.two_stage(id) && id != DiscoveryTables::route_quest();
 }
 
-QString Discovery::location(const Profile &profile, const QString &id)
+QString Discovery::location(const PlayerProgress &profile, const QString &id)
 {
     const QJsonObject record = task(id);
     const int s = state(profile, id);

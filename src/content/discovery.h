@@ -5,7 +5,7 @@
 #include <QJsonObject>
 #include <QString>
 
-class Profile;
+class PlayerProgress;
 
 // The catalog of discovery quests: the quest table of the mounted course, where a quest currently
 // takes place for a player, its recordings, kind and chapter. The per-player states (0 offered,
@@ -25,11 +25,11 @@ public:
     // The quest ids in table order: the order in which the course file lists them.
     static QStringList ids();
 
-    static int state(const Profile &profile, const QString &id);
+    static int state(const PlayerProgress &profile, const QString &id);
     // A quest handed in at its source once its object is picked up at the target.
-    static bool delivery(const Profile &profile, const QString &id);
+    static bool delivery(const PlayerProgress &profile, const QString &id);
     // The source while offered and while a delivery is carried; the target otherwise.
-    static QString location(const Profile &profile, const QString &id);
+    static QString location(const PlayerProgress &profile, const QString &id);
 
     // The recording "speech/discovery_<id>_<kind>.mp3" of the module.
     static QString clip(const QString &id, const QString &kind);

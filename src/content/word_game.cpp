@@ -1,8 +1,9 @@
 #include "word_game.h"
 
+#include "chapters.h"
 #include "distribution/modules.h"
 #include "languages.h"
-#include "profile/profile.h"
+#include "player_progress.h"
 
 #include <QRandomGenerator>
 
@@ -72,31 +73,22 @@ WordRecord WordGame::find(const QString &id)
     return {};
 }
 
-bool WordGame::level_open(const Profile &profile, int level)
+bool WordGame::level_open(const PlayerProgress &profile, int level)
 {
-    if (level <= 7)
-        return true;
-    if (!profile.chapter3_unlocked)
+    const int band = Chapters::band_of(level);
+    if (band == 0)
         return false;
-    if (level <= 10)
+    if (band == Chapters::first())
         return true;
-    if (level <= 12)
-        return profile.chapter4_unlocked;
-    if (level <= 14)
-        return profile.chapter5_unlocked;
-    if (level <= 17)
-        return profile.chapter6_unlocked;
-    if (level <= 21)
-        return profile.chapter7_unlocked;
-    return profile.chapter8_unlocked;
+    return profile.unlocked(Chapters::word_gate()) && profile.unlocked(band);
 }
 
-int WordGame::correct_count(const Profile &profile, const QString &id)
+int WordGame::correct_count(const PlayerProgress &profile, const QString &id)
 {
     return profile.word_progress.value(id).correct;
 }
 
-QList<WordRecord> WordGame::mastered(const Profile &profile)
+QList<WordRecord> WordGame::mastered(const PlayerProgress &profile)
 {
     QList<WordRecord> out;
     for (const WordRecord &record : words())
@@ -105,7 +97,7 @@ QList<WordRecord> WordGame::mastered(const Profile &profile)
     return out;
 }
 
-WordRecord WordGame::next_word(const Profile &profile)
+WordRecord WordGame::next_word(const PlayerProgress &profile)
 {
     QList<WordRecord> candidates;
     int lowest = 0;
@@ -144,7 +136,7 @@ QList<WordRecord> WordGame::choices(const WordRecord &word, QRandomGenerator &ra
     return out;
 }
 
-QJsonObject WordGame::answer(Profile &profile, const QString &id, const QString &choice, bool hint)
+QJsonObject WordGame::answer(PlayerProgress &profile, const QString &id, const QString &choice, bool hint)
 {
     const QJsonObject invalid{{QStringLiteral("valid"), false}};
     if (find(id).empty() || find(choice).empty())
@@ -159,7 +151,7 @@ QJsonObject WordGame::answer(Profile &profile, const QString &id, const QString 
         entry.correct = std::min(entry.correct + 1, LEARNED);
     if (earned)
         profile.word_rewards.append(id);
-    profile.word_tick = std::min(profile.word_tick + 1, Profile::MAX_COUNT - 4);
+    profile.word_tick = std::min(profile.word_tick + 1, MAX_TICK);
     entry.due = profile.word_tick + (counts ? 3 : 1);
     profile.last_word = id;
     profile.word_progress.insert(id, entry);
@@ -170,7 +162,7 @@ QJsonObject WordGame::answer(Profile &profile, const QString &id, const QString 
             {QStringLiteral("hint"), hint}};
 }
 
-void WordGame::reset(Profile &profile)
+void WordGame::reset(PlayerProgress &profile)
 {
     profile.word_progress.clear();
     profile.word_tick = 0;

@@ -5,7 +5,7 @@
 #include <QList>
 #include <QString>
 
-class Profile;
+class PlayerProgress;
 class QRandomGenerator;
 
 // One word of the practice list: the Turkish word as written (its identity everywhere), its
@@ -23,10 +23,12 @@ struct WordRecord {
 // which words are open, which is asked next, the meanings offered, what an answer changes,
 // when a word is learned, the one-time points and the reset. Class-level functions only; the
 // word list is read once from the mounted course and kept for the process. All progress lives
-// in the profile, and callers store it after a change.
+// in the player's progress (the profile), and callers store it after a change.
 class WordGame {
 public:
     static constexpr int LEARNED = 3; // correct hint-free answers that make a word learned
+    // The answer counter stays below 2^53 (exact in JSON), with room for a word's "due" above it.
+    static constexpr qint64 MAX_TICK = (qint64(1) << 53) - 4;
 
     // The course's word list in course order; empty when the course has no "words" section.
     static const QList<WordRecord> &words();
@@ -37,20 +39,21 @@ public:
     static QList<WordRecord> parse(const QJsonArray &section);
 
     static WordRecord find(const QString &id);
-    // Whether the words of `level` may be practised with the profile's chapter unlocks.
-    static bool level_open(const Profile &profile, int level);
-    static int correct_count(const Profile &profile, const QString &id);
+    // Whether the words of `level` may be practised with the player's chapter unlocks: a band
+    // opens with its chapter, and every band after the first also needs the word gate's chapter.
+    static bool level_open(const PlayerProgress &profile, int level);
+    static int correct_count(const PlayerProgress &profile, const QString &id);
     // The open words with at least three correct answers, in course order.
-    static QList<WordRecord> mastered(const Profile &profile);
+    static QList<WordRecord> mastered(const PlayerProgress &profile);
     // The word to ask next, or an empty record when every open word is learned.
-    static WordRecord next_word(const Profile &profile);
+    static WordRecord next_word(const PlayerProgress &profile);
     // The given word and up to two others of its level, shuffled with `random`.
     static QList<WordRecord> choices(const WordRecord &word, QRandomGenerator &random);
     // Judges an answer and records it in the profile: {"valid"} alone when it cannot count,
     // else {"valid", "correct", "earned", "mastered", "hint"}.
-    static QJsonObject answer(Profile &profile, const QString &id, const QString &choice, bool hint);
+    static QJsonObject answer(PlayerProgress &profile, const QString &id, const QString &choice, bool hint);
     // Forgets all practice progress; the rewards (and so the points) stay.
-    static void reset(Profile &profile);
+    static void reset(PlayerProgress &profile);
     // The module asset of the word's recording, the word kept exactly as written.
     static QString clip(const QString &id);
 };

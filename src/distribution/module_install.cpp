@@ -3,34 +3,19 @@
 #include "platform/features.h"
 #include "platform/files.h"
 #include "platform/http_client.h"
-#include "platform/paths.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonObject>
 #include <QUrl>
 
 // The download half of the modules: it needs the network, so it lives in the game's core library
 // while the rest of `Modules` (reading and mounting a pack) is shared with the game service.
 
-namespace {
-
-QString installed_dir() { return Paths::user_data_dir() + QStringLiteral("/modules"); }
-
-QJsonObject entry_for(const QString &pair)
-{
-    const QJsonObject entry = Modules::catalog().value(pair).toObject();
-    if (!entry.value(u"sha256").isString() || !entry.value(u"url").isString()
-        || !entry.value(u"bytes").isDouble())
-        return {};
-    return entry;
-}
-
-} // namespace
-
 QCoro::Task<bool> Modules::install(QObject *host, QString pair)
 {
-    const QJsonObject entry = entry_for(pair);
+    const QJsonObject entry = Modules::usable_entry(pair);
     if (entry.isEmpty())
         co_return false;
     const QString url = entry.value(u"url").toString();
@@ -43,14 +28,28 @@ QCoro::Task<bool> Modules::install(QObject *host, QString pair)
         || decoded.split(u'/').contains(QStringLiteral(".."))
         || parsed.host() != QUrl(Features::service_origin()).host())
         co_return false;
-    if (!QDir().mkpath(installed_dir()))
+    if (!QDir().mkpath(Modules::installed_folder()))
         co_return false;
 
-    const QString temp = installed_dir() + u'/' + pair + QStringLiteral(".download");
+    const QString temp = Modules::download_path(pair);
+    // The body is written through this name: a link or a special file standing there would send
+    // it elsewhere or block the writes.
+    const QFileInfo existing(temp);
+    if (existing.isSymLink() || (existing.exists() && !existing.isFile()))
+        QFile::remove(temp);
+    // Held until the attempt ends: a second copy of the game does not download over this one,
+    // and the clean-up at start-up leaves the file alone.
+    const Files::Lock lock = Files::Lock::take(temp, true);
+    if (!lock.held())
+        co_return false;
     HttpRequest request;
     request.url = parsed;
-    request.timeout_ms = 120000;
-    request.body_limit = qint64(entry.value(u"bytes").toDouble()) + 1024;
+    // The time-out is a deadline over the whole transfer: a server that keeps sending a byte
+    // now and then must not keep the attempt going for ever.
+    request.timeout_ms = Modules::download_deadline_ms();
+    request.deadline_ms = Modules::download_deadline_ms();
+    request.body_limit = Modules::entry_size(entry) + 1024;
+    request.expected_size = Modules::entry_size(entry);
     request.download_to = temp;
 
     auto *http = new HttpClient(host);
@@ -61,7 +60,7 @@ QCoro::Task<bool> Modules::install(QObject *host, QString pair)
         QFile::remove(temp);
         co_return false;
     }
-    if (Files::sha256_file(temp) != entry.value(u"sha256").toString()) {
+    if (!Modules::entry_digest_matches(temp, entry)) {
         QFile::remove(temp);
         co_return false;
     }

@@ -7,8 +7,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
-#include <QSaveFile>
+#include <QSet>
 #include <QUrl>
 
 namespace {
@@ -30,20 +31,50 @@ ModuleState &state()
 QString pack_name(const QString &pair) { return pair + QLatin1String(Modules::PACK_SUFFIX); }
 QString installed_dir() { return Paths::user_data_dir() + QStringLiteral("/modules"); }
 
-// An entry is usable only with a digest, a URL and a numeric size.
+// An entry is usable only with a digest, a URL and a size that is a whole number of bytes a pack
+// can have: a negative, fractional or huge value would switch off or overflow the download
+// limit, so such an entry counts as missing.
 QJsonObject entry_for(const QString &pair)
 {
     const QJsonObject entry = Modules::catalog().value(pair).toObject();
     if (!entry.value(u"sha256").isString() || !entry.value(u"url").isString()
         || !entry.value(u"bytes").isDouble())
         return {};
+    const double bytes = entry.value(u"bytes").toDouble();
+    if (!(bytes >= 1 && bytes <= double(Modules::MAX_PACK_BYTES)) || bytes != double(qint64(bytes)))
+        return {};
     return entry;
 }
 
-bool digest_matches(const QString &file, const QString &digest)
+qint64 size_of(const QJsonObject &entry) { return qint64(entry.value(u"bytes").toDouble()); }
+
+// Only a regular file of the catalog's size is hashed: a FIFO, a device or a file of another
+// size is refused at once.
+bool digest_matches(const QString &file, const QJsonObject &entry)
 {
-    return QFile::exists(file) && Files::sha256_file(file) == digest;
+    const QString digest = entry.value(u"sha256").toString();
+    return !digest.isEmpty() && Files::sha256_file(file, size_of(entry)) == digest;
 }
+
+QString download_name(const QString &pair) { return installed_dir() + u'/' + pair + QStringLiteral(".download"); }
+
+// What an earlier run left in the modules folder when it ended in the middle of a download or a
+// copy. Writers hold a lock on those files, so a file that another running copy of the game is
+// still writing stays.
+void remove_leftovers(const QString &pair)
+{
+    static QSet<QString> done;
+    if (done.contains(pair))
+        return;
+    done.insert(pair);
+    const QDir dir(installed_dir());
+    QStringList names = dir.entryList({pack_name(pair) + QStringLiteral(".*.tmp")}, QDir::Files | QDir::System);
+    names << pair + QStringLiteral(".download");
+    for (const QString &name : std::as_const(names))
+        Files::remove_unless_locked(dir.filePath(name));
+}
+
+int deadline_ms = Modules::DOWNLOAD_DEADLINE_MS;
 
 } // namespace
 
@@ -89,21 +120,22 @@ bool Modules::mount(const QString &pair)
     if (ResourcePacks::exists(asset(QStringLiteral("course.json"))))
         return true;
 
-    const QString digest = entry.value(u"sha256").toString();
+    remove_leftovers(pair);
     const QString installed = installed_path(pair);
     const QString shipped = shipped_path(pair);
-    if (QFile::exists(shipped) && !digest_matches(installed, digest)) {
-        // Another running game may have the old copy mounted (mapped): the new copy goes to a
-        // temporary file that replaces it, never over the old bytes.
+    if (QFile::exists(shipped) && !digest_matches(installed, entry)) {
+        // Another running copy of the game may have the installed file mounted (mapped): it is
+        // replaced by a rename, never rewritten in place, so that copy keeps reading its own.
         QFile in(shipped);
-        QDir().mkpath(installed_dir());
-        QSaveFile out(installed);
-        if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly) && out.write(in.readAll()) == in.size())
-            out.commit();
+        if (in.open(QIODevice::ReadOnly) && in.size() == size_of(entry)) {
+            const QByteArray bytes = in.read(size_of(entry));
+            if (bytes.size() == size_of(entry))
+                Files::replace_file(installed, bytes);
+        }
     }
 
     for (const QString &candidate : {native_path(pair), installed}) {
-        if (digest_matches(candidate, digest) && ResourcePacks::mount(candidate)
+        if (digest_matches(candidate, entry) && ResourcePacks::mount(candidate)
             && ResourcePacks::exists(asset(QStringLiteral("course.json")))) {
             state().mounted.insert(pair, candidate);
             return true;
@@ -135,3 +167,10 @@ void Modules::set_catalog_file(const QString &path) { state().catalog_file = pat
 void Modules::set_shipped_dir(const QString &dir) { state().shipped_dir = dir; }
 void Modules::set_native_dir(const QString &dir) { state().native_dir = dir; }
 void Modules::forget_courses() { state().courses.clear(); }
+int Modules::download_deadline_ms() { return deadline_ms; }
+QJsonObject Modules::usable_entry(const QString &pair) { return entry_for(pair); }
+qint64 Modules::entry_size(const QJsonObject &entry) { return size_of(entry); }
+bool Modules::entry_digest_matches(const QString &file, const QJsonObject &entry) { return digest_matches(file, entry); }
+QString Modules::download_path(const QString &pair) { return download_name(pair); }
+QString Modules::installed_folder() { return installed_dir(); }
+void Modules::set_download_deadline_ms(int ms) { deadline_ms = ms > 0 ? ms : DOWNLOAD_DEADLINE_MS; }

@@ -37,6 +37,21 @@ public:
     static void set_shipped_dir(const QString &dir);
     static void set_native_dir(const QString &dir);
     static void forget_courses(); // for tests
+    // The whole download may take this long (120 s); tests shorten it. 0 restores the default.
+    static int download_deadline_ms();
+    static void set_download_deadline_ms(int ms);
+
+    // For the download, which lives apart because it needs the network: the pair's catalog entry
+    // when it is usable (else {}), its size, the digest check of a file against it, the name the
+    // body is written to, and the folder of installed packs.
+    static QJsonObject usable_entry(const QString &pair);
+    static qint64 entry_size(const QJsonObject &entry);
+    static bool entry_digest_matches(const QString &file, const QJsonObject &entry);
+    static QString download_path(const QString &pair);
+    static QString installed_folder();
 
     static constexpr const char *PACK_SUFFIX = ".rcc";
+    static constexpr int DOWNLOAD_DEADLINE_MS = 120000;
+    // The resource-pack format addresses its data with 32-bit offsets; no pack is larger.
+    static constexpr qint64 MAX_PACK_BYTES = qint64(1) << 32;
 };

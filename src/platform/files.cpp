@@ -1,38 +1,105 @@
 #include "files.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <openssl/evp.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Files {
 
-bool write_atomically(const QString &path, const QByteArray &data)
+namespace {
+
+// An open descriptor of a regular file, or -1. O_NONBLOCK keeps the open of a FIFO without a
+// writer from waiting for ever; the type test then refuses it.
+class RegularFile {
+public:
+    explicit RegularFile(const QString &path)
+    {
+        fd = ::open(QFile::encodeName(path).constData(),
+                    O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) {
+            missing = errno == ENOENT || errno == ENOTDIR;
+            return;
+        }
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            not_regular = true;
+            ::close(fd);
+            fd = -1;
+            return;
+        }
+        size = qint64(st.st_size);
+    }
+    ~RegularFile()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    RegularFile(const RegularFile &) = delete;
+    RegularFile &operator=(const RegularFile &) = delete;
+
+    // Reads up to `n` bytes, retrying interrupted reads; -1 on failure.
+    qint64 read(char *to, qint64 n) const
+    {
+        for (;;) {
+            const ssize_t got = ::read(fd, to, size_t(n));
+            if (got >= 0)
+                return qint64(got);
+            if (errno != EINTR)
+                return -1;
+        }
+    }
+
+    int fd = -1;
+    qint64 size = -1;
+    bool missing = false;
+    bool not_regular = false;
+};
+
+bool write_via(const QString &path, const QString &temp, const QByteArray &data)
 {
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath()))
         return false;
-    const QString temp = path + QStringLiteral(".tmp");
     QFile out(temp);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
-    const bool written = out.write(data) == data.size() && out.flush() && ::fsync(out.handle()) == 0;
+    // Locked until renamed, so that a clean-up of leftover temporary files leaves this one alone.
+    ::flock(out.handle(), LOCK_EX | LOCK_NB);
+    const bool written =
+        out.write(data) == data.size() && out.flush() && ::fsync(out.handle()) == 0;
+    if (!written || !rename_over(temp, path)) {
+        out.close();
+        QFile::remove(temp);
+        return false;
+    }
     out.close();
-    if (!written) {
-        QFile::remove(temp);
-        return false;
-    }
-    if (!rename_over(temp, path)) {
-        QFile::remove(temp);
-        return false;
-    }
     return true;
+}
+
+} // namespace
+
+bool write_atomically(const QString &path, const QByteArray &data)
+{
+    return write_via(path, path + QStringLiteral(".tmp"), data);
+}
+
+bool replace_file(const QString &path, const QByteArray &data)
+{
+    return write_via(path, path + QStringLiteral(".%1.tmp").arg(QCoreApplication::applicationPid()),
+                     data);
 }
 
 bool rename_over(const QString &from, const QString &to)
@@ -41,28 +108,131 @@ bool rename_over(const QString &from, const QString &to)
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
-QString sha256_file(const QString &path)
+Read read_regular(const QString &path, qint64 limit, QByteArray *out)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    out->clear();
+    const RegularFile file(path);
+    if (file.fd < 0)
+        return file.missing ? Read::missing : file.not_regular ? Read::not_regular : Read::failed;
+    if (file.size > limit)
+        return Read::too_large;
+    QByteArray bytes(qsizetype(std::min(file.size, limit) + 1), Qt::Uninitialized);
+    qint64 used = 0;
+    for (;;) {
+        if (used == bytes.size()) {
+            if (used > limit)
+                return Read::too_large;
+            bytes.resize(qsizetype(std::min(std::max<qint64>(used * 2, 4096), limit + 1)));
+        }
+        const qint64 n = file.read(bytes.data() + used, bytes.size() - used);
+        if (n < 0)
+            return Read::failed;
+        if (n == 0)
+            break;
+        used += n;
+    }
+    if (used > limit)
+        return Read::too_large;
+    bytes.truncate(qsizetype(used));
+    *out = bytes;
+    return Read::ok;
+}
+
+qint64 regular_size(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    return qint64(st.st_size);
+}
+
+QString sha256_file(const QString &path, qint64 expected_size)
+{
+    const RegularFile file(path);
+    if (file.fd < 0 || (expected_size >= 0 && file.size != expected_size))
         return {};
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
     if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1)
         return {};
     QByteArray buffer(1 << 20, Qt::Uninitialized);
+    qint64 total = 0;
     for (;;) {
         const qint64 n = file.read(buffer.data(), buffer.size());
         if (n < 0)
             return {};
         if (n == 0)
             break;
+        total += n;
+        if (expected_size >= 0 && total > expected_size)
+            return {};
         EVP_DigestUpdate(ctx.get(), buffer.constData(), size_t(n));
     }
+    if (expected_size >= 0 && total != expected_size)
+        return {};
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     if (EVP_DigestFinal_ex(ctx.get(), digest, &length) != 1)
         return {};
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
+}
+
+Lock Lock::take(const QString &path, bool create)
+{
+    const QByteArray name = QFile::encodeName(path);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int fd =
+            ::open(name.constData(),
+                   O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (create ? O_CREAT : 0), 0644);
+        if (fd < 0)
+            return {};
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            return {};
+        }
+        // The file may have been removed (and made anew) between the open and the lock; the
+        // lock counts only on the file that the name still names.
+        struct stat held {};
+        struct stat named {};
+        if (::fstat(fd, &held) == 0 && ::stat(name.constData(), &named) == 0 &&
+            held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+            Lock lock;
+            lock.fd = fd;
+            return lock;
+        }
+        ::close(fd);
+        if (!create)
+            return {};
+    }
+    return {};
+}
+
+Lock::Lock(Lock &&other) noexcept
+    : fd(std::exchange(other.fd, -1))
+{
+}
+
+Lock &Lock::operator=(Lock &&other) noexcept
+{
+    if (this != &other) {
+        if (fd >= 0)
+            ::close(fd);
+        fd = std::exchange(other.fd, -1);
+    }
+    return *this;
+}
+
+Lock::~Lock()
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
+bool remove_unless_locked(const QString &path)
+{
+    const Lock lock = Lock::take(path, false);
+    if (!lock.held())
+        return !QFileInfo::exists(path);
+    return QFile::remove(path);
 }
 
 } // namespace Files

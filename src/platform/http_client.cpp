@@ -4,6 +4,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 
 #include <QCoroSignal>
 
@@ -23,6 +24,44 @@ namespace {
 struct LaterDeleter {
     void operator()(QObject *object) const { object->deleteLater(); }
 };
+
+// Qt reports an HTTP error status (4xx, 5xx) as one of these codes; with such a status they mean
+// an answer, not a failed transfer.
+bool answered_by_status(QNetworkReply *reply, int status)
+{
+    if (status < 400)
+        return false;
+    switch (reply->error()) {
+    case QNetworkReply::ContentAccessDenied:
+    case QNetworkReply::ContentOperationNotPermittedError:
+    case QNetworkReply::ContentNotFoundError:
+    case QNetworkReply::AuthenticationRequiredError:
+    case QNetworkReply::ContentConflictError:
+    case QNetworkReply::ContentGoneError:
+    case QNetworkReply::UnknownContentError:
+    case QNetworkReply::ProtocolInvalidOperationError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+    case QNetworkReply::InternalServerError:
+    case QNetworkReply::OperationNotImplementedError:
+    case QNetworkReply::ServiceUnavailableError:
+    case QNetworkReply::UnknownServerError:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A body shorter than its Content-Length (only comparable when Qt did not decode the body).
+bool short_of_announced(QNetworkReply *reply, const QByteArray &method, int status, qint64 received)
+{
+    if (method == "HEAD" || status == 204 || status == 304 || (status >= 100 && status < 200))
+        return false;
+    if (!reply->rawHeader("Content-Encoding").isEmpty())
+        return false;
+    bool known = false;
+    const qint64 announced = reply->rawHeader("Content-Length").trimmed().toLongLong(&known);
+    return known && received != announced;
+}
 
 } // namespace
 
@@ -83,6 +122,15 @@ QCoro::Task<HttpResult> HttpClient::send(HttpRequest request)
     qint64 received = 0;
     bool over_limit = false;
     bool file_failed = false;
+    if (request.deadline_ms >= 0) {
+        // The transfer timeout only notices silence; a server that sends a byte now and then
+        // is stopped by this one.
+        auto *deadline = new QTimer(reply);
+        deadline->setSingleShot(true);
+        deadline->setTimerType(Qt::PreciseTimer);
+        connect(deadline, &QTimer::timeout, reply, &QNetworkReply::abort);
+        deadline->start(request.deadline_ms);
+    }
     const auto drain = [&] {
         const QByteArray chunk = reply->readAll();
         received += chunk.size();
@@ -125,8 +173,14 @@ QCoro::Task<HttpResult> HttpClient::send(HttpRequest request)
         result.error = QStringLiteral("file");
     } else if (reply->error() == QNetworkReply::OperationCanceledError) {
         result.error = QStringLiteral("timeout");
-    } else if (reply->error() != QNetworkReply::NoError && result.status == 0) {
+    } else if (reply->error() != QNetworkReply::NoError && !answered_by_status(reply, result.status)) {
+        // A connection closed early or a broken chunked body: whatever status came first, the
+        // body is not the one the server meant to send.
         result.error = reply->errorString();
+    } else if (short_of_announced(reply, request.method, result.status, received)) {
+        result.error = QStringLiteral("truncated");
+    } else if (request.expected_size >= 0 && received != request.expected_size) {
+        result.error = QStringLiteral("wrong_size");
     } else {
         result.ok = true;
     }

@@ -20,16 +20,25 @@ struct HttpRequest {
     QUrl url;
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
-    int timeout_ms = 15000;
+    int timeout_ms = 15000;              // the transfer fails after this long without any data
+    int deadline_ms = -1;                // when set, the whole exchange fails after this long
     qint64 body_limit = 8 * 1024 * 1024; // bytes of response body; the transfer fails past it
     QString download_to;                 // when set, the body goes to this file instead of memory
+    // When set, a body of any other size is a failure. Qt's HTTP reader takes a chunk size that
+    // is not a number for the last chunk, and depending on timing a connection closed inside a
+    // chunk for the end of the body, both without error; a caller that knows the size (a pack
+    // download) closes that gap with this.
+    qint64 expected_size = -1;
 };
 
 struct HttpResult {
-    bool ok = false; // the exchange completed (any HTTP status) within the limits
+    bool ok = false; // the exchange completed (any HTTP status) within the limits, body whole
     int status = 0;
     QByteArray body;
-    QString error; // why it failed: "timeout", "body_limit", "cancelled", "file", or Qt's text
+    // Why it failed: "timeout" (no data for timeout_ms, or the deadline passed), "body_limit",
+    // "truncated" (fewer bytes than the reply announced), "wrong_size" (not `expected_size`),
+    // "cancelled", "file", or Qt's text.
+    QString error;
 };
 
 // One HTTP exchange per call, awaited by the caller's coroutine while the main loop goes on.

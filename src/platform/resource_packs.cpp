@@ -1,7 +1,12 @@
 #include "resource_packs.h"
 
+#include "files.h"
+
 #include <QFile>
 #include <QResource>
+#include <QtEndian>
+
+#include <vector>
 
 namespace ResourcePacks {
 
@@ -10,6 +15,93 @@ bool mount(const QString &file) { return QResource::registerResource(file, QStri
 bool exists(const QString &resource_path)
 {
     return QFile::exists(QStringLiteral(":/") + resource_path);
+}
+
+namespace {
+
+// The binary format (big-endian): "qres", version, offsets of the tree, the data and the names
+// (and from version 3 a word of flags). The tree is an array of entries: name offset (32 bits),
+// flags (16), then for a folder the child count and the index of the first child (32 + 32), for
+// a file territory and language (16 + 16) and the data offset (32); from version 2 each entry
+// ends with a 64-bit modification time. A name is a length (16), a hash (32) and UTF-16
+// characters; a file's data is a length (32) and the bytes.
+class PackReader {
+public:
+    explicit PackReader(const QByteArray &bytes)
+        : bytes(bytes)
+    {
+    }
+
+    bool has(quint64 at, quint64 n) const
+    {
+        return at <= quint64(bytes.size()) && n <= quint64(bytes.size()) - at;
+    }
+    quint16 u16(quint64 at) const { return qFromBigEndian<quint16>(bytes.constData() + at); }
+    quint32 u32(quint64 at) const { return qFromBigEndian<quint32>(bytes.constData() + at); }
+
+    QString check() const
+    {
+        if (!has(0, 20) || !bytes.startsWith("qres"))
+            return QStringLiteral("not a resource pack (no header)");
+        const quint32 version = u32(4);
+        if (version < 1 || version > 3)
+            return QStringLiteral("unknown format version %1").arg(version);
+        if (version >= 3 && !has(0, 24))
+            return QStringLiteral("header cut short");
+        const quint64 tree = u32(8), data = u32(12), names = u32(16);
+        if (!has(tree, 1) || !has(data, 0) || !has(names, 0))
+            return QStringLiteral("header points outside the file");
+        const quint64 entry = version >= 2 ? 22 : 14;
+
+        // Children always come after their folder, so the walk ends; each entry is seen once.
+        quint64 entries = 1;
+        for (quint64 i = 0; i < entries; ++i) {
+            const quint64 at = tree + i * entry;
+            if (!has(at, entry))
+                return QStringLiteral("tree entry %1 outside the file").arg(i);
+            const quint64 name = names + u32(at);
+            if (!has(name, 6) || !has(name + 6, quint64(u16(name)) * 2))
+                return QStringLiteral("name of tree entry %1 outside the file").arg(i);
+            const quint16 flags = u16(at + 4);
+            if (flags & ~quint16(0x7))
+                return QStringLiteral("tree entry %1 has unknown flags %2").arg(i).arg(flags);
+            if (flags & 0x2) {
+                const quint64 count = u32(at + 6), first = u32(at + 10);
+                if (count > 0 && (first != entries || !has(tree + first * entry, count * entry)))
+                    return QStringLiteral("children of tree entry %1 out of place").arg(i);
+                entries += count;
+            } else {
+                const quint64 offset = data + u32(at + 10);
+                if (!has(offset, 4) || !has(offset + 4, u32(offset)))
+                    return QStringLiteral("data of tree entry %1 outside the file").arg(i);
+                if ((flags & 0x1) && u32(offset) < 4)
+                    return QStringLiteral("compressed data of tree entry %1 cut short").arg(i);
+            }
+            if (i == 0 && !(flags & 0x2))
+                return QStringLiteral("the root is not a folder");
+        }
+        return {};
+    }
+
+private:
+    const QByteArray &bytes;
+};
+
+} // namespace
+
+QString structure_error(const QString &file)
+{
+    QByteArray bytes;
+    switch (Files::read_regular(file, qint64(1) << 32, &bytes)) {
+    case Files::Read::ok:
+        return PackReader(bytes).check();
+    case Files::Read::missing:
+        return QStringLiteral("no such file");
+    case Files::Read::not_regular:
+        return QStringLiteral("not a regular file");
+    default:
+        return QStringLiteral("cannot be read");
+    }
 }
 
 } // namespace ResourcePacks

@@ -9,4 +9,10 @@ namespace ResourcePacks {
 bool mount(const QString &file);
 bool exists(const QString &resource_path); // "modules/es-tr/course.json", without ":/"
 
+// Checks that a file is a whole, well-formed pack before anything mounts it: header, every
+// entry of the tree, its name and its data lie inside the file. The resource system trusts a
+// registered file completely, so a damaged one can crash the reader; only packs whose digest is
+// unknown need this. Gives "" for a sound pack, else what is wrong with it.
+QString structure_error(const QString &file);
+
 } // namespace ResourcePacks

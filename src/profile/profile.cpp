@@ -2,11 +2,14 @@
 
 #include "content/avatars.h"
 #include "content/birth_date.h"
+#include "content/chapters.h"
 #include "content/content.h"
 #include "content/languages.h"
 #include "platform/files.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
@@ -266,41 +269,21 @@ QList<int> Profile::unlocked_chapters() const
 
 void Profile::unlock_chapter_two()
 {
-    const auto complete = [this](int n) { return Content::chapter_completed(completed, n); };
-    if (complete(1))
-        chapter2_unlocked = true;
-    if (chapter2_unlocked && complete(2))
-        chapter3_unlocked = true;
-    // Finishing chapter 3 opens the garden and the harbour together.
-    if (chapter3_unlocked && complete(3)) {
-        chapter4_unlocked = true;
-        chapter5_unlocked = true;
-    }
-    if (chapter5_unlocked && complete(5))
-        chapter6_unlocked = true;
-    if (chapter6_unlocked && complete(6))
-        chapter7_unlocked = true;
-    if (chapter7_unlocked && complete(7))
-        chapter8_unlocked = true;
+    // A chapter opens when its prerequisite is open and all its venues are finished. The table
+    // lists prerequisites before the chapters they open, so one pass settles the whole chain.
+    for (const Chapter &c : Chapters::all())
+        if (c.prerequisite != 0 && unlocked(c.prerequisite) && Content::chapter_completed(completed, c.prerequisite))
+            set_unlocked(c.number);
 }
 
 void Profile::fall_back_chapter()
 {
-    // Each step sees the one before; a closed harbour falls back past the garden to chapter 3.
-    if (chapter == 8 && !chapter8_unlocked)
-        chapter = 7;
-    if (chapter == 7 && !chapter7_unlocked)
-        chapter = 6;
-    if (chapter == 6 && !chapter6_unlocked)
-        chapter = 5;
-    if (chapter == 5 && !chapter5_unlocked)
-        chapter = 3;
-    if (chapter == 4 && !chapter4_unlocked)
-        chapter = 3;
-    if (chapter == 3 && !chapter3_unlocked)
-        chapter = 2;
-    if (chapter == 2 && !chapter2_unlocked)
-        chapter = 1;
+    // From the highest chapter down, a chapter that is not open falls back to its prerequisite,
+    // which the next steps check in turn (a closed harbour falls back past the garden).
+    const QList<Chapter> &rows = Chapters::all();
+    for (auto it = rows.crbegin(); it != rows.crend(); ++it)
+        if (chapter == it->number && !unlocked(chapter) && it->prerequisite != 0)
+            chapter = it->prerequisite;
 }
 
 // --- the save file ----------------------------------------------------------------------------
@@ -529,6 +512,41 @@ QJsonObject Profile::progress_object() const
     return to_json().value(u"course_progress").toObject().value(pair_id()).toObject();
 }
 
+namespace {
+
+// How many unusable save files are kept beside the save; past that the oldest one goes.
+constexpr int MAX_KEPT_UNUSABLE = 8;
+
+// Keeps the bytes of the unusable file at `path` beside it under a name of their own
+// ("profile.json.unreadable", then ".unreadable.2" …), so that a second damaged or newer file
+// does not replace the one kept before. True when the bytes are kept (or were already).
+bool keep_unusable(const QString &path)
+{
+    QByteArray bytes;
+    if (Files::read_regular(path, MAX_FILE_BYTES, &bytes) != Files::Read::ok)
+        return false;
+    QString target;
+    QDateTime oldest;
+    for (int n = 1; n <= MAX_KEPT_UNUSABLE; ++n) {
+        const QString name = path + QStringLiteral(".unreadable") + (n > 1 ? u'.' + QString::number(n) : QString());
+        const QFileInfo info(name);
+        if (!info.exists()) {
+            target = name;
+            break;
+        }
+        QByteArray kept;
+        if (Files::read_regular(name, MAX_FILE_BYTES, &kept) == Files::Read::ok && kept == bytes)
+            return true;
+        if (oldest.isNull() || info.lastModified() < oldest) {
+            oldest = info.lastModified();
+            target = name;
+        }
+    }
+    return Files::write_atomically(target, bytes);
+}
+
+} // namespace
+
 bool Profile::store()
 {
     // Without a course, restore has dropped every quest, word and notebook entry as unknown;
@@ -539,12 +557,8 @@ bool Profile::store()
     }
     // A file that could not be used is about to be replaced; keep its bytes beside it once, so a
     // damaged or newer file is not lost without a trace.
-    if (load_warning && !unusable_file_kept) {
-        QFile old(path);
-        if (old.open(QIODevice::ReadOnly) && old.size() <= MAX_FILE_BYTES &&
-            Files::write_atomically(path + QStringLiteral(".unreadable"), old.readAll()))
-            unusable_file_kept = true;
-    }
+    if (load_warning && !unusable_file_kept && keep_unusable(path))
+        unusable_file_kept = true;
 
     const bool ok = Files::write_atomically(path, file_bytes());
     save_error = !ok;
@@ -564,16 +578,19 @@ void Profile::note_one_stage_repair(const QString &quest)
 bool Profile::restore()
 {
     repaired.clear();
-    QFile file(path);
-    if (!file.exists())
+    // Only a regular file is read, and never more than the limit: a FIFO or a link to a device
+    // in its place must not hang or exhaust the start.
+    QByteArray bytes;
+    const Files::Read read = Files::read_regular(path, MAX_FILE_BYTES, &bytes);
+    if (read == Files::Read::missing)
         return false;
-    if (!file.open(QIODevice::ReadOnly) || file.size() > MAX_FILE_BYTES) {
+    if (read != Files::Read::ok) {
         load_warning = true;
         note(QStringLiteral("file"), "unreadable");
         return false;
     }
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) {
         load_warning = true;
         note(QStringLiteral("file"),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "content/player_progress.h"
 #include "profile_course.h"
 
 #include <QJsonObject>
@@ -9,25 +10,18 @@
 
 #include <memory>
 
-// One word's practice progress: correct answers without the hint (0 to 3) and its place in the
-// asking order (smaller is sooner).
-struct WordEntry {
-    int correct = 0;
-    qint64 due = 0;
-    bool operator==(const WordEntry &) const = default;
-};
-
 // Everything the game knows about one player on one device: settings, avatar, age, chapter and
 // unlocks, and the progress of the practice round (answers, finished venues, notebook, quests,
 // word practice). It decides when an answer earns points and computes the score, and it owns
 // its save file: `store` writes it whole and safely, `restore` reads it back validating every
 // field on its own, `apply_cloud` merges the account service's progress.
 //
-// The fields are public: screens read them, and a few write them directly (a quest picked up,
-// the word practice, the settings). Every change is followed by the caller's `store`. Failures
+// The fields are public: screens read them; in the game only the session (GameSession) changes
+// them, through these operations and the few direct writes its operations make, and it stores
+// the profile after every change. Failures
 // are reported by results and the flags `load_warning` and `save_error`; nothing here throws,
 // logs or shows a message.
-class Profile {
+class Profile : public PlayerProgress {
 public:
     // A profile with initial values bound to `path`; the course is what `restore`, the scores
     // and the quest rules consult (the mounted course unless a test gives another).
@@ -59,10 +53,6 @@ public:
     int round_number = 1;
     QMap<QString, int> discovery;
     QStringList discovery_rewards;
-    QMap<QString, WordEntry> word_progress;
-    QStringList word_rewards;
-    qint64 word_tick = 0;
-    QString last_word;
     int declared_age = 0;
     QString birth_date; // held for the run only, never written to the file
     int chapter = 1;
@@ -99,13 +89,13 @@ public:
     int completed_count() const;
 
     // Discovery quests. The state of a quest without an entry is 0.
-    int discovery_state(const QString &id) const;
+    int discovery_state(const QString &id) const override;
     bool accept_discovery(const QString &id);
     bool finish_discovery(const QString &id);
-    bool two_stage(const QString &id) const;
+    bool two_stage(const QString &id) const override;
 
     // Chapters. Chapter 1 is always open.
-    bool unlocked(int n) const;
+    bool unlocked(int n) const override;
     void set_unlocked(int n);
     QList<int> unlocked_chapters() const;
     void unlock_chapter_two(); // re-evaluates the whole unlock chain

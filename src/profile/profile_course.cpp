@@ -1,6 +1,7 @@
 #include "profile_course.h"
 
 #include "content/chapter_content.h"
+#include "content/chapters.h"
 #include "content/content.h"
 #include "content/json_order.h"
 #include "distribution/modules.h"
@@ -49,7 +50,7 @@ std::shared_ptr<const ProfileCourse> ProfileCourse::current()
         return cached();
     const QJsonObject course = Modules::data();
     QHash<int, QJsonObject> chapters;
-    for (int n = 2; n <= 8; ++n)
+    for (int n : Chapters::data_files())
         chapters.insert(n, ChapterContent::data(n));
     auto built = from_json(course, chapters, Content::course_order(QStringLiteral("quests")));
     if (!course.isEmpty())
@@ -79,7 +80,7 @@ ProfileCourse::from_json(const QJsonObject &course, const QHash<int, QJsonObject
                 out->glossary.insert(w.key());
         }
 
-    for (int n = 2; n <= 8; ++n) {
+    for (int n : Chapters::data_files()) {
         const QJsonObject data = chapters.value(n);
         const QStringList quest_keys = data.value(u"quests").toObject().keys();
         out->per_chapter_quests.insert(n, QSet<QString>(quest_keys.begin(), quest_keys.end()));
@@ -92,9 +93,9 @@ ProfileCourse::from_json(const QJsonObject &course, const QHash<int, QJsonObject
         Quest quest;
         const QJsonValue points = quests.value(id).toObject().value(u"points");
         quest.points = points.isDouble() ? int(qBound(0.0, points.toDouble(), 1e6)) : 0;
-        // The kind comes from the first chapter file (2 to 8) that lists the quest.
+        // The kind comes from the first chapter data file that lists the quest.
         QString kind;
-        for (int n = 2; n <= 8; ++n) {
+        for (int n : Chapters::data_files()) {
             const QJsonObject listed = chapters.value(n).value(u"quests").toObject();
             if (listed.contains(id)) {
                 kind = listed.value(id).toObject().value(u"kind").toString();
@@ -123,7 +124,7 @@ std::shared_ptr<const ProfileCourse> ProfileCourse::from_files(const QString &co
     if (!ok)
         return nullptr;
     QHash<int, QJsonObject> chapters;
-    for (int n = 2; n <= 8; ++n)
+    for (int n : Chapters::data_files())
         chapters.insert(n, read_object(data_dir + QStringLiteral("/chapter%1.json").arg(n)));
     return from_json(course, chapters, JsonOrder::keys(text, {QStringLiteral("quests")}));
 }

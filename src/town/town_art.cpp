@@ -86,6 +86,12 @@ QString TownArt::avatar_file(int id)
     return QStringLiteral("avatar-%1%2.png").arg(id, 2, 10, QLatin1Char('0')).arg(v3 ? QStringLiteral("-v3") : QString());
 }
 
+QString TownArt::keeper_file(const QString &venue, int id)
+{
+    const bool transit = venue == u"station" || venue.endsWith(u"_stop");
+    return QStringLiteral("keeper-%1-%2.png").arg(transit ? QStringLiteral("transit") : venue).arg(id, 2, 10, QLatin1Char('0'));
+}
+
 QImage TownArt::image(const QString &path) const
 {
     if (!loaded() || failed.contains(path))
@@ -118,6 +124,13 @@ QImage TownArt::avatar_image(int id) const
     if (id < 0 || id >= 40)
         return {};
     return image(root_path + QStringLiteral("/avatars/") + avatar_file(id));
+}
+
+QImage TownArt::keeper_image(const QString &venue, int id) const
+{
+    if (venue.isEmpty() || id < 0 || id >= 40)
+        return {};
+    return image(root_path + QStringLiteral("/characters/") + keeper_file(venue, id));
 }
 
 QImage TownArt::sheet(const QString &name) const

@@ -27,6 +27,9 @@ public:
     QImage scene(const QString &id) const; // "assets/environments/<id>.png"
     QImage avatar_image(int id) const;     // "assets/avatars/avatar-NN.png"
     QImage sheet(const QString &name) const; // "people", "men" or "idle"
+    // The keeper of `venue` wearing avatar `id` in the work clothes of the trade: the avatar's
+    // standing frames at the same places as in the avatar's image; null when not painted.
+    QImage keeper_image(const QString &venue, int id) const; // "assets/characters/<keeper_file>"
     QImage bus() const;
 
     // The frame "<direction>_<pose>" of avatar `id` within its image; null when unknown.
@@ -39,6 +42,8 @@ public:
     QImage avatar_frame(int id, const QString &key) const;
 
     static QString avatar_file(int id);
+    // "keeper-<venue>-NN.png"; the bus stops' and the station's staff share one uniform, "transit".
+    static QString keeper_file(const QString &venue, int id);
     // Parsers of the two region tables, exposed for tests.
     static QHash<QString, QRect> parse_character_regions(const QByteArray &json);
     static QHash<int, QHash<QString, QRect>> parse_avatar_regions(const QByteArray &json);

@@ -264,7 +264,7 @@ void TownPainter::sprite(QPainter &p, const QString &name, const QRectF &area,
 }
 
 void TownPainter::person(QPainter &p, const TownV2 &town, QPointF at, int identity, QPointF direction,
-                         double phase, bool selected, double height, bool is_traveller)
+                         double phase, bool selected, double height, bool is_traveller, const QString &keeper_of)
 {
     const int d = TownV2::direction_number(direction);
     QImage image;
@@ -287,6 +287,11 @@ void TownPainter::person(QPainter &p, const TownV2 &town, QPointF at, int identi
         const QString key = QStringLiteral("%1_%2").arg(d).arg(TownV2::gait_pose(identity, phase));
         image = town.art.avatar_image(identity);
         region = town.art.avatar_region(identity, key);
+        if (!keeper_of.isEmpty() && phase <= 0) {
+            const QImage dressed = town.art.keeper_image(keeper_of, identity);
+            if (!dressed.isNull() && dressed.rect().contains(region))
+                image = dressed;
+        }
         mirrored = Avatars::mirrored(identity, key);
         if (identity >= Avatars::BAND)
             height *= TownV2::YOUTH_FACTOR;
@@ -360,7 +365,7 @@ void TownPainter::indoor(QPainter &p, const TownV2 &town)
                TownV2::INDOOR_KEEPER_HEIGHT, false);
     else
         person(p, town, TownMap::INDOOR_NPC, town.shop_avatar(position), QPointF(-1, 0.4), 0, false,
-               TownV2::INDOOR_KEEPER_HEIGHT, true);
+               TownV2::INDOOR_KEEPER_HEIGHT, true, town.interior);
     person(p, town, town.indoor_player(), town.avatar(), QPointF(1, -0.4), 0, true, TownV2::INDOOR_PLAYER_HEIGHT,
            false);
 }
@@ -385,6 +390,7 @@ void TownPainter::street(QPainter &p, const TownV2 &town)
     std::stable_sort(figures.begin(), figures.end(), [](const Figure &a, const Figure &b) { return a.y < b.y; });
 
     const bool first_chapter = TownMap::normalized(town.chapter()) == 1;
+    const QList<const Venue *> venues = TownMap::venues_of(TownMap::normalized(town.chapter()));
     for (const Figure &f : std::as_const(figures)) {
         switch (f.kind) {
         case Player:
@@ -410,7 +416,8 @@ void TownPainter::street(QPainter &p, const TownV2 &town)
                        h, false);
             else
                 person(p, town, at, i < TownMap::KEEPERS ? town.shop_avatar(i) : town.walker_avatars.value(i - 4, -1),
-                       town.npc_directions[i], town.npc_phases[i], false, h, true);
+                       town.npc_directions[i], town.npc_phases[i], false, h, true,
+                       i < TownMap::KEEPERS && i < venues.size() ? venues[i]->id : QString());
             tag(p, BOT_LABEL, at + QPointF(0, -h - 12));
             break;
         }

@@ -53,7 +53,10 @@ public:
     QPointF player{550, 710};
     QPointF facing{0, 1};
     QString language = QStringLiteral("tr");
-    const QStringList *completed = nullptr; // the profile's list, shared; null means none
+    // The venues finished in this round, as the game session last announced them; `completed`
+    // points at this copy, so it never outlives what it points to.
+    QStringList finished_venues;
+    const QStringList *completed = &finished_venues;
     QList<QPointF> route;
     QString destination;
     double walk_phase = 0;

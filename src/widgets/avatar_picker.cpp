@@ -1,9 +1,8 @@
 #include "avatar_picker.h"
 
-#include "app/main_screen.h"
 #include "content/avatars.h"
 #include "platform/ui_font.h"
-#include "profile/profile.h"
+#include "screen_kit.h"
 #include "town/town_v2.h"
 
 #include <QAbstractButton>
@@ -97,13 +96,15 @@ QLabel *centred(QLabel *label)
 
 } // namespace
 
-AvatarPicker::AvatarPicker(Main *app, int start, bool can_cancel, QWidget *parent)
+AvatarPicker::AvatarPicker(ScreenKit *kit, TownV2 *town, int declared_age, int start, bool can_cancel, QWidget *parent)
     : QWidget(parent)
-    , app(app)
+    , kit(kit)
+    , town(town)
+    , declared_age(declared_age)
     , can_cancel(can_cancel)
 {
     setAttribute(Qt::WA_TranslucentBackground);
-    candidate = Avatars::first_for_age(start, declared_age());
+    candidate = Avatars::first_for_age(start, declared_age);
     installEventFilter(this);
     render();
 }
@@ -117,9 +118,7 @@ void AvatarPicker::listen_to_keys(QObject *source)
         source->installEventFilter(this);
 }
 
-int AvatarPicker::declared_age() const { return app && app->profile ? app->profile->declared_age : 0; }
-
-QList<int> AvatarPicker::group() const { return Avatars::group(candidate % 2, declared_age()); }
+QList<int> AvatarPicker::group() const { return Avatars::group(candidate % 2, declared_age); }
 
 QList<int> AvatarPicker::shown() const
 {
@@ -150,14 +149,14 @@ QWidget *AvatarPicker::portrait_column(int id, bool is_candidate)
     auto *box = new QVBoxLayout(column);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(8);
-    const QImage picture = app->town ? app->town->avatar_portrait(id) : QImage();
+    const QImage picture = town ? town->avatar_portrait(id) : QImage();
     auto *portrait = new Portrait(is_candidate || picture.isNull() ? picture : tinted(picture, NEIGHBOUR_TINT), is_candidate);
     connect(portrait, &QAbstractButton::clicked, this, [this, id] {
         candidate = id;
         render();
     });
     box->addWidget(portrait, 0, Qt::AlignHCenter);
-    box->addWidget(centred(app->label(Avatars::name(id), 20, is_candidate ? Theme::ON_DARK : Theme::mix(Theme::ON_DARK, Qt::black, 0.25))));
+    box->addWidget(centred(kit->label(Avatars::name(id), 20, is_candidate ? Theme::ON_DARK : Theme::mix(Theme::ON_DARK, Qt::black, 0.25))));
     return column;
 }
 
@@ -170,32 +169,32 @@ void AvatarPicker::render()
         card->hide();
         card->deleteLater();
     }
-    if (!app)
+    if (!kit)
         return;
 
-    QFrame *panel = app->dark_panel();
+    QFrame *panel = kit->dark_panel();
     panel->setParent(this);
     panel->setGeometry(CARD);
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(40, 30, 40, 30);
     column->setSpacing(12);
 
-    column->addWidget(centred(app->label(app->t(QStringLiteral("Gezginini seç"), QStringLiteral("Elige a tu viajero")), 30, Theme::ON_DARK)));
-    QLabel *hint = app->paragraph(app->t(QStringLiteral("Oklarla veya sağa-sola sürükleyerek gez. Seçimin sesine de yansır."),
+    column->addWidget(centred(kit->label(kit->t(QStringLiteral("Gezginini seç"), QStringLiteral("Elige a tu viajero")), 30, Theme::ON_DARK)));
+    QLabel *hint = kit->paragraph(kit->t(QStringLiteral("Oklarla veya sağa-sola sürükleyerek gez. Seçimin sesine de yansır."),
                                          QStringLiteral("Usa las flechas o desliza para explorar. La voz corresponde a tu elección.")),
                                   18, Theme::mix(Theme::ON_DARK, Qt::black, 0.15));
     column->addWidget(centred(hint));
 
-    const bool young = declared_age() < Avatars::ADULT_AGE;
-    const QString female = young ? app->t(QStringLiteral("Kız · 10 avatar"), QStringLiteral("Chicas · 10 avatares"))
-                                 : app->t(QStringLiteral("Kadın · 10 avatar"), QStringLiteral("Mujeres · 10 avatares"));
-    const QString male = young ? app->t(QStringLiteral("Erkek çocuk · 10 avatar"), QStringLiteral("Chicos · 10 avatares"))
-                               : app->t(QStringLiteral("Erkek · 10 avatar"), QStringLiteral("Hombres · 10 avatares"));
+    const bool young = declared_age < Avatars::ADULT_AGE;
+    const QString female = young ? kit->t(QStringLiteral("Kız · 10 avatar"), QStringLiteral("Chicas · 10 avatares"))
+                                 : kit->t(QStringLiteral("Kadın · 10 avatar"), QStringLiteral("Mujeres · 10 avatares"));
+    const QString male = young ? kit->t(QStringLiteral("Erkek çocuk · 10 avatar"), QStringLiteral("Chicos · 10 avatares"))
+                               : kit->t(QStringLiteral("Erkek · 10 avatar"), QStringLiteral("Hombres · 10 avatares"));
     auto *groups = new QHBoxLayout;
     groups->setSpacing(12);
     groups->addStretch(1);
     for (int group_id : {0, 1}) {
-        QPushButton *b = app->button(group_id == 0 ? female : male, [this, group_id] { set_group(group_id); },
+        QPushButton *b = kit->button(group_id == 0 ? female : male, [this, group_id] { set_group(group_id); },
                                      candidate % 2 == group_id);
         b->setMinimumWidth(230);
         b->setFocusPolicy(Qt::NoFocus);
@@ -210,7 +209,7 @@ void AvatarPicker::render()
     carousel->setSpacing(18);
     carousel->addStretch(1);
     const auto arrow = [this](const QString &glyph, int direction) {
-        QPushButton *b = app->button(glyph, [this, direction] { shift(direction); });
+        QPushButton *b = kit->button(glyph, [this, direction] { shift(direction); });
         b->setFixedSize(60, 70);
         b->setFont(UiFont::font(40));
         b->setFocusPolicy(Qt::NoFocus);
@@ -228,21 +227,21 @@ void AvatarPicker::render()
     const int position = candidate % Avatars::BAND / 2 + 1;
     // A paragraph: the longest titles may need a second line.
     column->addSpacing(4);
-    column->addWidget(centred(app->paragraph(QStringLiteral("%1 / 10   ·   %2").arg(position).arg(Avatars::title(candidate, app->language())),
+    column->addWidget(centred(kit->paragraph(QStringLiteral("%1 / 10   ·   %2").arg(position).arg(Avatars::title(candidate, kit->language())),
                                              21, Theme::ON_DARK)));
     column->addStretch(1);
 
     auto *footer = new QHBoxLayout;
     footer->setSpacing(14);
     footer->addStretch(1);
-    QPushButton *enter = app->button(app->t(QStringLiteral("Bu avatarla mahalleye gir →"), QStringLiteral("Explorar con este avatar →")),
+    QPushButton *enter = kit->button(kit->t(QStringLiteral("Bu avatarla mahalleye gir →"), QStringLiteral("Explorar con este avatar →")),
                                      [this] { emit selected(candidate); }, true);
     enter->setFont(UiFont::font(20));
     enter->setMinimumSize(320, 52);
     enter->setFocusPolicy(Qt::NoFocus);
     footer->addWidget(enter);
     if (can_cancel) {
-        QPushButton *cancel = app->button(app->t(QStringLiteral("Vazgeç"), QStringLiteral("Cancelar")), [this] { emit dismissed(); });
+        QPushButton *cancel = kit->button(kit->t(QStringLiteral("Vazgeç"), QStringLiteral("Cancelar")), [this] { emit dismissed(); });
         cancel->setFont(UiFont::font(20));
         cancel->setMinimumSize(160, 52);
         cancel->setFocusPolicy(Qt::NoFocus);

@@ -8,15 +8,16 @@
 #include <QPointer>
 #include <QWidget>
 
-class Main;
 class QFrame;
+class ScreenKit;
+class TownV2;
 
 // The full-screen overlay in which the player chooses the figure they walk the town as: a
 // carousel over the ten avatars of one sex in the band the declared age allows, stepped with
 // its buttons, the arrow keys, mouse drags or touch swipes. It changes nothing itself: it
 // announces `selected` when the player confirms and `dismissed` when they cancel, and the root
-// screen (`app`, which also gives the texts, the building functions and the town's portraits)
-// applies the choice and closes it.
+// screen applies the choice and closes it. It is built with the root screen's building kit
+// (`kit`, which also gives the texts) and shows the town's portraits (`town`, may be null).
 //
 // Keys reach it through an event filter on the stage (`listen_to_keys`), ahead of the root screen's own keys, which
 // are all ignored while the picker is open. Presses and releases are watched on every control of
@@ -28,10 +29,13 @@ public:
     static inline const QColor COVER = QColor::fromRgbF(0.02, 0.04, 0.05, 0.88);
     static inline const QColor NEIGHBOUR_TINT = QColor::fromRgbF(0.75, 0.79, 0.8);
 
-    // Starts on the counterpart of `candidate` in the band of the profile's declared age.
-    AvatarPicker(Main *app, int candidate, bool can_cancel, QWidget *parent = nullptr);
+    // Starts on the counterpart of `candidate` in the band of `declared_age`.
+    AvatarPicker(ScreenKit *kit, TownV2 *town, int declared_age, int candidate, bool can_cancel,
+                 QWidget *parent = nullptr);
 
-    Main *app;
+    ScreenKit *kit;
+    QPointer<TownV2> town;
+    int declared_age = 0;
     int candidate = 0;
     bool can_cancel = false;
     QPointF drag_origin;
@@ -65,7 +69,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    int declared_age() const;
     QWidget *portrait_column(int id, bool is_candidate);
 
     QPointer<QFrame> card;

@@ -7,9 +7,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=$1
 artefacts=$2
 export KOLVEY_QA="$build/kolvey-qa"
-# A user-data folder of this run's own: installed modules are not shared with other runs.
-export XDG_DATA_HOME
+# A user-data folder of this run's own: runs from several checkouts or builds at once must not
+# share (and refresh under each other) the installed module pack.
 XDG_DATA_HOME=$(mktemp -d)
+export XDG_DATA_HOME
 trap 'rm -rf "$XDG_DATA_HOME"' EXIT
 
 run_with_display() {

@@ -3,8 +3,14 @@
 // A running root screen for screen tests: the real application resources and module pack, a
 // temporary save folder, an offscreen stage, and time that moves only when the test steps it.
 
+#include "app/age_gate.h"
+#include "app/avatar_choice.h"
+#include "app/conversation_screen.h"
+#include "app/discovery_screen.h"
 #include "app/main_v2.h"
 #include "app/qa_probe.h"
+#include "app/travel_screen.h"
+#include "app/word_screen.h"
 #include "content/content.h"
 #include "platform/features.h"
 #include "platform/gui/app_resources.h"
@@ -12,6 +18,7 @@
 #include "platform/loop.h"
 #include "platform/paths.h"
 #include "profile/profile.h"
+#include "session/game_session.h"
 #include "town/town_v2.h"
 
 #include <QAbstractButton>
@@ -83,8 +90,8 @@ struct RootFixture {
     {
         QMetaObject::invokeMethod(root.get(), "submit_age", Q_ARG(int, 30));
         settle();
-        if (root->choosing_avatar)
-            QMetaObject::invokeMethod(root.get(), "choose_avatar", Q_ARG(int, root->profile->avatar));
+        if (root->avatar_choice->choosing_avatar)
+            QMetaObject::invokeMethod(root.get(), "choose_avatar", Q_ARG(int, root->session->profile().avatar));
         settle();
     }
 
@@ -103,6 +110,10 @@ struct RootFixture {
             emit loop.frame(1.0 / 60.0);
         settle();
     }
+
+    // The game state of the running root screen.
+    GameSession &session() const { return *root->session; }
+    Profile &profile() const { return root->session->profile(); }
 
     QStringList texts() const { return QaProbe::visible_texts(const_cast<Stage *>(&stage)); }
     bool shows(const QString &needle) const

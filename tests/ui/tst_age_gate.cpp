@@ -23,7 +23,7 @@ struct GateFixture : RootFixture {
     GateFixture()
         : RootFixture(false)
     {
-        root->device_today = TODAY;
+        root->age_gate->device_today = TODAY;
         root->show_age_gate();
         settle();
     }
@@ -75,19 +75,19 @@ private slots:
 void TestAgeGate::every_offline_start_opens_the_gate()
 {
     RootFixture f(false);
-    QVERIFY(f.root->age_required);
+    QVERIFY(f.root->age_gate->required);
     QVERIFY(f.shows(u"Te damos la bienvenida a Kolvey"_qs));
     QVERIFY(f.root->town->locked);
     QVERIFY(!f.root->show_tab(u"profile"_qs));
     QCOMPARE(f.root->active_tab, u"quests"_qs);
 
     f.pass_gate_and_picker();
-    QVERIFY(!f.root->age_required);
-    QCOMPARE(f.root->profile->declared_age, 30);
+    QVERIFY(!f.root->age_gate->required);
+    QCOMPARE(f.profile().declared_age, 30);
     f.restart(false);
-    QVERIFY(f.root->age_required);
-    QVERIFY(f.root->profile->birth_date.isEmpty());
-    QCOMPARE(f.root->profile->declared_age, 30);
+    QVERIFY(f.root->age_gate->required);
+    QVERIFY(f.profile().birth_date.isEmpty());
+    QCOMPARE(f.profile().declared_age, 30);
 }
 
 // Catches lists that miss an end of their range or a wrong placeholder id, and month names in
@@ -95,22 +95,22 @@ void TestAgeGate::every_offline_start_opens_the_gate()
 void TestAgeGate::the_lists_hold_their_placeholders_and_numbers()
 {
     GateFixture f;
-    QCOMPARE(f.root->birth_day->count(), 32);
-    QCOMPARE(f.root->birth_month->count(), 13);
-    QCOMPARE(f.root->birth_year->count(), 122);
-    for (QComboBox *list : {f.root->birth_day.data(), f.root->birth_month.data(), f.root->birth_year.data()}) {
+    QCOMPARE(f.root->age_gate->birth_day->count(), 32);
+    QCOMPARE(f.root->age_gate->birth_month->count(), 13);
+    QCOMPARE(f.root->age_gate->birth_year->count(), 122);
+    for (QComboBox *list : {f.root->age_gate->birth_day.data(), f.root->age_gate->birth_month.data(), f.root->age_gate->birth_year.data()}) {
         QCOMPARE(list->currentIndex(), 0);
         QCOMPARE(list->itemData(0).toInt(), 0);
     }
-    QCOMPARE(f.root->birth_day->itemText(0), u"Día"_qs);
-    QCOMPARE(f.root->birth_month->itemText(9), u"Septiembre"_qs);
-    QCOMPARE(f.root->birth_year->itemData(1).toInt(), 2026);
-    QCOMPARE(f.root->birth_year->itemData(121).toInt(), 1906);
+    QCOMPARE(f.root->age_gate->birth_day->itemText(0), u"Día"_qs);
+    QCOMPARE(f.root->age_gate->birth_month->itemText(9), u"Septiembre"_qs);
+    QCOMPARE(f.root->age_gate->birth_year->itemData(1).toInt(), 2026);
+    QCOMPARE(f.root->age_gate->birth_year->itemData(121).toInt(), 1906);
 
-    f.root->profile->language = u"tr"_qs;
+    f.profile().language = u"tr"_qs;
     f.root->show_age_gate();
-    QCOMPARE(f.root->birth_month->itemText(2), u"Şubat"_qs);
-    QCOMPARE(f.root->birth_year->itemText(0), u"Yıl"_qs);
+    QCOMPARE(f.root->age_gate->birth_month->itemText(2), u"Şubat"_qs);
+    QCOMPARE(f.root->age_gate->birth_year->itemText(0), u"Yıl"_qs);
 }
 
 void TestAgeGate::february_29_only_in_leap_years_data()
@@ -129,17 +129,17 @@ void TestAgeGate::february_29_only_in_leap_years()
     QFETCH(int, year);
     QFETCH(bool, day29);
     GateFixture f;
-    pick(f.root->birth_year, 2023); // a year chosen first, so that choosing `year` is a change
-    pick(f.root->birth_month, 2);
-    pick(f.root->birth_year, year);
-    QCOMPARE(day_enabled(f.root->birth_day, 28), true);
-    QCOMPARE(day_enabled(f.root->birth_day, 29), day29);
-    QCOMPARE(day_enabled(f.root->birth_day, 30), false);
-    QCOMPARE(day_enabled(f.root->birth_day, 31), false);
+    pick(f.root->age_gate->birth_year, 2023); // a year chosen first, so that choosing `year` is a change
+    pick(f.root->age_gate->birth_month, 2);
+    pick(f.root->age_gate->birth_year, year);
+    QCOMPARE(day_enabled(f.root->age_gate->birth_day, 28), true);
+    QCOMPARE(day_enabled(f.root->age_gate->birth_day, 29), day29);
+    QCOMPARE(day_enabled(f.root->age_gate->birth_day, 30), false);
+    QCOMPARE(day_enabled(f.root->age_gate->birth_day, 31), false);
 
     // Without a month every day is allowed again.
-    pick(f.root->birth_month, 0);
-    QVERIFY(day_enabled(f.root->birth_day, 31));
+    pick(f.root->age_gate->birth_month, 0);
+    QVERIFY(day_enabled(f.root->age_gate->birth_day, 31));
 }
 
 void TestAgeGate::a_chosen_day_the_month_lacks_falls_back_data()
@@ -168,13 +168,13 @@ void TestAgeGate::a_chosen_day_the_month_lacks_falls_back()
     QFETCH(int, new_year);
     QFETCH(int, expected);
     GateFixture f;
-    pick(f.root->birth_year, year);
-    pick(f.root->birth_month, month);
-    pick(f.root->birth_day, day);
-    QCOMPARE(f.root->birth_day->currentData().toInt(), day);
-    pick(f.root->birth_month, new_month);
-    pick(f.root->birth_year, new_year);
-    QCOMPARE(f.root->birth_day->currentData().toInt(), expected);
+    pick(f.root->age_gate->birth_year, year);
+    pick(f.root->age_gate->birth_month, month);
+    pick(f.root->age_gate->birth_day, day);
+    QCOMPARE(f.root->age_gate->birth_day->currentData().toInt(), day);
+    pick(f.root->age_gate->birth_month, new_month);
+    pick(f.root->age_gate->birth_year, new_year);
+    QCOMPARE(f.root->age_gate->birth_day->currentData().toInt(), expected);
 }
 
 void TestAgeGate::dates_are_judged_against_today_data()
@@ -200,22 +200,22 @@ void TestAgeGate::dates_are_judged_against_today()
     QFETCH(QString, value);
     QFETCH(int, age);
     GateFixture f;
-    f.root->device_today = today;
+    f.root->age_gate->device_today = today;
     f.root->submit_birth_date(value);
     f.settle();
     if (age < 0) {
-        QVERIFY(f.root->age_required);
-        QVERIFY(f.root->age_overlay);
-        QCOMPARE(f.root->age_feedback->text(), u"Elige una fecha de nacimiento válida."_qs);
-        QVERIFY(f.root->profile->birth_date.isEmpty());
-        QVERIFY(!f.root->choosing_avatar);
+        QVERIFY(f.root->age_gate->required);
+        QVERIFY(f.root->age_gate->age_overlay);
+        QCOMPARE(f.root->age_gate->age_feedback->text(), u"Elige una fecha de nacimiento válida."_qs);
+        QVERIFY(f.profile().birth_date.isEmpty());
+        QVERIFY(!f.root->avatar_choice->choosing_avatar);
         return;
     }
-    QVERIFY(!f.root->age_required);
-    QVERIFY(!f.root->age_overlay);
-    QCOMPARE(f.root->profile->declared_age, age);
-    QCOMPARE(f.root->profile->birth_date, value);
-    QVERIFY(f.root->choosing_avatar);
+    QVERIFY(!f.root->age_gate->required);
+    QVERIFY(!f.root->age_gate->age_overlay);
+    QCOMPARE(f.profile().declared_age, age);
+    QCOMPARE(f.profile().birth_date, value);
+    QVERIFY(f.root->avatar_choice->choosing_avatar);
     QVERIFY(!f.shows(u"Te damos la bienvenida a Kolvey"_qs));
     // The declared age is saved; the birth date is not.
     QFile file(f.dir.filePath(u"save/profile.json"_qs));
@@ -232,19 +232,19 @@ void TestAgeGate::the_save_button_needs_all_three_lists()
     GateFixture f;
     QAbstractButton *save = button_with(f.stage, u"Guardar y continuar"_qs, true);
     QVERIFY(save);
-    pick(f.root->birth_day, 5);
-    pick(f.root->birth_year, 2010);
+    pick(f.root->age_gate->birth_day, 5);
+    pick(f.root->age_gate->birth_year, 2010);
     save->click();
     f.settle();
-    QCOMPARE(f.root->age_feedback->text(), u"Elige día, mes y año."_qs);
-    QVERIFY(f.root->age_required);
+    QCOMPARE(f.root->age_gate->age_feedback->text(), u"Elige día, mes y año."_qs);
+    QVERIFY(f.root->age_gate->required);
 
-    pick(f.root->birth_month, 3);
+    pick(f.root->age_gate->birth_month, 3);
     save->click();
     f.settle();
-    QVERIFY(!f.root->age_required);
-    QCOMPARE(f.root->profile->birth_date, u"2010-03-05"_qs);
-    QCOMPARE(f.root->profile->declared_age, 16);
+    QVERIFY(!f.root->age_gate->required);
+    QCOMPARE(f.profile().birth_date, u"2010-03-05"_qs);
+    QCOMPARE(f.profile().declared_age, 16);
 }
 
 void TestAgeGate::age_entry_points_data()
@@ -273,13 +273,13 @@ void TestAgeGate::age_entry_points()
     QVERIFY(QMetaObject::invokeMethod(f.root.get(), "submit_age_text", Q_ARG(QString, text)));
     f.settle();
     if (age > 0) {
-        QVERIFY(!f.root->age_required);
-        QCOMPARE(f.root->profile->declared_age, age);
-        QCOMPARE(f.root->profile->birth_date, QString::asprintf("%04d-01-01", 2026 - age));
+        QVERIFY(!f.root->age_gate->required);
+        QCOMPARE(f.profile().declared_age, age);
+        QCOMPARE(f.profile().birth_date, QString::asprintf("%04d-01-01", 2026 - age));
         return;
     }
-    QVERIFY(f.root->age_required);
-    QCOMPARE(f.root->age_feedback->text(), age == 0 ? u"Introduce una edad entre 1 y 120 años."_qs : QString());
+    QVERIFY(f.root->age_gate->required);
+    QCOMPARE(f.root->age_gate->age_feedback->text(), age == 0 ? u"Introduce una edad entre 1 y 120 años."_qs : QString());
 }
 
 // Catches a signed-in save that computes the age locally instead of taking the service's, and
@@ -292,17 +292,17 @@ void TestAgeGate::the_service_gives_the_declared_age_when_signed_in()
     f.root->submit_birth_date(u"2000-05-04"_qs);
     f.settle();
     QCOMPARE(sent.value(u"birth_date").toString(), u"2000-05-04"_qs);
-    QVERIFY(f.root->age_required);
-    QVERIFY(!f.root->birth_saving);
-    QCOMPARE(f.root->age_feedback->text(), u"No se ha podido guardar tu fecha de nacimiento. Comprueba los datos y la conexión."_qs);
+    QVERIFY(f.root->age_gate->required);
+    QVERIFY(!f.root->age_gate->birth_saving);
+    QCOMPARE(f.root->age_gate->age_feedback->text(), u"No se ha podido guardar tu fecha de nacimiento. Comprueba los datos y la conexión."_qs);
 
     f.root->profile_save = service({{"ok", true}, {"profile", QJsonObject{{"age", 27}, {"has_avatar", false}}}}, &sent);
     f.root->submit_birth_date(u"2000-05-04"_qs);
     f.settle();
-    QVERIFY(!f.root->age_required);
-    QCOMPARE(f.root->profile->declared_age, 27);
+    QVERIFY(!f.root->age_gate->required);
+    QCOMPARE(f.profile().declared_age, 27);
     QCOMPARE(f.root->account_profile.value(u"age").toInt(), 27);
-    QVERIFY(f.root->choosing_avatar);
+    QVERIFY(f.root->avatar_choice->choosing_avatar);
 }
 
 void TestAgeGate::root_keys_do_nothing_while_the_gate_or_the_picker_is_open_data()
@@ -324,7 +324,7 @@ void TestAgeGate::root_keys_do_nothing_while_the_gate_or_the_picker_is_open()
     if (picker) {
         QMetaObject::invokeMethod(f.root.get(), "submit_age", Q_ARG(int, 30));
         f.settle();
-        QVERIFY(f.root->choosing_avatar);
+        QVERIFY(f.root->avatar_choice->choosing_avatar);
     }
     f.root->active_tab = u"profile"_qs; // Escape would go back to the town from here
     const bool full_screen = f.stage.isFullScreen();
@@ -332,8 +332,8 @@ void TestAgeGate::root_keys_do_nothing_while_the_gate_or_the_picker_is_open()
     f.settle();
     QCOMPARE(f.root->active_tab, u"profile"_qs);
     QCOMPARE(f.stage.isFullScreen(), full_screen);
-    QCOMPARE(f.root->age_required, !picker);
-    QCOMPARE(f.root->choosing_avatar, picker);
+    QCOMPARE(f.root->age_gate->required, !picker);
+    QCOMPARE(f.root->avatar_choice->choosing_avatar, picker);
 }
 
 // Catches the account tab showing a sign-in form in a build that has no service.

@@ -23,14 +23,14 @@ struct PickerFixture : RootFixture {
     PickerFixture(int age, int stored, bool can_cancel = false)
         : RootFixture(true)
     {
-        root->profile->declared_age = age;
-        root->profile->avatar = stored;
+        root->session->profile().declared_age = age;
+        root->session->profile().avatar = stored;
         root->town->set_avatar(stored);
         root->show_avatar_picker(can_cancel);
         settle();
     }
-    AvatarPicker *picker() const { return root->avatar_overlay; }
-    int candidate() const { return root->avatar_overlay->candidate; }
+    AvatarPicker *picker() const { return root->avatar_choice->avatar_overlay; }
+    int candidate() const { return root->avatar_choice->avatar_overlay->candidate; }
 
     QAbstractButton *button(const QString &text) const
     {
@@ -107,7 +107,7 @@ void TestAvatarPicker::opens_on_the_counterpart_in_the_allowed_band()
     QFETCH(int, expected);
     PickerFixture f(age, stored);
     QCOMPARE(f.candidate(), expected);
-    QVERIFY(f.root->choosing_avatar);
+    QVERIFY(f.root->avatar_choice->choosing_avatar);
     QVERIFY(f.root->town->locked);
     QVERIFY(f.shows(Avatars::name(expected)));
 }
@@ -188,8 +188,8 @@ void TestAvatarPicker::group_buttons_are_worded_by_age()
     QFETCH(QString, female);
     QFETCH(QString, male);
     RootFixture f;
-    f.root->profile->language = language;
-    f.root->profile->declared_age = age;
+    f.profile().language = language;
+    f.profile().declared_age = age;
     f.root->show_avatar_picker();
     f.settle();
     QVERIFY(f.shows(female));
@@ -264,8 +264,8 @@ void TestAvatarPicker::only_the_main_enter_confirms()
     QKeyEvent press(QEvent::KeyPress, key, keypad ? Qt::KeypadModifier : Qt::NoModifier, QStringLiteral("\r"), repeat);
     QCoreApplication::sendEvent(&f.stage, &press);
     f.settle();
-    QCOMPARE(f.root->choosing_avatar, !confirms);
-    QCOMPARE(f.root->profile->avatar, confirms ? 6 : 4);
+    QCOMPARE(f.root->avatar_choice->choosing_avatar, !confirms);
+    QCOMPARE(f.profile().avatar, confirms ? 6 : 4);
     QCOMPARE(f.root->town->avatar(), confirms ? 6 : 4);
     if (confirms) {
         QCOMPARE(f.saved_avatar(), 6);
@@ -291,7 +291,7 @@ void TestAvatarPicker::cancel_is_offered_only_where_allowed()
     QFETCH(QString, tab);
     RootFixture f;
     QVERIFY(f.root->show_tab(tab));
-    f.root->profile->avatar = 3;
+    f.profile().avatar = 3;
     f.root->show_avatar_picker(can_cancel);
     f.settle();
     QCOMPARE(f.shows(u"Cancelar"_qs), can_cancel);
@@ -301,15 +301,15 @@ void TestAvatarPicker::cancel_is_offered_only_where_allowed()
     QTest::keyClick(&f.stage, Qt::Key_Right);
     f.settle();
     QAbstractButton *cancel = nullptr;
-    for (QAbstractButton *b : f.root->avatar_overlay->findChildren<QAbstractButton *>())
-        if (b->text() == u"Cancelar" && b->isVisibleTo(f.root->avatar_overlay))
+    for (QAbstractButton *b : f.root->avatar_choice->avatar_overlay->findChildren<QAbstractButton *>())
+        if (b->text() == u"Cancelar" && b->isVisibleTo(f.root->avatar_choice->avatar_overlay))
             cancel = b;
     QVERIFY(cancel);
     cancel->click();
     f.settle();
-    QVERIFY(!f.root->choosing_avatar);
-    QVERIFY(!f.root->avatar_overlay);
-    QCOMPARE(f.root->profile->avatar, 3);
+    QVERIFY(!f.root->avatar_choice->choosing_avatar);
+    QVERIFY(!f.root->avatar_choice->avatar_overlay);
+    QCOMPARE(f.profile().avatar, 3);
     QCOMPARE(f.root->town->locked, tab != u"quests");
     QCOMPARE(f.root->active_tab, tab);
 }
@@ -319,18 +319,18 @@ void TestAvatarPicker::a_choice_outside_the_band_keeps_the_picker_open()
 {
     PickerFixture f(30, 4);
     QVERIFY(QMetaObject::invokeMethod(f.root.get(), "choose_avatar", Q_ARG(int, 25)));
-    QVERIFY(f.root->choosing_avatar);
-    QCOMPARE(f.root->profile->avatar, 4);
+    QVERIFY(f.root->avatar_choice->choosing_avatar);
+    QCOMPARE(f.profile().avatar, 4);
     QVERIFY(QMetaObject::invokeMethod(f.root.get(), "choose_avatar", Q_ARG(int, 40)));
-    QVERIFY(f.root->choosing_avatar);
+    QVERIFY(f.root->avatar_choice->choosing_avatar);
 
-    f.root->age_required = true;
+    f.root->age_gate->required = true;
     f.root->choose_avatar(5);
-    QVERIFY(f.root->choosing_avatar);
-    f.root->age_required = false;
+    QVERIFY(f.root->avatar_choice->choosing_avatar);
+    f.root->age_gate->required = false;
     f.root->choose_avatar(5);
-    QVERIFY(!f.root->choosing_avatar);
-    QCOMPARE(f.root->profile->avatar, 5);
+    QVERIFY(!f.root->avatar_choice->choosing_avatar);
+    QCOMPARE(f.profile().avatar, 5);
     QCOMPARE(f.saved_avatar(), 5);
 }
 
@@ -338,7 +338,7 @@ void TestAvatarPicker::a_choice_outside_the_band_keeps_the_picker_open()
 void TestAvatarPicker::the_settings_tab_opens_the_picker_and_shows_the_new_title()
 {
     RootFixture f;
-    f.root->profile->avatar = 0;
+    f.profile().avatar = 0;
     QVERIFY(f.root->show_tab(u"profile"_qs));
     QPushButton *change = nullptr;
     for (QPushButton *b : f.root->panel->findChildren<QPushButton *>())
@@ -347,12 +347,12 @@ void TestAvatarPicker::the_settings_tab_opens_the_picker_and_shows_the_new_title
     QVERIFY(change);
     change->click();
     f.settle();
-    QVERIFY(f.root->choosing_avatar);
+    QVERIFY(f.root->avatar_choice->choosing_avatar);
     QVERIFY(f.shows(u"Cancelar"_qs));
     QTest::keyClick(&f.stage, Qt::Key_Left);
     QTest::keyClick(&f.stage, Qt::Key_Return);
     f.settle();
-    QCOMPARE(f.root->profile->avatar, 18);
+    QCOMPARE(f.profile().avatar, 18);
     QCOMPARE(f.root->active_tab, u"profile"_qs);
     QVERIFY(f.shows(Avatars::title(18, u"es"_qs)));
     QVERIFY(!f.shows(Avatars::title(0, u"es"_qs)));
@@ -370,8 +370,8 @@ void TestAvatarPicker::a_failed_service_save_keeps_the_local_choice()
     f.root->choose_avatar(8);
     f.settle();
     QCOMPARE(sent.value(u"avatar").toInt(), 8);
-    QVERIFY(!f.root->choosing_avatar);
-    QCOMPARE(f.root->profile->avatar, 8);
+    QVERIFY(!f.root->avatar_choice->choosing_avatar);
+    QCOMPARE(f.profile().avatar, 8);
     QCOMPARE(f.saved_avatar(), 8);
     QCOMPARE(f.root->toast_text(), u"No se ha podido guardar tu avatar. Elígelo de nuevo en Ajustes."_qs);
     QCOMPARE(f.root->active_tab, u"lobby"_qs);

@@ -72,21 +72,21 @@ void TestConversation::wrong_then_right_earns_nothing_and_plays_the_reply()
     QCOMPARE(f.root->town->interior, u"market"_qs);
 
     f.root->_submit(wrong(u"market"_qs, 0));
-    QVERIFY(!f.root->answered);
-    QVERIFY(f.root->feedback->text().startsWith(u"Vamos a intentarlo de nuevo. "_qs));
+    QVERIFY(!f.root->conversation->answered);
+    QVERIFY(f.root->conversation->feedback->text().startsWith(u"Vamos a intentarlo de nuevo. "_qs));
     f.root->_submit(correct(u"market"_qs, 0));
     f.settle();
-    QVERIFY(f.root->answered);
-    QCOMPARE(f.root->events_sent.size(), 2);
-    QCOMPARE(f.root->events_sent.at(1).toObject().value(u"body").toObject().value(u"question").toString(), u"market:0"_qs);
-    QCOMPARE(f.root->profile->points(), 0);
+    QVERIFY(f.root->conversation->answered);
+    QCOMPARE(f.root->session->events().size(), 2);
+    QCOMPARE(f.root->session->events().at(1).toObject().value(u"body").toObject().value(u"question").toString(), u"market:0"_qs);
+    QCOMPARE(f.profile().points(), 0);
     QVERIFY(f.root->toast_text().startsWith(u"¡Correcto! Ya has usado"_qs));
     // The player's answer, then the keeper's reply.
     const QStringList queued = QStringList{f.root->voice->last_path()} + f.root->voice->queue();
     QVERIFY2(queued.join(u' ').contains(u"market_0_answer_female.mp3"_qs), qPrintable(queued.join(u' ')));
     QVERIFY(queued.join(u' ').contains(u"market_0_reply.mp3"_qs));
-    QVERIFY(f.root->next_button && f.root->next_button->isEnabled());
-    QCOMPARE(f.root->profile->steps.value(u"market"_qs), 1);
+    QVERIFY(f.root->conversation->next_button && f.root->conversation->next_button->isEnabled());
+    QCOMPARE(f.profile().steps.value(u"market"_qs), 1);
 }
 
 void TestConversation::blank_answer_asks_again_and_sends_nothing()
@@ -95,9 +95,9 @@ void TestConversation::blank_answer_asks_again_and_sends_nothing()
     f.root->_open_venue(u"cafe"_qs);
     f.settle();
     f.root->_submit(u"   "_qs);
-    QCOMPARE(f.root->events_sent.size(), 0);
-    QCOMPARE(f.root->feedback->text(), u"Elige una respuesta o escribe una frase corta."_qs);
-    QCOMPARE(f.root->profile->attempts.size(), 0);
+    QCOMPARE(f.root->session->events().size(), 0);
+    QCOMPARE(f.root->conversation->feedback->text(), u"Elige una respuesta o escribe una frase corta."_qs);
+    QCOMPARE(f.profile().attempts.size(), 0);
 }
 
 void TestConversation::typed_answer_ignores_case_and_final_mark()
@@ -109,17 +109,17 @@ void TestConversation::typed_answer_ignores_case_and_final_mark()
     QVERIFY(type);
     type->click();
     f.settle();
-    QVERIFY(f.root->typed_mode && f.root->answer_field);
+    QVERIFY(f.root->conversation->typed_mode && f.root->conversation->answer_field);
     QString typed = correct(u"market"_qs, 0).toUpper();
     typed.chop(1); // the final full stop
-    f.root->answer_field->setText(typed);
-    emit f.root->answer_field->returnPressed();
+    f.root->conversation->answer_field->setText(typed);
+    emit f.root->conversation->answer_field->returnPressed();
     f.settle();
-    QVERIFY(f.root->answered);
-    QCOMPARE(f.root->profile->points(), 10);
+    QVERIFY(f.root->conversation->answered);
+    QCOMPARE(f.profile().points(), 10);
     // The answered view shows the exact correct sentence, not what was typed.
     QVERIFY(f.shows(correct(u"market"_qs, 0)));
-    QCOMPARE(f.root->events_sent.at(0).toObject().value(u"body").toObject().value(u"answer").toString(), typed);
+    QCOMPARE(f.root->session->events().at(0).toObject().value(u"body").toObject().value(u"answer").toString(), typed);
 }
 
 void TestConversation::digit_in_the_answer_field_is_typed_not_submitted()
@@ -127,18 +127,18 @@ void TestConversation::digit_in_the_answer_field_is_typed_not_submitted()
     RootFixture f;
     f.root->_open_venue(u"market"_qs);
     f.settle();
-    f.root->typed_mode = true;
+    f.root->conversation->typed_mode = true;
     f.root->render_side();
     f.settle();
-    QVERIFY(f.root->answer_field);
+    QVERIFY(f.root->conversation->answer_field);
     f.stage.activateWindow();
-    f.root->answer_field->setFocus();
+    f.root->conversation->answer_field->setFocus();
     f.settle();
     press_key(f.stage, Qt::Key_2, u"2"_qs);
     f.settle();
-    QCOMPARE(f.root->answer_field->text(), u"2"_qs);
-    QCOMPARE(f.root->events_sent.size(), 0);
-    QVERIFY(!f.root->answered);
+    QCOMPARE(f.root->conversation->answer_field->text(), u"2"_qs);
+    QCOMPARE(f.root->session->events().size(), 0);
+    QVERIFY(!f.root->conversation->answered);
 }
 
 void TestConversation::answer_keys_take_the_main_row_only()
@@ -149,11 +149,11 @@ void TestConversation::answer_keys_take_the_main_row_only()
     const int index = lesson(u"salon"_qs, 0).value(u"correct").toInt();
     const Qt::Key keys[] = {Qt::Key_1, Qt::Key_2, Qt::Key_3};
     press_key(f.stage, keys[index], QString::number(index + 1), Qt::KeypadModifier);
-    QCOMPARE(f.root->events_sent.size(), 0);
+    QCOMPARE(f.root->session->events().size(), 0);
     press_key(f.stage, keys[index], QString::number(index + 1));
     f.settle();
-    QVERIFY(f.root->answered);
-    QCOMPARE(f.root->events_sent.size(), 1);
+    QVERIFY(f.root->conversation->answered);
+    QCOMPARE(f.root->session->events().size(), 1);
 }
 
 void TestConversation::leaving_and_returning_resumes_at_the_next_step()
@@ -170,8 +170,8 @@ void TestConversation::leaving_and_returning_resumes_at_the_next_step()
     f.restart();
     f.root->_open_venue(u"market"_qs);
     f.settle();
-    QCOMPARE(f.root->stage, 2);
-    QVERIFY(!f.root->answered);
+    QCOMPARE(f.root->conversation->stage, 2);
+    QVERIFY(!f.root->conversation->answered);
     QVERIFY(f.root->voice->last_path().endsWith(u"market_2_say.mp3"_qs));
 }
 
@@ -184,10 +184,10 @@ void TestConversation::last_step_finishes_at_once_or_after_the_bus_trip()
     QVERIFY(f.shows(u"Subir al autobús"_qs));
     f.root->_next();
     QVERIFY(f.root->town->trip_running());
-    QVERIFY(!f.root->profile->completed.contains(u"bus"_qs));
+    QVERIFY(!f.profile().completed.contains(u"bus"_qs));
     f.step(7.0);
     QVERIFY(!f.root->town->trip_running());
-    QVERIFY(f.root->profile->completed.contains(u"bus"_qs));
+    QVERIFY(f.profile().completed.contains(u"bus"_qs));
     QCOMPARE(f.root->active_tab, u"quests"_qs);
 
     Content::chapter = 2;
@@ -197,7 +197,7 @@ void TestConversation::last_step_finishes_at_once_or_after_the_bus_trip()
     answer_all(f, u"station"_qs);
     QVERIFY(f.shows(u"Completar misión"_qs));
     f.root->_next();
-    QVERIFY(f.root->profile->completed.contains(u"station"_qs));
+    QVERIFY(f.profile().completed.contains(u"station"_qs));
     QCOMPARE(f.root->active_tab, u"quests"_qs);
     QCOMPARE(f.root->toast_text(), u"¡Misión completada! Explora otra tienda."_qs);
     Content::chapter = 1;
@@ -217,9 +217,9 @@ void TestConversation::same_glossary_word_twice_is_learned_once()
         f.root->learn(word);
         QCOMPARE(f.root->toast_text(), word + u"  →  "_qs + meaning);
     }
-    QCOMPARE(f.root->profile->learned.count(word), 1);
+    QCOMPARE(f.profile().learned.count(word), 1);
     f.root->learn(u"not-a-glossary-word"_qs);
-    QCOMPARE(f.root->profile->learned.size(), 1);
+    QCOMPARE(f.profile().learned.size(), 1);
 }
 
 void TestConversation::finished_venue_replays_as_practice()
@@ -229,19 +229,19 @@ void TestConversation::finished_venue_replays_as_practice()
     f.settle();
     answer_all(f, u"cafe"_qs);
     f.root->_next();
-    QVERIFY(f.root->profile->completed.contains(u"cafe"_qs));
-    const qint64 points = f.root->profile->points();
+    QVERIFY(f.profile().completed.contains(u"cafe"_qs));
+    const qint64 points = f.profile().points();
 
     f.root->_open_venue(u"cafe"_qs);
     f.settle();
-    QCOMPARE(f.root->stage, 0);
+    QCOMPARE(f.root->conversation->stage, 0);
     for (int step = 0; step < 3; ++step) {
         QVERIFY(f.shows(u"Ya completada: práctica sin puntos"_qs));
         f.root->_submit(correct(u"cafe"_qs, step));
         f.root->_next();
         f.settle();
     }
-    QCOMPARE(f.root->profile->points(), points);
+    QCOMPARE(f.profile().points(), points);
     QCOMPARE(f.root->toast_text(), u"¡Misión completada! Explora otra tienda."_qs);
 }
 
@@ -250,13 +250,13 @@ void TestConversation::bubbles_point_at_the_speakers()
     RootFixture f;
     f.root->_open_venue(u"market"_qs);
     f.settle();
-    QVERIFY(f.root->npc_bubble && f.root->player_bubble);
-    const QPointF npc_at = f.root->npc_bubble->graphicsProxyWidget()->pos();
-    const QPointF me_at = f.root->player_bubble->graphicsProxyWidget()->pos();
+    QVERIFY(f.root->conversation->npc_bubble && f.root->conversation->player_bubble);
+    const QPointF npc_at = f.root->conversation->npc_bubble->graphicsProxyWidget()->pos();
+    const QPointF me_at = f.root->conversation->player_bubble->graphicsProxyWidget()->pos();
     QCOMPARE(npc_at, QPointF(1050, 155));
     QCOMPARE(me_at, QPointF(125, 350));
-    QCOMPARE(npc_at + f.root->npc_bubble->tip(), f.root->town->npc_head(u"market"_qs));
-    QCOMPARE(me_at + f.root->player_bubble->tip(), f.root->town->player_head());
+    QCOMPARE(npc_at + f.root->conversation->npc_bubble->tip(), f.root->town->npc_head(u"market"_qs));
+    QCOMPARE(me_at + f.root->conversation->player_bubble->tip(), f.root->town->player_head());
 }
 
 QTEST_MAIN(TestConversation)

@@ -38,9 +38,9 @@ void walk_out(RootFixture &f, double limit = 40.0)
 void TestDiscoveryScreen::list_shows_this_chapter_and_no_button_once_finished()
 {
     RootFixture f;
-    f.root->profile->discovery[u"apples"_qs] = 1;
-    f.root->profile->discovery[u"cake"_qs] = 3;
-    f.root->profile->discovery_rewards << u"cake"_qs;
+    f.profile().discovery[u"apples"_qs] = 1;
+    f.profile().discovery[u"cake"_qs] = 3;
+    f.profile().discovery_rewards << u"cake"_qs;
     QVERIFY(f.root->show_tab(u"tasks"_qs));
     f.settle();
     QVERIFY(f.shows(u"★ Misiones de descubrimiento · Puntos extra"_qs));
@@ -72,13 +72,13 @@ void TestDiscoveryScreen::walk_arrives_at_the_quest_screen()
     go->click(); // "apples", the first quest of the table in chapter 1
     f.settle();
     QCOMPARE(f.root->active_tab, u"quests"_qs);
-    QCOMPARE(f.root->pending_discovery, u"apples"_qs);
+    QCOMPARE(f.root->discovery->pending_discovery, u"apples"_qs);
     QVERIFY(!f.root->town->route.isEmpty());
     walk_out(f);
     QCOMPARE(f.root->active_tab, u"discovery"_qs);
-    QCOMPARE(f.root->discovery_id, u"apples"_qs);
+    QCOMPARE(f.root->discovery->discovery_id, u"apples"_qs);
     QCOMPARE(f.root->current_venue, u"salon"_qs);
-    QVERIFY(f.root->pending_discovery.isEmpty());
+    QVERIFY(f.root->discovery->pending_discovery.isEmpty());
     QVERIFY(f.root->voice->last_path().endsWith(u"discovery_apples_offer.mp3"_qs));
 }
 
@@ -89,12 +89,12 @@ void TestDiscoveryScreen::arrival_after_the_quest_moved_opens_the_conversation()
     RootFixture f;
     f.root->walk_discovery(u"apples"_qs);
     f.settle();
-    QCOMPARE(f.root->pending_discovery, u"apples"_qs);
-    f.root->profile->discovery[u"apples"_qs] = 1; // now it takes place at the market
+    QCOMPARE(f.root->discovery->pending_discovery, u"apples"_qs);
+    f.profile().discovery[u"apples"_qs] = 1; // now it takes place at the market
     walk_out(f);
     QCOMPARE(f.root->active_tab, u"conversation"_qs);
     QCOMPARE(f.root->current_venue, u"salon"_qs);
-    QVERIFY(f.root->pending_discovery.isEmpty());
+    QVERIFY(f.root->discovery->pending_discovery.isEmpty());
 }
 
 // Catches a walk started towards a venue of another chapter.
@@ -105,7 +105,7 @@ void TestDiscoveryScreen::walk_outside_the_chapter_does_nothing()
     f.root->walk_discovery(u"rolls"_qs); // given at the chapter-2 florist
     f.settle();
     QCOMPARE(f.root->active_tab, u"tasks"_qs);
-    QVERIFY(f.root->pending_discovery.isEmpty());
+    QVERIFY(f.root->discovery->pending_discovery.isEmpty());
     QVERIFY(f.root->town->route.isEmpty());
 }
 
@@ -116,21 +116,21 @@ void TestDiscoveryScreen::keeper_bubble_offers_the_quests_of_the_venue()
     RootFixture f;
     f.root->_open_venue(u"market"_qs); // gives "cake"; "apples" is found here once accepted
     f.settle();
-    QCOMPARE(f.root->open_discoveries_at(u"market"_qs), QStringList{u"cake"_qs});
+    QCOMPARE(f.root->discovery->open_discoveries_at(u"market"_qs), QStringList{u"cake"_qs});
     QAbstractButton *quest = button_with(f.stage, u"★ Misión de descubrimiento · +15 puntos"_qs, true);
     QVERIFY(quest);
     quest->click();
     f.settle();
     QCOMPARE(f.root->active_tab, u"discovery"_qs);
-    QCOMPARE(f.root->discovery_id, u"cake"_qs);
+    QCOMPARE(f.root->discovery->discovery_id, u"cake"_qs);
     QCOMPARE(f.root->current_venue, u"market"_qs);
 
-    f.root->profile->discovery[u"cake"_qs] = 3;
-    f.root->profile->discovery_rewards << u"cake"_qs;
-    f.root->profile->discovery[u"apples"_qs] = 1;
+    f.profile().discovery[u"cake"_qs] = 3;
+    f.profile().discovery_rewards << u"cake"_qs;
+    f.profile().discovery[u"apples"_qs] = 1;
     f.root->_open_venue(u"market"_qs);
     f.settle();
-    QCOMPARE(f.root->open_discoveries_at(u"market"_qs), QStringList{u"apples"_qs});
+    QCOMPARE(f.root->discovery->open_discoveries_at(u"market"_qs), QStringList{u"apples"_qs});
 }
 
 namespace {
@@ -138,7 +138,7 @@ namespace {
 QStringList quest_events(const MainV2 &root)
 {
     QStringList out;
-    for (const QJsonValue &e : root.events_sent)
+    for (const QJsonValue &e : root.session->events())
         if (e[u"event"].toString() == u"quest_event")
             out << e[u"body"][u"quest"].toString() + u':' + e[u"body"][u"event"].toString();
     return out;
@@ -155,47 +155,47 @@ void TestDiscoveryScreen::delivery_is_picked_up_at_the_target_and_handed_in_at_t
     f.settle();
     QVERIFY(f.shows(u"¡Una nueva misión en el barrio!"_qs));
     QVERIFY(f.shows(u"Recompensa del descubrimiento: +15 puntos"_qs));
-    f.root->discovery_buttons.value(u"accept"_qs)->click();
+    f.root->discovery->discovery_buttons.value(u"accept"_qs)->click();
     f.settle();
-    QCOMPARE(f.root->profile->discovery_state(u"apples"_qs), 1);
+    QCOMPARE(f.profile().discovery_state(u"apples"_qs), 1);
     QVERIFY(f.root->voice->last_path().endsWith(u"discovery_accept_answer_female.mp3"_qs));
-    QVERIFY(f.root->discovery_buttons.contains(u"walk"_qs)); // the market is the next stop
+    QVERIFY(f.root->discovery->discovery_buttons.contains(u"walk"_qs)); // the market is the next stop
 
     f.root->open_discovery(u"apples"_qs, u"market"_qs);
     f.settle();
-    QCOMPARE(f.root->discovery_buttons.keys(), (QStringList{u"bread"_qs, u"green_apples"_qs, u"red_apples"_qs}));
-    QCOMPARE(f.root->discovery_buttons.value(u"red_apples"_qs)->geometry().size(), QSize(90, 65));
-    f.root->discovery_buttons.value(u"green_apples"_qs)->click();
+    QCOMPARE(f.root->discovery->discovery_buttons.keys(), (QStringList{u"bread"_qs, u"green_apples"_qs, u"red_apples"_qs}));
+    QCOMPARE(f.root->discovery->discovery_buttons.value(u"red_apples"_qs)->geometry().size(), QSize(90, 65));
+    f.root->discovery->discovery_buttons.value(u"green_apples"_qs)->click();
     f.settle();
-    QVERIFY(f.root->discovery_feedback->text().startsWith(u"Esa es otra opción."_qs));
-    QVERIFY(f.root->discovery_feedback->styleSheet().contains(u"#ff6b6b"_qs));
-    QCOMPARE(f.root->profile->discovery_state(u"apples"_qs), 1);
+    QVERIFY(f.root->discovery->discovery_feedback->text().startsWith(u"Esa es otra opción."_qs));
+    QVERIFY(f.root->discovery->discovery_feedback->styleSheet().contains(u"#ff6b6b"_qs));
+    QCOMPARE(f.profile().discovery_state(u"apples"_qs), 1);
     QCOMPARE(quest_events(*f.root), QStringList{u"apples:accept"_qs});
 
-    f.root->discovery_buttons.value(u"red_apples"_qs)->click();
+    f.root->discovery->discovery_buttons.value(u"red_apples"_qs)->click();
     f.settle();
-    QCOMPARE(f.root->profile->discovery_state(u"apples"_qs), 2);
+    QCOMPARE(f.profile().discovery_state(u"apples"_qs), 2);
     QVERIFY(f.shows(u"El objeto solicitado está en tu bolsa."_qs));
-    f.root->finish_discovery(u"apples"_qs); // still at the market
-    QCOMPARE(f.root->profile->discovery_state(u"apples"_qs), 2);
+    f.root->discovery->finish_discovery(u"apples"_qs); // still at the market
+    QCOMPARE(f.profile().discovery_state(u"apples"_qs), 2);
 
     f.root->open_discovery(u"apples"_qs, u"salon"_qs);
     f.settle();
-    f.root->discovery_buttons.value(u"deliver"_qs)->click();
+    f.root->discovery->discovery_buttons.value(u"deliver"_qs)->click();
     f.settle();
-    QCOMPARE(f.root->profile->discovery_state(u"apples"_qs), 3);
-    QCOMPARE(f.root->profile->points(), 15);
+    QCOMPARE(f.profile().discovery_state(u"apples"_qs), 3);
+    QCOMPARE(f.profile().points(), 15);
     QCOMPARE(quest_events(*f.root), (QStringList{u"apples:accept"_qs, u"apples:inspect"_qs, u"apples:deliver"_qs}));
     QCOMPARE(f.root->toast_text(), u"¡Descubrimiento completado! +15 puntos"_qs);
     f.restart();
-    QCOMPARE(f.root->profile->discovery_state(u"apples"_qs), 3); // saved
+    QCOMPARE(f.profile().discovery_state(u"apples"_qs), 3); // saved
 }
 
 // Catches a ride that runs the bus stop's own lesson ending, or a reward given before the ride ends.
 void TestDiscoveryScreen::park_route_finishes_when_the_ride_ends()
 {
     RootFixture f;
-    f.root->profile->discovery[u"park"_qs] = 1;
+    f.profile().discovery[u"park"_qs] = 1;
     f.root->open_discovery(u"park"_qs, u"bus"_qs);
     f.settle();
     QAbstractButton *route = button_with(f.stage, u"12 · Çınar Parkı\nÁrboles, flores y un lago"_qs, true);
@@ -203,14 +203,14 @@ void TestDiscoveryScreen::park_route_finishes_when_the_ride_ends()
     route->click();
     f.settle();
     QVERIFY(f.root->town->trip_running());
-    QCOMPARE(f.root->profile->discovery_state(u"park"_qs), 2);
-    QCOMPARE(f.root->profile->points(), 0);
+    QCOMPARE(f.profile().discovery_state(u"park"_qs), 2);
+    QCOMPARE(f.profile().points(), 0);
     f.step(7.0);
     QVERIFY(!f.root->town->trip_running());
-    QVERIFY(!f.root->discovery_trip);
-    QCOMPARE(f.root->profile->discovery_state(u"park"_qs), 3);
-    QCOMPARE(f.root->profile->points(), 20);
-    QVERIFY(!f.root->profile->completed.contains(u"bus"_qs));
+    QVERIFY(!f.root->discovery->discovery_trip);
+    QCOMPARE(f.profile().discovery_state(u"park"_qs), 3);
+    QCOMPARE(f.profile().points(), 20);
+    QVERIFY(!f.profile().completed.contains(u"bus"_qs));
     QCOMPARE(quest_events(*f.root), (QStringList{u"park:inspect"_qs, u"park:arrive"_qs}));
     QCOMPARE(f.root->toast_text(), u"¡Ruta al parque completada! +20 puntos de descubrimiento."_qs);
 }
@@ -220,19 +220,19 @@ void TestDiscoveryScreen::park_route_finishes_when_the_ride_ends()
 void TestDiscoveryScreen::finished_quest_shows_its_closing_line()
 {
     RootFixture f;
-    f.root->profile->discovery[u"cake"_qs] = 3;
-    f.root->profile->discovery_rewards << u"cake"_qs;
+    f.profile().discovery[u"cake"_qs] = 3;
+    f.profile().discovery_rewards << u"cake"_qs;
     f.root->open_discovery(u"cake"_qs, u"cafe"_qs);
     f.settle();
     QVERIFY(f.shows(Discovery::task(u"cake"_qs).value(u"reply").toString()));
     QVERIFY(f.root->voice->last_path().endsWith(u"discovery_cake_reply.mp3"_qs));
-    QCOMPARE(f.root->discovery_buttons.keys(), QStringList{u"more"_qs});
+    QCOMPARE(f.root->discovery->discovery_buttons.keys(), QStringList{u"more"_qs});
     button_with(f.stage, u"Más descubrimientos →"_qs)->click();
     f.settle();
     QCOMPARE(f.root->active_tab, u"tasks"_qs);
     // The quest screen's panel and back button leave with it.
     QVERIFY(!f.shows(u"✓ Descubrimiento completado."_qs));
-    QVERIFY(f.root->discovery_buttons.isEmpty());
+    QVERIFY(f.root->discovery->discovery_buttons.isEmpty());
 }
 
 // Catches a board that shows objects instead of its entries, entries without their course texts,
@@ -242,22 +242,22 @@ void TestDiscoveryScreen::board_entry_finishes_a_one_stage_quest()
     RootFixture f;
     Content::chapter = 2;
     f.root->town->configure_chapter();
-    f.root->profile->discovery[u"museum_platform"_qs] = 1;
+    f.profile().discovery[u"museum_platform"_qs] = 1;
     f.root->open_discovery(u"museum_platform"_qs, u"station"_qs);
     f.settle();
     QVERIFY(f.shows(u"Panel de salidas · Lee la hora y el andén juntos."_qs));
     const QJsonObject board = Discovery::task(u"museum_platform"_qs).value(u"board").toObject();
     for (const QString &entry : DiscoveryTables::board_entries(u"museum_platform"_qs)) {
-        QVERIFY(f.root->discovery_buttons.contains(entry));
-        QCOMPARE(f.root->discovery_buttons.value(entry)->text(), board.value(entry).toString());
+        QVERIFY(f.root->discovery->discovery_buttons.contains(entry));
+        QCOMPARE(f.root->discovery->discovery_buttons.value(entry)->text(), board.value(entry).toString());
     }
-    QCOMPARE(f.root->discovery_buttons.size(), 3);
-    f.root->discovery_buttons.value(u"seaside_1030_3"_qs)->click();
+    QCOMPARE(f.root->discovery->discovery_buttons.size(), 3);
+    f.root->discovery->discovery_buttons.value(u"seaside_1030_3"_qs)->click();
     f.settle();
-    QCOMPARE(f.root->profile->discovery_state(u"museum_platform"_qs), 1);
-    f.root->discovery_buttons.value(u"museum_1030_2"_qs)->click();
+    QCOMPARE(f.profile().discovery_state(u"museum_platform"_qs), 1);
+    f.root->discovery->discovery_buttons.value(u"museum_1030_2"_qs)->click();
     f.settle();
-    QCOMPARE(f.root->profile->discovery_state(u"museum_platform"_qs), 3);
+    QCOMPARE(f.profile().discovery_state(u"museum_platform"_qs), 3);
     QVERIFY(f.shows(u"✓ Descubrimiento completado. Cada recompensa se obtiene una sola vez."_qs));
     QCOMPARE(quest_events(*f.root), QStringList{u"museum_platform:inspect"_qs});
     Content::chapter = 1;

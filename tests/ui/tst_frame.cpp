@@ -1,5 +1,9 @@
 #include "root_fixture.h"
 
+#include "app/screen.h"
+
+#include <QVBoxLayout>
+
 #include <QAbstractButton>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
@@ -15,6 +19,7 @@ private slots:
     void language_switch_rebuilds_the_frame_with_settings_open();
     void tabs_are_refused_while_something_holds_the_screen();
     void brand_line_names_the_district();
+    void every_registered_panel_tab_opens_its_panel();
 };
 
 void TestFrame::text_rule_follows_the_interface_language_data()
@@ -31,7 +36,7 @@ void TestFrame::text_rule_follows_the_interface_language()
     QFETCH(QString, language);
     QFETCH(QString, expected);
     RootFixture f;
-    f.root->profile->language = language;
+    f.profile().language = language;
     QCOMPARE(f.root->t(u"evet"_qs, u"sí"_qs), expected);
 }
 
@@ -53,7 +58,7 @@ void TestFrame::a_rise_counts_up_and_a_fall_jumps()
 {
     RootFixture f;
     QCOMPARE(f.root->shown_points(), 0);
-    QVERIFY(f.root->profile->answer_attempt(u"market"_qs, 0, true));
+    QVERIFY(f.profile().answer_attempt(u"market"_qs, 0, true));
     f.root->refresh_stats();
     QCOMPARE(f.root->shown_points(), 0);
     f.step(0.42);
@@ -63,10 +68,10 @@ void TestFrame::a_rise_counts_up_and_a_fall_jumps()
     QVERIFY(f.root->stats->text().contains(u"10 puntos"_qs));
 
     // A merge that lowers the score shows the new value at once.
-    f.root->profile->attempts.clear();
-    f.root->profile->rewarded.clear();
-    f.root->profile->steps.clear();
-    const qint64 lower = f.root->profile->points();
+    f.profile().attempts.clear();
+    f.profile().rewarded.clear();
+    f.profile().steps.clear();
+    const qint64 lower = f.profile().points();
     QVERIFY(lower < 10);
     f.root->refresh_stats();
     QCOMPARE(f.root->shown_points(), int(lower));
@@ -82,7 +87,7 @@ void TestFrame::language_switch_rebuilds_the_frame_with_settings_open()
     turkish->click();
     f.settle();
     QCOMPARE(f.root->active_tab, u"profile"_qs);
-    QCOMPARE(f.root->profile->language, u"tr"_qs);
+    QCOMPARE(f.profile().language, u"tr"_qs);
     QVERIFY(f.shows(u"Avatar ve tercihler"_qs));
     QVERIFY(f.shows(u"Görevler"_qs));
     QVERIFY(!f.shows(u"Misiones"_qs));
@@ -90,18 +95,18 @@ void TestFrame::language_switch_rebuilds_the_frame_with_settings_open()
 
     // The choice is stored: a restart comes back in Turkish.
     f.restart();
-    QCOMPARE(f.root->profile->language, u"tr"_qs);
+    QCOMPARE(f.profile().language, u"tr"_qs);
 }
 
 void TestFrame::tabs_are_refused_while_something_holds_the_screen()
 {
     RootFixture f;
-    f.root->age_required = true;
+    f.root->age_gate->required = true;
     QVERIFY(!f.root->show_tab(u"tasks"_qs));
-    f.root->age_required = false;
-    f.root->choosing_avatar = true;
+    f.root->age_gate->required = false;
+    f.root->avatar_choice->choosing_avatar = true;
     QVERIFY(!f.root->show_tab(u"profile"_qs));
-    f.root->choosing_avatar = false;
+    f.root->avatar_choice->choosing_avatar = false;
     f.root->login_required = true;
     QVERIFY(!f.root->show_tab(u"words"_qs));
     QVERIFY(f.root->show_tab(u"account"_qs));
@@ -121,6 +126,31 @@ void TestFrame::brand_line_names_the_district()
     f.root->build_ui();
     QVERIFY(f.shows(u"TURCO · TEPE MEYDANI · 5"_qs));
     Content::chapter = 1;
+}
+
+// Would catch a screen whose tabs the frame does not find (an empty panel or a tab drawn by the
+// wrong screen), or a tab that leaves the town unlocked behind its panel.
+void TestFrame::every_registered_panel_tab_opens_its_panel()
+{
+    RootFixture f;
+    QStringList panel_tabs;
+    for (Screen *screen : f.root->screens())
+        for (const QString &tab : screen->tabs())
+            if (!screen->draws_itself(tab))
+                panel_tabs << tab;
+    QVERIFY(panel_tabs.contains(Tab::TASKS) && panel_tabs.contains(Tab::SETTINGS) && panel_tabs.contains(Tab::WORD_GAME));
+    for (const QString &tab : std::as_const(panel_tabs)) {
+        QVERIFY2(f.root->show_tab(tab), qPrintable(tab));
+        f.settle();
+        QCOMPARE(f.root->active_tab, tab);
+        QVERIFY2(f.root->panel && f.root->side, qPrintable(tab));
+        // The back button and at least the screen's own heading or line.
+        QVERIFY2(f.root->side->count() > 2, qPrintable(tab));
+        QVERIFY(f.root->town->locked);
+    }
+    QVERIFY(f.root->show_tab(Tab::TOWN));
+    QVERIFY(!f.shows(u"← Volver al barrio"_qs));
+    QVERIFY(!f.root->town->locked);
 }
 
 QTEST_MAIN(TestFrame)

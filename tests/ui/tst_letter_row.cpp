@@ -1,6 +1,6 @@
 #include "root_fixture.h"
 
-#include "app/theme.h"
+#include "widgets/theme.h"
 #include "widgets/letter_row.h"
 
 #include <QApplication>
@@ -127,7 +127,7 @@ void TestLetterRow::row_fits_the_player_bubble()
     QVERIFY(type);
     type->click();
     f.settle();
-    QLineEdit *field = f.root->answer_field;
+    QLineEdit *field = f.root->conversation->answer_field;
     QVERIFY(field);
     auto *box = qobject_cast<QBoxLayout *>(field->parentWidget()->layout());
     QVERIFY(box);

@@ -2,6 +2,7 @@
 #include "app/qa_probe.h"
 #include "distribution/modules.h"
 #include "fixture_server.h"
+#include "hostile_server.h"
 #include "platform/features.h"
 #include "platform/files.h"
 #include "platform/gui/app_resources.h"
@@ -9,6 +10,7 @@
 #include "test_packs.h"
 
 #include <QAbstractButton>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
@@ -22,6 +24,8 @@ class TestMissingModule : public QObject {
     Q_OBJECT
 
 private slots:
+    // First: a mounted module stays mounted for the rest of the process.
+    void a_dripping_server_ends_the_attempt_at_the_deadline();
     void download_failure_then_success_reloads_into_the_game();
 };
 
@@ -66,7 +70,7 @@ void TestMissingModule::download_failure_then_success_reloads_into_the_game()
     auto root = std::make_unique<MainV2>(&stage, &loop);
     root->start();
     QVERIFY(root->module_missing);
-    QVERIFY(!root->profile);
+    QVERIFY(!root->session);
     QVERIFY(!QFile::exists(dir.filePath(u"save/profile.json"_qs)));
     QVERIFY(QaProbe::visible_texts(&stage).join(u'\n').contains(u"Mantén la carpeta modules junto al juego."_qs));
 
@@ -90,7 +94,54 @@ void TestMissingModule::download_failure_then_success_reloads_into_the_game()
     root = std::make_unique<MainV2>(&stage, &loop);
     root->start();
     QVERIFY(!root->module_missing);
-    QVERIFY(root->profile);
+    QVERIFY(root->session);
+}
+
+// A server that sends one byte now and then never falls silent for long; the attempt must still
+// end at the download deadline (120 s, shortened here through the same setting) with the
+// failure message and the button back, instead of "Descargando…" for ever.
+void TestMissingModule::a_dripping_server_ends_the_attempt_at_the_deadline()
+{
+    QVERIFY(AppResources::mount());
+    QTemporaryDir dir;
+    Paths::set_user_data_dir(dir.filePath(u"userdata"_qs));
+    Modules::set_shipped_dir(dir.filePath(u"no-shipped-copy"_qs));
+    Modules::set_native_dir(dir.filePath(u"no-native-copy"_qs));
+    Features::set_user_args({u"--qa-dir="_qs + dir.filePath(u"save"_qs)});
+    const QString pack = QStringLiteral(KOLVEY_BUILD_DIR "/modules/es-tr.rcc");
+    QFile file(pack);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    HostileServer drip(HostileServer::Mode::drip, file.read(4096));
+    drip.drip_interval_ms = 100;
+    Features::set_service_origin(drip.origin());
+    const QString catalog = dir.filePath(u"catalog.json"_qs);
+    QFile c(catalog);
+    QVERIFY(c.open(QIODevice::WriteOnly));
+    c.write(TestPacks::catalog_for(u"es-tr"_qs, pack, drip.origin() + u"/kolvey/modules/es-tr.rcc"_qs));
+    c.close();
+    Modules::set_catalog_file(catalog);
+    Modules::set_download_deadline_ms(2000);
+
+    Stage stage;
+    Loop loop;
+    auto root = std::make_unique<MainV2>(&stage, &loop);
+    root->start();
+    QVERIFY(root->module_missing);
+    QAbstractButton *download = only_button(stage);
+    QVERIFY(download);
+    QElapsedTimer clock;
+    clock.start();
+    download->click();
+    QTRY_VERIFY(QaProbe::visible_texts(&stage).join(u'\n').contains(u"Descargando módulo de idioma…"_qs));
+    QVERIFY(!download->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(download->isEnabled(), 15000);
+    const qint64 took = clock.elapsed();
+    Modules::set_download_deadline_ms(0);
+    QVERIFY2(took >= 1900, qPrintable(QString::number(took))); // ended by the deadline, not before
+    QVERIFY(drip.bytes_sent() >= 5);                           // and the drip kept the line busy
+    QVERIFY(QaProbe::visible_texts(&stage).join(u'\n').contains(u"No se ha podido descargar el módulo."_qs));
+    QVERIFY(!QFile::exists(Modules::installed_path()));
+    QVERIFY(!QFile::exists(dir.filePath(u"userdata/modules/es-tr.download"_qs)));
 }
 
 QTEST_MAIN(TestMissingModule)

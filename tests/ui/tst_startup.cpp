@@ -1,6 +1,7 @@
 #include "root_fixture.h"
 
 #include <QDir>
+#include <QJsonArray>
 #include <QKeyEvent>
 
 class TestStartup : public QObject {
@@ -12,6 +13,7 @@ private slots:
     void welcome_names_the_first_district_in_any_chapter();
     void escape_returns_to_the_town_and_is_ignored_while_the_gate_holds();
     void a_failed_save_is_announced_and_play_goes_on();
+    void a_replaced_profile_is_followed_by_the_frame_and_the_town();
 };
 
 void TestStartup::save_directory_follows_the_rules_data()
@@ -55,12 +57,12 @@ void TestStartup::save_directory_follows_the_rules()
 void TestStartup::welcome_names_the_first_district_in_any_chapter()
 {
     RootFixture f;
-    f.root->profile->chapter = 6;
-    f.root->profile->chapter2_unlocked = f.root->profile->chapter3_unlocked = true;
-    f.root->profile->chapter4_unlocked = f.root->profile->chapter5_unlocked = f.root->profile->chapter6_unlocked = true;
+    f.profile().chapter = 6;
+    f.profile().chapter2_unlocked = f.profile().chapter3_unlocked = true;
+    f.profile().chapter4_unlocked = f.profile().chapter5_unlocked = f.profile().chapter6_unlocked = true;
     for (const QString &venue : Content::all_ids().mid(0, 20))
-        f.root->profile->completed << venue;
-    QVERIFY(f.root->profile->store());
+        f.profile().completed << venue;
+    QVERIFY(f.profile().store());
     f.restart(false);
     QCOMPARE(Content::chapter, 6);
     QVERIFY(f.root->toast_text().contains(u"Çınar Meydanı"_qs));
@@ -74,7 +76,7 @@ void TestStartup::escape_returns_to_the_town_and_is_ignored_while_the_gate_holds
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QCoreApplication::sendEvent(&f.stage, &press);
     };
-    QVERIFY(f.root->age_required);
+    QVERIFY(f.root->age_gate->required);
     f.root->active_tab = u"profile"_qs;
     escape();
     QCOMPARE(f.root->active_tab, u"profile"_qs);
@@ -88,12 +90,48 @@ void TestStartup::a_failed_save_is_announced_and_play_goes_on()
 {
     RootFixture f;
     // A file where the save folder should be: nothing can be written under it.
-    f.root->profile->path = f.dir.filePath(u"blocker/profile.json"_qs);
+    f.profile().path = f.dir.filePath(u"blocker/profile.json"_qs);
     QFile blocker(f.dir.filePath(u"blocker"_qs));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     QVERIFY(!f.root->persist());
     QCOMPARE(f.root->toast_text(), u"No se ha podido guardar. Tu progreso se conserva durante esta sesión."_qs);
+    // A right answer that cannot be saved counts in memory, and the praise does not hide the notice.
+    f.root->_open_venue(u"market"_qs);
+    f.settle();
+    const QJsonObject lesson = Content::lesson(u"market"_qs, 0);
+    f.root->_submit(lesson.value(u"choices").toArray().at(lesson.value(u"correct").toInt()).toString());
+    QVERIFY(f.root->conversation->answered);
+    QCOMPARE(f.profile().points(), 10);
+    QCOMPARE(f.root->toast_text(), u"No se ha podido guardar. Tu progreso se conserva durante esta sesión."_qs);
+}
+
+// Would catch a sign-in whose new profile the frame or the town does not follow: the old
+// player's venues still ticked in the town, the old score shown, the old district kept, or a
+// save going to the old player's file.
+void TestStartup::a_replaced_profile_is_followed_by_the_frame_and_the_town()
+{
+    RootFixture f;
+    QVERIFY(f.session().finish_venue(u"market"_qs));
+    QCOMPARE(f.root->town->finished_venues, QStringList{u"market"_qs});
+
+    const QString path = f.dir.filePath(u"player/profile.json"_qs);
+    auto other = std::make_unique<Profile>(path);
+    other->language = u"tr"_qs;
+    other->chapter = 2;
+    other->chapter2_unlocked = true;
+    other->completed = {u"bakery"_qs};
+    other->rewarded = {u"bakery:0"_qs, u"bakery:1"_qs};
+    f.session().replace_profile(std::move(other));
+    f.settle();
+
+    QCOMPARE(Content::chapter, 2);
+    QCOMPARE(f.root->active_tab, Tab::TOWN);
+    QCOMPARE(f.root->town->finished_venues, QStringList{u"bakery"_qs});
+    QCOMPARE(f.root->town->language, u"tr"_qs);
+    QCOMPARE(f.root->stats->text(), u"1 / 4 sohbet   ·   20 puan   ·   0 öğrenilen kelime"_qs);
+    QVERIFY(QFile::exists(path));
+    Content::chapter = 1;
 }
 
 QTEST_MAIN(TestStartup)

@@ -28,8 +28,8 @@ int journey_items(Stage &stage)
 void finish(RootFixture &f, int chapter)
 {
     for (const QString &id : Content::chapter_ids(chapter))
-        f.root->profile->finish(id);
-    f.root->profile->unlock_chapter_two();
+        f.profile().finish(id);
+    f.profile().unlock_chapter_two();
 }
 
 // The player at the chapter's stop with the destinations tab open, as the stop's button leaves it.
@@ -43,7 +43,7 @@ void open_destinations(RootFixture &f, const QString &stop)
 
 int saved_chapter(RootFixture &f)
 {
-    Profile stored(f.root->profile->path);
+    Profile stored(f.profile().path);
     stored.restore();
     return stored.chapter;
 }
@@ -80,8 +80,8 @@ void TestTravel::destinations_list_open_and_locked_districts()
 {
     RootFixture f;
     finish(f, 1);
-    f.root->profile->finish(QStringLiteral("garden_stop"));
-    f.root->profile->finish(QStringLiteral("museum"));
+    f.profile().finish(QStringLiteral("garden_stop"));
+    f.profile().finish(QStringLiteral("museum"));
     open_destinations(f, QStringLiteral("bus"));
 
     QVERIFY(f.shows(u"Viajes en autobús entre barrios"_qs));
@@ -155,12 +155,12 @@ void TestTravel::refused_trips_start_nothing()
         QVERIFY(f.root->show_tab(QStringLiteral("destinations")));
     f.root->start_chapter_trip(target);
     f.settle();
-    QVERIFY(!f.root->chapter_travelling);
-    QVERIFY(!f.root->journey);
+    QVERIFY(!f.root->travel->chapter_travelling);
+    QVERIFY(!f.root->travel->journey);
     QCOMPARE(journey_items(f.stage), 0);
     f.step(8.0);
     QCOMPARE(Content::chapter, 1);
-    QCOMPARE(f.root->profile->chapter, 1);
+    QCOMPARE(f.profile().chapter, 1);
 }
 
 // Catches a journey that lets the player act behind it, arrives early or twice, or leaves the
@@ -178,10 +178,10 @@ void TestTravel::bus_trip_holds_the_screen_then_sets_up_the_new_district()
     QVERIFY(go);
     go->click();
     f.settle();
-    QVERIFY(f.root->chapter_travelling);
-    QVERIFY(f.root->journey);
-    QCOMPARE(f.root->journey->destination, 2);
-    QCOMPARE(f.root->journey->language, u"es"_qs);
+    QVERIFY(f.root->travel->chapter_travelling);
+    QVERIFY(f.root->travel->journey);
+    QCOMPARE(f.root->travel->journey->destination, 2);
+    QCOMPARE(f.root->travel->journey->language, u"es"_qs);
     QCOMPARE(journey_items(f.stage), 1);
     QVERIFY(f.root->town->locked);
     QVERIFY(f.root->town->route.isEmpty());
@@ -197,13 +197,13 @@ void TestTravel::bus_trip_holds_the_screen_then_sets_up_the_new_district()
 
     f.step(6.9);
     QCOMPARE(Content::chapter, 1);
-    QVERIFY(f.root->chapter_travelling);
+    QVERIFY(f.root->travel->chapter_travelling);
     f.step(0.2);
     QCOMPARE(Content::chapter, 2);
-    QCOMPARE(f.root->profile->chapter, 2);
+    QCOMPARE(f.profile().chapter, 2);
     QCOMPARE(saved_chapter(f), 2);
-    QVERIFY(!f.root->chapter_travelling);
-    QVERIFY(!f.root->journey);
+    QVERIFY(!f.root->travel->chapter_travelling);
+    QVERIFY(!f.root->travel->journey);
     QCOMPARE(journey_items(f.stage), 0);
     QCOMPARE(f.root->active_tab, u"quests"_qs);
     QVERIFY(!f.root->town->locked);
@@ -245,24 +245,24 @@ void TestTravel::garden_gate_crosses_both_ways()
     f.settle();
 
     f.root->_open_venue(QStringLiteral("garden_gate"));
-    QVERIFY(f.root->chapter_travelling);
+    QVERIFY(f.root->travel->chapter_travelling);
     QVERIFY(f.root->town->locked);
-    QVERIFY(f.root->gate_cover);
+    QVERIFY(f.root->travel->gate_cover);
     QVERIFY(!f.root->show_tab(QStringLiteral("words")));
     f.step(0.2);
     QCOMPARE(Content::chapter, from);
-    QVERIFY(f.root->gate_cover->opacity() > 0.2 && f.root->gate_cover->opacity() < 0.8);
+    QVERIFY(f.root->travel->gate_cover->opacity() > 0.2 && f.root->travel->gate_cover->opacity() < 0.8);
     f.step(0.25);
     QCOMPARE(Content::chapter, to);
-    QCOMPARE(f.root->profile->chapter, to);
+    QCOMPARE(f.profile().chapter, to);
     QCOMPARE(saved_chapter(f), to);
     QCOMPARE(f.root->town->player, arrival);
     QCOMPARE(f.root->town->facing, QPointF(1, 0));
-    QVERIFY(!f.root->chapter_travelling);
+    QVERIFY(!f.root->travel->chapter_travelling);
     QCOMPARE(f.root->active_tab, u"quests"_qs);
-    QVERIFY(f.root->gate_cover);
+    QVERIFY(f.root->travel->gate_cover);
     f.step(0.5);
-    QVERIFY(!f.root->gate_cover);
+    QVERIFY(!f.root->travel->gate_cover);
     QCOMPARE(f.root->toast_text(), notice);
     QVERIFY(!f.root->town->locked);
 }
@@ -276,8 +276,8 @@ void TestTravel::closed_garden_gate_keeps_the_player_in_the_woods()
     f.root->qa_set_chapter(3);
     f.settle();
     f.root->enter_garden_gate();
-    QVERIFY(!f.root->chapter_travelling);
-    QVERIFY(!f.root->gate_cover);
+    QVERIFY(!f.root->travel->chapter_travelling);
+    QVERIFY(!f.root->travel->gate_cover);
     QVERIFY(f.root->toast_text().startsWith(u"La puerta del jardín está cerrada."_qs));
     f.step(1.0);
     QCOMPARE(Content::chapter, 3);
@@ -292,7 +292,7 @@ void TestTravel::unconfirmed_gate_crossing_keeps_the_chapter()
         finish(f, n);
     f.root->qa_set_chapter(3);
     f.settle();
-    const int kept = f.root->profile->chapter;
+    const int kept = f.profile().chapter;
     QJsonObject asked;
     f.root->profile_save = [&asked](QJsonObject body) -> QCoro::Task<QJsonObject> {
         asked = body;
@@ -302,9 +302,9 @@ void TestTravel::unconfirmed_gate_crossing_keeps_the_chapter()
     f.step(1.0);
     QCOMPARE(asked.value(u"chapter").toInt(), 4);
     QCOMPARE(Content::chapter, 3);
-    QCOMPARE(f.root->profile->chapter, kept);
-    QVERIFY(!f.root->chapter_travelling);
-    QVERIFY(!f.root->gate_cover);
+    QCOMPARE(f.profile().chapter, kept);
+    QVERIFY(!f.root->travel->chapter_travelling);
+    QVERIFY(!f.root->travel->gate_cover);
     QVERIFY(!f.root->town->locked);
     QCOMPARE(f.root->toast_text(), u"No se ha podido verificar el paso por la puerta. Comprueba la conexión y vuelve a intentarlo."_qs);
 }

@@ -10,12 +10,12 @@
 
 namespace {
 
-QString asked(RootFixture &f) { return f.root->current_word.at(0).toString(); }
+QString asked(RootFixture &f) { return f.root->words->current_word.at(0).toString(); }
 
 // A choice button of the game tab other than the asked word's.
 QPushButton *wrong_button(RootFixture &f)
 {
-    for (auto it = f.root->word_buttons.begin(); it != f.root->word_buttons.end(); ++it)
+    for (auto it = f.root->words->word_buttons.begin(); it != f.root->words->word_buttons.end(); ++it)
         if (it.key() != asked(f))
             return it.value();
     return nullptr;
@@ -24,7 +24,7 @@ QPushButton *wrong_button(RootFixture &f)
 QJsonArray events_named(RootFixture &f, const QString &name)
 {
     QJsonArray out;
-    for (const QJsonValue &e : std::as_const(f.root->events_sent))
+    for (const QJsonValue &e : std::as_const(f.root->session->events()))
         if (e.toObject().value(u"event").toString() == name)
             out.append(e);
     return out;
@@ -60,15 +60,15 @@ private slots:
 void TestWords::hub_counts_and_first_word_is_played()
 {
     RootFixture f;
-    learn_all(*f.root->profile); // every word learned, but only levels 1 to 7 are open
+    learn_all(f.profile()); // every word learned, but only levels 1 to 7 are open
     f.root->refresh_stats();
-    const int open = int(WordGame::mastered(*f.root->profile).size());
+    const int open = int(WordGame::mastered(f.profile()).size());
     QVERIFY(open > 0 && open < WordGame::words().size());
     QVERIFY(f.root->stats->text().contains(QStringLiteral("%1 palabras aprendidas").arg(open)));
     f.root->show_tab(u"words"_qs);
     QVERIFY(f.shows(QStringLiteral("Palabras aprendidas · %1 / %2").arg(open).arg(WordGame::words().size())));
 
-    f.root->profile->word_progress.clear();
+    f.profile().word_progress.clear();
     QAbstractButton *start = button_with(f.stage, u"Empezar a practicar palabras"_qs);
     QVERIFY(start);
     start->click();
@@ -76,9 +76,9 @@ void TestWords::hub_counts_and_first_word_is_played()
     QCOMPARE(f.root->active_tab, u"word_game"_qs);
     QCOMPARE(asked(f), WordGame::words().first().word);
     QVERIFY(f.root->voice->last_path().endsWith(u"speech/word_merhaba.mp3"_qs));
-    QCOMPARE(f.root->word_buttons.size(), 3);
-    QVERIFY(f.root->word_buttons.contains(asked(f)));
-    QVERIFY(!f.root->word_meaning->isVisible());
+    QCOMPARE(f.root->words->word_buttons.size(), 3);
+    QVERIFY(f.root->words->word_buttons.contains(asked(f)));
+    QVERIFY(!f.root->words->word_meaning->isVisible());
 }
 
 // Would catch the +5 not paid, the answer not saved, the event missing or sent with the
@@ -88,26 +88,26 @@ void TestWords::first_right_answer_earns_saves_and_moves_on()
     RootFixture f;
     f.root->start_word_game();
     const QString word = asked(f);
-    f.root->word_buttons.value(word)->click();
+    f.root->words->word_buttons.value(word)->click();
     f.settle();
-    QCOMPARE(f.root->profile->points(), Profile::WORD_POINTS);
-    QCOMPARE(f.root->word_feedback->text(), u"¡Correcto! +5 puntos."_qs);
+    QCOMPARE(f.profile().points(), Profile::WORD_POINTS);
+    QCOMPARE(f.root->words->word_feedback->text(), u"¡Correcto! +5 puntos."_qs);
     QVERIFY(f.shows(u"Progreso: 1 / 3"_qs));
-    QCOMPARE(f.root->word_buttons.keys(), QStringList{u"next"_qs});
-    QVERIFY(f.root->word_meaning->isVisibleTo(f.root->panel));
+    QCOMPARE(f.root->words->word_buttons.keys(), QStringList{u"next"_qs});
+    QVERIFY(f.root->words->word_meaning->isVisibleTo(f.root->panel));
     const QJsonArray sent = events_named(f, u"word_answer"_qs);
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent.at(0).toObject().value(u"body").toObject(),
              (QJsonObject{{"word", word}, {"choice", word}, {"hint", false}}));
 
-    f.root->word_buttons.value(u"next"_qs)->click();
+    f.root->words->word_buttons.value(u"next"_qs)->click();
     f.settle();
     QVERIFY(asked(f) != word);
-    QVERIFY(!f.root->word_answered);
+    QVERIFY(!f.root->words->word_answered);
 
     f.restart();
-    QCOMPARE(f.root->profile->word_progress.value(word).correct, 1);
-    QCOMPARE(f.root->profile->word_rewards, QStringList{word});
+    QCOMPARE(f.profile().word_progress.value(word).correct, 1);
+    QCOMPARE(f.profile().word_rewards, QStringList{word});
 }
 
 // Would catch the hint flag lost between the hint press and the answer.
@@ -117,13 +117,13 @@ void TestWords::hint_before_answering_counts_for_nothing()
     f.root->start_word_game();
     const QString word = asked(f);
     button_with(f.stage, u"Mostrar significado en español · Pista"_qs)->click();
-    QVERIFY(f.root->word_hint);
-    QVERIFY(f.root->word_meaning->isVisibleTo(f.root->panel));
-    f.root->word_buttons.value(word)->click();
+    QVERIFY(f.root->words->word_hint);
+    QVERIFY(f.root->words->word_meaning->isVisibleTo(f.root->panel));
+    f.root->words->word_buttons.value(word)->click();
     f.settle();
-    QCOMPARE(f.root->profile->points(), 0);
-    QCOMPARE(f.root->profile->word_progress.value(word).correct, 0);
-    QCOMPARE(f.root->word_feedback->text(),
+    QCOMPARE(f.profile().points(), 0);
+    QCOMPARE(f.profile().word_progress.value(word).correct, 0);
+    QCOMPARE(f.root->words->word_feedback->text(),
              u"¡Correcto! Has usado la pista del significado; no ganas puntos ni avanzas en el aprendizaje."_qs);
     QCOMPARE(events_named(f, u"word_answer"_qs).at(0).toObject().value(u"body").toObject().value(u"hint"), true);
 }
@@ -133,14 +133,14 @@ void TestWords::wrong_answer_shows_the_meaning_in_the_error_colour()
 {
     RootFixture f;
     f.root->start_word_game();
-    const QString meaning = f.root->current_word.at(1).toString();
+    const QString meaning = f.root->words->current_word.at(1).toString();
     wrong_button(f)->click();
     f.settle();
-    QCOMPARE(f.root->word_feedback->text(),
+    QCOMPARE(f.root->words->word_feedback->text(),
              QStringLiteral("Significado correcto: %1. Esta palabra volverá a aparecer para que practiques.").arg(meaning));
-    QVERIFY(f.root->word_feedback->styleSheet().contains(Theme::css(Theme::ANSWER_ERROR)));
-    QVERIFY(f.root->word_meaning->isVisibleTo(f.root->panel));
-    QCOMPARE(f.root->profile->points(), 0);
+    QVERIFY(f.root->words->word_feedback->styleSheet().contains(Theme::css(Theme::ANSWER_ERROR)));
+    QVERIFY(f.root->words->word_meaning->isVisibleTo(f.root->panel));
+    QCOMPARE(f.profile().points(), 0);
 }
 
 // Would catch a second answer to the same word, or an answer taken while another tab shows.
@@ -150,17 +150,17 @@ void TestWords::presses_after_answering_or_elsewhere_do_nothing()
     f.root->start_word_game();
     const QString word = asked(f);
     f.root->answer_word(word);
-    const qint64 tick = f.root->profile->word_tick;
-    const int sent = int(f.root->events_sent.size());
+    const qint64 tick = f.profile().word_tick;
+    const int sent = int(f.root->session->events().size());
     f.root->answer_word(word);
-    QCOMPARE(f.root->profile->word_tick, tick);
+    QCOMPARE(f.profile().word_tick, tick);
 
     f.root->start_word_game();
     f.root->show_tab(u"words"_qs);
     f.root->answer_word(asked(f));
-    QCOMPARE(f.root->profile->word_tick, tick);
-    QCOMPARE(f.root->events_sent.size(), sent);
-    QCOMPARE(f.root->profile->points(), Profile::WORD_POINTS);
+    QCOMPARE(f.profile().word_tick, tick);
+    QCOMPARE(f.root->session->events().size(), sent);
+    QCOMPARE(f.profile().points(), Profile::WORD_POINTS);
 }
 
 void TestWords::no_word_left_data()
@@ -179,12 +179,12 @@ void TestWords::no_word_left()
     QFETCH(QString, heading);
     RootFixture f;
     for (int n : chapters)
-        f.root->profile->set_unlocked(n);
-    learn_all(*f.root->profile);
+        f.profile().set_unlocked(n);
+    learn_all(f.profile());
     f.root->start_word_game();
-    QVERIFY(f.root->current_word.isEmpty());
+    QVERIFY(f.root->words->current_word.isEmpty());
     QVERIFY(f.shows(heading));
-    QVERIFY(f.root->word_buttons.isEmpty());
+    QVERIFY(f.root->words->word_buttons.isEmpty());
     QVERIFY(button_with(f.stage, u"Reiniciar práctica"_qs));
     button_with(f.stage, u"Palabras aprendidas"_qs)->click();
     QCOMPARE(f.root->active_tab, u"mastered"_qs);
@@ -195,7 +195,7 @@ void TestWords::long_word_is_set_smaller()
 {
     RootFixture f;
     for (const QString &word : {u"merhaba"_qs, u"çok güzel bir akşam yemeği"_qs}) {
-        f.root->current_word = QJsonArray{word, u"x"_qs, 1};
+        f.root->words->current_word = QJsonArray{word, u"x"_qs, 1};
         f.root->show_tab(u"word_game"_qs);
         auto *shown = f.root->panel->findChild<QLabel *>(u"practice_word"_qs);
         QVERIFY(shown);
@@ -220,16 +220,16 @@ void TestWords::reset_keeps_points_and_asks_again()
     f.settle();
     QCOMPARE(f.root->active_tab, u"word_game"_qs);
     QCOMPARE(asked(f), first);
-    QCOMPARE(f.root->profile->points(), Profile::WORD_POINTS);
+    QCOMPARE(f.profile().points(), Profile::WORD_POINTS);
     QCOMPARE(f.root->toast_text(), u"Práctica reiniciada. Las palabras aprendidas volverán a aparecer; conservas tus puntos."_qs);
     QCOMPARE(events_named(f, u"word_reset"_qs).size(), 1);
     f.root->answer_word(first);
-    QCOMPARE(f.root->word_feedback->text(), u"¡Correcto! Correcto de nuevo · sin puntos extra."_qs);
-    QCOMPARE(f.root->profile->points(), Profile::WORD_POINTS);
+    QCOMPARE(f.root->words->word_feedback->text(), u"¡Correcto! Correcto de nuevo · sin puntos extra."_qs);
+    QCOMPARE(f.profile().points(), Profile::WORD_POINTS);
 
     f.restart();
-    QCOMPARE(f.root->profile->word_progress.value(first).correct, 1);
-    QCOMPARE(f.root->profile->word_tick, 1);
+    QCOMPARE(f.profile().word_progress.value(first).correct, 1);
+    QCOMPARE(f.profile().word_tick, 1);
 }
 
 // Would catch learned words out of course order, listen buttons pointing elsewhere, or the
@@ -239,9 +239,9 @@ void TestWords::learned_words_and_notebook_lists()
     RootFixture f;
     f.root->show_tab(u"mastered"_qs);
     QVERIFY(f.shows(u"Las palabras que aciertes tres veces aparecerán aquí."_qs));
-    f.root->profile->word_progress.insert(u"evet"_qs, WordEntry{3, 0});
-    f.root->profile->word_progress.insert(u"merhaba"_qs, WordEntry{3, 0});
-    f.root->profile->word_progress.insert(u"hayır"_qs, WordEntry{2, 0});
+    f.profile().word_progress.insert(u"evet"_qs, WordEntry{3, 0});
+    f.profile().word_progress.insert(u"merhaba"_qs, WordEntry{3, 0});
+    f.profile().word_progress.insert(u"hayır"_qs, WordEntry{2, 0});
     f.root->show_tab(u"mastered"_qs);
     QVERIFY(f.shows(u"Palabras aprendidas · 2"_qs));
     const QStringList texts = f.texts();
@@ -268,13 +268,13 @@ void TestWords::practice_round_starts_offline()
     RootFixture f;
     f.root->start_word_game();
     f.root->answer_word(asked(f));
-    const int round = f.root->profile->round_number;
+    const int round = f.profile().round_number;
     f.root->start_practice_round();
-    QCOMPARE(f.root->profile->round_number, round + 1);
+    QCOMPARE(f.profile().round_number, round + 1);
     QCOMPARE(f.root->active_tab, u"quests"_qs);
     QCOMPARE(events_named(f, u"begin_round"_qs).size(), 1);
     QVERIFY(f.root->toast_text().startsWith(u"Nueva ronda de práctica iniciada."_qs));
-    QCOMPARE(f.root->profile->points(), Profile::WORD_POINTS);
+    QCOMPARE(f.profile().points(), Profile::WORD_POINTS);
 }
 
 QTEST_MAIN(TestWords)

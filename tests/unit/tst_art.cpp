@@ -8,6 +8,8 @@
 #include "town/town_map.h"
 
 #include <QDirIterator>
+
+#include <algorithm>
 #include <QJsonArray>
 #include <QTest>
 
@@ -28,6 +30,16 @@ private slots:
     void objects_lie_inside_their_picture_and_are_painted();
     void doors_lie_on_the_floor_or_at_the_building_edge_data();
     void doors_lie_on_the_floor_or_at_the_building_edge();
+    void names_and_landmarks_stay_in_view_data();
+    void names_and_landmarks_stay_in_view();
+    void keepers_labels_leave_the_signs_readable_data();
+    void keepers_labels_leave_the_signs_readable();
+    void objects_are_painted_inside_their_rectangles_data();
+    void objects_are_painted_inside_their_rectangles();
+    void standing_spots_indoors_are_clear_of_props_data();
+    void standing_spots_indoors_are_clear_of_props();
+    void keepers_wear_their_work_clothes_in_every_direction_data();
+    void keepers_wear_their_work_clothes_in_every_direction();
     void whole_set_stays_within_budget();
 };
 
@@ -205,6 +217,172 @@ void TestArt::doors_lie_on_the_floor_or_at_the_building_edge()
     QVERIFY2(TownMap::floor(chapter, door) || edge.contains(door), qPrintable(venue));
 }
 
+void TestArt::names_and_landmarks_stay_in_view_data()
+{
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRectF>("rect");
+    const QHash<QString, QList<Placed>> table = layout();
+    QStringList pictures = indoor_venues();
+    for (int n = 1; n <= Content::CHAPTERS; ++n)
+        pictures << Content::background_for(n);
+    for (const QString &picture : pictures) {
+        // Every picture the town shows must have been recorded, or the rows below test nothing.
+        QTest::newRow(qPrintable(picture + u"/(recorded)")) << picture << QString() << QRectF();
+        for (const Placed &it : table.value(picture))
+            if (it.kind == u"sign" || it.kind == u"label" || it.kind == u"landmark")
+                QTest::newRow(qPrintable(picture + u'/' + it.name)) << picture << it.name << it.rect;
+    }
+}
+
+// Catches a name board or a district's landmark cut at the picture's edge (the riverside's
+// station board, the picnic lawn's) or hidden under the frame's cards (the glasshouse's name
+// under the score card, a lighthouse under the menu).
+void TestArt::names_and_landmarks_stay_in_view()
+{
+    QFETCH(QString, picture);
+    QFETCH(QString, name);
+    QFETCH(QRectF, rect);
+    if (name.isEmpty()) {
+        QVERIFY2(layout().contains(picture), qPrintable(picture));
+        const QList<Placed> items = layout().value(picture);
+        QVERIFY2(std::any_of(items.begin(), items.end(), [](const Placed &it) { return it.kind == u"sign"; }), qPrintable(picture));
+        return;
+    }
+    QVERIFY2(QRectF(0, 0, 1600, 900).contains(rect), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height())));
+    for (const QRectF &card : frame_cards())
+        QVERIFY2(!card.intersects(rect), qPrintable(QStringLiteral("under the card at %1,%2").arg(card.x()).arg(card.y())));
+}
+
+void TestArt::keepers_labels_leave_the_signs_readable_data()
+{
+    QTest::addColumn<int>("chapter");
+    for (int n = 1; n <= Content::CHAPTERS; ++n)
+        QTest::newRow(qPrintable(Content::background_for(n))) << n;
+}
+
+// Catches a keeper's "BOT" label drawn over a venue's name (the garden guide's hut, the theatre
+// keeper under the bus stop's board), and the garden gate's label over a name or a signpost. The
+// label is the town's tag 12 px above the keeper's head at the keeper's standing spot; "BOT" is
+// at most 44 px wide at the tag's size, plus the padding. The gate's label hangs 42 px below the
+// gate point; its longest text, "Puerta del jardín →", is at most 150 px wide.
+void TestArt::keepers_labels_leave_the_signs_readable()
+{
+    QFETCH(int, chapter);
+    const QList<Placed> items = layout().value(Content::background_for(chapter));
+    const std::array<QPointF, TownMap::PEOPLE> spots = TownMap::npc_positions(chapter);
+    QList<std::pair<QString, QRectF>> tags;
+    for (int i = 0; i < TownMap::KEEPERS; ++i) {
+        const QPointF feet = spots[i];
+        const double h = TownMap::world_height(feet);
+        tags.append({QStringLiteral("keeper %1").arg(i), QRectF(feet.x() - 32, feet.y() - h - 12 - 25, 64, 27)});
+    }
+    if (TownMap::has_gate(chapter)) {
+        const QPointF at = TownMap::gate_point(chapter) + QPointF(0, 42);
+        tags.append({QStringLiteral("the gate"), QRectF(at.x() - 85, at.y() - 25, 170, 27)});
+    }
+    int names = 0;
+    for (const auto &[who, tag] : std::as_const(tags))
+        for (const Placed &it : items) {
+            if (it.kind != u"sign" && it.kind != u"label")
+                continue;
+            ++names;
+            QVERIFY2(!tag.intersects(it.rect), qPrintable(QStringLiteral("%1 covers %2").arg(who, it.name)));
+        }
+    QVERIFY(names > 0);
+}
+
+void TestArt::objects_are_painted_inside_their_rectangles_data()
+{
+    objects_lie_inside_their_picture_and_are_painted_data();
+}
+
+// Catches an examinable thing that spills past the frame the quest screen puts over it (the
+// frame would then cut it, or point at a neighbour), and one painted without being recorded.
+void TestArt::objects_are_painted_inside_their_rectangles()
+{
+    QFETCH(QString, venue);
+    QFETCH(QString, object);
+    QFETCH(QRect, rect);
+    const QList<Placed> items = layout().value(scene_for(venue));
+    const auto it = std::find_if(items.begin(), items.end(), [&](const Placed &p) { return p.kind == u"object" && p.name == object; });
+    QVERIFY2(it != items.end(), qPrintable(object));
+    // The ink outline is centred on the shapes' edges: half its width may lie outside.
+    const QRectF allowed = QRectF(rect).intersected(QRectF(0, 0, 1600, 900)).adjusted(-2, -2, 2, 2);
+    QVERIFY2(allowed.contains(it->rect), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(it->rect.x()).arg(it->rect.y()).arg(it->rect.width()).arg(it->rect.height())));
+}
+
+void TestArt::standing_spots_indoors_are_clear_of_props_data()
+{
+    QTest::addColumn<QString>("venue");
+    for (const QString &id : indoor_venues())
+        QTest::newRow(qPrintable(id)) << id;
+}
+
+// Catches furniture painted where the keeper or the player stands in a room: the figure would
+// stand in the counter or on a chair. The feet and the legs up to the knee must be clear.
+void TestArt::standing_spots_indoors_are_clear_of_props()
+{
+    QFETCH(QString, venue);
+    const Venue *v = Content::find_venue(venue);
+    QVERIFY(v);
+    const QPointF keeper = TownMap::INDOOR_NPC, player = TownMap::indoor_player(v->chapter, venue);
+    const QRectF spots[] = {{keeper.x() - 55, keeper.y() - 90, 110, 100}, {player.x() - 60, player.y() - 95, 120, 105}};
+    const QList<Placed> items = layout().value(venue);
+    QVERIFY(!items.isEmpty());
+    for (const Placed &it : items)
+        if (it.kind == u"prop")
+            for (const QRectF &spot : spots)
+                QVERIFY2(!spot.intersects(it.rect), qPrintable(QStringLiteral("%1 at %2,%3").arg(it.name).arg(it.rect.x()).arg(it.rect.y())));
+}
+
+void TestArt::keepers_wear_their_work_clothes_in_every_direction_data()
+{
+    QTest::addColumn<QString>("venue");
+    QTest::addColumn<int>("avatar");
+    for (int n = 2; n <= Content::CHAPTERS; ++n) {
+        const QList<const Venue *> venues = TownMap::venues_of(n);
+        for (int i = 0; i < TownMap::KEEPERS && i < venues.size(); ++i)
+            for (int id : TownMap::keeper_avatars(n, i))
+                QTest::newRow(qPrintable(venues[i]->id + u'/' + QString::number(id))) << venues[i]->id << id;
+    }
+}
+
+// Catches a keeper picture missing for one of the avatars a keeper may wear, or whose standing
+// frames do not sit where the avatar's region table puts them (the town takes the frame from
+// that table), or that differs nowhere from the plain avatar (no work clothes painted).
+void TestArt::keepers_wear_their_work_clothes_in_every_direction()
+{
+    QFETCH(QString, venue);
+    QFETCH(int, avatar);
+    const QImage dressed = image(u"characters/" + TownArt::keeper_file(venue, avatar));
+    QVERIFY2(!dressed.isNull(), qPrintable(TownArt::keeper_file(venue, avatar)));
+    const QImage plain = image(QStringLiteral("avatars/") + TownArt::avatar_file(avatar));
+    const QHash<int, QHash<QString, QRect>> table = TownArt::parse_avatar_regions(
+        QJsonDocument(json(QStringLiteral("avatars/regions.json"))).toJson());
+    for (int dir = 0; dir < 4; ++dir) {
+        const QString key = QString::number(dir) + QStringLiteral("_idle");
+        const QRect r = table.value(avatar).value(key);
+        QVERIFY2(!r.isNull() && dressed.rect().contains(r), qPrintable(key));
+        const QImage a = dressed.copy(r), b = plain.copy(r);
+        int opaque = 0, differing = 0, bottom = -1;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb pa = a.pixel(x, y), pb = b.pixel(x, y);
+                if (qAlpha(pa) > 200) {
+                    ++opaque;
+                    bottom = std::max(bottom, y);
+                }
+                differing += qAbs(qRed(pa) - qRed(pb)) + qAbs(qGreen(pa) - qGreen(pb)) + qAbs(qBlue(pa) - qBlue(pb)) > 60;
+            }
+        QVERIFY2(opaque > 3000, qPrintable(key));
+        QVERIFY2(bottom >= a.height() - 12, qPrintable(key)); // standing on the frame's bottom
+        QVERIFY2(differing > 300, qPrintable(key));
+        for (int x = 0; x < a.width(); ++x) // no hat cut off at the top
+            QVERIFY2(qAlpha(a.pixel(x, 0)) == 0 && qAlpha(a.pixel(x, 1)) == 0, qPrintable(key));
+    }
+}
+
 // Catches a change that bloats the set past what the application resources should carry.
 void TestArt::whole_set_stays_within_budget()
 {
@@ -214,7 +392,7 @@ void TestArt::whole_set_stays_within_budget()
         it.next();
         bytes += it.fileInfo().size();
     }
-    QVERIFY2(bytes > 0 && bytes < 40ll * 1024 * 1024, qPrintable(QString::number(bytes)));
+    QVERIFY2(bytes > 0 && bytes < 20ll * 1024 * 1024, qPrintable(QString::number(bytes)));
 }
 
 QTEST_GUILESS_MAIN(TestArt)

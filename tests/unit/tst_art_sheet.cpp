@@ -9,8 +9,12 @@
 
 #include <QDir>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPainter>
+#include <QPainterPath>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace ArtFiles;
 
@@ -19,6 +23,9 @@ class TestArtSheet : public QObject {
 
 private slots:
     void contact_sheet_shows_every_picture();
+    void district_sheets_show_each_street_with_its_people_data();
+    void district_sheets_show_each_street_with_its_people();
+    void interior_sheet_shows_every_room_with_its_keeper();
 };
 
 namespace {
@@ -58,6 +65,47 @@ void stand_people(QPainter &p, int chapter, const QRect &target, const QHash<int
         p.drawEllipse(feet + QPointF(7 * s, 2 * s), 0.2 * h * s, 0.055 * h * s);
         p.drawImage(QRectF(feet.x() - w * s / 2, feet.y() - h * s, w * s, h * s), img, r);
     }
+}
+
+// One figure with its feet at `feet`, `height` tall, drawn as the town draws it: from the
+// keeper's work-clothes picture when there is one, mirrored where the catalog says so.
+void draw_figure(QPainter &p, int id, const QString &keeper_of, const QString &key, QPointF feet, double height,
+                 const QHash<int, QHash<QString, QRect>> &regions)
+{
+    QImage img = image(QStringLiteral("avatars/") + TownArt::avatar_file(id));
+    const QRect r = regions.value(id).value(key);
+    if (!keeper_of.isEmpty()) {
+        const QImage dressed = image(u"characters/" + TownArt::keeper_file(keeper_of, id));
+        if (!dressed.isNull() && dressed.rect().contains(r))
+            img = dressed;
+    }
+    if (img.isNull() || r.isNull())
+        return;
+    if (id >= 20)
+        height *= 0.84;
+    QImage frame = img.copy(r);
+    if (Avatars::mirrored(id, key))
+        frame = frame.mirrored(true, false);
+    const double w = height * r.width() / r.height();
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(20, 18, 10, 64));
+    p.drawEllipse(feet + QPointF(7, 2), 0.2 * height, 0.055 * height);
+    p.drawImage(QRectF(feet.x() - w / 2, feet.y() - height, w, height), frame);
+}
+
+// The town's label box over a head.
+void town_tag(QPainter &p, const QString &text, QPointF at)
+{
+    QFont f;
+    f.setFamilies({QStringLiteral("DejaVu Sans")});
+    f.setPixelSize(15);
+    const double w = QFontMetricsF(f).horizontalAdvance(text);
+    QPainterPath box;
+    box.addRoundedRect(QRectF(at.x() - (w + 20) / 2, at.y() - 25, w + 20, 27), 6, 6);
+    p.fillPath(box, QColor::fromRgbF(0.08f, 0.11f, 0.12f, 0.84f));
+    p.setFont(f);
+    p.setPen(QColor(0xf4, 0xeb, 0xd7));
+    p.drawText(QPointF(at.x() - (w + 20) / 2 + 10, at.y() - 6), text);
 }
 
 } // namespace
@@ -167,6 +215,98 @@ void TestArtSheet::contact_sheet_shows_every_picture()
     const QString out = dir + QStringLiteral("/contact-sheet.png");
     QVERIFY(sheet.save(out));
     qInfo("contact sheet: %s", qPrintable(out));
+}
+
+void TestArtSheet::district_sheets_show_each_street_with_its_people_data()
+{
+    QTest::addColumn<int>("chapter");
+    for (int n = 1; n <= Content::CHAPTERS; ++n)
+        QTest::newRow(qPrintable(Content::background_for(n))) << n;
+}
+
+// One sheet per district at full size: the street with its keepers in their work clothes and
+// the walkers at their starting places, their labels as the town draws them, the frame's cards
+// shaded and the generator's signs and landmarks outlined. Catches a district or a keeper
+// picture that cannot be loaded; the sheet is for review.
+void TestArtSheet::district_sheets_show_each_street_with_its_people()
+{
+    QFETCH(int, chapter);
+    const QString id = Content::background_for(chapter);
+    QImage sheet = image(QStringLiteral("environments/%1.png").arg(id)).convertToFormat(QImage::Format_RGB32);
+    QVERIFY(!sheet.isNull());
+    const QHash<int, QHash<QString, QRect>> regions = TownArt::parse_avatar_regions(
+        QJsonDocument(json(QStringLiteral("avatars/regions.json"))).toJson());
+    QPainter p(&sheet);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.setRenderHint(QPainter::Antialiasing);
+    const std::array<QPointF, TownMap::PEOPLE> places = TownMap::npc_positions(chapter);
+    const QList<const Venue *> venues = TownMap::venues_of(chapter);
+    QList<int> order = {0, 1, 2, 3, 4, 5};
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return places[a].y() < places[b].y(); });
+    for (int i : order) {
+        const bool keeper = i < TownMap::KEEPERS;
+        const int avatar = keeper ? TownMap::keeper_avatars(chapter, i)[0] : (i == 4 ? 24 : 7);
+        const QString venue = keeper && chapter > 1 && i < venues.size() ? venues[i]->id : QString();
+        const double h = TownMap::world_height(places[i]);
+        draw_figure(p, avatar, venue, QStringLiteral("0_idle"), places[i], h, regions);
+        town_tag(p, QStringLiteral("BOT"), places[i] + QPointF(0, -h - 12));
+    }
+    p.setBrush(Qt::NoBrush);
+    for (const Placed &it : layout().value(id)) {
+        p.setPen(QPen(it.kind == u"sign" ? QColor(0xdf, 0xbb, 0x76) : QColor(0x4f, 0x9d, 0x8e), 2, Qt::DashLine));
+        if (it.kind == u"sign" || it.kind == u"landmark")
+            p.drawRect(it.rect);
+    }
+    for (const QRectF &card : frame_cards())
+        p.fillRect(card, QColor(16, 36, 43, 150));
+    p.end();
+    const QString dir = QStringLiteral(KOLVEY_BUILD_DIR) + QStringLiteral("/artefacts");
+    QVERIFY(QDir().mkpath(dir));
+    QVERIFY(sheet.save(dir + QStringLiteral("/district-%1-%2.png").arg(chapter).arg(id)));
+}
+
+// Every room with its keeper (in the trade's clothes) and the player where the town stands
+// them, and the object frames outlined: catches a room or keeper picture that cannot be loaded;
+// the sheet is for review.
+void TestArtSheet::interior_sheet_shows_every_room_with_its_keeper()
+{
+    const QStringList rooms = indoor_venues();
+    constexpr int TW = 800, TH = 450, COLS = 3;
+    const int rows = int((rooms.size() + COLS - 1) / COLS);
+    QImage sheet(COLS * (TW + GAP) + GAP, rows * (TH + LABEL + GAP) + GAP, QImage::Format_RGB32);
+    sheet.fill(QColor(0xf4, 0xeb, 0xd7));
+    const QHash<int, QHash<QString, QRect>> regions = TownArt::parse_avatar_regions(
+        QJsonDocument(json(QStringLiteral("avatars/regions.json"))).toJson());
+    QPainter p(&sheet);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.setRenderHint(QPainter::Antialiasing);
+    for (int i = 0; i < rooms.size(); ++i) {
+        const Venue *v = Content::find_venue(rooms[i]);
+        QVERIFY(v);
+        QImage room = image(QStringLiteral("environments/%1.png").arg(rooms[i])).convertToFormat(QImage::Format_RGB32);
+        QVERIFY2(!room.isNull(), qPrintable(rooms[i]));
+        {
+            QPainter rp(&room);
+            rp.setRenderHint(QPainter::SmoothPixmapTransform);
+            rp.setRenderHint(QPainter::Antialiasing);
+            const int position = std::clamp(v->index, 0, 2);
+            if (v->chapter > 1)
+                draw_figure(rp, TownMap::keeper_avatars(v->chapter, position)[0], v->id, QStringLiteral("2_idle"),
+                            TownMap::INDOOR_NPC, 320, regions);
+            draw_figure(rp, 1, {}, QStringLiteral("3_idle"), TownMap::indoor_player(v->chapter, v->id), 340, regions);
+            rp.setPen(QPen(QColor(0xdf, 0xbb, 0x76), 3));
+            rp.setBrush(Qt::NoBrush);
+            for (const DiscoveryObject &o : DiscoveryTables::objects_for(v->id))
+                rp.drawRect(o.rect);
+        }
+        const int x = GAP + (i % COLS) * (TW + GAP), y = GAP + (i / COLS) * (TH + LABEL + GAP);
+        label(p, QRect(x, y, TW, LABEL), v->name);
+        p.drawImage(QRect(x, y + LABEL, TW, TH), room);
+    }
+    p.end();
+    const QString dir = QStringLiteral(KOLVEY_BUILD_DIR) + QStringLiteral("/artefacts");
+    QVERIFY(QDir().mkpath(dir));
+    QVERIFY(sheet.save(dir + QStringLiteral("/interiors.png")));
 }
 
 QTEST_MAIN(TestArtSheet)

@@ -1,6 +1,7 @@
 #include "course_check.h"
 #include "content/content.h"
 #include "content/speech_lines.h"
+#include "test_packs.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -174,7 +178,9 @@ private slots:
     void correct_choice_typed_on_a_spanish_keyboard_is_accepted_data();
     void correct_choice_typed_on_a_spanish_keyboard_is_accepted();
     void pack_without_a_recording_is_reported();
+    void unreadable_pack_is_reported_data();
     void unreadable_pack_is_reported();
+    void many_lesson_keys_are_each_reported_whole();
 };
 
 // Catches a checker rule that our own course breaks (or a course change that breaks a rule).
@@ -360,18 +366,83 @@ void TestCourseCheck::pack_without_a_recording_is_reported()
     QVERIFY2(messages.first().contains(u"data/chapter8.json: street.shambles[1][1].answer"_qs), qPrintable(messages.first()));
 }
 
+void TestCourseCheck::unreadable_pack_is_reported_data()
+{
+    // A damage: a byte offset into the pack ("tree+N" counts from the tree) and the 32-bit value
+    // written there, or a special file in the pack's place.
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<int>("at");
+    QTest::addColumn<quint32>("value");
+    QTest::newRow("not a pack") << u"text"_qs << 0 << 0u;
+    QTest::newRow("unknown version") << u"header"_qs << 4 << 9u;
+    QTest::newRow("tree offset beyond the end") << u"header"_qs << 8 << 0x40000000u;
+    QTest::newRow("data offset beyond the end") << u"header"_qs << 12 << 0x40000000u;
+    QTest::newRow("names offset beyond the end") << u"header"_qs << 16 << 0x40000000u;
+    QTest::newRow("root with countless children") << u"tree"_qs << 6 << 0x7fffffffu;
+    QTest::newRow("first child far away") << u"tree"_qs << 10 << 0x00ffffffu;
+    QTest::newRow("name of an entry beyond the end") << u"tree"_qs << 22 << 0x7fffffffu;
+    QTest::newRow("cut in half") << u"cut"_qs << 0 << 0u;
+    QTest::newRow("FIFO") << u"fifo"_qs << 0 << 0u;
+    QTest::newRow("link to /dev/zero") << u"zero"_qs << 0 << 0u;
+}
+
+// Catches a pack check that mounts whatever it is given: the resource system trusts a mounted
+// file, so a damaged header or tree crashed the checker instead of being reported.
 void TestCourseCheck::unreadable_pack_is_reported()
 {
+    QFETCH(QString, damage);
+    QFETCH(int, at);
+    QFETCH(quint32, value);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
+    const QString good = TestPacks::build(dir.filePath(u"good"_qs), u"es-tr.rcc"_qs, u"es-tr"_qs, "{\"pair\": \"es-tr\"}");
+    QVERIFY(!good.isEmpty());
+    QFile in(good);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    QByteArray bytes = in.readAll();
     const QString pack = dir.filePath(u"es-tr.rcc"_qs);
-    QFile f(pack);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("not a pack");
-    f.close();
+    if (damage == u"text")
+        bytes = "not a pack";
+    else if (damage == u"header")
+        qToBigEndian<quint32>(value, bytes.data() + at);
+    else if (damage == u"tree")
+        qToBigEndian<quint32>(value, bytes.data() + qFromBigEndian<quint32>(bytes.constData() + 8) + at);
+    else if (damage == u"cut")
+        bytes.truncate(bytes.size() / 2);
+    if (damage == u"fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(pack).constData(), 0600), 0);
+    } else if (damage == u"zero") {
+        QVERIFY(QFile::link(u"/dev/zero"_qs, pack));
+    } else {
+        QFile f(pack);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
     const QStringList messages = CourseCheck::check_pack(QJsonObject(), {}, pack);
     QCOMPARE(messages.size(), 1);
-    QVERIFY(messages.first().contains(u"cannot be read as a resource pack"_qs));
+    QVERIFY2(messages.first().contains(pack + u": (file): damaged resource pack: "_qs), qPrintable(messages.first()));
+}
+
+// Catches a checker that slows down with the square of the lesson keys (a list searched for
+// every key) and messages cut at a NUL or split by a line break inside a key. The time of many
+// keys is measured by the course-check benchmark; here every key must get its message, whole.
+void TestCourseCheck::many_lesson_keys_are_each_reported_whole()
+{
+    QTemporaryDir dir;
+    QVERIFY(copy_course(dir.path()));
+    QJsonObject course = read_course(dir.path());
+    QJsonObject lessons = course.value(u"lessons").toObject();
+    for (int i = 0; i < 20000; ++i)
+        lessons.insert(u"extra%1"_qs.arg(i), QJsonArray());
+    lessons.insert(QStringLiteral("bad") + QChar(0) + QStringLiteral("key"), QJsonArray());
+    lessons.insert(u"two\nlines"_qs, QJsonArray());
+    course.insert(u"lessons"_qs, lessons);
+    const QStringList messages = CourseCheck::check(course, read_chapters(dir.path()));
+    QCOMPARE(messages.filter(u": not a venue of the town"_qs).size(), 20002);
+    QVERIFY(messages.contains(u"course.json: lessons.bad\\u0000key: not a venue of the town"_qs));
+    QVERIFY(messages.contains(u"course.json: lessons.two\\u000alines: not a venue of the town"_qs));
+    for (const QString &message : messages)
+        QVERIFY2(qstrlen(qPrintable(message)) == size_t(message.toLocal8Bit().size()), qPrintable(message));
 }
 
 QTEST_GUILESS_MAIN(TestCourseCheck)

@@ -1,7 +1,9 @@
 #include "fixture_server.h"
+#include "hostile_server.h"
 #include "platform/http_client.h"
 
 #include <QCoroTask>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -19,6 +21,9 @@ private slots:
     void a_silent_server_times_out();
     void download_goes_to_the_file();
     void destroying_the_client_cancels_its_requests();
+    void hostile_replies_are_failures_data();
+    void hostile_replies_are_failures();
+    void the_deadline_stops_a_dripping_server();
 };
 
 void TestHttpClient::answers_come_back_as_results_data()
@@ -131,6 +136,88 @@ void TestHttpClient::destroying_the_client_cancels_its_requests()
     const HttpResult result = QCoro::waitFor(client->send(request));
     QVERIFY(!result.ok);
     QCOMPARE(result.error, u"cancelled"_qs);
+}
+
+Q_DECLARE_METATYPE(HostileServer::Mode)
+
+// Any transfer that did not bring the whole body is a failure, whatever status came first; a
+// download leaves no partial file. Catches a client that trusts the status of a broken reply.
+void TestHttpClient::hostile_replies_are_failures_data()
+{
+    QTest::addColumn<HostileServer::Mode>("mode");
+    QTest::addColumn<bool>("to_file");
+    QTest::addColumn<bool>("size_known");
+    QTest::addColumn<QString>("error"); // "" = any error
+    using M = HostileServer::Mode;
+    for (const bool file : {false, true}) {
+        const char *where = file ? " (download)" : "";
+        QTest::newRow(qPrintable(u"cut at half of its length"_qs + where)) << M::truncated << file << false << QString();
+        QTest::newRow(qPrintable(u"not HTTP"_qs + where)) << M::garbage << file << false << QString();
+        QTest::newRow(qPrintable(u"endless body"_qs + where)) << M::huge << file << false << u"body_limit"_qs;
+        // Qt reads a chunk size that is not a number as the end of the body, and a connection
+        // closed inside a chunk sometimes as its end too: only a caller that knows the size can
+        // tell.
+        QTest::newRow(qPrintable(u"malformed chunks, size known"_qs + where))
+            << M::malformed_chunked << file << true << u"wrong_size"_qs;
+        QTest::newRow(qPrintable(u"cut inside a chunk, size known"_qs + where)) << M::short_chunked << file << true << QString();
+        QTest::newRow(qPrintable(u"cut at half, size known"_qs + where)) << M::truncated << file << true << QString();
+    }
+}
+
+void TestHttpClient::hostile_replies_are_failures()
+{
+    QFETCH(HostileServer::Mode, mode);
+    QFETCH(bool, to_file);
+    QFETCH(bool, size_known);
+    QFETCH(QString, error);
+    HostileServer server(mode, QByteArray(3 << 20, 'p'));
+    QTemporaryDir dir;
+    HttpClient client;
+    HttpRequest request;
+    request.url = QUrl(server.origin() + u"/pack"_qs);
+    request.timeout_ms = 5000;
+    request.body_limit = 4 << 20;
+    if (size_known)
+        request.expected_size = 3 << 20;
+    if (to_file)
+        request.download_to = dir.filePath(u"pack.download"_qs);
+    const HttpResult result = QCoro::waitFor(client.send(request));
+    QVERIFY2(!result.ok, qPrintable(u"status %1, %2 bytes"_qs.arg(result.status).arg(result.body.size())));
+    QVERIFY(!result.error.isEmpty());
+    if (!error.isEmpty())
+        QCOMPARE(result.error, error);
+    QVERIFY(result.body.isEmpty());
+    if (to_file)
+        QVERIFY(!QFile::exists(request.download_to));
+    QVERIFY(server.requests() >= 1); // Qt itself may send a request again after a broken reply
+}
+
+// A server that sends a byte now and then never trips the silence time-out; the deadline ends
+// the exchange all the same, and a redirect from the same kind of server stays an answer.
+void TestHttpClient::the_deadline_stops_a_dripping_server()
+{
+    HostileServer drip(HostileServer::Mode::drip, QByteArray(1000, 'd'));
+    drip.drip_interval_ms = 50;
+    HttpClient client;
+    HttpRequest request;
+    request.url = QUrl(drip.origin() + u"/pack"_qs);
+    request.timeout_ms = 400; // never reached: data keeps coming
+    request.deadline_ms = 1200;
+    QElapsedTimer clock;
+    clock.start();
+    const HttpResult result = QCoro::waitFor(client.send(request));
+    QVERIFY(!result.ok);
+    QCOMPARE(result.error, u"timeout"_qs);
+    // Well past the silence time-out: the deadline, not the silence, ended it.
+    QVERIFY2(clock.elapsed() >= 1000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(drip.bytes_sent() > 5); // the drip really went on past the silence time-out
+
+    HostileServer redirect(HostileServer::Mode::redirect);
+    redirect.location = "http://127.0.0.1:1/elsewhere";
+    request.url = QUrl(redirect.origin() + u"/pack"_qs);
+    const HttpResult moved = QCoro::waitFor(client.send(request));
+    QVERIFY(moved.ok);
+    QCOMPARE(moved.status, 302);
 }
 
 QTEST_GUILESS_MAIN(TestHttpClient)

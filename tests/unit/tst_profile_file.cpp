@@ -3,9 +3,13 @@
 #include "content/content.h"
 #include "profile/profile.h"
 
+#include <QDateTime>
 #include <QJsonDocument>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace ProfileFixtures;
 
@@ -65,6 +69,9 @@ private slots:
     void missing_file_changes_nothing();
     void unusable_file_data();
     void unusable_file();
+    void special_file_in_place_of_the_save_data();
+    void special_file_in_place_of_the_save();
+    void each_unusable_file_is_kept_under_its_own_name();
     void scalar_fields_data();
     void scalar_fields();
     void lists_keep_known_entries_in_order();
@@ -220,6 +227,86 @@ void TestProfileFile::unusable_file()
     Profile back = fresh();
     QVERIFY(back.restore());
     QCOMPARE(back.points(), 10);
+}
+
+void TestProfileFile::special_file_in_place_of_the_save_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO without a writer") << u"fifo"_qs;
+    QTest::newRow("link to /dev/zero") << u"zero"_qs;
+    QTest::newRow("folder") << u"folder"_qs;
+    QTest::newRow("larger than any save") << u"large"_qs;
+}
+
+// Catches a restore that opens a FIFO (waiting for ever for a writer), reads /dev/zero until
+// memory runs out (its size reads as 0), or reads a huge file whole. Each is an unusable file:
+// warning, defaults, and the next store puts a real save file in its place.
+void TestProfileFile::special_file_in_place_of_the_save()
+{
+    QFETCH(QString, kind);
+    QDir().mkpath(QFileInfo(save_path()).absolutePath());
+    const QByteArray name = QFile::encodeName(save_path());
+    if (kind == u"fifo")
+        QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+    else if (kind == u"zero")
+        QVERIFY(QFile::link(u"/dev/zero"_qs, save_path()));
+    else if (kind == u"folder")
+        QVERIFY(QDir().mkpath(save_path()));
+    else
+        QVERIFY(write(save_path(), QByteArray(17 << 20, ' ') + "{\"schema\":1}"));
+
+    Profile p = fresh();
+    QVERIFY(!p.restore());
+    QVERIFY(p.load_warning);
+    QCOMPARE(p.to_json(), fresh().to_json());
+    if (kind == u"folder")
+        return; // a folder is not replaced by a file; the store fails and says so
+    p.answer_attempt(u"market"_qs, 0, true);
+    QVERIFY(p.store());
+    QVERIFY(!QFileInfo::exists(save_path() + u".unreadable"_qs)); // nothing readable to keep
+    Profile back = fresh();
+    QVERIFY(back.restore());
+    QCOMPARE(back.points(), 10);
+}
+
+// Catches a second unusable file (say from a newer version, after a first damaged one) being
+// written over the copy kept before, and a kept set that grows without end.
+void TestProfileFile::each_unusable_file_is_kept_under_its_own_name()
+{
+    const QString kept = save_path() + u".unreadable"_qs;
+    QList<QByteArray> files;
+    for (int n = 0; n < 11; ++n) {
+        files << QByteArray("{\"schema\":") + QByteArray::number(2 + n) + "}";
+        QVERIFY(write(save_path(), files.last()));
+        Profile p = fresh();
+        QVERIFY(!p.restore());
+        QVERIFY(p.store());
+        QVERIFY(p.store()); // a second store of the same profile keeps nothing more
+        // Each kept file ages by the order it came in, so that "the oldest goes" can be seen.
+        const QDir folder(QFileInfo(kept).absolutePath());
+        for (const QString &name : folder.entryList({u"profile.json.unreadable*"_qs})) {
+            QFile f(folder.filePath(name));
+            const int order = int(files.indexOf(read(f.fileName())));
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-100 + order), QFileDevice::FileModificationTime));
+        }
+    }
+    QStringList names = QDir(QFileInfo(kept).absolutePath()).entryList({u"profile.json.unreadable*"_qs});
+    QCOMPARE(names.size(), 8);
+    QSet<QByteArray> contents;
+    for (const QString &name : std::as_const(names))
+        contents << read(QFileInfo(kept).absolutePath() + u'/' + name);
+    // The eight newest are kept; the three oldest made room.
+    for (int n = 0; n < 11; ++n)
+        QCOMPARE(contents.contains(files.at(n)), n >= 3);
+    QCOMPARE(read(kept + u".2"_qs), files.at(9));
+
+    // The same unusable bytes met again are not stored a second time.
+    QVERIFY(write(save_path(), files.last()));
+    Profile again = fresh();
+    QVERIFY(!again.restore());
+    QVERIFY(again.store());
+    QCOMPARE(QDir(QFileInfo(kept).absolutePath()).entryList({u"profile.json.unreadable*"_qs}).size(), 8);
 }
 
 void TestProfileFile::scalar_fields_data()

@@ -7,11 +7,14 @@
 #include "content/avatar_looks.h"
 #include "content/avatars.h"
 #include "town/town_art.h"
+#include "town/town_map.h"
+#include "content/content.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
+#include <QSet>
 
 namespace Jobs {
 
@@ -97,7 +100,169 @@ Figure::Dress keeper_dress(int identity)
     return d;
 }
 
+using D = Figure::Dress;
+
+D apron(QColor c, D::Hat hat = D::Hat::None, QColor hat_color = {})
+{
+    D d;
+    d.apron = true;
+    d.apron_color = c;
+    d.hat = hat;
+    d.hat_color = hat_color;
+    return d;
+}
+
+D uniform(QColor c, QColor trim, D::Hat hat = D::Hat::None, QColor hat_color = {})
+{
+    D d;
+    d.top = D::Top::Uniform;
+    d.top_color = c;
+    d.trim_color = trim;
+    d.hat = hat;
+    d.hat_color = hat_color;
+    d.badge = true;
+    return d;
+}
+
+D over(D::Over kind, QColor c, QColor shirt = {})
+{
+    D d;
+    d.over = kind;
+    d.over_color = c;
+    if (shirt.isValid()) {
+        d.top = D::Top::Shirt;
+        d.top_color = shirt;
+    }
+    return d;
+}
+
+// The work clothes of each venue's keeper in chapters 2 to 8.
+D keeper_dress_for(const QString &venue)
+{
+    const QColor white(0xf4, 0xf0, 0xe8), gold(0xd6, 0xa8, 0x4a);
+    if (venue == u"station" || venue.endsWith(u"_stop"))
+        return uniform(QColor(0x2f, 0x55, 0x9a), gold, D::Hat::PeakCap, QColor(0x2f, 0x55, 0x9a));
+    if (venue == u"bakery" || venue == u"shambles_chocolate") {
+        D d = apron(venue == u"bakery" ? white : QColor(0x78, 0x3f, 0x04), D::Hat::Toque, white);
+        d.top = D::Top::Shirt;
+        d.top_color = venue == u"bakery" ? QColor(0xe9, 0xd4, 0x9a) : white;
+        return d;
+    }
+    if (venue == u"harbour_diner") {
+        D d;
+        d.top = D::Top::Chef;
+        d.top_color = white;
+        d.trim_color = QColor(0x3c, 0x60, 0x88);
+        d.hat = D::Hat::Toque;
+        d.hat_color = white;
+        return d;
+    }
+    if (venue == u"postoffice")
+        return uniform(QColor(0x2a, 0x3a, 0x5e), QColor(0xe6, 0xb4, 0x22), D::Hat::PeakCap, QColor(0x2a, 0x3a, 0x5e));
+    if (venue == u"harbour_office")
+        return uniform(QColor(0x24, 0x34, 0x52), gold, D::Hat::PeakCap, white);
+    if (venue == u"picnic_lawn")
+        return uniform(QColor(0x4f, 0x6a, 0x3a), gold, D::Hat::PeakCap, QColor(0x4f, 0x6a, 0x3a));
+    if (venue == u"florist")
+        return apron(QColor(0x5b, 0x8c, 0x5a));
+    if (venue == u"glasshouse")
+        return apron(QColor(0x8a, 0x6a, 0x4a), D::Hat::SunHat, QColor(0xe9, 0xd4, 0x9a));
+    if (venue == u"garden_guide") {
+        D d = over(D::Over::Vest, QColor(0x6a, 0xa8, 0x4f));
+        d.hat = D::Hat::SunHat;
+        d.hat_color = QColor(0xe9, 0xd4, 0x9a);
+        d.badge = true;
+        return d;
+    }
+    if (venue == u"lily_pond")
+        return over(D::Over::Vest, QColor(0xb8, 0xa8, 0x7a));
+    if (venue == u"cycle")
+        return apron(QColor(0x3a, 0x5a, 0x5a));
+    if (venue == u"hillcrest_repair") {
+        D d;
+        d.top = D::Top::WorkCoat;
+        d.top_color = QColor(0x7d, 0x85, 0x91);
+        d.badge = true;
+        return d;
+    }
+    if (venue == u"bookshop" || venue == u"southbank_books")
+        return apron(venue == u"bookshop" ? QColor(0x3a, 0x5a, 0x7a) : QColor(0x8a, 0x5a, 0x3c));
+    if (venue == u"museum" || venue == u"southbank_info") {
+        D d = uniform(venue == u"museum" ? QColor(0x5a, 0x4a, 0x8a) : QColor(0x0b, 0x53, 0x94), white);
+        d.lanyard = true;
+        d.tie_color = QColor(0xd2, 0x44, 0x3e);
+        return d;
+    }
+    if (venue == u"hillcrest_hotel")
+        return uniform(QColor(0x8a, 0x3a, 0x4a), gold);
+    if (venue == u"hillcrest_library") {
+        D d = over(D::Over::Waistcoat, QColor(0x67, 0x4e, 0xa7), QColor(0xf4, 0xf0, 0xe8));
+        d.lanyard = true;
+        return d;
+    }
+    if (venue == u"clothes") {
+        D d = over(D::Over::Waistcoat, QColor(0xa6, 0x4d, 0x79), white);
+        d.badge = true;
+        return d;
+    }
+    if (venue == u"southbank_theatre") {
+        D d = over(D::Over::Waistcoat, QColor(0x99, 0x22, 0x22), white);
+        d.bow_tie = true;
+        d.tie_color = Kit::INK;
+        return d;
+    }
+    if (venue == u"shambles_tailor") {
+        D d = over(D::Over::Waistcoat, QColor(0x20, 0x24, 0x4d), white);
+        d.tape = true;
+        return d;
+    }
+    if (venue == u"shambles_antiques") {
+        D d = over(D::Over::Waistcoat, QColor(0x7a, 0x5a, 0x3a), QColor(0xe9, 0xdc, 0xc4));
+        d.bow_tie = true;
+        d.tie_color = QColor(0x7a, 0x2e, 0x3a);
+        return d;
+    }
+    return {};
+}
+
+// A keeper picture: the avatar's standing frames, one per direction, at the same places as in
+// the avatar's own image (the idle pose is its first column), in the venue's work clothes.
+// Keepers stand still, so their walking frames are not needed.
+QImage paint_keeper(const QString &venue, int id)
+{
+    const AvatarLook &look = AvatarLooks::look(id);
+    QImage out = Kit::canvas(FRAME_W, FRAME_H * 4);
+    QPainter p(&out);
+    Kit::begin(p);
+    const D dress = keeper_dress_for(venue);
+    for (int dir = 0; dir < 4; ++dir) {
+        const QString key = QString::number(dir) + QStringLiteral("_idle");
+        const int painted_dir = Avatars::mirrored(id, key) ? 3 : dir;
+        Figure::paint(p, QRectF(0, dir * FRAME_H, FRAME_W, FRAME_H), look, painted_dir, {}, dress);
+    }
+    return out;
+}
+
 } // namespace
+
+void add_keeper_jobs(std::vector<Job> &jobs)
+{
+    QSet<QString> files;
+    for (int chapter = 2; chapter <= Content::CHAPTERS; ++chapter) {
+        const QList<const Venue *> venues = TownMap::venues_of(chapter);
+        for (int i = 0; i < venues.size() && i < TownMap::KEEPERS; ++i)
+            for (int id : TownMap::keeper_avatars(chapter, i)) {
+                const QString venue = venues[i]->id;
+                const QString file = TownArt::keeper_file(venue, id);
+                if (files.contains(file))
+                    continue;
+                files.insert(file);
+                jobs.push_back({u"keeper " + file, [venue, id, file](const QString &out_dir) {
+                                    return save(paint_keeper(venue, id), out_dir, u"characters/" + file);
+                                }});
+            }
+    }
+}
 
 void add_avatar_jobs(std::vector<Job> &jobs)
 {

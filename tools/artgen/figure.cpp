@@ -661,8 +661,21 @@ void scarf(QPainter &p, const AvatarLook &l, const Body &b, int view)
 
 void apron(QPainter &p, const Body &b, const Dress &d, int view)
 {
-    if (!d.apron || view == 1)
+    if (!d.apron)
         return;
+    if (view == 1) {
+        // From behind: the neck strap and the ties knotted at the back of the waist.
+        const QColor tie = Kit::darker(d.apron_color, 0.25);
+        Kit::line(p, QPointF(b.cx - b.hip_half * 1.1, b.waist_y), QPointF(b.cx + b.hip_half * 1.1, b.waist_y), tie, 7);
+        for (int s : {-1, 1}) {
+            QPainterPath loop;
+            loop.addEllipse(QRectF(b.cx + (s < 0 ? -20 : 2), b.waist_y - 8, 18, 14));
+            Kit::shape(p, loop, tie, 1.8);
+            Kit::line(p, QPointF(b.cx + s * 4, b.waist_y + 4), QPointF(b.cx + s * 12, b.waist_y + 34), tie, 5);
+        }
+        Kit::line(p, QPointF(b.cx - 14, b.shoulder_y - 6), QPointF(b.cx + 14, b.shoulder_y - 6), tie, 5);
+        return;
+    }
     const double cx = b.cx + (view == 2 ? b.shoulder_half * 0.25 : 0);
     const double w = view == 2 ? b.hip_half * 0.7 : b.hip_half * 1.2;
     QPainterPath a;
@@ -676,6 +689,197 @@ void apron(QPainter &p, const Body &b, const Dress &d, int view)
     Kit::shape(p, a, d.apron_color);
     Kit::shape(p, rect_path(QRectF(cx - w * 0.45, b.waist_y + 14, w * 0.9, 26), 4), Kit::darker(d.apron_color, 0.1), 1.8);
     Kit::line(p, QPointF(cx - w * 1.0, b.waist_y), QPointF(cx + w * 1.0, b.waist_y), Kit::darker(d.apron_color, 0.3), 3);
+}
+
+// The pieces of work clothes worn over the trunk: waistcoat or vest, badge, lanyard, bow tie,
+// the tape measure, and the uniform's buttons and piping.
+void work_clothes(QPainter &p, const AvatarLook &l, const Body &b, const Dress &d, int view)
+{
+    const double cx = b.cx + (view == 2 ? -2 : 0);
+    const double sh = b.shoulder_half * (view == 2 ? 0.8 : 1.0);
+    const double hem = hem_y(l, b);
+    if (d.top == Dress::Top::Uniform || d.top == Dress::Top::Chef) {
+        const QColor trim = d.trim_color.isValid() ? d.trim_color : Kit::darker(d.top_color, 0.3);
+        if (view == 0) {
+            const bool double_breasted = d.top == Dress::Top::Chef;
+            for (int side = double_breasted ? -1 : 0; side <= (double_breasted ? 1 : 0); side += 2)
+                for (int k = 0; k < 3; ++k)
+                    Kit::ellipse(p, QRectF(cx + side * sh * 0.32 - 3.5, b.shoulder_y + 28 + k * 24, 7, 7), trim, 1.2);
+            if (d.top == Dress::Top::Uniform) {
+                // Lapels and the shirt's collar.
+                QPainterPath v;
+                v.moveTo(cx - 13, b.shoulder_y - 2);
+                v.lineTo(cx, b.shoulder_y + 26);
+                v.lineTo(cx + 13, b.shoulder_y - 2);
+                v.closeSubpath();
+                Kit::shape(p, v, QColor(0xf4, 0xf0, 0xe8), 2);
+                Kit::line(p, QPointF(cx - sh + 8, b.shoulder_y + 6), QPointF(cx - sh + 8, hem - 4), trim, 2.5);
+                Kit::line(p, QPointF(cx + sh - 8, b.shoulder_y + 6), QPointF(cx + sh - 8, hem - 4), trim, 2.5);
+            } else {
+                Kit::shape(p, rect_path(QRectF(cx - 16, b.shoulder_y - 6, 32, 12), 5), QColor(0xf4, 0xf0, 0xe8), 2);
+            }
+        } else if (view == 2) {
+            for (int k = 0; k < 3; ++k)
+                Kit::ellipse(p, QRectF(cx + sh * 0.55 - 3, b.shoulder_y + 28 + k * 24, 6, 6), trim, 1.2);
+        } else {
+            Kit::line(p, QPointF(cx, b.shoulder_y + 4), QPointF(cx, hem - 4), Kit::darker(d.top_color, 0.18), 2);
+        }
+    }
+    if (d.over != Dress::Over::None) {
+        const QColor oc = d.over_color;
+        QPainterPath vest;
+        if (view == 1) {
+            vest.addRoundedRect(QRectF(cx - sh + 4, b.shoulder_y + 4, sh * 2 - 8, hem - b.shoulder_y - 6), 6, 6);
+        } else if (view == 0) {
+            vest.moveTo(cx - sh + 4, b.shoulder_y + 4);
+            vest.lineTo(cx - 12, b.shoulder_y + 4);
+            vest.lineTo(cx, b.shoulder_y + 40);
+            vest.lineTo(cx + 12, b.shoulder_y + 4);
+            vest.lineTo(cx + sh - 4, b.shoulder_y + 4);
+            vest.lineTo(cx + sh * 0.9, hem - 2);
+            vest.lineTo(cx - sh * 0.9, hem - 2);
+            vest.closeSubpath();
+        } else {
+            vest.addRect(QRectF(cx - sh * 0.55, b.shoulder_y + 6, sh * 1.45, hem - b.shoulder_y - 8));
+        }
+        Kit::shape(p, vest, oc, 2.2);
+        Kit::shade_right(p, vest, cx + sh * 0.4, oc, 0.1);
+        if (d.over == Dress::Over::Vest) {
+            // The guide's vest: a light band across it.
+            p.save();
+            p.setClipPath(vest);
+            p.fillRect(QRectF(cx - sh * 2, b.waist_y - 18, sh * 4, 10), QColor(0xf4, 0xf0, 0xd0));
+            p.restore();
+        } else if (view == 0) {
+            for (int k = 0; k < 3; ++k)
+                Kit::ellipse(p, QRectF(cx - 3, b.shoulder_y + 48 + k * 18, 6, 6), QColor(0xd6, 0xa8, 0x4a), 1.2);
+        }
+    }
+    if (view == 1)
+        return;
+    if (d.lanyard && view == 0) {
+        Kit::line(p, QPointF(cx - 12, b.shoulder_y - 2), QPointF(cx, b.shoulder_y + 50), d.tie_color.isValid() ? d.tie_color : QColor(0x3d, 0x78, 0xc8), 3);
+        Kit::line(p, QPointF(cx + 12, b.shoulder_y - 2), QPointF(cx, b.shoulder_y + 50), d.tie_color.isValid() ? d.tie_color : QColor(0x3d, 0x78, 0xc8), 3);
+        Kit::shape(p, rect_path(QRectF(cx - 11, b.shoulder_y + 50, 22, 28), 3), QColor(0xfb, 0xf6, 0xee), 1.8);
+    }
+    if (d.badge) {
+        const double bx = view == 0 ? cx + sh * 0.42 : cx + sh * 0.25;
+        Kit::shape(p, rect_path(QRectF(bx - 10, b.shoulder_y + 26, 20, 9), 2), QColor(0xfb, 0xf6, 0xee), 1.5);
+    }
+    if (d.bow_tie) {
+        const QColor t = d.tie_color.isValid() ? d.tie_color : Kit::INK;
+        const QPointF k(view == 0 ? cx : cx + sh * 0.7, b.shoulder_y + 2);
+        QPainterPath bow;
+        if (view == 2) {
+            bow.addEllipse(QRectF(k.x() - 5, k.y() - 5, 10, 10));
+        } else {
+            for (int s : {-1, 1}) {
+                bow.moveTo(k);
+                bow.lineTo(k + QPointF(s * 12, -6));
+                bow.lineTo(k + QPointF(s * 12, 6));
+                bow.closeSubpath();
+            }
+        }
+        Kit::shape(p, bow, t, 1.8);
+    }
+    if (d.tape) {
+        const QColor y(0xf3, 0xc6, 0x3a);
+        if (view == 0) {
+            for (int s : {-1, 1})
+                Kit::limb(p, [&] { QPainterPath a; a.moveTo(cx + s * 12, b.shoulder_y - 6); a.lineTo(cx + s * 16, b.shoulder_y + 70); return a; }(), y, 5, 1.5);
+        } else {
+            Kit::limb(p, [&] { QPainterPath a; a.moveTo(cx + sh * 0.2, b.shoulder_y - 6); a.lineTo(cx + sh * 0.5, b.shoulder_y + 64); return a; }(), y, 5, 1.5);
+        }
+    }
+}
+
+// A hat of the trade, over the hair.
+void work_hat(QPainter &p, const Body &b, const Dress &d, int view)
+{
+    if (d.hat == Dress::Hat::None)
+        return;
+    const QPointF h(b.cx, b.head_cy);
+    const double rx = b.head_rx, ry = b.head_ry;
+    const QColor hc = d.hat_color;
+    switch (d.hat) {
+    case Dress::Hat::Toque: {
+        // A low, puffed cap: it must stay inside the frame above the head.
+        const double top = std::max(4.0, h.y() - ry * 1.48);
+        QPainterPath puff;
+        for (double dx : {-0.55, 0.0, 0.55})
+            puff.addEllipse(QPointF(h.x() + rx * dx, top + ry * 0.28), rx * 0.6, ry * 0.28);
+        puff.setFillRule(Qt::WindingFill);
+        Kit::shape(p, puff.simplified(), hc, 2.2);
+        Kit::shape(p, rect_path(QRectF(h.x() - rx * 1.02, top + ry * 0.42, rx * 2.04, h.y() - ry * 0.55 - top - ry * 0.42), 4), Kit::darker(hc, 0.06), 2.2);
+        break;
+    }
+    case Dress::Hat::PeakCap: {
+        const QRectF crown(h.x() - rx * 1.12, h.y() - ry * 1.3, rx * 2.24, ry * 0.62);
+        Kit::shape(p, rect_path(crown, 6), hc, 2.2);
+        Kit::shape(p, rect_path(QRectF(crown.left() + 2, crown.bottom() - 8, crown.width() - 4, 9), 2), Kit::darker(hc, 0.3), 1.8);
+        if (view == 0) {
+            Kit::ellipse(p, QRectF(h.x() - rx * 0.9, crown.bottom() - 6, rx * 1.8, ry * 0.24), QColor(0x2a, 0x2e, 0x34), 2);
+            Kit::ellipse(p, QRectF(h.x() - 5, crown.top() + 6, 10, 10), QColor(0xd6, 0xa8, 0x4a), 1.5);
+        } else if (view == 2) {
+            QPainterPath peak;
+            peak.moveTo(crown.right() - 6, crown.bottom() - 6);
+            peak.lineTo(crown.right() + rx * 0.5, crown.bottom() + 2);
+            peak.lineTo(crown.right() - 6, crown.bottom() + 4);
+            peak.closeSubpath();
+            Kit::shape(p, peak, QColor(0x2a, 0x2e, 0x34), 1.8);
+        }
+        break;
+    }
+    case Dress::Hat::SunHat: {
+        Kit::ellipse(p, QRectF(h.x() - rx * 1.7, h.y() - ry * 0.85, rx * 3.4, ry * 0.45), hc, 2.2);
+        Kit::shape(p, rect_path(QRectF(h.x() - rx * 0.95, h.y() - ry * 1.35, rx * 1.9, ry * 0.7), 12), hc, 2.2);
+        Kit::shape(p, rect_path(QRectF(h.x() - rx * 0.95, h.y() - ry * 0.85, rx * 1.9, ry * 0.14), 2), QColor(0x6a, 0xa8, 0x4f), 1.5);
+        break;
+    }
+    case Dress::Hat::None:
+        break;
+    }
+}
+
+// The look as the dress changes it: a uniform, chef's jacket or coat replaces the top (and hides
+// a scarf or cap that would not go with it).
+AvatarLook dressed(const AvatarLook &look, const Dress &d)
+{
+    AvatarLook l = look;
+    switch (d.top) {
+    case Dress::Top::Own:
+        return l;
+    case Dress::Top::Uniform:
+        l.top = T::Jacket;
+        l.top_color = d.top_color.rgb();
+        l.under_color = 0xfff4f0e8;
+        break;
+    case Dress::Top::Chef:
+        l.top = T::Shirt;
+        l.top_color = d.top_color.rgb();
+        l.under_color = l.top_color;
+        break;
+    case Dress::Top::WorkCoat:
+        l.top = T::Coat;
+        l.top_color = d.top_color.rgb();
+        l.under_color = 0xfff4f0e8;
+        if (l.top_color == l.bottom_color)
+            l.bottom_color = 0xff4a4f57;
+        break;
+    case Dress::Top::Shirt:
+        l.top = T::Shirt;
+        l.top_color = d.top_color.rgb();
+        l.under_color = l.top_color;
+        break;
+    }
+    if (l.bottom == B::Shorts)
+        l.bottom = B::Trousers;
+    if (l.top != T::Dress && look.top == T::Dress)
+        l.bottom = B::Skirt, l.bottom_color = 0xff3a4a5a;
+    l.extras &= ~unsigned(AvatarLook::Scarf | AvatarLook::Backpack);
+    if (d.hat != Dress::Hat::None)
+        l.extras &= ~unsigned(AvatarLook::Cap | AvatarLook::Headband);
+    return l;
 }
 
 void backpack(QPainter &p, const AvatarLook &l, const Body &b, int view)
@@ -726,7 +930,7 @@ void paint_front_or_back(QPainter &p, const AvatarLook &l, const Body &b0, int v
         const bool is_near = side == near_side;
         const double swing = (is_near ? -s : s) * (view == 0 ? 1 : -1);
         const QPointF sh(b.cx + side * (b.shoulder_half - 5), b.shoulder_y + 10);
-        paint_arm(p, l, b, sh, side * (0.12 + 0.1 * swing), false, side * 2 - swing * 9 * side);
+        paint_arm(p, l, b, sh, side * (0.12 + 0.2 * swing), false, side * 2 - swing * 14 * side);
     }
     Kit::shape(p, torso, c(l.top == T::Dungarees ? l.under_color : l.top_color));
     Kit::shade_right(p, torso, b.cx + b.shoulder_half * 0.45, c(l.top == T::Dungarees ? l.under_color : l.top_color), 0.12);
@@ -739,12 +943,14 @@ void paint_front_or_back(QPainter &p, const AvatarLook &l, const Body &b0, int v
         Kit::line(p, QPointF(b.cx - b.hip_half * 1.3, b.waist_y + 4), QPointF(b.cx + b.hip_half * 1.3, b.waist_y + 4), Kit::darker(c(l.top_color), 0.22), 0);
         p.restore();
     }
+    work_clothes(p, l, b, d, view);
     apron(p, b, d, view);
     backpack(p, l, b, view);
     scarf(p, l, b, view);
     head(p, l, b, view);
     hair_cap(p, l, b, view);
     head_extras(p, l, b, view);
+    work_hat(p, b, d, view);
 }
 
 void paint_profile(QPainter &p, const AvatarLook &l, const Body &b0, Pose pose, const Dress &d)
@@ -762,12 +968,16 @@ void paint_profile(QPainter &p, const AvatarLook &l, const Body &b0, Pose pose, 
     const Leg far_leg = leg(b, hip_x, b.hip_y - 8, -angle, std::max(0.0, -pose.lift), true);
     const Leg near_leg = leg(b, hip_x + 2, b.hip_y - 6, angle, std::max(0.0, pose.lift), true);
     const QPointF shoulder(b.cx - 2, b.shoulder_y + 10);
-    paint_arm(p, l, b, shoulder + QPointF(4, 0), 0.45 * s + 0.04, true, 0);
+    // Seen from the side the arms are a little thicker (they are seen across their width) and swing
+    // well forward and back against the legs.
+    Body arms = b;
+    arms.arm_w *= 1.2;
+    paint_arm(p, l, arms, shoulder + QPointF(6, 0), 0.7 * s + 0.04, true, 0);
     paint_leg(p, l, b, far_leg, true, true, 0);
     if (l.top != T::Dress && l.bottom != B::Skirt)
         paint_leg(p, l, b, near_leg, false, true, 0);
     backpack(p, l, b, 2);
-    QPainterPath torso = torso_path(l, b, 0.64, -2);
+    QPainterPath torso = torso_path(l, b, 0.8, -2);
     const QColor tc = c(l.top == T::Dungarees ? l.under_color : l.top_color);
     Kit::shape(p, torso, tc);
     Kit::shade_right(p, torso, b.cx - b.shoulder_half * 0.3, tc, -0.0);
@@ -790,17 +1000,19 @@ void paint_profile(QPainter &p, const AvatarLook &l, const Body &b0, Pose pose, 
         p.restore();
     }
     if (l.top == T::Dress || l.bottom == B::Skirt) {
-        skirt(p, l, b, 0.7, -1, 0);
+        skirt(p, l, b, 0.85, -1, 0);
         paint_leg(p, l, b, near_leg, false, true, 0);
         // The skirt again over the near leg's top, so the leg comes out from under it.
-        skirt(p, l, b, 0.7, -1, 0);
+        skirt(p, l, b, 0.85, -1, 0);
     }
+    work_clothes(p, l, b, d, 2);
     apron(p, b, d, 2);
     scarf(p, l, b, 2);
     head(p, l, b, 2);
     hair_cap(p, l, b, 2);
     head_extras(p, l, b, 2);
-    paint_arm(p, l, b, shoulder, -0.45 * s + 0.04, false, 0);
+    work_hat(p, b, d, 2);
+    paint_arm(p, l, arms, shoulder, -0.7 * s + 0.04, false, 0);
 }
 
 } // namespace
@@ -829,16 +1041,17 @@ void paint(QPainter &p, const QRectF &frame, const AvatarLook &look, int directi
     p.setClipRect(frame);
     p.translate(frame.topLeft());
     p.scale(frame.width() / FRAME_W, frame.height() / FRAME_H);
-    const Body b = body_for(look);
+    const AvatarLook worn = dressed(look, dress);
+    const Body b = body_for(worn);
     if (direction == 2) {
         // Left is the right-facing profile seen in a mirror.
         p.translate(FRAME_W, 0);
         p.scale(-1, 1);
     }
     if (direction == 0 || direction == 1)
-        paint_front_or_back(p, look, b, direction, pose, dress);
+        paint_front_or_back(p, worn, b, direction, pose, dress);
     else
-        paint_profile(p, look, b, pose, dress);
+        paint_profile(p, worn, b, pose, dress);
     p.restore();
 }
 

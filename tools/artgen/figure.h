@@ -21,10 +21,26 @@ struct Pose {
     double lift = 0;
 };
 
-// Extra clothes a keeper wears over its look.
+// The work clothes a keeper wears over its look. A `top` replaces the look's own top (a
+// uniform jacket, a chef's jacket, a work coat); the rest is worn over whatever is underneath.
 struct Dress {
+    enum class Top { Own, Uniform, Chef, WorkCoat, Shirt };
+    enum class Over { None, Waistcoat, Vest };
+    enum class Hat { None, Toque, PeakCap, SunHat };
     bool apron = false;
     QColor apron_color;
+    Top top = Top::Own;
+    QColor top_color;   // the uniform's or coat's colour; the shirt's for Top::Shirt
+    QColor trim_color;  // the uniform's piping and buttons
+    Over over = Over::None;
+    QColor over_color;  // the waistcoat or vest
+    Hat hat = Hat::None;
+    QColor hat_color;
+    bool badge = false;  // a name badge on the chest
+    bool lanyard = false;
+    bool bow_tie = false;
+    QColor tie_color;
+    bool tape = false;   // a tailor's tape measure round the neck
 };
 
 // Direction 0 faces the viewer, 1 away, 2 left, 3 right.

@@ -172,18 +172,71 @@ void window(QPainter &p, const QRectF &r, const QColor &curtain)
 }
 
 // The counter the keeper stands beside, on the right of the room.
-void counter(QPainter &p, const QRectF &r, const QColor &wood, const QColor &accent)
+// How a counter's front is made: drawers, a glass case of goods, plain panels, a marble top on
+// tiles, or tongue-and-groove boards.
+enum class Front { Drawers, Glass, Panels, Marble, Boards };
+
+Front front_for(const QString &id)
 {
+    if (id == u"bakery" || id == u"shambles_chocolate" || id == u"cafe")
+        return Front::Glass;
+    if (id == u"hillcrest_hotel" || id == u"museum" || id == u"southbank_info" || id == u"harbour_office" || id == u"postoffice")
+        return Front::Panels;
+    if (id == u"salon" || id == u"harbour_diner" || id == u"florist")
+        return Front::Marble;
+    if (id == u"cycle" || id == u"hillcrest_repair" || id == u"market" || id == u"southbank_books")
+        return Front::Boards;
+    return Front::Drawers;
+}
+
+void counter(QPainter &p, const QRectF &r, const QColor &wood, const QColor &accent, Front kind = Front::Drawers)
+{
+    Kit::note(QStringLiteral("prop"), QStringLiteral("counter"), r);
     Kit::soft_shadow(p, QRectF(r.left() - 10, r.bottom() - 16, r.width() + 30, 34), 0.3);
     const QRectF front(r.left(), r.top() + 24, r.width(), r.height() - 24);
-    Kit::shape(p, front, wood, 3);
-    Kit::shade_right(p, QPainterPath([&] { QPainterPath a; a.addRect(front); return a; }()), front.right() - front.width() * 0.2, wood, 0.12);
-    for (int i = 0; i < 3; ++i) {
-        const double w = (front.width() - 40) / 3;
-        Kit::shape(p, QRectF(front.left() + 14 + i * (w + 6), front.top() + 18, w, front.height() - 36), Kit::lighter(wood, 0.08), 2, 6);
+    const QColor body = kind == Front::Marble ? QColor(0xe9, 0xe4, 0xda) : wood;
+    Kit::shape(p, front, body, 3);
+    switch (kind) {
+    case Front::Drawers:
+        for (int i = 0; i < 3; ++i) {
+            const double w = (front.width() - 40) / 3;
+            Kit::shape(p, QRectF(front.left() + 14 + i * (w + 6), front.top() + 18, w, front.height() - 36), Kit::lighter(wood, 0.08), 2, 6);
+        }
+        break;
+    case Front::Glass: {
+        const QRectF glass = front.adjusted(16, 14, -16, -40);
+        Kit::shape(p, glass, QColor(0xe8, 0xf3, 0xf4), 2.5, 4);
+        for (double x = glass.left() + 16; x < glass.right() - 20; x += 34)
+            Kit::ellipse(p, QRectF(x, glass.bottom() - 30, 26, 22), Kit::mix(accent, QColor(0xc8, 0x86, 0x40), 0.6), 1.6);
+        p.save();
+        p.setPen(QPen(QColor(255, 255, 255, 160), 6));
+        p.drawLine(glass.topLeft() + QPointF(20, 30), glass.topLeft() + QPointF(60, 4));
+        p.restore();
+        break;
     }
+    case Front::Panels:
+        for (double x = front.left() + 18; x < front.right() - 60; x += 118)
+            Kit::shape(p, QRectF(x, front.top() + 20, 100, front.height() - 40), Kit::darker(wood, 0.06), 2, 2);
+        break;
+    case Front::Marble:
+        p.save();
+        p.setClipRect(front);
+        p.setPen(QPen(QColor(0xc9, 0xc4, 0xba), 2));
+        for (double x = front.left(); x < front.right(); x += 60)
+            p.drawLine(QPointF(x, front.bottom()), QPointF(x + 40, front.top()));
+        for (double x = front.left(); x < front.right(); x += 40)
+            p.fillRect(QRectF(x, front.bottom() - 26, 20, 26), Kit::with_alpha(accent, 0.6));
+        p.restore();
+        break;
+    case Front::Boards:
+        for (double x = front.left() + 24; x < front.right(); x += 24)
+            Kit::line(p, QPointF(x, front.top() + 14), QPointF(x, front.bottom() - 2), Kit::darker(wood, 0.2), 2);
+        break;
+    }
+    Kit::shade_right(p, QPainterPath([&] { QPainterPath a; a.addRect(front); return a; }()), front.right() - front.width() * 0.2, body, 0.12);
     p.fillRect(QRectF(front.left() + 2, front.top() + 2, front.width() - 4, 12), accent);
-    Kit::shape(p, QRectF(r.left() - 12, r.top(), r.width() + 24, 26), Kit::lighter(wood, 0.25), 3, 4);
+    Kit::shape(p, QRectF(r.left() - 12, r.top(), r.width() + 24, 26),
+               kind == Front::Marble ? QColor(0xf4, 0xf0, 0xe8) : Kit::lighter(wood, 0.25), 3, 4);
 }
 
 void cash_register(QPainter &p, QPointF base)
@@ -245,6 +298,7 @@ void stand(QPainter &p, const QRectF &object, double down_to, const QColor &c)
 
 void table(QPainter &p, const QRectF &top, double legs_to, const QColor &wood, const QColor &cloth = {})
 {
+    Kit::note(QStringLiteral("prop"), QStringLiteral("table"), QRectF(top.left(), top.top(), top.width(), legs_to - top.top()));
     Kit::soft_shadow(p, QRectF(top.left(), legs_to - 10, top.width(), 26), 0.25);
     for (double x : {top.left() + 16, top.right() - 30})
         Kit::shape(p, QRectF(x, top.bottom(), 14, legs_to - top.bottom()), Kit::darker(wood, 0.15), 2.5, 2);
@@ -262,6 +316,7 @@ void table(QPainter &p, const QRectF &top, double legs_to, const QColor &wood, c
 
 void plant(QPainter &p, QPointF base, double size)
 {
+    Kit::note(QStringLiteral("prop"), QStringLiteral("plant"), QRectF(base.x() - size * 0.5, base.y() - size * 0.9, size, size * 0.9));
     Kit::soft_shadow(p, QRectF(base.x() - size * 0.5, base.y() - 8, size, 18), 0.25);
     const QColor g(0x5b, 0x9a, 0x5a);
     for (int i = 0; i < 7; ++i) {
@@ -344,6 +399,7 @@ void rug(QPainter &p, const QRectF &r, const QColor &c)
 
 void chair(QPainter &p, QPointF base, const QColor &c)
 {
+    Kit::note(QStringLiteral("prop"), QStringLiteral("chair"), QRectF(base.x() - 36, base.y() - 150, 72, 150));
     Kit::soft_shadow(p, QRectF(base.x() - 40, base.y() - 8, 90, 18), 0.25);
     Kit::shape(p, QRectF(base.x() - 30, base.y() - 150, 60, 90), c, 2.5, 12);
     Kit::shape(p, QRectF(base.x() - 36, base.y() - 70, 72, 18), Kit::lighter(c, 0.15), 2.5, 6);
@@ -360,22 +416,395 @@ struct Scene {
     QRandomGenerator *rng;
 };
 
+// ------------------------------------------------------------------ the trade behind the counter
+
+QPainterPath pointed_mouth(const QRectF &r)
+{
+    QPainterPath a;
+    a.moveTo(r.left(), r.bottom());
+    a.lineTo(r.left(), r.top() + r.height() * 0.4);
+    a.quadTo(r.left(), r.top(), r.center().x(), r.top());
+    a.quadTo(r.right(), r.top(), r.right(), r.top() + r.height() * 0.4);
+    a.lineTo(r.right(), r.bottom());
+    a.closeSubpath();
+    return a;
+}
+
+void loaf(QPainter &p, const QRectF &r, const QColor &crust)
+{
+    Kit::ellipse(p, r, crust, 2.2);
+    for (int k = 1; k < 4; ++k)
+        Kit::line(p, QPointF(r.left() + r.width() * k / 4 - 4, r.top() + r.height() * 0.3), QPointF(r.left() + r.width() * k / 4 + 4, r.top() + r.height() * 0.6), Kit::lighter(crust, 0.35), 2.5);
+}
+
+void bucket_of_flowers(QPainter &p, QPointF base, const QColor &bloom, QRandomGenerator &rng)
+{
+    for (int i = 0; i < 7; ++i) {
+        const QPointF tip(base.x() + Kit::uniform(rng, -34, 34), base.y() - Kit::uniform(rng, 90, 130));
+        Kit::line(p, base + QPointF(0, -50), tip, QColor(0x4f, 0x8a, 0x45), 3);
+        Kit::ellipse(p, QRectF(tip.x() - 11, tip.y() - 11, 22, 22), Kit::mix(bloom, Kit::lighter(bloom, 0.5), Kit::uniform(rng, 0, 0.6)), 2);
+    }
+    QPainterPath b;
+    b.moveTo(base.x() - 32, base.y() - 60);
+    b.lineTo(base.x() + 32, base.y() - 60);
+    b.lineTo(base.x() + 24, base.y());
+    b.lineTo(base.x() - 24, base.y());
+    b.closeSubpath();
+    Kit::shape(p, b, QColor(0x9a, 0xa7, 0xb0), 2.5);
+    Kit::line(p, QPointF(base.x() - 30, base.y() - 46), QPointF(base.x() + 30, base.y() - 46), QColor(0x7a, 0x87, 0x90), 2);
+}
+
+void wheel(QPainter &p, QPointF c, double r)
+{
+    Kit::ellipse(p, QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r), QColor(0, 0, 0, 0), 7);
+    for (int k = 0; k < 8; ++k) {
+        const double a = k * M_PI / 8;
+        Kit::line(p, c - QPointF(std::cos(a), std::sin(a)) * (r - 4), c + QPointF(std::cos(a), std::sin(a)) * (r - 4), QColor(0x8a, 0x8d, 0x91), 1.5);
+    }
+}
+
+void hung_bike(QPainter &p, QPointF at, const QColor &frame)
+{
+    wheel(p, at + QPointF(-50, 40), 38);
+    wheel(p, at + QPointF(60, 40), 38);
+    QPainterPath f;
+    f.moveTo(at + QPointF(-50, 40));
+    f.lineTo(at + QPointF(-10, 0));
+    f.lineTo(at + QPointF(40, 0));
+    f.lineTo(at + QPointF(60, 40));
+    f.moveTo(at + QPointF(-10, 0));
+    f.lineTo(at + QPointF(5, 40));
+    f.lineTo(at + QPointF(-50, 40));
+    f.moveTo(at + QPointF(5, 40));
+    f.lineTo(at + QPointF(40, 0));
+    Kit::limb(p, f, frame, 6);
+    Kit::shape(p, QRectF(at.x() - 24, at.y() - 14, 30, 9), QColor(0x3a, 0x40, 0x47), 2, 4);
+    Kit::line(p, at + QPointF(-60, -40), at + QPointF(-50, 30), INK, 2);
+}
+
+// The wall behind the counter, dressed for the venue's trade (shelves of jars where none fits).
+void trade_wall(Scene &s)
+{
+    QPainter &p = *s.p;
+    const Room &r = s.room;
+    QRandomGenerator &rng = *s.rng;
+    const QString &id = s.id;
+    if (id == u"market") {
+        // Crates of vegetables stacked on the wall shelves.
+        Kit::shape(p, QRectF(1150, 240, 400, 270), Kit::darker(r.wood, 0.25), 3, 4);
+        const QColor veg[] = {QColor(0x5b, 0x9a, 0x5a), QColor(0xe0, 0x4a, 0x36), QColor(0xf0, 0x94, 0x2c), QColor(0x7a, 0x3c, 0x7a), QColor(0xf2, 0xd0, 0x3a), QColor(0x8a, 0xb8, 0x4a)};
+        for (int row = 0; row < 3; ++row)
+            for (int i = 0; i < 4; ++i) {
+                const QRectF box(1164 + i * 96, 262 + row * 84, 86, 62);
+                for (int k = 0; k < 4; ++k)
+                    Kit::ellipse(p, QRectF(box.left() + 4 + k * 20, box.top() - 10, 22, 20), veg[(row * 4 + i) % 6], 1.6);
+                Kit::shape(p, box.adjusted(0, 14, 0, 0), QColor(0xc0, 0x8a, 0x56), 2.2, 2);
+            }
+    } else if (id == u"salon") {
+        // A styling place: mirror, a hood dryer and the towels.
+        Kit::shape(p, QRectF(1170, 210, 180, 250), QColor(0xe9, 0xd4, 0x9a), 3.5, 90);
+        Kit::gradient(p, QRectF(1186, 226, 148, 218), QColor(0xd6, 0xe9, 0xef), QColor(0xb8, 0xd4, 0xdc));
+        Kit::shape(p, QRectF(1390, 240, 160, 220), Kit::darker(r.wood, 0.15), 3, 4);
+        for (int i = 0; i < 3; ++i)
+            for (int k = 0; k < 3; ++k)
+                Kit::shape(p, QRectF(1400 + k * 50, 256 + i * 70, 44, 50), i % 2 ? QColor(0xfb, 0xf6, 0xee) : Kit::lighter(r.accent, 0.4), 2, 10);
+        Kit::ellipse(p, QRectF(1180, 470, 120, 70), QColor(0xd9, 0xdc, 0xe0), 2.5);
+        Kit::line(p, QPointF(1240, 540), QPointF(1240, 560), INK, 6);
+    } else if (id == u"bakery") {
+        // The brick oven with its fire, and racks of fresh loaves.
+        QPainterPath oven;
+        oven.moveTo(1150, 520);
+        oven.lineTo(1150, 330);
+        oven.quadTo(1150, 200, 1300, 200);
+        oven.quadTo(1450, 200, 1450, 330);
+        oven.lineTo(1450, 520);
+        oven.closeSubpath();
+        Kit::shape(p, oven, QColor(0xc0, 0x6a, 0x4a), 3);
+        p.save();
+        p.setClipPath(oven);
+        p.setPen(QPen(Kit::darker(QColor(0xc0, 0x6a, 0x4a), 0.25), 2));
+        for (double y = 214; y < 520; y += 22) {
+            p.drawLine(QPointF(1150, y), QPointF(1450, y));
+            for (double x = 1150 + (int(y / 22) % 2) * 22; x < 1450; x += 44)
+                p.drawLine(QPointF(x, y), QPointF(x, y + 22));
+        }
+        p.restore();
+        const QRectF mouth(1220, 340, 160, 120);
+        Kit::shape(p, pointed_mouth(mouth), QColor(0x3a, 0x2a, 0x24), 3);
+        for (int k = 0; k < 5; ++k)
+            Kit::ellipse(p, QRectF(1236 + k * 26, 420 - (k % 2) * 14, 22, 34), k % 2 ? QColor(0xf3, 0xc6, 0x3a) : QColor(0xe0, 0x5a, 0x2a), 1.5);
+        Kit::shape(p, QRectF(1200, 460, 200, 16), QColor(0x8a, 0x8d, 0x91), 2.5, 3);
+        Kit::line(p, QPointF(1390, 470), QPointF(1540, 300), QColor(0x9a, 0x6a, 0x40), 7); // the peel
+        Kit::shape(p, QRectF(1470, 240, 100, 300), Kit::darker(r.wood, 0.2), 2.5, 3);
+        for (int i = 0; i < 4; ++i) {
+            Kit::shape(p, QRectF(1466, 300 + i * 66, 108, 8), r.wood, 2, 2);
+            loaf(p, QRectF(1478, 274 + i * 66, 40, 26), QColor(0xc8, 0x86, 0x40));
+            loaf(p, QRectF(1522, 276 + i * 66, 40, 24), QColor(0xd4, 0x9a, 0x50));
+        }
+    } else if (id == u"florist") {
+        // Bouquets in paper on the wall rack.
+        Kit::shape(p, QRectF(1150, 250, 400, 16), r.wood, 2.5, 3);
+        for (int i = 0; i < 5; ++i) {
+            const double x = 1180 + i * 76;
+            QPainterPath cone;
+            cone.moveTo(x, 400);
+            cone.lineTo(x - 30, 290);
+            cone.lineTo(x + 30, 290);
+            cone.closeSubpath();
+            for (int k = 0; k < 5; ++k)
+                Kit::ellipse(p, QRectF(x - 28 + k * 11, 268 + (k % 2) * 10, 20, 20), QColor::fromHsv((i * 70 + k * 15) % 360, 120, 235), 1.6);
+            Kit::shape(p, cone, i % 2 ? QColor(0xfb, 0xf6, 0xee) : QColor(0xe8, 0xd4, 0xb0), 2.2);
+            Kit::line(p, QPointF(x - 14, 340), QPointF(x + 14, 340), r.accent, 3);
+        }
+        bucket_of_flowers(p, QPointF(1200, 540), QColor(0xe0, 0x5a, 0x6a), rng);
+        bucket_of_flowers(p, QPointF(1300, 540), QColor(0xf3, 0xc6, 0x3a), rng);
+        bucket_of_flowers(p, QPointF(1400, 540), QColor(0xb8, 0x7a, 0xd0), rng);
+        bucket_of_flowers(p, QPointF(1500, 540), QColor(0xfb, 0xfa, 0xf4), rng);
+    } else if (id == u"postoffice") {
+        // The counter window: a glass screen with its opening and the sign above it.
+        Kit::shape(p, QRectF(1130, 230, 440, 320), Kit::darker(r.wood, 0.15), 3, 4);
+        for (int i = 0; i < 2; ++i) {
+            const QRectF glass(1150 + i * 210, 280, 190, 200);
+            Kit::gradient(p, glass, QColor(0xd6, 0xe9, 0xef), QColor(0xb8, 0xd4, 0xdc));
+            p.save();
+            p.setPen(QPen(INK, 2.5));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(glass);
+            p.restore();
+            Kit::shape(p, QRectF(glass.center().x() - 40, glass.bottom() - 40, 80, 40), Kit::darker(r.wood, 0.3), 2, 20);
+            Kit::sign(p, QRectF(glass.left() + 20, 240, glass.width() - 40, 32), QStringLiteral("GİŞE %1").arg(i + 1), r.accent, INK, 20);
+        }
+    } else if (id == u"cycle") {
+        hung_bike(p, QPointF(1250, 270), QColor(0xd2, 0x44, 0x3e));
+        hung_bike(p, QPointF(1450, 290), QColor(0x3d, 0x78, 0xc8));
+        Kit::shape(p, QRectF(1160, 400, 390, 120), QColor(0xd9, 0xc4, 0xa0), 3, 4);
+        for (int i = 0; i < 7; ++i) {
+            const double x = 1190 + i * 52;
+            Kit::limb(p, [x] { QPainterPath a; a.moveTo(x, 420); a.lineTo(x, 480); return a; }(), QColor(0x8a, 0x8d, 0x91), 6);
+            Kit::shape(p, QRectF(x - 9, 474, 18, 30), i % 2 ? QColor(0xd2, 0x44, 0x3e) : QColor(0x3a, 0x40, 0x47), 2, 4);
+        }
+        for (int k = 0; k < 3; ++k)
+            Kit::ellipse(p, QRectF(1500 - k * 8, 430 + k * 20, 60, 60), QColor(0, 0, 0, 0), 6); // spare tyres
+    } else if (id == u"clothes") {
+        // A fitting room with its curtain and a rail of shirts.
+        Kit::shape(p, QRectF(1150, 200, 400, 10), QColor(0xb9, 0xbd, 0xc2), 2.5, 5);
+        for (int i = 0; i < 7; ++i) {
+            const double x = 1170 + i * 54;
+            Kit::line(p, QPointF(x + 20, 205), QPointF(x + 20, 222), INK, 2);
+            QPainterPath shirt;
+            shirt.moveTo(x, 226);
+            shirt.lineTo(x + 40, 226);
+            shirt.lineTo(x + 46, 330);
+            shirt.lineTo(x - 6, 330);
+            shirt.closeSubpath();
+            Kit::shape(p, shirt, QColor::fromHsv((i * 50 + 200) % 360, 90, 210), 2.2);
+        }
+        Kit::shape(p, QRectF(1330, 350, 220, 190), Kit::darker(r.accent, 0.1), 3, 2);
+        for (int k = 1; k < 6; ++k)
+            Kit::line(p, QPointF(1330 + k * 36, 356), QPointF(1326 + k * 36, 536), Kit::darker(r.accent, 0.3), 2.5);
+        Kit::sign(p, QRectF(1350, 320, 180, 30), QStringLiteral("KABİN"), QColor(0xfb, 0xf6, 0xee), INK, 18);
+    } else if (id == u"hillcrest_hotel") {
+        // The key board behind the reception, the room numbers over the hooks.
+        Kit::shape(p, QRectF(1160, 230, 390, 260), r.wood, 3, 4);
+        for (int i = 0; i < 6; ++i)
+            for (int j = 0; j < 3; ++j) {
+                const QPointF hook(1192 + i * 62, 262 + j * 78);
+                Kit::fitted_text(p, QRectF(hook.x() - 20, hook.y() - 6, 40, 18), QString::number(101 + j * 100 + i), QColor(0xfb, 0xf1, 0xc8), 14, true);
+                Kit::ellipse(p, QRectF(hook.x() - 4, hook.y() + 14, 8, 8), QColor(0xd6, 0xa8, 0x4a), 1.2);
+                if ((i + j) % 3)
+                    Kit::shape(p, QRectF(hook.x() - 7, hook.y() + 22, 14, 30), QColor(0xd6, 0xa8, 0x4a), 1.5, 3);
+            }
+    } else if (id == u"hillcrest_repair") {
+        // Parts drawers and a wall of phones waiting for their owners.
+        Kit::shape(p, QRectF(1150, 240, 190, 280), Kit::darker(r.wood, 0.15), 3, 3);
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 6; ++j) {
+                Kit::shape(p, QRectF(1160 + i * 44, 252 + j * 44, 38, 36), QColor(0xc9, 0xcd, 0xd2), 1.8, 2);
+                Kit::line(p, QPointF(1170 + i * 44, 272 + j * 44), QPointF(1188 + i * 44, 272 + j * 44), INK, 2);
+            }
+        Kit::shape(p, QRectF(1360, 240, 190, 280), QColor(0xd9, 0xc4, 0xa0), 3, 4);
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) {
+                Kit::shape(p, QRectF(1376 + i * 60, 256 + j * 86, 40, 70), QColor(0x3a, 0x40, 0x47), 2, 6);
+                Kit::shape(p, QRectF(1380 + i * 60, 262 + j * 86, 32, 52), QColor(0x6c, 0xa6, 0xcc), 1.2, 3);
+                Kit::shape(p, QRectF(1372 + i * 60, 318 + j * 86, 48, 12), QColor(0xfb, 0xf6, 0xee), 1.2, 2);
+            }
+    } else if (id == u"southbank_info") {
+        Kit::shape(p, QRectF(1160, 230, 160, 160), QColor(0x0b, 0x53, 0x94), 3, 80);
+        Kit::fitted_text(p, QRectF(1160, 240, 160, 140), QStringLiteral("i"), QColor(0xfb, 0xf6, 0xee), 110, true);
+        Kit::shape(p, QRectF(1350, 230, 200, 300), r.wood, 3, 4);
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 3; ++j)
+                Kit::shape(p, QRectF(1362 + j * 62, 244 + i * 70, 52, 60), QColor::fromHsv((i * 3 + j) * 40 % 360, 80, 230), 2, 2);
+    } else if (id == u"shambles_chocolate") {
+        // Gift boxes tied with ribbons, stacked into a tower, and a copper pot.
+        for (int i = 0; i < 4; ++i) {
+            const QRectF box(1180 + i * 30, 470 - i * 70, 300 - i * 60, 66);
+            const QColor c = i % 2 ? QColor(0x78, 0x3f, 0x04) : QColor(0xe9, 0xc9, 0x9a);
+            Kit::shape(p, box, c, 2.5, 4);
+            Kit::line(p, QPointF(box.center().x(), box.top()), QPointF(box.center().x(), box.bottom()), QColor(0xd2, 0x44, 0x3e), 6);
+        }
+        Kit::ellipse(p, QRectF(1300, 238, 60, 30), QColor(0xd2, 0x44, 0x3e), 2); // the bow on top
+        Kit::shape(p, QRectF(1490, 420, 80, 90), QColor(0xc8, 0x7a, 0x4a), 3, 30);
+    } else if (id == u"shambles_tailor") {
+        // Spools of thread and a measuring tape over the sewing corner.
+        Kit::shape(p, QRectF(1150, 230, 400, 140), Kit::darker(r.wood, 0.2), 3, 4);
+        for (int i = 0; i < 12; ++i)
+            for (int j = 0; j < 2; ++j) {
+                const QRectF spool(1166 + i * 31, 246 + j * 62, 24, 44);
+                Kit::shape(p, spool, QColor::fromHsv((i * 30 + j * 90) % 360, 140, 220), 1.8, 4);
+                Kit::shape(p, QRectF(spool.left() - 2, spool.top() - 4, spool.width() + 4, 8), QColor(0xe9, 0xd4, 0x9a), 1.4, 2);
+            }
+        QPainterPath tape;
+        tape.moveTo(1160, 400);
+        tape.cubicTo(1300, 470, 1400, 380, 1540, 430);
+        p.save();
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(INK, 12, Qt::SolidLine, Qt::RoundCap));
+        p.drawPath(tape);
+        p.setPen(QPen(QColor(0xf3, 0xc6, 0x3a), 8, Qt::SolidLine, Qt::RoundCap));
+        p.drawPath(tape);
+        p.restore();
+    } else if (id == u"shambles_antiques") {
+        // Clutter: framed paintings, a globe, a brass lamp and a birdcage.
+        for (int i = 0; i < 3; ++i) {
+            const QRectF f(1160 + i * 130, 220 + (i % 2) * 40, 110, 140 - (i % 2) * 30);
+            Kit::shape(p, f, QColor(0xd6, 0xa8, 0x4a), 3, 2);
+            Kit::gradient(p, f.adjusted(12, 12, -12, -12), QColor::fromHsv(40 + i * 70, 60, 200), QColor::fromHsv(80 + i * 50, 80, 150));
+        }
+        Kit::ellipse(p, QRectF(1180, 410, 100, 100), QColor(0x6c, 0xa6, 0xcc), 2.5);
+        Kit::shape(p, QRectF(1215, 430, 40, 50), QColor(0x8a, 0xb8, 0x4a), 1.5, 14);
+        Kit::line(p, QPointF(1230, 510), QPointF(1230, 540), QColor(0x6e, 0x4a, 0x32), 6);
+        QPainterPath cage;
+        cage.addEllipse(QRectF(1330, 400, 90, 120));
+        Kit::shape(p, cage, QColor(0xfb, 0xf1, 0xc8, 80), 2.5);
+        for (double x = 1345; x < 1420; x += 14)
+            Kit::line(p, QPointF(x, 410), QPointF(x, 515), QColor(0xb8, 0x8a, 0x3c), 2);
+        Kit::shape(p, QRectF(1470, 380, 70, 12), QColor(0xd6, 0xa8, 0x4a), 2, 3);
+        Kit::line(p, QPointF(1505, 392), QPointF(1505, 530), QColor(0xd6, 0xa8, 0x4a), 5);
+        Kit::shape(p, QRectF(1460, 340, 90, 44), QColor(0x5b, 0x8c, 0x5a), 2.5, 10);
+    } else if (id == u"harbour_diner") {
+        // The open kitchen: a stove with pots under the hood, plates on the rail.
+        Kit::shape(p, QRectF(1180, 200, 360, 60), QColor(0xc9, 0xcd, 0xd2), 3, 6);
+        Kit::shape(p, QRectF(1160, 400, 400, 130), QColor(0x5a, 0x63, 0x6c), 3, 4);
+        for (int i = 0; i < 3; ++i) {
+            const double x = 1200 + i * 120;
+            Kit::shape(p, QRectF(x, 340, 80, 60), i == 1 ? QColor(0xcc, 0x41, 0x25) : QColor(0x9a, 0xa7, 0xb0), 2.5, 6);
+            Kit::shape(p, QRectF(x - 8, 334, 96, 10), Kit::darker(QColor(0x9a, 0xa7, 0xb0), 0.2), 2, 4);
+            p.save();
+            p.setPen(QPen(QColor(255, 255, 255, 170), 4, Qt::SolidLine, Qt::RoundCap));
+            p.drawArc(QRectF(x + 20, 290, 20, 40), 90 * 16, 180 * 16);
+            p.restore();
+        }
+        Kit::shape(p, QRectF(1160, 276, 400, 10), r.wood, 2, 3);
+        for (int i = 0; i < 7; ++i)
+            Kit::ellipse(p, QRectF(1174 + i * 54, 240, 40, 40), QColor(0xfb, 0xf6, 0xee), 2);
+    } else {
+        back_shelves(p, QRectF(1150, 240, 400, 270), r.wood, r.accent, rng, id == u"cafe" || id == u"salon" ? 1 : 0);
+    }
+}
+
+// What stands on the counter for the venue's trade.
+void on_counter(Scene &s)
+{
+    QPainter &p = *s.p;
+    const QString &id = s.id;
+    const double top = 545;
+    if (id == u"shambles_tailor") {
+        // The sewing machine with its wheel, needle and a spool on top.
+        const QPointF b(1330, top);
+        Kit::shape(p, QRectF(b.x() - 110, b.y() - 22, 220, 22), QColor(0x3a, 0x40, 0x47), 2.5, 4);
+        QPainterPath arm;
+        arm.moveTo(b.x() - 90, b.y() - 22);
+        arm.lineTo(b.x() - 90, b.y() - 110);
+        arm.quadTo(b.x() - 90, b.y() - 130, b.x() - 60, b.y() - 130);
+        arm.lineTo(b.x() + 80, b.y() - 130);
+        arm.lineTo(b.x() + 80, b.y() - 70);
+        arm.lineTo(b.x() - 50, b.y() - 70);
+        arm.lineTo(b.x() - 50, b.y() - 22);
+        arm.closeSubpath();
+        Kit::shape(p, arm, QColor(0x2f, 0x3a, 0x36), 2.5);
+        Kit::line(p, QPointF(b.x() - 70, b.y() - 120), QPointF(b.x() + 60, b.y() - 120), QColor(0xd6, 0xa8, 0x4a), 3);
+        Kit::shape(p, QRectF(b.x() + 64, b.y() - 70, 12, 40), QColor(0xb9, 0xbd, 0xc2), 2, 2);
+        Kit::ellipse(p, QRectF(b.x() - 118, b.y() - 112, 36, 36), QColor(0xb9, 0xbd, 0xc2), 2.5);
+        Kit::shape(p, QRectF(b.x() - 20, b.y() - 152, 18, 22), QColor(0xd2, 0x44, 0x3e), 2, 3);
+    } else if (id == u"hillcrest_hotel") {
+        Kit::shape(p, QRectF(1440, top - 10, 44, 10), QColor(0xd6, 0xa8, 0x4a), 2, 3);
+        QPainterPath bell;
+        bell.moveTo(1444, top - 10);
+        bell.quadTo(1444, top - 40, 1462, top - 40);
+        bell.quadTo(1480, top - 40, 1480, top - 10);
+        bell.closeSubpath();
+        Kit::shape(p, bell, QColor(0xe9, 0xc9, 0x6a), 2.2);
+        Kit::shape(p, QRectF(1220, top - 14, 120, 14), QColor(0x7a, 0x2e, 0x3a), 2, 2); // the guest book
+        Kit::line(p, QPointF(1280, top - 14), QPointF(1280, top), QColor(0xf4, 0xee, 0xe2), 2);
+    } else if (id == u"postoffice") {
+        for (int i = 0; i < 3; ++i)
+            Kit::shape(p, QRectF(1200 + i * 14, top - 40 - i * 34, 110 - i * 24, 36), QColor(0xc8, 0x9a, 0x62), 2.2, 2);
+        Kit::line(p, QPointF(1255, top - 40), QPointF(1255, top), QColor(0xe9, 0xdc, 0xc4), 3);
+        Kit::shape(p, QRectF(1420, top - 20, 60, 20), QColor(0x3a, 0x40, 0x47), 2, 3); // the stamp pad
+    } else if (id == u"florist") {
+        Kit::shape(p, QRectF(1200, top - 8, 160, 8), QColor(0xf4, 0xe6, 0xc8), 1.8, 2); // wrapping paper
+    } else if (id == u"hillcrest_repair") {
+        Kit::shape(p, QRectF(1200, top - 16, 90, 16), QColor(0x3a, 0x40, 0x47), 2, 3); // an open phone
+        Kit::shape(p, QRectF(1210, top - 12, 70, 9), QColor(0x6c, 0xa6, 0xcc), 1.2, 2);
+        Kit::line(p, QPointF(1330, top - 4), QPointF(1400, top - 60), QColor(0x8a, 0x8d, 0x91), 5); // the lamp arm
+        Kit::shape(p, QRectF(1384, top - 84, 50, 28), QColor(0xe6, 0xb4, 0x22), 2.2, 8);
+    } else if (id == u"cycle") {
+        Kit::ellipse(p, QRectF(1230, top - 70, 70, 70), QColor(0, 0, 0, 0), 7); // a wheel being trued
+        Kit::shape(p, QRectF(1420, top - 18, 80, 18), QColor(0xd2, 0x44, 0x3e), 2, 3); // the tool box
+    }
+}
+
 // Generic furniture that keeps the keeper's place (around x 1000) and the objects clear.
 void standard_right_side(Scene &s, int shelf_kind, bool register_on_counter = true)
 {
     QPainter &p = *s.p;
-    back_shelves(p, QRectF(1150, 240, 400, 270), s.room.wood, s.room.accent, *s.rng, shelf_kind);
-    counter(p, QRectF(1110, 545, 470, 150), s.room.wood, s.room.accent);
+    (void)shelf_kind;
+    trade_wall(s);
+    counter(p, QRectF(1110, 545, 470, 150), s.room.wood, s.room.accent, front_for(s.id));
+    on_counter(s);
     if (register_on_counter)
         cash_register(p, QPointF(1500, 550));
 }
 
+// The venue's name in the room, mounted the way the trade would: hung on cords, screwed to the
+// wall as a plaque, on a projecting bracket, or lettered in gold on a dark board.
 void name_sign(Scene &s, const QRectF &r)
 {
     const Venue *v = Content::find_venue(s.id);
-    Kit::line(*s.p, QPointF(r.left() + 30, 26), QPointF(r.left() + 30, r.top()), INK, 2.5);
-    Kit::line(*s.p, QPointF(r.right() - 30, 26), QPointF(r.right() - 30, r.top()), INK, 2.5);
-    Kit::sign(*s.p, r, v ? v->name : s.id, s.room.accent, QColor(0xfb, 0xf6, 0xea), 40);
+    const QString name = v ? v->name : s.id;
+    QPainter &p = *s.p;
+    const QString &id = s.id;
+    if (id == u"museum" || id == u"hillcrest_library" || id == u"hillcrest_hotel" || id == u"harbour_office"
+        || id == u"southbank_info") {
+        // A plaque with a frame and four screws.
+        Kit::shape(p, r.adjusted(-8, -8, 8, 8), Kit::darker(s.room.wood, 0.1), 3, 6);
+        Kit::sign(p, r, name, s.room.accent, QColor(0xfb, 0xf6, 0xea), 36);
+        for (const QPointF c : {r.topLeft() + QPointF(0, 0), r.topRight(), r.bottomLeft(), r.bottomRight()})
+            Kit::ellipse(p, QRectF(c.x() - 4 + (c.x() < r.center().x() ? -2 : 2), c.y() - 4 + (c.y() < r.center().y() ? -2 : 2), 8, 8), QColor(0xd6, 0xa8, 0x4a), 1.2);
+    } else if (id == u"shambles_antiques" || id == u"shambles_tailor" || id == u"southbank_books" || id == u"shambles_chocolate") {
+        // Gold letters on a dark board.
+        Kit::note(QStringLiteral("sign"), name, r);
+        Kit::soft_shadow(p, r.translated(3, 5), 0.25, false);
+        Kit::shape(p, r, QColor(0x2f, 0x2a, 0x26), 3, 4);
+        Kit::shape(p, r.adjusted(6, 6, -6, -6), QColor(0, 0, 0, 0), 1.5, 3);
+        Kit::fitted_text(p, r.adjusted(14, 4, -14, -4), name, QColor(0xe9, 0xc9, 0x6a), 36, true);
+    } else if (id == u"cycle" || id == u"hillcrest_repair" || id == u"harbour_diner" || id == u"postoffice") {
+        // On a bracket from the wall, the board hanging from two rings.
+        const double y = r.top() - 34;
+        Kit::shape(p, QRectF(r.right() - 6, y - 10, 16, 30), QColor(0x3a, 0x40, 0x47), 2, 2);
+        Kit::line(p, QPointF(r.left() + 10, y), QPointF(r.right() + 4, y), QColor(0x3a, 0x40, 0x47), 6);
+        for (double x : {r.left() + 40, r.right() - 40}) {
+            Kit::ellipse(p, QRectF(x - 6, y - 4, 12, 12), QColor(0, 0, 0, 0), 2.5);
+            Kit::line(p, QPointF(x, y + 6), QPointF(x, r.top()), INK, 2.5);
+        }
+        Kit::sign(p, r, name, s.room.accent, QColor(0xfb, 0xf6, 0xea), 40);
+    } else {
+        Kit::line(p, QPointF(r.left() + 30, 26), QPointF(r.left() + 30, r.top()), INK, 2.5);
+        Kit::line(p, QPointF(r.right() - 30, 26), QPointF(r.right() - 30, r.top()), INK, 2.5);
+        Kit::sign(p, r, name, s.room.accent, QColor(0xfb, 0xf6, 0xea), 40);
+    }
 }
 
 void paint_room_furniture(Scene &s)
@@ -406,8 +835,9 @@ void paint_room_furniture(Scene &s)
         Kit::shape(p, QRectF(400, 200, 330, 100), QColor(0xe8, 0xf3, 0xf4), 3, 6);
         plank(p, 404, 726, 296, QColor(0xe9, 0xe4, 0xda));
         name_sign(s, QRectF(430, 90, 300, 66));
-        back_shelves(p, QRectF(1150, 240, 400, 270), r.wood, r.accent, rng, 1);
-        counter(p, QRectF(1110, 545, 470, 150), r.wood, r.accent);
+        trade_wall(s);
+        counter(p, QRectF(1110, 545, 470, 150), r.wood, r.accent, front_for(id));
+        on_counter(s);
         // An espresso machine on the counter.
         Kit::shape(p, QRectF(1360, 440, 160, 110), QColor(0xc9, 0xcd, 0xd2), 3, 10);
         Kit::shape(p, QRectF(1376, 456, 128, 30), QColor(0x3a, 0x40, 0x47), 2, 5);
@@ -433,8 +863,9 @@ void paint_room_furniture(Scene &s)
             chair(p, QPointF(x + 110, 680), QColor(0x6b, 0x4a, 0x6a));
         }
         name_sign(s, QRectF(1150, 120, 380, 72));
-        back_shelves(p, QRectF(1150, 240, 400, 270), r.wood, r.accent, rng, 1);
-        counter(p, QRectF(1110, 545, 470, 150), r.wood, r.accent);
+        trade_wall(s);
+        counter(p, QRectF(1110, 545, 470, 150), r.wood, r.accent, front_for(id));
+        on_counter(s);
         plant(p, QPointF(830, 620), 110);
     } else if (id == u"bakery") {
         back_shelves(p, QRectF(60, 120, 700, 280), r.wood, r.accent, rng, 0);
@@ -444,18 +875,20 @@ void paint_room_furniture(Scene &s)
             Kit::shape(p, QRectF(14 + i * 196, 715, 180, 110), Kit::lighter(r.wood, 0.08), 2, 6);
         Kit::shape(p, QRectF(-10, 686, 820, 16), Kit::lighter(r.wood, 0.25), 2.5, 3);
         name_sign(s, QRectF(1150, 120, 380, 72));
-        back_shelves(p, QRectF(1150, 240, 400, 270), r.wood, r.accent, rng, 0);
-        counter(p, QRectF(1110, 545, 470, 150), r.wood, r.accent);
+        trade_wall(s);
+        counter(p, QRectF(1110, 545, 470, 150), r.wood, r.accent, front_for(id));
+        on_counter(s);
         cash_register(p, QPointF(1480, 550));
         pendant_lamp(p, 400, 80, r.accent);
     } else if (id == u"bookshop") {
         tall_bookcase(p, QRectF(20, 60, 560, 300), r.wood, rng);
         tall_bookcase(p, QRectF(1170, 200, 380, 330), r.wood, rng);
-        table(p, QRectF(0, 650, 610, 28), 800, r.wood, r.accent);
+        table(p, QRectF(0, 650, 596, 28), 800, r.wood, r.accent);
         Kit::shape(p, QRectF(40, 590, 14, 62), Kit::darker(r.wood, 0.2), 2, 2);
         Kit::shape(p, QRectF(206, 590, 14, 62), Kit::darker(r.wood, 0.2), 2, 2);
         name_sign(s, QRectF(640, 110, 320, 66));
-        counter(p, QRectF(1110, 545, 470, 150), r.wood, r.accent);
+        counter(p, QRectF(1110, 545, 470, 150), r.wood, r.accent, front_for(id));
+        on_counter(s);
         cash_register(p, QPointF(1480, 550));
         plant(p, QPointF(760, 640), 100);
     } else if (id == u"florist") {
@@ -467,8 +900,9 @@ void paint_room_furniture(Scene &s)
         for (int i = 0; i < 5; ++i)
             plant(p, QPointF(70 + i * 100, 330), 70);
         name_sign(s, QRectF(1150, 120, 380, 72));
-        back_shelves(p, QRectF(1150, 240, 400, 270), r.wood, r.accent, rng, 1);
-        counter(p, QRectF(1110, 545, 470, 150), r.wood, r.accent);
+        trade_wall(s);
+        counter(p, QRectF(1110, 545, 470, 150), r.wood, r.accent, front_for(id));
+        on_counter(s);
         plant(p, QPointF(780, 640), 120);
     } else if (id == u"museum") {
         for (int i = 0; i < 2; ++i) {
@@ -494,8 +928,24 @@ void paint_room_furniture(Scene &s)
         p.drawPath(rope);
         p.restore();
         name_sign(s, QRectF(1150, 120, 380, 72));
-        counter(p, QRectF(1110, 545, 470, 150), r.wood, r.accent);
-        Kit::shape(p, QRectF(1160, 330, 160, 200), QColor(0x8e, 0x7c, 0xc3), 3, 4);
+        counter(p, QRectF(1110, 545, 470, 150), r.wood, r.accent, front_for(id));
+        on_counter(s);
+        // A marble bust on its plinth beside the framed map.
+        {
+            const QColor marble(0xe9, 0xe4, 0xda);
+            Kit::shape(p, QRectF(1180, 420, 120, 125), marble, 3, 2);
+            Kit::shape(p, QRectF(1170, 410, 140, 16), Kit::darker(marble, 0.08), 2.5, 2);
+            QPainterPath bust;
+            bust.moveTo(1190, 410);
+            bust.quadTo(1195, 360, 1240, 356);
+            bust.quadTo(1285, 360, 1290, 410);
+            bust.closeSubpath();
+            Kit::shape(p, bust, marble, 2.5);
+            Kit::shape(p, QRectF(1228, 336, 24, 26), marble, 2.2, 4);
+            Kit::ellipse(p, QRectF(1214, 290, 52, 58), marble, 2.5);
+            Kit::shade_right(p, bust, 1255, marble, 0.1);
+            Kit::shape(p, QRectF(1205, 470, 70, 24), QColor(0xd6, 0xa8, 0x4a), 1.8, 2);
+        }
         Kit::shape(p, QRectF(1360, 300, 180, 230), QColor(0xb8, 0x8a, 0x3c), 4, 2);
         Kit::gradient(p, QRectF(1374, 314, 152, 202), QColor(0xe4, 0xd4, 0xb0), QColor(0xc9, 0xa8, 0x7a));
         Kit::ellipse(p, QRectF(1400, 360, 100, 100), QColor(0xd6, 0xa8, 0x4a), 2);
@@ -520,8 +970,9 @@ void paint_room_furniture(Scene &s)
                     Kit::shape(p, QRectF(80 + i * 78, 130 + j * 82, 54, 40), j % 2 ? QColor(0xf4, 0xe6, 0xc8) : QColor(0xe9, 0xd6, 0xb8), 1.5, 2);
             }
         name_sign(s, QRectF(1150, 120, 380, 72));
-        back_shelves(p, QRectF(1150, 240, 400, 270), r.wood, r.accent, rng, 0);
-        counter(p, QRectF(1110, 545, 470, 150), r.wood, r.accent);
+        trade_wall(s);
+        counter(p, QRectF(1110, 545, 470, 150), r.wood, r.accent, front_for(id));
+        on_counter(s);
         Kit::shape(p, QRectF(1440, 470, 100, 80), QColor(0xd2, 0x44, 0x3e), 2.5, 8); // a post box
         Kit::shape(p, QRectF(1460, 490, 60, 10), INK, 0, 4);
     } else if (id == u"cycle") {
@@ -555,8 +1006,9 @@ void paint_room_furniture(Scene &s)
         Kit::shape(p, QRectF(200, 562, 56, 16), QColor(0x3a, 0x40, 0x47), 2, 8);
         Kit::limb(p, [] { QPainterPath a; a.moveTo(370, 610); a.lineTo(360, 570); a.lineTo(390, 560); return a; }(), QColor(0x3a, 0x40, 0x47), 7);
         name_sign(s, QRectF(1150, 120, 380, 72));
-        back_shelves(p, QRectF(1150, 240, 400, 270), r.wood, r.accent, rng, 0);
-        counter(p, QRectF(1110, 545, 470, 150), r.wood, r.accent);
+        trade_wall(s);
+        counter(p, QRectF(1110, 545, 470, 150), r.wood, r.accent, front_for(id));
+        on_counter(s);
     } else if (id == u"harbour_office") {
         window(p, QRectF(120, 100, 360, 240), QColor(0x3c, 0x78, 0xd8));
         // A ferry map and a timetable board.
@@ -582,23 +1034,36 @@ void paint_room_furniture(Scene &s)
             Kit::line(p, QPointF(1170, 280 + i * 44), QPointF(1380, 280 + i * 44), QColor(0xf6, 0xc8, 0x5a), 6);
             Kit::line(p, QPointF(1430, 280 + i * 44), QPointF(1520, 280 + i * 44), QColor(0x9f, 0xd8, 0xb4), 6);
         }
-        counter(p, QRectF(1110, 545, 470, 150), r.wood, r.accent);
+        counter(p, QRectF(1110, 545, 470, 150), r.wood, r.accent, front_for(id));
+        on_counter(s);
         plant(p, QPointF(700, 640), 100);
     } else if (id == u"harbour_diner") {
         window(p, QRectF(110, 100, 300, 220), QColor(0xcc, 0x41, 0x25));
         Kit::shape(p, QRectF(520, 100, 380, 260), QColor(0x2f, 0x3a, 0x36), 4, 6);
-        const QString dishes[] = {QStringLiteral("Balık çorbası"), QStringLiteral("Midye tava"), QStringLiteral("Hamsi"), QStringLiteral("Ayran")};
-        for (int i = 0; i < 4; ++i) {
-            Kit::fitted_text(p, QRectF(540, 120 + i * 58, 240, 40), dishes[i], QColor(0xf3, 0xe8, 0xcf), 26);
-            Kit::fitted_text(p, QRectF(790, 120 + i * 58, 90, 40), QString::number(6 + i * 3) + QStringLiteral(" ₺"), QColor(0xf6, 0xc8, 0x5a), 26);
+        // The menu board: today's fish and the lunch dishes at the prices the lunch board uses.
+        Kit::fitted_text(p, QRectF(540, 108, 340, 34), QStringLiteral("Bugün taze: levrek · çipura"), QColor(0xf6, 0xc8, 0x5a), 24, true);
+        Kit::line(p, QPointF(545, 146), QPointF(875, 146), QColor(0xf3, 0xe8, 0xcf), 2);
+        const struct { const char16_t *dish; const char16_t *price; } menu[] = {
+            {u"Izgara levrek", u"240 ₺"}, {u"Çorba", u"60 ₺"}, {u"Sandviç", u"80 ₺"},
+            {u"Salata · patates", u"40 ₺"}, {u"Su", u"20 ₺"}, {u"Meyve suyu", u"30 ₺"}};
+        for (int i = 0; i < 6; ++i) {
+            const QRectF row(540, 152 + i * 33, 340, 32);
+            p.save();
+            p.setFont(Kit::font(21));
+            p.setPen(QColor(0xf3, 0xe8, 0xcf));
+            p.drawText(row, Qt::AlignLeft | Qt::AlignVCenter, QString::fromUtf16(menu[i].dish));
+            p.setPen(QColor(0xf6, 0xc8, 0x5a));
+            p.drawText(row, Qt::AlignRight | Qt::AlignVCenter, QString::fromUtf16(menu[i].price));
+            p.restore();
         }
         for (int i = 0; i < 2; ++i) {
             table(p, QRectF(60 + i * 300, 600, 220, 26), 740, r.wood, QColor(0xf4, 0xee, 0xe2));
             chair(p, QPointF(40 + i * 300, 770), r.accent);
         }
         name_sign(s, QRectF(1150, 120, 380, 72));
-        back_shelves(p, QRectF(1150, 240, 400, 270), r.wood, r.accent, rng, 1);
-        counter(p, QRectF(1110, 545, 470, 150), r.wood, r.accent);
+        trade_wall(s);
+        counter(p, QRectF(1110, 545, 470, 150), r.wood, r.accent, front_for(id));
+        on_counter(s);
         pendant_lamp(p, 300, 360, r.accent);
     } else if (id == u"clothes") {
         // The scarf rail at y 285 on the left, a rack of coats beside it.
@@ -624,23 +1089,33 @@ void paint_room_furniture(Scene &s)
         Kit::shape(p, QRectF(760, 110, 130, 400), r.wood, 3, 60);
         Kit::gradient(p, QRectF(772, 124, 106, 372), QColor(0xd6, 0xe9, 0xef), QColor(0xb8, 0xd4, 0xdc));
         name_sign(s, QRectF(1150, 120, 380, 72));
-        back_shelves(p, QRectF(1150, 240, 400, 270), r.wood, r.accent, rng, 0);
-        counter(p, QRectF(1110, 545, 470, 150), r.wood, r.accent);
+        trade_wall(s);
+        counter(p, QRectF(1110, 545, 470, 150), r.wood, r.accent, front_for(id));
+        on_counter(s);
         rug(p, QRectF(80, 700, 520, 120), r.accent);
     } else if (id == u"hillcrest_hotel") {
-        window(p, QRectF(100, 100, 260, 260), QColor(0xc2, 0x7b, 0xa0));
-        // The key board and a staircase.
-        Kit::shape(p, QRectF(430, 130, 300, 220), r.wood, 3, 4);
-        for (int i = 0; i < 5; ++i)
-            for (int j = 0; j < 3; ++j) {
-                Kit::ellipse(p, QRectF(456 + i * 56, 156 + j * 64, 8, 8), QColor(0xd6, 0xa8, 0x4a), 1.2);
-                Kit::shape(p, QRectF(452 + i * 56, 168 + j * 64, 16, 30), QColor(0xd6, 0xa8, 0x4a), 1.5, 3);
-            }
-        for (int i = 0; i < 6; ++i)
-            Kit::shape(p, QRectF(40 + i * 50, 440 - i * 40 + 140, 360 - i * 50, 40), Kit::lighter(r.wood, 0.1 + i * 0.03), 2.5, 2);
+        window(p, QRectF(520, 100, 230, 230), QColor(0xc2, 0x7b, 0xa0));
+        // The staircase climbs along the left wall to the landing and the door to the rooms.
+        Kit::shape(p, QRectF(26, 150, 100, 150), Kit::darker(r.wood, 0.1), 3, 3);
+        Kit::shape(p, QRectF(38, 162, 76, 138), r.accent, 2.5, 2);
+        Kit::ellipse(p, QRectF(100, 226, 8, 8), QColor(0xd6, 0xa8, 0x4a), 1.2);
+        Kit::shape(p, QRectF(0, 296, 150, 14), Kit::lighter(r.wood, 0.2), 2.5, 2);
+        for (int i = 7; i >= 0; --i) {
+            const double top = 300 + (i + 1) * 34;
+            Kit::shape(p, QRectF(0, top - 34, 150 + (i + 1) * 34, 34), Kit::lighter(r.wood, 0.06 + i * 0.02), 2.5, 1);
+            Kit::shape(p, QRectF(0, top - 34, 150 + (i + 1) * 34, 7), Kit::lighter(r.wood, 0.3), 1.5, 1);
+        }
+        Kit::shape(p, QRectF(0, 572, 430, 10), Kit::darker(r.wood, 0.2), 2, 1);
+        for (int i = 0; i <= 8; ++i) {
+            const QPointF foot(150 + i * 34 + 14, 300 + i * 34);
+            Kit::line(p, foot, foot + QPointF(0, -70), QColor(0xf4, 0xee, 0xe2), 4);
+        }
+        Kit::line(p, QPointF(150, 222), QPointF(448, 524), Kit::darker(r.wood, 0.3), 9);
+        Kit::shape(p, QRectF(438, 500, 20, 76), Kit::darker(r.wood, 0.3), 2.5, 3);
         name_sign(s, QRectF(1150, 120, 380, 72));
-        back_shelves(p, QRectF(1150, 240, 400, 270), r.wood, r.accent, rng, 0);
-        counter(p, QRectF(1110, 545, 470, 150), r.wood, r.accent);
+        trade_wall(s);
+        counter(p, QRectF(1110, 545, 470, 150), r.wood, r.accent, front_for(id));
+        on_counter(s);
         Kit::ellipse(p, QRectF(1450, 520, 50, 30), QColor(0xd6, 0xa8, 0x4a), 2);
         plant(p, QPointF(780, 620), 120);
         rug(p, QRectF(300, 700, 560, 130), r.accent);
@@ -655,7 +1130,8 @@ void paint_room_furniture(Scene &s)
         Kit::shape(p, QRectF(716, 570, 82, 14), Kit::darker(r.wood, 0.2), 2.5, 3);
         name_sign(s, QRectF(1150, 170, 380, 72));
         tall_bookcase(p, QRectF(1160, 270, 390, 250), r.wood, rng);
-        counter(p, QRectF(1110, 545, 470, 150), r.wood, r.accent);
+        counter(p, QRectF(1110, 545, 470, 150), r.wood, r.accent, front_for(id));
+        on_counter(s);
         table(p, QRectF(240, 640, 360, 26), 780, r.wood);
         pendant_lamp(p, 420, 420, QColor(0x5b, 0x8c, 0x5a));
     } else if (id == u"hillcrest_repair") {
@@ -673,8 +1149,9 @@ void paint_room_furniture(Scene &s)
             Kit::shape(p, QRectF(96 + i * 170, 494, 36, 60), QColor(0x6c, 0xa6, 0xcc), 1.5, 4);
         }
         name_sign(s, QRectF(1150, 120, 380, 72));
-        back_shelves(p, QRectF(1150, 240, 400, 270), r.wood, r.accent, rng, 0);
-        counter(p, QRectF(1110, 545, 470, 150), r.wood, r.accent);
+        trade_wall(s);
+        counter(p, QRectF(1110, 545, 470, 150), r.wood, r.accent, front_for(id));
+        on_counter(s);
         pendant_lamp(p, 340, 380, QColor(0xe6, 0xb4, 0x22));
     } else if (id == u"southbank_books") {
         // A tall postcard rack on the left with three pockets, old books everywhere else.
@@ -684,7 +1161,8 @@ void paint_room_furniture(Scene &s)
         tall_bookcase(p, QRectF(290, 70, 420, 480), r.wood, rng);
         name_sign(s, QRectF(1150, 120, 380, 72));
         tall_bookcase(p, QRectF(1160, 220, 390, 300), r.wood, rng);
-        counter(p, QRectF(1110, 545, 470, 150), r.wood, r.accent);
+        counter(p, QRectF(1110, 545, 470, 150), r.wood, r.accent, front_for(id));
+        on_counter(s);
         for (int i = 0; i < 4; ++i)
             Kit::shape(p, QRectF(320 + i * 8, 680 - i * 22, 200 - i * 10, 22), QColor::fromHsv(20 + i * 50, 90, 180), 2, 2);
         plant(p, QPointF(800, 630), 100);
@@ -706,8 +1184,9 @@ void paint_room_furniture(Scene &s)
             for (int j = 0; j < 4; ++j)
                 Kit::shape(p, QRectF(96 + j * 70, 440 + i * 92, 56, 76), QColor::fromHsv((i * 4 + j) * 30 % 360, 80, 225), 2, 2);
         name_sign(s, QRectF(1150, 120, 380, 72));
-        back_shelves(p, QRectF(1150, 240, 400, 270), r.wood, r.accent, rng, 0);
-        counter(p, QRectF(1110, 545, 470, 150), r.wood, r.accent);
+        trade_wall(s);
+        counter(p, QRectF(1110, 545, 470, 150), r.wood, r.accent, front_for(id));
+        on_counter(s);
         plant(p, QPointF(760, 640), 110);
     } else if (id == u"southbank_theatre") {
         // Red curtains, posters and the box-office window.
@@ -727,9 +1206,41 @@ void paint_room_furniture(Scene &s)
         poster(p, QRectF(330, 120, 170, 250), QColor(0x99, 0x00, 0x00), QStringLiteral("HAMLET"));
         poster(p, QRectF(560, 120, 170, 250), QColor(0x0b, 0x53, 0x94), QStringLiteral("KARAGÖZ"));
         name_sign(s, QRectF(1060, 110, 380, 72));
-        Kit::shape(p, QRectF(1110, 240, 300, 290), QColor(0xd6, 0xa8, 0x4a), 3, 12);
-        Kit::shape(p, QRectF(1140, 270, 240, 170), QColor(0x2f, 0x3a, 0x36), 2.5, 80);
+        // The box office: a wooden booth with a pediment, its glass with the speaking hole and
+        // the ticket slot, a curtain half drawn behind it.
+        {
+            const QRectF booth(1110, 250, 330, 300);
+            Kit::shape(p, booth, QColor(0x7a, 0x4a, 0x32), 3, 4);
+            QPainterPath ped;
+            ped.moveTo(booth.left() - 16, booth.top());
+            ped.lineTo(booth.right() + 16, booth.top());
+            ped.lineTo(booth.center().x(), booth.top() - 50);
+            ped.closeSubpath();
+            Kit::shape(p, ped, QColor(0xd6, 0xa8, 0x4a), 3);
+            const QRectF glass(booth.left() + 40, booth.top() + 70, booth.width() - 80, 180);
+            QPainterPath g;
+            g.moveTo(glass.left(), glass.bottom());
+            g.lineTo(glass.left(), glass.top() + 60);
+            g.arcTo(QRectF(glass.left(), glass.top(), glass.width(), 120), 180, -180);
+            g.lineTo(glass.right(), glass.bottom());
+            g.closeSubpath();
+            Kit::shape(p, g, QColor(0xd6, 0xe9, 0xef), 3);
+            p.save();
+            p.setClipPath(g);
+            p.fillRect(QRectF(glass.left(), glass.top(), glass.width() * 0.35, glass.height()), QColor(0xa8, 0x24, 0x2a));
+            p.setPen(QPen(QColor(255, 255, 255, 150), 10));
+            p.drawLine(QPointF(glass.center().x(), glass.bottom() - 20), QPointF(glass.right() - 20, glass.top() + 40));
+            p.restore();
+            Kit::ellipse(p, QRectF(glass.center().x() - 22, glass.top() + 80, 44, 44), QColor(0xd6, 0xa8, 0x4a), 2);
+            for (int k = -1; k <= 1; ++k)
+                Kit::line(p, QPointF(glass.center().x() - 12, glass.top() + 102 + k * 9), QPointF(glass.center().x() + 12, glass.top() + 102 + k * 9), INK, 2);
+            Kit::shape(p, QRectF(glass.center().x() - 50, glass.bottom() - 16, 100, 16), QColor(0x3a, 0x2a, 0x24), 2, 6);
+            Kit::sign(p, QRectF(booth.left() + 60, booth.top() + 14, booth.width() - 120, 44), QStringLiteral("GİŞE"), QColor(0x99, 0x00, 0x00), QColor(0xfb, 0xf1, 0xc8), 28);
+        }
         counter(p, QRectF(1110, 545, 330, 150), QColor(0x7a, 0x18, 0x1e), QColor(0xd6, 0xa8, 0x4a));
+        // A roll of tickets on the ledge.
+        Kit::ellipse(p, QRectF(1330, 516, 40, 40), QColor(0xf3, 0xe8, 0xcf), 2.5);
+        Kit::shape(p, QRectF(1350, 540, 60, 18), QColor(0xf3, 0xe8, 0xcf), 2, 2);
         rug(p, QRectF(240, 690, 700, 150), QColor(0xa8, 0x24, 0x2a));
     } else if (id == u"shambles_chocolate") {
         // Shelves on the left at the boxes' feet: y 235, 415 and 580.
@@ -743,8 +1254,9 @@ void paint_room_furniture(Scene &s)
         for (int i = 0; i < 10; ++i)
             Kit::ellipse(p, QRectF(356 + i * 38, 444, 26, 22), i % 3 ? QColor(0x5a, 0x32, 0x20) : QColor(0xe9, 0xc9, 0x9a), 1.5);
         name_sign(s, QRectF(1150, 120, 380, 72));
-        back_shelves(p, QRectF(1150, 240, 400, 270), r.wood, r.accent, rng, 1);
-        counter(p, QRectF(1110, 545, 470, 150), r.wood, r.accent);
+        trade_wall(s);
+        counter(p, QRectF(1110, 545, 470, 150), r.wood, r.accent, front_for(id));
+        on_counter(s);
     } else if (id == u"shambles_tailor") {
         // A hook stand on the left with one peg above each scarf.
         Kit::shape(p, QRectF(24, 80, 200, 16), r.wood, 2.5, 3);
@@ -768,8 +1280,9 @@ void paint_room_furniture(Scene &s)
         Kit::shape(p, QRectF(754, 520, 12, 140), QColor(0x6e, 0x4a, 0x32), 2, 2);
         Kit::shape(p, QRectF(720, 650, 80, 14), QColor(0x6e, 0x4a, 0x32), 2, 4);
         name_sign(s, QRectF(1150, 120, 380, 72));
-        back_shelves(p, QRectF(1150, 240, 400, 270), r.wood, r.accent, rng, 0);
-        counter(p, QRectF(1110, 545, 470, 150), r.wood, r.accent);
+        trade_wall(s);
+        counter(p, QRectF(1110, 545, 470, 150), r.wood, r.accent, front_for(id));
+        on_counter(s);
     } else if (id == u"shambles_antiques") {
         // A glass-fronted cabinet on the left: shelves at y 255, 490 and 760.
         Kit::shape(p, QRectF(30, 60, 200, 740), Kit::darker(r.wood, 0.3), 3, 4);
@@ -793,8 +1306,9 @@ void paint_room_furniture(Scene &s)
         horn.closeSubpath();
         Kit::shape(p, horn, QColor(0xd6, 0xa8, 0x4a), 2.5);
         name_sign(s, QRectF(1150, 120, 380, 72));
-        back_shelves(p, QRectF(1150, 240, 400, 270), r.wood, r.accent, rng, 1);
-        counter(p, QRectF(1110, 545, 470, 150), r.wood, r.accent);
+        trade_wall(s);
+        counter(p, QRectF(1110, 545, 470, 150), r.wood, r.accent, front_for(id));
+        on_counter(s);
         rug(p, QRectF(300, 700, 520, 130), QColor(0x7a, 0x2e, 0x3a));
     }
 }
@@ -932,7 +1446,7 @@ QImage paint_interior(const QString &id)
     for (const DiscoveryObject &o : objects)
         object_supports(s, o);
     for (const DiscoveryObject &o : objects)
-        Objects::paint(p, o.id, o.rect);
+        Objects::paint_measured(p, o.id, o.rect);
     // The keeper's and the player's spots get a soft floor shadow so they never float.
     Kit::soft_shadow(p, QRectF(TownMap::INDOOR_NPC.x() - 90, TownMap::INDOOR_NPC.y() - 14, 180, 30), 0.12);
     return img;
@@ -954,7 +1468,10 @@ void add_interior_jobs(std::vector<Job> &jobs)
 {
     for (const QString &id : indoor_venues())
         jobs.push_back({u"interior " + id, [id](const QString &out) {
-                            return save(paint_interior(id), out, u"environments/" + id + u".png");
+                            Kit::start_record();
+                            const QImage img = paint_interior(id);
+                            keep_layout(id, Kit::take_record());
+                            return save(img, out, u"environments/" + id + u".png");
                         }});
 }
 

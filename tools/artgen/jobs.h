@@ -1,5 +1,7 @@
 #pragma once
 
+#include "paint_kit.h"
+
 #include <QImage>
 #include <QString>
 
@@ -20,7 +22,13 @@ namespace Jobs {
 bool save(const QImage &image, const QString &out_dir, const QString &relative);
 bool save_text(const QByteArray &bytes, const QString &out_dir, const QString &relative);
 
+// Keeps the layout a job painted (Kit's record) under the picture's name, for the layout table.
+void keep_layout(const QString &picture, const QList<Kit::Placed> &placed);
+// The layout table of every picture painted so far, as JSON: {picture: [{kind, name, rect}]}.
+QByteArray layout_table();
+
 void add_avatar_jobs(std::vector<Job> &jobs);
+void add_keeper_jobs(std::vector<Job> &jobs);
 void add_vehicle_jobs(std::vector<Job> &jobs);
 void add_interior_jobs(std::vector<Job> &jobs);
 void add_district_jobs(std::vector<Job> &jobs);

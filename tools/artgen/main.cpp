@@ -1,5 +1,5 @@
 // The art generator: paints every picture of the town into an output folder.
-//   kolvey-artgen --out <dir> --font <regular.ttf> --bold <bold.ttf> [--only <name prefix>]
+//   kolvey-artgen --out <dir> --font <regular.ttf> --bold <bold.ttf> [--layout <json>] [--only <name prefix>]
 // Deterministic: the same sources give the same files. Jobs run on all cores.
 
 #include "jobs.h"
@@ -12,9 +12,16 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QImageWriter>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutex>
 #include <QSaveFile>
 
 #include <atomic>
+#ifdef __linux__
+#include <sched.h>
+#endif
 #include <cstdio>
 #include <thread>
 
@@ -50,9 +57,44 @@ bool save_text(const QByteArray &bytes, const QString &out_dir, const QString &r
     return true;
 }
 
+namespace {
+QMutex g_layout_mutex;
+QJsonObject g_layout;
+} // namespace
+
+void keep_layout(const QString &picture, const QList<Kit::Placed> &placed)
+{
+    QJsonArray items;
+    for (const Kit::Placed &it : placed)
+        items.append(QJsonObject{{QStringLiteral("kind"), it.kind},
+                                 {QStringLiteral("name"), it.name},
+                                 {QStringLiteral("rect"), QJsonArray{it.rect.x(), it.rect.y(), it.rect.width(), it.rect.height()}}});
+    QMutexLocker lock(&g_layout_mutex);
+    g_layout.insert(picture, items);
+}
+
+QByteArray layout_table()
+{
+    QMutexLocker lock(&g_layout_mutex);
+    return QJsonDocument(g_layout).toJson(QJsonDocument::Indented);
+}
+
 } // namespace Jobs
 
 namespace {
+
+// The cores this process may run on (a CPU mask from taskset or a container counts, not the
+// machine's), so that a pinned run does not start more threads than it has cores.
+unsigned usable_cores()
+{
+#ifdef __linux__
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+#endif
+    return std::max(1u, std::thread::hardware_concurrency());
+}
 
 QString load_font(const QString &path)
 {
@@ -75,6 +117,7 @@ int main(int argc, char **argv)
     parser.addOption({QStringLiteral("out"), QStringLiteral("output folder"), QStringLiteral("dir")});
     parser.addOption({QStringLiteral("font"), QStringLiteral("interface font"), QStringLiteral("ttf")});
     parser.addOption({QStringLiteral("bold"), QStringLiteral("bold interface font"), QStringLiteral("ttf")});
+    parser.addOption({QStringLiteral("layout"), QStringLiteral("write the layout table (signs, labels, landmarks, props) here"), QStringLiteral("json")});
     parser.addOption({QStringLiteral("only"), QStringLiteral("paint only jobs starting with this"), QStringLiteral("name")});
     parser.process(app);
     const QString out_dir = parser.value(QStringLiteral("out"));
@@ -87,10 +130,12 @@ int main(int argc, char **argv)
     Kit::set_font_family(regular, bold);
 
     std::vector<Job> all;
+    // The largest pictures first, so that the small ones fill the cores at the end.
+    Jobs::add_district_jobs(all);
+    Jobs::add_interior_jobs(all);
     Jobs::add_avatar_jobs(all);
     Jobs::add_vehicle_jobs(all);
-    Jobs::add_interior_jobs(all);
-    Jobs::add_district_jobs(all);
+    Jobs::add_keeper_jobs(all);
     std::vector<Job> jobs;
     const QString only = parser.value(QStringLiteral("only"));
     for (Job &j : all)
@@ -101,7 +146,7 @@ int main(int argc, char **argv)
     timer.start();
     std::atomic<size_t> next{0};
     std::atomic<bool> ok{true};
-    const unsigned workers = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned workers = usable_cores();
     std::vector<std::thread> threads;
     for (unsigned i = 0; i < workers; ++i)
         threads.emplace_back([&] {
@@ -111,6 +156,15 @@ int main(int argc, char **argv)
         });
     for (std::thread &t : threads)
         t.join();
+    const QString layout = parser.value(QStringLiteral("layout"));
+    if (!layout.isEmpty()) {
+        QSaveFile file(layout);
+        const QByteArray bytes = Jobs::layout_table();
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+            std::fprintf(stderr, "artgen: cannot write %s\n", qPrintable(layout));
+            ok = false;
+        }
+    }
     std::printf("artgen: %zu pictures in %.1f s on %u threads\n", jobs.size(), timer.elapsed() / 1000.0, workers);
     return ok ? 0 : 1;
 }

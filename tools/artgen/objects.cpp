@@ -46,7 +46,7 @@ void crate_of(QPainter &p, const QRectF &r, const QColor &fruit)
             p.setBrush(QColor(255, 255, 255, 110));
             p.drawEllipse(QPointF(x - rad * 0.35, y - rad * 0.4), rad * 0.28, rad * 0.2);
             p.restore();
-            Kit::line(p, QPointF(x, y - rad * 0.9), QPointF(x + 2, y - rad * 1.25), QColor(0x6e, 0x4a, 0x32), 2);
+            Kit::line(p, QPointF(x, y - rad * 0.9), QPointF(x + 2, std::max(r.top() + 1.5, y - rad * 1.25)), QColor(0x6e, 0x4a, 0x32), 2);
         }
     }
     Kit::shape(p, box, WOOD, 2.5, 3);
@@ -705,7 +705,8 @@ void notebook(QPainter &p, const QRectF &r)
     Kit::shape(p, b, red, 2.5, 5);
     Kit::line(p, QPointF(b.right() - 18, b.top()), QPointF(b.right() - 18, b.bottom()), Kit::darker(red, 0.3), 6);
     Kit::shape(p, QRectF(b.left() + 18, b.top() + b.height() * 0.18, b.width() * 0.5, b.height() * 0.14), PAPER, 1.5, 2);
-    Kit::line(p, QPointF(b.center().x() + 10, b.bottom()), QPointF(b.center().x() + 10, b.bottom() + 14), QColor(0xe6, 0xb4, 0x22), 4);
+    // The ribbon marker hangs out of the pages, still inside the object's frame.
+    Kit::line(p, QPointF(b.center().x() + 10, b.bottom() - 2), QPointF(b.center().x() + 10, r.bottom() - 3), QColor(0xe6, 0xb4, 0x22), 4);
 }
 
 void palm_leaves(QPainter &p, const QRectF &r)
@@ -799,7 +800,7 @@ bool paint(QPainter &p, const QString &id, const QRectF &r)
     else if (id == u"cream_cake")
         plate(p, r, [&](const QRectF &f) {
             cake_slice(p, f, QColor(0xf1, 0xd9, 0xa8), QColor(0xfb, 0xf6, 0xee), QColor(0xfb, 0xf6, 0xee));
-            Kit::ellipse(p, QRectF(f.center().x() - 5, f.top() - 6, 10, 10), QColor(0xd2, 0x3c, 0x36), 1.5);
+            Kit::ellipse(p, QRectF(f.center().x() - 5, std::max(r.top() + 1.5, f.top() - 6), 10, 10), QColor(0xd2, 0x3c, 0x36), 1.5);
         });
     else if (id == u"chocolate_cake")
         plate(p, r, [&](const QRectF &f) {
@@ -893,6 +894,33 @@ bool paint(QPainter &p, const QString &id, const QRectF &r)
     else
         known = false;
     p.restore();
+    return known;
+}
+
+bool paint_measured(QPainter &p, const QString &id, const QRectF &r)
+{
+    // A margin round the rectangle catches anything that would spill over it.
+    const QRect area = r.toAlignedRect().adjusted(-32, -32, 32, 32);
+    QImage layer = Kit::canvas(area.width(), area.height());
+    QPainter lp(&layer);
+    Kit::begin(lp);
+    lp.translate(-area.topLeft());
+    const bool known = paint(lp, id, r);
+    lp.end();
+    int x0 = area.width(), y0 = area.height(), x1 = -1, y1 = -1;
+    for (int y = 0; y < layer.height(); ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(layer.constScanLine(y));
+        for (int x = 0; x < layer.width(); ++x)
+            if (qAlpha(line[x]) > 160) { // paint, not the faint shadow it casts
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
+            }
+    }
+    p.drawImage(area.topLeft(), layer);
+    if (x1 >= 0)
+        Kit::note(QStringLiteral("object"), id, QRectF(area.left() + x0, area.top() + y0, x1 - x0 + 1, y1 - y0 + 1));
     return known;
 }
 

@@ -7,13 +7,34 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace Kit {
 
 namespace {
 QString g_family = QStringLiteral("DejaVu Sans");
 QString g_bold_family = QStringLiteral("DejaVu Sans");
+thread_local QList<Placed> g_record;
+thread_local bool g_recording = false;
 } // namespace
+
+void start_record()
+{
+    g_record.clear();
+    g_recording = true;
+}
+
+QList<Placed> take_record()
+{
+    g_recording = false;
+    return std::exchange(g_record, {});
+}
+
+void note(const QString &kind, const QString &name, const QRectF &rect)
+{
+    if (g_recording)
+        g_record.append({kind, name, rect});
+}
 
 QColor darker(const QColor &c, double amount)
 {
@@ -118,12 +139,22 @@ void line(QPainter &p, QPointF a, QPointF b, const QColor &c, double width)
     p.restore();
 }
 
+namespace {
+// Over `base` this gives exactly darker(base, amount); over anything else it darkens that alike.
+QColor veil(const QColor &base, double amount)
+{
+    return QColor(20, 24, 32, int(std::clamp(amount, 0.0, 1.0) * 255 * base.alphaF() + 0.5));
+}
+} // namespace
+
 void shade_right(QPainter &p, const QPainterPath &path, double from_x, const QColor &base, double amount)
 {
     p.save();
     p.setClipPath(path, Qt::IntersectClip);
     const QRectF b = path.boundingRect();
-    p.fillRect(QRectF(from_x, b.top() - 1, b.right() - from_x + 2, b.height() + 2), darker(base, amount));
+    // A veil of the shadow colour rather than a darker copy of the base: patterns and outlines
+    // under it stay visible (stripes, checks, the ink edge).
+    p.fillRect(QRectF(from_x, b.top() - 1, b.right() - from_x + 2, b.height() + 2), veil(base, amount));
     p.restore();
 }
 
@@ -132,7 +163,7 @@ void shade_below(QPainter &p, const QPainterPath &path, double from_y, const QCo
     p.save();
     p.setClipPath(path, Qt::IntersectClip);
     const QRectF b = path.boundingRect();
-    p.fillRect(QRectF(b.left() - 1, from_y, b.width() + 2, b.bottom() - from_y + 2), darker(base, amount));
+    p.fillRect(QRectF(b.left() - 1, from_y, b.width() + 2, b.bottom() - from_y + 2), veil(base, amount));
     p.restore();
 }
 
@@ -208,6 +239,7 @@ void fitted_text(QPainter &p, const QRectF &r, const QString &text, const QColor
 QRectF sign(QPainter &p, const QRectF &board, const QString &text, const QColor &board_color,
             const QColor &text_color, double max_size)
 {
+    note(QStringLiteral("sign"), text, board);
     soft_shadow(p, board.translated(3, 5), 0.25, false);
     shape(p, board, board_color, 3, std::min(10.0, board.height() * 0.25));
     const QRectF inner = board.adjusted(6, 5, -6, -5);

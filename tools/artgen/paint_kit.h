@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <QRandomGenerator>
 #include <QRectF>
+#include <QList>
 #include <QString>
 
 // The shared look of every generated picture: the ink outline, the warm light palette, soft
@@ -54,5 +55,17 @@ QRectF sign(QPainter &p, const QRectF &board, const QString &text, const QColor 
 // Text centred in a rectangle, shrunk to fit its width.
 void fitted_text(QPainter &p, const QRectF &r, const QString &text, const QColor &c, double max_size,
                  bool bold = false);
+
+// The layout of the picture being painted on this thread: every sign, label, landmark and prop
+// with its rectangle, so that the layout can be written next to the pictures and checked against
+// the town's geometry. A job starts a record before painting and takes it when done.
+struct Placed {
+    QString kind; // "sign", "label", "landmark", "prop" (stands on the floor) or "decor" (on a wall)
+    QString name;
+    QRectF rect;
+};
+void start_record();
+QList<Placed> take_record();
+void note(const QString &kind, const QString &name, const QRectF &rect);
 
 } // namespace Kit

@@ -36,6 +36,11 @@ QImage paint_bus()
     QImage img = Kit::canvas(500, 245);
     QPainter p(&img);
     Kit::begin(p);
+    // The town draws this picture with its bottom on the screen's bottom edge; the bus is painted
+    // a little smaller and higher so that its wheels roll above the hint line, not under it.
+    constexpr double SCALE = 0.76;
+    p.translate(250 * (1 - SCALE), 0);
+    p.scale(SCALE, SCALE);
     Kit::soft_shadow(p, QRectF(20, 214, 470, 30), 0.35);
     QPainterPath body;
     body.moveTo(34, 40);
@@ -125,10 +130,15 @@ QImage paint_bus()
 // A seat seen from behind: the back with its headrest, in the bus's moquette.
 void seat(QPainter &p, const QRectF &r, const QColor &cloth, const QPainterPath &shape = {})
 {
-    Kit::soft_shadow(p, r.translated(10, 14), 0.28, false);
     QPainterPath back = shape;
     if (back.isEmpty())
         back.addRoundedRect(r, 34, 34);
+    // A crisp shadow of the seat's own shape on the wall behind it, not a blurred box.
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(30, 26, 16, 60));
+    p.drawPath(back.translated(16, 10));
+    p.restore();
     Kit::shape(p, back, cloth, 3.5);
     Kit::shade_right(p, back, r.center().x() + r.width() * 0.25, cloth, 0.14);
     p.save();
@@ -182,8 +192,28 @@ QImage paint_cabin()
     QPainterPath sclip;
     sclip.addRoundedRect(QRectF(110, 178, 340, 244), 18, 18);
     p.setClipPath(sclip);
-    Kit::gradient(p, QRectF(110, 178, 340, 244), QColor(0xb8, 0xd8, 0xdc), QColor(0x9c, 0xc4, 0xb0));
-    p.setPen(QPen(QColor(255, 255, 255, 110), 14));
+    // The view from the left window: sky, far hills, a row of trees and the kerb going by.
+    Kit::gradient(p, QRectF(110, 178, 340, 244), QColor(0xa8, 0xd4, 0xe6), QColor(0xf0, 0xe8, 0xd4));
+    {
+        QPainterPath hill;
+        hill.moveTo(100, 330);
+        hill.quadTo(200, 270, 300, 320);
+        hill.quadTo(380, 290, 460, 330);
+        hill.lineTo(460, 430);
+        hill.lineTo(100, 430);
+        hill.closeSubpath();
+        Kit::shape(p, hill, QColor(0xa8, 0xc8, 0x9c), 2);
+        for (int i = 0; i < 5; ++i) {
+            const double x = 130 + i * 78;
+            Kit::shape(p, QRectF(x - 4, 330, 8, 40), QColor(0x7a, 0x5a, 0x40), 1.8, 2);
+            Kit::ellipse(p, QRectF(x - 26, 290, 52, 50), i % 2 ? QColor(0x6f, 0xa8, 0x4e) : QColor(0x7c, 0xb0, 0x58), 2);
+        }
+        p.fillRect(QRectF(100, 372, 360, 60), QColor(0x8a, 0x8d, 0x91));
+        Kit::line(p, QPointF(100, 372), QPointF(460, 372), Kit::INK, 2);
+        for (double x = 120; x < 460; x += 70)
+            p.fillRect(QRectF(x, 398, 36, 6), QColor(0xf4, 0xee, 0xe2));
+    }
+    p.setPen(QPen(QColor(255, 255, 255, 90), 14));
     p.drawLine(QPointF(150, 420), QPointF(260, 180));
     p.restore();
     // Handrail and grab straps.

@@ -3,6 +3,7 @@
 #include "content/content.h"
 #include "content/discovery_tables.h"
 #include "content/speech_lines.h"
+#include "platform/resource_packs.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,7 +23,21 @@ class Report {
 public:
     void add(const QString &file, const QString &path, const QString &message)
     {
-        messages << file + QStringLiteral(": ") + path + QStringLiteral(": ") + message;
+        messages << visible(file + QStringLiteral(": ") + path + QStringLiteral(": ") + message);
+    }
+    // Keys and texts come from the course files and may hold control characters: a NUL would
+    // cut the printed line short and a line break would split it, so each is written as \uXXXX.
+    static QString visible(const QString &line)
+    {
+        QString out;
+        out.reserve(line.size());
+        for (const QChar c : line) {
+            if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+                out += QStringLiteral("\\u%1").arg(uint(c.unicode()), 4, 16, QChar(u'0'));
+            else
+                out += c;
+        }
+        return out;
     }
     QStringList messages;
 };
@@ -505,6 +520,12 @@ QStringList CourseCheck::check_pack(const QJsonObject &course, const QMap<int, Q
                                     const QString &pack)
 {
     Report report;
+    // The resource system trusts whatever it mounts; a damaged pack is a finding, not a crash.
+    const QString damage = ResourcePacks::structure_error(pack);
+    if (!damage.isEmpty()) {
+        report.add(pack, QStringLiteral("(file)"), QStringLiteral("damaged resource pack: ") + damage);
+        return report.messages;
+    }
     // Mounted under a root of its own, so it never mixes with resources of the running program.
     static int mounts = 0;
     const QString root = QStringLiteral("/kolvey-coursecheck-%1").arg(++mounts);

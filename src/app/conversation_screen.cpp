@@ -1,0 +1,456 @@
+#include "conversation_screen.h"
+
+#include "age_gate.h"
+#include "avatar_choice.h"
+#include "content/chapters.h"
+#include "content/content.h"
+#include "content/discovery.h"
+#include "content/languages.h"
+#include "discovery_screen.h"
+#include "main_v2.h"
+#include "platform/gui/stage.h"
+#include "platform/ui_font.h"
+#include "profile/profile.h"
+#include "session/game_session.h"
+#include "town/town_v2.h"
+#include "travel_screen.h"
+#include "voice/speech.h"
+#include "widgets/bubble.h"
+
+#include <QGraphicsProxyWidget>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+// A link inside a bubble reports the key it points at (the link's href).
+QLabel *rich(const QString &html, int size, const QColor &color)
+{
+    auto *l = new QLabel(html);
+    l->setTextFormat(Qt::RichText);
+    l->setWordWrap(true);
+    l->setFont(UiFont::font(size));
+    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(Theme::css(color)));
+    l->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    l->setCursor(Qt::ArrowCursor);
+    return l;
+}
+
+} // namespace
+
+ConversationScreen::ConversationScreen(MainV2 &root)
+    : Screen(root)
+{
+}
+
+QStringList ConversationScreen::tabs() const { return {Tab::CONVERSATION}; }
+
+void ConversationScreen::open_venue(const QString &id)
+{
+    TownV2 *town = root.town;
+    if (root.travel->chapter_travelling || (town && town->trip_running()))
+        return;
+    if (id == u"garden_gate")
+        return root.travel->enter_garden_gate(); // the garden gate belongs to chapter travel
+    if (root.avatar_choice->holds() || root.age_gate->holds())
+        return;
+    if (root.discovery->consume_pending_discovery(id))
+        return;
+    const Venue *venue = Content::venue(id);
+    if (!venue)
+        return;
+
+    if (town && Content::outdoor(id)) {
+        const int i = town->npc_index(id);
+        if (i >= 0) {
+            const QPointF keeper = town->npc_positions[i];
+            const QPointF to_keeper = keeper - town->player;
+            if (!to_keeper.isNull())
+                town->facing = to_keeper;
+            town->npc_directions[i] = -to_keeper;
+        }
+    }
+
+    root.current_venue = id;
+    root.active_tab = Tab::CONVERSATION;
+    if (profile().completed.contains(id)) {
+        stage = 0;
+        answered = false;
+    } else {
+        const int s = profile().steps.value(id, 0);
+        stage = std::clamp(s, 0, 2);
+        answered = s >= 3;
+    }
+    typed_mode = false;
+    root.render_side();
+    if (!root.voice)
+        return;
+    if (answered)
+        root.voice->play_lines({Languages::recording(profile().learning_language, id, stage, QStringLiteral("reply"))});
+    else
+        root.voice->prompt_line(id, stage);
+}
+
+void ConversationScreen::clear()
+{
+    for (QPointer<Bubble> *b : {&npc_bubble, &player_bubble}) {
+        if (*b)
+            root.remove(qobject_cast<QGraphicsProxyWidget *>((*b)->graphicsProxyWidget()));
+        *b = nullptr;
+    }
+    if (back)
+        root.remove(back->parentWidget() ? back->parentWidget()->graphicsProxyWidget() : nullptr);
+    back = nullptr;
+    speech_label = translation = glossary_hint = feedback = nullptr;
+    next_button = nullptr;
+    answer_field = nullptr;
+}
+
+QList<QPointF> ConversationScreen::garden_bubble_positions(const QString &id)
+{
+    if (id == u"glasshouse")
+        return {{270, 170}, {900, 360}};
+    if (id == u"lily_pond")
+        return {{1050, 170}, {240, 420}};
+    if (id == u"picnic_lawn")
+        return {{1040, 215}, {500, 430}};
+    return {{360, 150}, {460, 480}};
+}
+
+void ConversationScreen::layout_garden_bubbles()
+{
+    TownV2 *town = root.town;
+    if (root.active_tab != Tab::CONVERSATION || !Chapters::row(Content::chapter).gate || !npc_bubble || !player_bubble || !town)
+        return;
+    const QString &venue = root.current_venue;
+    const QList<QPointF> at = garden_bubble_positions(venue);
+    npc_bubble->move(at[0].toPoint());
+    player_bubble->move(at[1].toPoint());
+    // Each tail points at head height, 30 px beside the feet on the bubble's side.
+    const auto aim = [](Bubble *bubble, QPointF pos, QPointF head, double feet_x) {
+        const double centre = pos.x() + bubble->width() / 2.0;
+        const QPointF target(centre < feet_x ? feet_x - 30 : feet_x + 30, head.y());
+        bubble->set_tip(target - pos);
+    };
+    const int i = town->npc_index(venue);
+    const double keeper_x = i >= 0 ? town->npc_positions[i].x() : town->npc_head(venue).x();
+    aim(npc_bubble, at[0], town->npc_head(venue), keeper_x);
+    aim(player_bubble, at[1], town->player_head(), town->player.x());
+}
+
+void ConversationScreen::render(const QString &)
+{
+    const QString venue = root.current_venue;
+    const Venue *v = Content::venue(venue);
+    if (!v)
+        return;
+    const Profile &player = profile();
+    const QJsonObject L = Content::lesson(venue, stage, player.learning_language);
+    const Chapter &chapter = Chapters::row(Content::chapter);
+    const bool outdoor = Content::outdoor(venue);
+    const bool garden = chapter.gate;
+    const bool far_stop = Chapters::compact_stop(venue);
+    const QString speech_lang = player.learning_language;
+
+    // The keeper's bubble.
+    QPointF npc_at;
+    qreal npc_width = 500;
+    if (garden) {
+        npc_at = garden_bubble_positions(venue)[0];
+        npc_width = 520;
+    } else if (far_stop) {
+        npc_at = {1040, 150};
+        npc_width = 480;
+    } else if (outdoor) {
+        npc_at = {20, 170};
+        npc_width = 480;
+    } else {
+        npc_at = {1050, 155};
+    }
+    const QPointF npc_head = root.town ? root.town->npc_head(venue) : QPointF(800, 300);
+    BubbleParts npc = make_bubble(root.stage_view()->stage_scene(), npc_at, npc_width, npc_head);
+    root.adopt(npc.proxy);
+    npc_bubble = npc.bubble;
+    if (garden)
+        npc.box->setSpacing(6);
+
+    npc.box->addWidget(root.label(v->person + QStringLiteral(" · BOT"), 20, QColor(0x5d, 0x6b, 0x58)));
+    npc.box->addWidget(root.label(v->role(root.language()) + QStringLiteral(" · %1/3").arg(stage + 1), 14, Theme::MUTED));
+
+    const QString line = answered ? L.value(u"reply").toString() : L.value(u"say").toString();
+    const QMap<QString, QString> glossary = Content::vocabulary(speech_lang);
+    speech_label = rich(Content::linked_line(line, glossary, QStringLiteral("color: #9a4f37; text-decoration: underline;")),
+                        garden ? 23 : 25, Theme::INK);
+    connect(speech_label, &QLabel::linkActivated, this, [this](const QString &key) { learn(key); });
+    npc.box->addWidget(speech_label);
+
+    translation = root.paragraph(answered ? L.value(u"reply_tr").toString() : L.value(u"tr").toString(), 18, QColor(0x6e, 0x77, 0x5f));
+    translation->setVisible(false);
+    npc.box->addWidget(translation);
+
+    const QString line_kind = answered ? QStringLiteral("reply") : QStringLiteral("say");
+    QPushButton *show_translation = root.button(root.t(QStringLiteral("İspanyolcası"), QStringLiteral("Significado en español")), [this] {
+        if (translation)
+            translation->setVisible(!translation->isVisible());
+    });
+    npc.box->addWidget(root.row({show_translation, root.listen_button(Languages::recording(speech_lang, venue, stage, line_kind))}));
+
+    if (answered) {
+        npc.box->addWidget(root.paragraph(L.value(u"say").toString(), 18, Theme::MUTED));
+        npc.box->addWidget(root.row({root.listen_button(Languages::recording(speech_lang, venue, stage, QStringLiteral("say")),
+                                                        root.t(QStringLiteral("Soruyu dinle"), QStringLiteral("Escuchar pregunta")))}));
+    }
+    glossary_hint = root.paragraph(root.t(QStringLiteral("Altı çizili kelimeye dokun: anlamını öğren."),
+                                          QStringLiteral("Toca una palabra subrayada para descubrir su significado.")), 14, Theme::MUTED);
+    glossary_hint->setVisible(!garden);
+    npc.box->addWidget(glossary_hint);
+    for (const QString &quest : root.discovery->open_discoveries_at(venue)) {
+        npc.box->addWidget(root.button(root.t(QStringLiteral("★ Keşif görevi · +%1 puan"), QStringLiteral("★ Misión de descubrimiento · +%1 puntos"))
+                                           .arg(Discovery::points(quest)),
+                                       [this, quest, venue] { root.discovery->open_discovery(quest, venue); }));
+    }
+    if (Chapters::bus_stops().contains(venue))
+        npc.box->addWidget(root.button(root.t(QStringLiteral("Otobüsle mahalle değiştir →"), QStringLiteral("Viajar a otro barrio →")),
+                                       [this] { root.show_tab(Tab::DESTINATIONS); }));
+
+    // The player's bubble: the later districts and a few venues leave more room on the left.
+    QPointF player_at;
+    if (garden)
+        player_at = garden_bubble_positions(venue)[1];
+    else if (far_stop)
+        player_at = {650, 500};
+    else if (outdoor)
+        player_at = {550, 345};
+    else if (venue == u"bakery" || chapter.number == 3 || chapter.compact)
+        player_at = {350, 350};
+    else
+        player_at = {125, 350};
+    const qreal player_width = garden ? 540 : 460;
+    const QPointF player_head = root.town ? root.town->player_head() : QPointF(300, 500);
+    BubbleParts me = make_bubble(root.stage_view()->stage_scene(), player_at, player_width, player_head, true);
+    root.adopt(me.proxy);
+    player_bubble = me.bubble;
+    if (garden)
+        me.box->setSpacing(6);
+
+    me.box->addWidget(root.label(root.t(QStringLiteral("SEN"), QStringLiteral("TÚ")), 15, QColor(0x56, 0x73, 0x5a)));
+    QString status;
+    if (answered) {
+        status = root.t(QStringLiteral("✓ Doğru cevabın kaydedildi"), QStringLiteral("✓ Tu respuesta correcta se ha guardado"));
+    } else {
+        const QString scoring = player.scoring_status(venue, stage);
+        if (scoring == u"first")
+            status = root.t(QStringLiteral("İlk denemede doğru: +10 puan"), QStringLiteral("Correcto al primer intento: +10 puntos"));
+        else if (scoring == u"practice")
+            status = root.t(QStringLiteral("Bu soru tamamlanmış: puansız tekrar"), QStringLiteral("Ya completada: práctica sin puntos"));
+        else
+            status = root.t(QStringLiteral("Tekrar deneme: bu soruda puan yok"), QStringLiteral("Nuevo intento: esta pregunta no da puntos"));
+    }
+    me.box->addWidget(root.paragraph(status, 15, Theme::MUTED));
+
+    const QJsonArray choices = L.value(u"choices").toArray();
+    if (answered) {
+        const int correct = L.value(u"correct").toInt();
+        me.box->addWidget(root.paragraph(choices.at(correct).toString(), 25));
+        const QString answer_kind = QStringLiteral("answer_") + Languages::sex(player.avatar);
+        me.box->addWidget(root.row({root.listen_button(Languages::recording(speech_lang, venue, stage, answer_kind),
+                                                       root.t(QStringLiteral("Cevabımı dinle"), QStringLiteral("Escuchar mi respuesta")))}));
+        QString caption;
+        if (stage < 2)
+            caption = root.t(QStringLiteral("Devam et →"), QStringLiteral("Continuar →"));
+        else if (venue == u"bus")
+            caption = root.t(QStringLiteral("Otobüse bin →"), QStringLiteral("Subir al autobús →"));
+        else
+            caption = root.t(QStringLiteral("Görevi tamamla →"), QStringLiteral("Completar misión →"));
+        next_button = root.button(caption, [this] { next(); }, true);
+        me.box->addWidget(next_button);
+    } else {
+        const QString goal = root.language() == u"tr" ? L.value(u"goal").toString() : L.value(u"goal_en").toString();
+        me.box->addWidget(root.paragraph(goal, 19));
+        if (!typed_mode) {
+            for (int i = 0; i < choices.size(); ++i) {
+                const QString sentence = choices.at(i).toString();
+                QPushButton *choice = root.button(QStringLiteral("%1   %2").arg(i + 1).arg(sentence), [this, sentence] { submit(sentence); });
+                choice->setFont(UiFont::font(19));
+                choice->setMinimumHeight(garden ? 47 : 53);
+                choice->setStyleSheet(QStringLiteral("text-align: left; padding-left: 16px;"));
+                me.box->addWidget(choice);
+            }
+            me.box->addWidget(root.button(root.t(QStringLiteral("Kendim yazacağım…"), QStringLiteral("Escribir mi respuesta…")), [this] {
+                typed_mode = true;
+                root.render_side();
+                // The new field is shown by a queued call of its layout; focus it after that.
+                if (answer_field)
+                    QMetaObject::invokeMethod(answer_field, [field = answer_field] {
+                        if (field) {
+                            field->setFocus(Qt::OtherFocusReason);
+                        }
+                    }, Qt::QueuedConnection);
+            }));
+        } else {
+            answer_field = new QLineEdit;
+            answer_field->setMinimumHeight(50);
+            answer_field->setMaxLength(180);
+            answer_field->setFont(UiFont::font(19));
+            answer_field->setPlaceholderText(root.t(QStringLiteral("Türkçe cevabın…"), QStringLiteral("Tu respuesta en turco…")));
+            connect(answer_field, &QLineEdit::returnPressed, this, [this] {
+                if (answer_field)
+                    submit(answer_field->text());
+            });
+            me.box->addWidget(answer_field);
+            QPushButton *send = root.button(root.t(QStringLiteral("Cevabı gönder"), QStringLiteral("Enviar respuesta")), [this] {
+                if (answer_field)
+                    submit(answer_field->text());
+            }, true);
+            QPushButton *back_to_choices = root.button(root.t(QStringLiteral("Seçeneklere dön"), QStringLiteral("Respuestas sugeridas")), [this] {
+                typed_mode = false;
+                root.render_side();
+            });
+            me.box->addWidget(root.row({send, back_to_choices}));
+        }
+        feedback = root.paragraph({}, 17, QColor(0x8f, 0x62, 0x42));
+        me.box->addWidget(feedback);
+    }
+
+    if (chapter.compact) {
+        npc_bubble->limit_height(330);
+        player_bubble->limit_height(far_stop ? 340 : 440);
+    } else if (garden) {
+        npc_bubble->limit_height(venue == u"garden_guide" ? 250 : 300);
+        player_bubble->limit_height(350);
+        connect(npc_bubble, &Bubble::resized, this, &ConversationScreen::layout_garden_bubbles);
+        connect(player_bubble, &Bubble::resized, this, &ConversationScreen::layout_garden_bubbles);
+        QTimer::singleShot(0, this, &ConversationScreen::layout_garden_bubbles);
+    }
+
+    QPushButton *leave = root.button(root.t(QStringLiteral("← Mahalleye dön"), QStringLiteral("← Volver al barrio")),
+                                     [this] { root.show_tab(Tab::TOWN); });
+    root.fixed(leave, {24, 115}, {230, 45}, 30);
+    back = leave;
+    root.refresh_listen_buttons();
+}
+
+void ConversationScreen::submit(const QString &answer)
+{
+    if (answered || root.active_tab != Tab::CONVERSATION)
+        return;
+    const QString venue = root.current_venue;
+    const GameSession::Answer result = session().answer(venue, stage, answer);
+    // A notice that the answer could not be saved stays in view rather than the praise.
+    if (!profile().save_error) {
+        if (result.earned)
+            root.notify(root.t(QStringLiteral("İlk denemede doğru! +10 puan"), QStringLiteral("¡Correcto al primer intento! +10 puntos")));
+        else if (result.right)
+            root.notify(root.t(QStringLiteral("Doğru! Bu soru için puan hakkı kullanılmış. Yeni tur için Görevler'i aç."),
+                               QStringLiteral("¡Correcto! Ya has usado la oportunidad de puntuar en esta pregunta. Abre Misiones para una nueva ronda.")));
+    }
+
+    const QString error_style = QStringLiteral("color: %1; background: transparent;").arg(Theme::css(Theme::ANSWER_ERROR));
+    if (!result.counted) {
+        if (feedback) {
+            feedback->setStyleSheet(error_style);
+            feedback->setText(root.t(QStringLiteral("Bir seçenek seç veya kısa bir cevap yaz."),
+                                     QStringLiteral("Elige una respuesta o escribe una frase corta.")));
+        }
+        return;
+    }
+    if (!result.right) {
+        if (feedback) {
+            const QJsonObject L = Content::lesson(venue, stage, profile().learning_language);
+            const QString goal = root.language() == u"tr" ? L.value(u"goal").toString() : L.value(u"goal_en").toString();
+            feedback->setStyleSheet(error_style);
+            feedback->setText(root.t(QStringLiteral("Bir daha deneyelim. "), QStringLiteral("Vamos a intentarlo de nuevo. ")) + goal
+                              + root.t(QStringLiteral(" Yazdığın farklı bir doğru ifade de olabilir; bu bot sınırlı kalıpları tanır. Seçeneklerden yardım alabilirsin."),
+                                       QStringLiteral(" También puede haber otras formas correctas; este bot entiende un conjunto limitado de frases. Prueba una respuesta sugerida.")));
+        }
+        return;
+    }
+    answered = true;
+    root.render_side();
+    if (root.voice)
+        root.voice->correct_exchange(venue, stage, profile().avatar);
+    if (next_button)
+        next_button->setEnabled(true);
+}
+
+void ConversationScreen::next()
+{
+    if (!answered)
+        return;
+    if (root.voice)
+        root.voice->stop();
+    if (stage < 2) {
+        ++stage;
+        answered = false;
+        root.render_side();
+        if (root.voice)
+            root.voice->prompt_line(root.current_venue, stage);
+        return;
+    }
+    if (root.current_venue == u"bus") {
+        root.show_tab(Tab::TOWN);
+        if (root.town)
+            root.town->start_trip();
+        root.notify(root.t(QStringLiteral("Parka gidiyoruz! Otobüs yolculuğunun tadını çıkar."), QStringLiteral("¡Al parque! Disfruta del viaje en autobús.")));
+        return;
+    }
+    finish_venue(root.current_venue);
+    root.show_tab(Tab::TOWN);
+}
+
+void ConversationScreen::finish_venue(const QString &id)
+{
+    session().finish_venue(id);
+    root.notify(root.t(QStringLiteral("Görev tamamlandı! Yeni bir dükkânı keşfet."), QStringLiteral("¡Misión completada! Explora otra tienda.")));
+}
+
+void ConversationScreen::trip_finished()
+{
+    if (root.discovery->discovery_trip)
+        return root.discovery->finish_discovery_trip(); // the "park" quest's ride, not the bus stop's lesson
+    finish_venue(QStringLiteral("bus"));
+    root.show_tab(Tab::TOWN);
+}
+
+void ConversationScreen::learn(const QString &word)
+{
+    if (!session().learn(word))
+        return;
+    const QString text = word + QStringLiteral("  →  ") + Content::vocabulary(profile().learning_language).value(word);
+    if (glossary_hint && glossary_hint->isVisible())
+        glossary_hint->setText(text);
+    root.notify(text);
+}
+
+bool ConversationScreen::answer_key(int index)
+{
+    if (root.active_tab != Tab::CONVERSATION || typed_mode || answered)
+        return false;
+    if (answer_field && answer_field->hasFocus())
+        return false;
+    const QJsonArray choices = Content::lesson(root.current_venue, stage, profile().learning_language).value(u"choices").toArray();
+    if (index < choices.size())
+        submit(choices.at(index).toString());
+    return false;
+}
+
+void ConversationScreen::add_state(QJsonObject &state) const
+{
+    state.insert(QStringLiteral("venue"), root.current_venue);
+    state.insert(QStringLiteral("stage"), stage);
+    state.insert(QStringLiteral("answered"), answered);
+    state.insert(QStringLiteral("typing"), typed_mode);
+    state.insert(QStringLiteral("answer_focus"), answer_field && answer_field->hasFocus());
+    state.insert(QStringLiteral("answer_text"), answer_field ? answer_field->text() : QString());
+    if (npc_bubble && player_bubble) {
+        const auto box = [](QWidget *w) {
+            const QRect r = w->graphicsProxyWidget() ? w->graphicsProxyWidget()->geometry().toRect() : w->geometry();
+            return QJsonArray{r.x(), r.y(), r.width(), r.height()};
+        };
+        state.insert(QStringLiteral("bubbles"), QJsonArray{box(npc_bubble), box(player_bubble)});
+    }
+}

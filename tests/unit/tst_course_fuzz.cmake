@@ -1,0 +1,1 @@
+target_link_libraries(kolvey_tst_course_fuzz PRIVATE kolvey_coursecheck_lib)
