@@ -399,7 +399,7 @@ ApiReply Api::social_action(const ApiRequest &request, qint64 uid, const QJsonOb
     }
 
     if (action == u"room_leave") {
-        if (const Live::Player *p = live.player(uid))
+        if (const auto p = live.player(uid))
             store.set_position(uid, p->x, p->y);
         live.leave(uid);
         return ok_reply();
@@ -453,8 +453,8 @@ ApiReply Api::social_action(const ApiRequest &request, qint64 uid, const QJsonOb
             return error_reply(QStringLiteral("invalid_target"));
         if (kind != u"friend" && kind != u"text" && kind != u"voice")
             return error_reply(QStringLiteral("invalid_kind"));
-        const Live::Player *self = live.player(uid);
-        const Live::Player *other = live.player(target);
+        const auto self = live.player(uid);
+        const auto other = live.player(target);
         if (!self)
             return error_reply(QStringLiteral("not_in_room"), 409);
         if (!other || !(other->room == self->room))
@@ -526,7 +526,7 @@ ApiReply Api::social_action(const ApiRequest &request, qint64 uid, const QJsonOb
                 return error_reply(QStringLiteral("invalid_nonce"));
             if (!live.allow(QStringLiteral("text:") + QString::number(uid), 8, 10000))
                 return error_reply(QStringLiteral("rate_limited"), 429);
-            const Live::Player *self = live.player(uid);
+            const auto self = live.player(uid);
             const bool held = self && self->room.cohort == u"youth" && needs_review(text);
             store.add_message(channel->id, uid, channel->other(uid), text, held, nonce.toString(), settings.now_s());
             if (held)

@@ -5,6 +5,7 @@
 #include "http_front.h"
 #include "live.h"
 #include "passwords.h"
+#include "redis_live.h"
 #include "store.h"
 
 #include "distribution/modules.h"
@@ -78,7 +79,24 @@ bool Service::start(const ServiceOptions &given, QString *error)
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
     const qint64 base = QDateTime::currentMSecsSinceEpoch();
-    live_state = std::make_unique<Live>([clock, base] { return base + clock->elapsed(); }, options.room_capacity);
+    auto now = [clock, base] { return base + clock->elapsed(); };
+    QString redis_host;
+    int redis_port = 0;
+    if (options.live == u"memory") {
+        live_state = std::make_unique<MemoryLive>(now, options.room_capacity);
+    } else if (RedisLive::parse_url(options.live, &redis_host, &redis_port)) {
+        auto redis = std::make_unique<RedisLive>(now, options.room_capacity, redis_host, redis_port);
+        if (!redis->connected()) {
+            if (error)
+                *error = QStringLiteral("cannot reach Redis at ") + options.live;
+            return false;
+        }
+        live_state = std::move(redis);
+    } else {
+        if (error)
+            *error = QStringLiteral("--live takes memory or redis://host:port");
+        return false;
+    }
     game = std::make_unique<Game>(*database, options.content_revision);
     Api::Settings settings;
     settings.origins = options.origins;

@@ -1,20 +1,19 @@
 #include "live.h"
 
+#include <algorithm>
+
 #include <QRandomGenerator>
 
-Live::Live(std::function<qint64()> clock_ms, int capacity)
-    : clock(std::move(clock_ms)), room_capacity(capacity)
-{
-}
+MemoryLive::MemoryLive(std::function<qint64()> clock_ms, int capacity) : Live(std::move(clock_ms), capacity) {}
 
-QString Live::next_id()
+QString MemoryLive::next_id()
 {
     // Rising within the process, with a random tail so that ids of two processes never meet.
     return QString::number(++counter) + u'-'
         + QString::number(QRandomGenerator::system()->generate64() & 0xffffffffffffULL, 36);
 }
 
-bool Live::allow(const QString &key, int limit, qint64 window_ms)
+bool MemoryLive::allow(const QString &key, int limit, qint64 window_ms)
 {
     auto &hits = rate[key];
     const qint64 t = now();
@@ -26,7 +25,7 @@ bool Live::allow(const QString &key, int limit, qint64 window_ms)
     return true;
 }
 
-int Live::hits(const QString &key, qint64 window_ms)
+int MemoryLive::hits(const QString &key, qint64 window_ms)
 {
     auto it = rate.find(key);
     if (it == rate.end())
@@ -37,9 +36,9 @@ int Live::hits(const QString &key, qint64 window_ms)
     return int(it->size());
 }
 
-void Live::forget(const QString &key) { rate.remove(key); }
+void MemoryLive::forget(const QString &key) { rate.remove(key); }
 
-void Live::expire()
+void MemoryLive::expire()
 {
     const qint64 t = now();
     for (auto it = players.begin(); it != players.end();) {
@@ -59,23 +58,23 @@ void Live::expire()
         }
 }
 
-QList<Live::Occupancy> Live::occupancy(int chapter, const QString &cohort)
+QList<Live::Occupancy> MemoryLive::occupancy(int chapter, const QString &cohort)
 {
     expire();
     QList<Occupancy> out;
     for (int n = 1; n <= ROOMS; ++n)
-        out << Occupancy{n, 0, room_capacity};
+        out << Occupancy{n, 0, capacity()};
     for (const Player &p : std::as_const(players))
         if (p.room.chapter == chapter && p.room.cohort == cohort && p.room.number >= 1 && p.room.number <= ROOMS)
             ++out[p.room.number - 1].players;
     return out;
 }
 
-bool Live::join(const Player &player)
+bool MemoryLive::join(const Player &player)
 {
     leave(player.uid);
     const QList<Occupancy> rooms = occupancy(player.room.chapter, player.room.cohort);
-    if (rooms.value(player.room.number - 1).players >= room_capacity)
+    if (rooms.value(player.room.number - 1).players >= capacity())
         return false;
     Player p = player;
     p.seen_ms = now();
@@ -83,18 +82,18 @@ bool Live::join(const Player &player)
     return true;
 }
 
-void Live::leave(qint64 uid) { players.remove(uid); }
+void MemoryLive::leave(qint64 uid) { players.remove(uid); }
 
-const Live::Player *Live::player(qint64 uid)
+std::optional<Live::Player> MemoryLive::player(qint64 uid)
 {
     expire();
     auto it = players.constFind(uid);
-    return it == players.constEnd() ? nullptr : &*it;
+    if (it == players.constEnd())
+        return std::nullopt;
+    return *it;
 }
 
-bool Live::online(qint64 uid) { return player(uid) != nullptr; }
-
-bool Live::presence(qint64 uid, double x, double y, double fx, double fy)
+bool MemoryLive::presence(qint64 uid, double x, double y, double fx, double fy)
 {
     expire();
     auto it = players.find(uid);
@@ -108,7 +107,7 @@ bool Live::presence(qint64 uid, double x, double y, double fx, double fy)
     return true;
 }
 
-QList<Live::Player> Live::peers(qint64 uid)
+QList<Live::Player> MemoryLive::peers(qint64 uid)
 {
     expire();
     QList<Player> out;
@@ -122,7 +121,7 @@ QList<Live::Player> Live::peers(qint64 uid)
     return out;
 }
 
-Live::Request Live::add_request(qint64 from, const QString &from_name, qint64 to, const QString &kind)
+Live::Request MemoryLive::add_request(qint64 from, const QString &from_name, qint64 to, const QString &kind)
 {
     expire();
     for (Request &r : pending)
@@ -133,7 +132,7 @@ Live::Request Live::add_request(qint64 from, const QString &from_name, qint64 to
     return r;
 }
 
-QList<Live::Request> Live::requests_for(qint64 uid)
+QList<Live::Request> MemoryLive::requests_for(qint64 uid)
 {
     expire();
     QList<Request> out;
@@ -143,7 +142,7 @@ QList<Live::Request> Live::requests_for(qint64 uid)
     return out;
 }
 
-std::optional<Live::Request> Live::take_request(const QString &id, qint64 to)
+std::optional<Live::Request> MemoryLive::take_request(const QString &id, qint64 to)
 {
     expire();
     for (qsizetype i = 0; i < pending.size(); ++i)
@@ -152,12 +151,12 @@ std::optional<Live::Request> Live::take_request(const QString &id, qint64 to)
     return std::nullopt;
 }
 
-void Live::drop_requests_between(qint64 a, qint64 b)
+void MemoryLive::drop_requests_between(qint64 a, qint64 b)
 {
     pending.removeIf([a, b](const Request &r) { return (r.from == a && r.to == b) || (r.from == b && r.to == a); });
 }
 
-void Live::add_notice(qint64 uid, const Notice &notice)
+void MemoryLive::add_notice(qint64 uid, const Notice &notice)
 {
     auto &list = waiting[uid];
     list << notice;
@@ -165,7 +164,7 @@ void Live::add_notice(qint64 uid, const Notice &notice)
         list.removeFirst();
 }
 
-void Live::ack_notices(qint64 uid, const QStringList &ids)
+void MemoryLive::ack_notices(qint64 uid, const QStringList &ids)
 {
     auto it = waiting.find(uid);
     if (it == waiting.end())
@@ -175,7 +174,7 @@ void Live::ack_notices(qint64 uid, const QStringList &ids)
         waiting.erase(it);
 }
 
-Live::Channel Live::open_channel(const QString &kind, qint64 a, qint64 b)
+Live::Channel MemoryLive::open_channel(const QString &kind, qint64 a, qint64 b)
 {
     for (auto it = open.begin(); it != open.end();) {
         const bool involved = it->a == a || it->b == a || it->a == b || it->b == b;
@@ -189,7 +188,7 @@ Live::Channel Live::open_channel(const QString &kind, qint64 a, qint64 b)
     return c;
 }
 
-QList<Live::Channel> Live::channels_of(qint64 uid) const
+QList<Live::Channel> MemoryLive::channels_of(qint64 uid)
 {
     QList<Channel> out;
     for (const Channel &c : open)
@@ -198,7 +197,7 @@ QList<Live::Channel> Live::channels_of(qint64 uid) const
     return out;
 }
 
-std::optional<Live::Channel> Live::channel(const QString &id) const
+std::optional<Live::Channel> MemoryLive::channel(const QString &id)
 {
     auto it = open.constFind(id);
     if (it == open.constEnd())
@@ -206,9 +205,9 @@ std::optional<Live::Channel> Live::channel(const QString &id) const
     return *it;
 }
 
-void Live::end_channel(const QString &id) { open.remove(id); }
+void MemoryLive::end_channel(const QString &id) { open.remove(id); }
 
-void Live::end_channels_between(qint64 a, qint64 b)
+void MemoryLive::end_channels_between(qint64 a, qint64 b)
 {
     for (auto it = open.begin(); it != open.end();) {
         if ((it->a == a && it->b == b) || (it->a == b && it->b == a))
