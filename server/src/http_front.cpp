@@ -109,6 +109,9 @@ protected:
             socket->deleteLater();
             return;
         }
+        // Answers are small and written as soon as they are ready; waiting to fill a segment
+        // would only add the peer's delayed acknowledgement to every exchange.
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         ++open;
         connect(socket, &QObject::destroyed, this, [this] { --open; });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
