@@ -37,6 +37,9 @@ struct ApiReply {
     QJsonObject json;
     int status = 200;
     QList<QPair<QByteArray, QByteArray>> headers;
+    // The answer already written as JSON text (the presence answer, the most frequent one);
+    // when set it is sent instead of `json`.
+    QByteArray text;
 };
 
 
@@ -108,4 +111,10 @@ private:
     };
     QHash<qint64, Cached> social_cache;
     QHash<qint64, QString> names;
+    // Sessions looked up in the last seconds: token hash → user and when it was checked.
+    struct Session {
+        qint64 uid = 0;
+        qint64 checked_ms = 0;
+    };
+    QHash<QString, Session> sessions;
 };

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 
 #include <deque>
@@ -141,7 +142,9 @@ private:
     QString next_id();
 
     qint64 counter = 0;
+    qint64 expired_at = 0;
     QHash<QString, std::deque<qint64>> rate;
+    QHash<QString, QSet<qint64>> rooms; // room tag → players in it
     QHash<qint64, Player> players;
     QList<Request> pending;
     QHash<qint64, QList<Notice>> waiting;

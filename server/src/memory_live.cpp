@@ -38,14 +38,29 @@ int MemoryLive::hits(const QString &key, qint64 window_ms)
 
 void MemoryLive::forget(const QString &key) { rate.remove(key); }
 
+namespace {
+
+QString tag_of(const Live::RoomKey &room)
+{
+    return QString::number(room.chapter) + u':' + room.cohort + u':' + QString::number(room.number);
+}
+
+} // namespace
+
 void MemoryLive::expire()
 {
+    // Lapsed players and requests are swept at most every 200 ms; readers also check the times.
     const qint64 t = now();
+    if (t - expired_at < 200 && t >= expired_at)
+        return;
+    expired_at = t;
     for (auto it = players.begin(); it != players.end();) {
-        if (it->seen_ms + TTL_MS < t)
+        if (it->seen_ms + TTL_MS < t) {
+            rooms[tag_of(it->room)].remove(it.key());
             it = players.erase(it);
-        else
+        } else {
             ++it;
+        }
     }
     pending.removeIf([t](const Request &r) { return r.expires_ms <= t; });
     // Keys of idle rate counters are dropped now and then so that the table does not grow.
@@ -62,33 +77,43 @@ QList<Live::Occupancy> MemoryLive::occupancy(int chapter, const QString &cohort)
 {
     expire();
     QList<Occupancy> out;
-    for (int n = 1; n <= ROOMS; ++n)
-        out << Occupancy{n, 0, capacity()};
-    for (const Player &p : std::as_const(players))
-        if (p.room.chapter == chapter && p.room.cohort == cohort && p.room.number >= 1 && p.room.number <= ROOMS)
-            ++out[p.room.number - 1].players;
+    const qint64 t = now();
+    for (int n = 1; n <= ROOMS; ++n) {
+        int present = 0;
+        for (qint64 uid : rooms.value(tag_of({chapter, cohort, n})))
+            present += players.value(uid).seen_ms + TTL_MS >= t ? 1 : 0;
+        out << Occupancy{n, present, capacity()};
+    }
     return out;
 }
 
 bool MemoryLive::join(const Player &player)
 {
     leave(player.uid);
-    const QList<Occupancy> rooms = occupancy(player.room.chapter, player.room.cohort);
-    if (rooms.value(player.room.number - 1).players >= capacity())
+    const QList<Occupancy> present = occupancy(player.room.chapter, player.room.cohort);
+    if (present.value(player.room.number - 1).players >= capacity())
         return false;
     Player p = player;
     p.seen_ms = now();
     players.insert(p.uid, p);
+    rooms[tag_of(p.room)].insert(p.uid);
     return true;
 }
 
-void MemoryLive::leave(qint64 uid) { players.remove(uid); }
+void MemoryLive::leave(qint64 uid)
+{
+    auto it = players.find(uid);
+    if (it == players.end())
+        return;
+    rooms[tag_of(it->room)].remove(uid);
+    players.erase(it);
+}
 
 std::optional<Live::Player> MemoryLive::player(qint64 uid)
 {
     expire();
     auto it = players.constFind(uid);
-    if (it == players.constEnd())
+    if (it == players.constEnd() || it->seen_ms + TTL_MS < now())
         return std::nullopt;
     return *it;
 }
@@ -97,7 +122,7 @@ bool MemoryLive::presence(qint64 uid, double x, double y, double fx, double fy)
 {
     expire();
     auto it = players.find(uid);
-    if (it == players.end())
+    if (it == players.end() || it->seen_ms + TTL_MS < now())
         return false;
     it->x = x;
     it->y = y;
@@ -111,12 +136,15 @@ QList<Live::Player> MemoryLive::peers(qint64 uid)
 {
     expire();
     QList<Player> out;
-    auto self = players.constFind(uid);
-    if (self == players.constEnd())
+    const auto self = player(uid);
+    if (!self)
         return out;
-    for (const Player &p : std::as_const(players))
-        if (p.uid != uid && p.room == self->room)
-            out << p;
+    const qint64 t = now();
+    for (qint64 other : rooms.value(tag_of(self->room))) {
+        const auto it = players.constFind(other);
+        if (other != uid && it != players.constEnd() && it->seen_ms + TTL_MS >= t)
+            out << *it;
+    }
     std::sort(out.begin(), out.end(), [](const Player &a, const Player &b) { return a.uid < b.uid; });
     return out;
 }
@@ -125,7 +153,7 @@ Live::Request MemoryLive::add_request(qint64 from, const QString &from_name, qin
 {
     expire();
     for (Request &r : pending)
-        if (r.from == from && r.to == to && r.kind == kind)
+        if (r.from == from && r.to == to && r.kind == kind && r.expires_ms > now())
             return r;
     Request r{next_id(), from, from_name, to, kind, now() + REQUEST_MS};
     pending << r;
@@ -136,8 +164,9 @@ QList<Live::Request> MemoryLive::requests_for(qint64 uid)
 {
     expire();
     QList<Request> out;
+    const qint64 t = now();
     for (const Request &r : std::as_const(pending))
-        if (r.to == uid)
+        if (r.to == uid && r.expires_ms > t)
             out << r;
     return out;
 }
@@ -146,8 +175,12 @@ std::optional<Live::Request> MemoryLive::take_request(const QString &id, qint64 
 {
     expire();
     for (qsizetype i = 0; i < pending.size(); ++i)
-        if (pending[i].id == id && pending[i].to == to)
-            return pending.takeAt(i);
+        if (pending[i].id == id && pending[i].to == to) {
+            const Request r = pending.takeAt(i);
+            if (r.expires_ms <= now())
+                return std::nullopt;
+            return r;
+        }
     return std::nullopt;
 }
 
