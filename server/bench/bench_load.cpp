@@ -178,6 +178,7 @@ double closed_loop(const QList<Connection *> &connections, const std::function<Q
 
 int main(int argc, char **argv)
 {
+    qputenv("QT_NO_GLIB", "1"); // as the service: Qt's own dispatcher copes better with many sockets
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments();
     auto option = [&](const QString &name, const QString &fallback) {

@@ -10,6 +10,9 @@
 
 int main(int argc, char **argv)
 {
+    // Qt's own event dispatcher: with a thousand connections the GLib one spends its time
+    // walking one event source per socket on every turn of the loop.
+    qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kolvey-service"));
     std::signal(SIGPIPE, SIG_IGN);
