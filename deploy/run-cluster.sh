@@ -3,7 +3,8 @@
 # kolvey-service processes (--live redis, --behind-proxy) and nginx in front of them (plain HTTP
 # here; see nginx.conf for TLS). Prints the front's URL and the database URL, then waits; Ctrl-C
 # stops everything. Usage: deploy/run-cluster.sh [BUILD_DIR] [-- COMMAND…] runs COMMAND instead of
-# waiting, with KOLVEY_FRONT and KOLVEY_DATABASE set, and stops afterwards.
+# waiting, with KOLVEY_FRONT and KOLVEY_DATABASE set, and stops afterwards. KOLVEY_PG_OPTIONS adds
+# server settings to PostgreSQL (e.g. "-c synchronous_commit=off" to measure without the disk).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/release}
@@ -28,7 +29,7 @@ trap cleanup EXIT
 pg_port=$(free_port)
 "${runas[@]}" "$bin/initdb" -D "$dir/pg" -U kolvey --auth=trust -E UTF8 >/dev/null
 "${runas[@]}" "$bin/pg_ctl" -D "$dir/pg" -l "$dir/pg.log" -w \
-    -o "-c listen_addresses=127.0.0.1 -p $pg_port -k $dir -c max_connections=50" start >/dev/null
+    -o "-c listen_addresses=127.0.0.1 -p $pg_port -k $dir -c max_connections=50 ${KOLVEY_PG_OPTIONS:-}" start >/dev/null
 "$bin/createdb" -h 127.0.0.1 -p "$pg_port" -U kolvey kolvey
 db="postgresql://kolvey@127.0.0.1:$pg_port/kolvey"
 
