@@ -150,8 +150,15 @@ bool known_action(const QString &action)
 
 } // namespace
 
+Api::~Api()
+{
+    worker.waitForDone();
+}
+
 Api::Api(Store &s, Live &l, Game &g, Settings config) : store(s), live(l), game(g), settings(std::move(config))
 {
+    worker.setMaxThreadCount(1);
+    worker.setExpiryTimeout(-1);
     if (!settings.now_s)
         settings.now_s = [] { return QDateTime::currentSecsSinceEpoch(); };
 }
@@ -162,10 +169,42 @@ Api::Api(Store &s, Live &l, Game &g, Settings config) : store(s), live(l), game(
 QCoro::Task<ApiReply> Api::handle(ApiRequest request)
 {
     LoginPlan plan = route(request);
+    if (plan.deferred)
+        co_return co_await run_later(plan.deferred);
     if (!plan.verify)
         co_return plan.reply;
     const bool match = co_await verify_later(plan.encoded, plan.password);
     co_return finish_login(plan, match);
+}
+
+QFuture<ApiReply> Api::run_later(const std::function<ApiReply()> &work)
+{
+    return QtConcurrent::run(&worker, work);
+}
+
+ApiReply Api::event_on_worker(qint64 uid, const QString &pair, const QString &action, const QJsonObject &body)
+{
+    // The worker's own connection and game rules, made on first use in the worker thread and
+    // gone with it.
+    thread_local std::unique_ptr<Store> own_store;
+    thread_local std::unique_ptr<Game> own_game;
+    try {
+        if (!own_store) {
+            auto s = std::make_unique<Store>();
+            QString error;
+            if (!s->open(settings.database, &error))
+                return error_reply(QStringLiteral("unavailable"), 503);
+            own_store = std::move(s);
+            own_game = std::make_unique<Game>(*own_store, settings.content_revision);
+        }
+        if (!own_store->ensure_open())
+            return error_reply(QStringLiteral("unavailable"), 503);
+        ApiError error;
+        const QJsonObject answer = own_game->event(uid, pair, action, body, &error);
+        return error.code.isEmpty() ? ApiReply{answer, 200, {}, {}} : error_reply(error.code, error.status, error.message);
+    } catch (const StoreFailure &) {
+        return error_reply(QStringLiteral("unavailable"), 503);
+    }
 }
 
 QFuture<bool> Api::verify_later(const QString &encoded, const QByteArray &password)
@@ -206,6 +245,8 @@ Api::LoginPlan Api::route(const ApiRequest &request)
             const Caller caller = authenticate(request);
             plan.reply = caller.uid == 0 ? error_reply(QStringLiteral("login_required"), 401)
                                          : game_action(request, caller, body);
+            if (plan.reply.status == -1)
+                plan.deferred = std::exchange(deferred_work, nullptr);
         }
     } catch (const StoreFailure &) {
         plan.reply = error_reply(QStringLiteral("unavailable"), 503);
@@ -358,8 +399,14 @@ ApiReply Api::game_action(const ApiRequest &request, const Caller &caller, const
     if (EVENTS.contains(action)) {
         if (!live.allow(QStringLiteral("events:") + QString::number(uid), settings.events_per_10s, 10000))
             return error_reply(QStringLiteral("rate_limited"), 429);
-        const QJsonObject answer = game.event(uid, request.pair, action, body, &error);
-        return error.code.isEmpty() ? ApiReply{answer, 200, {}, {}} : error_reply(error.code, error.status, error.message);
+        if (settings.database.isEmpty()) {
+            const QJsonObject answer = game.event(uid, request.pair, action, body, &error);
+            return error.code.isEmpty() ? ApiReply{answer, 200, {}, {}} : error_reply(error.code, error.status, error.message);
+        }
+        ApiReply reply;
+        reply.status = -1; // marks the deferred work below
+        deferred_work = [this, uid, pair = request.pair, action, body] { return event_on_worker(uid, pair, action, body); };
+        return reply;
     }
     return social_action(request, uid, body);
 }

@@ -11,6 +11,10 @@
 #include "distribution/modules.h"
 #include "platform/resource_packs.h"
 #include "profile/profile_course.h"
+#include "content/chapter_content.h"
+#include "content/content.h"
+#include "content/discovery.h"
+#include "content/word_game.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -55,6 +59,13 @@ bool Service::load_course(const QString &pack_file, const QString &catalog_file,
         }
     }
     ProfileCourse::forget_current();
+    // Everything the rules read is loaded here, once, on this thread: the event worker then
+    // only reads these caches.
+    WordGame::words();
+    Discovery::tasks();
+    Content::lessons_for();
+    for (int n = 2; n <= 8; ++n)
+        ChapterContent::data(n);
     if (Modules::data().isEmpty() || ProfileCourse::current()->quest_ids.isEmpty()) {
         if (error)
             *error = QStringLiteral("the course cannot be read");
@@ -102,6 +113,8 @@ bool Service::start(const ServiceOptions &given, QString *error)
     settings.origins = options.origins;
     settings.hash_time = options.hash_time;
     settings.events_per_10s = options.events_per_10s;
+    settings.database = options.database;
+    settings.content_revision = options.content_revision;
     settings.hash_memory_kib = options.hash_memory_kib;
     api = std::make_unique<Api>(*database, *live_state, *game, settings);
 
