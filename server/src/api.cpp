@@ -31,13 +31,13 @@ ApiReply error_reply(const QString &code, int status = 400, const QString &messa
     QJsonObject json{{QStringLiteral("ok"), false}, {QStringLiteral("error"), code}};
     if (!message.isEmpty())
         json.insert(QStringLiteral("message"), message);
-    return {json, status, {}};
+    return {json, status, {}, {}};
 }
 
 ApiReply ok_reply(QJsonObject json = {})
 {
     json.insert(QStringLiteral("ok"), true);
-    return {json, 200, {}};
+    return {json, 200, {}, {}};
 }
 
 QString sha256_hex(const QByteArray &data)
@@ -94,6 +94,50 @@ bool needs_review(const QString &text)
     return CONTACT.match(text).hasMatch();
 }
 
+// JSON text written straight into a buffer, for the presence answer that every player asks for
+// every 1.5 s; building it as a QJsonObject costs several times more.
+struct JsonText {
+    QByteArray bytes;
+    JsonText() { bytes.reserve(4096); }
+    JsonText &raw(const char *text)
+    {
+        bytes.append(text);
+        return *this;
+    }
+    JsonText &number(qint64 n)
+    {
+        bytes.append(QByteArray::number(n));
+        return *this;
+    }
+    JsonText &number(int n) { return number(qint64(n)); }
+    JsonText &number(double d)
+    {
+        if (d == std::floor(d) && std::abs(d) < 1e15)
+            bytes.append(QByteArray::number(qint64(d)));
+        else
+            bytes.append(QByteArray::number(d, 'g', 17));
+        return *this;
+    }
+    JsonText &string(const QString &text)
+    {
+        bytes.append('"');
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u == u'"' || u == u'\\') {
+                bytes.append('\\').append(char(u));
+            } else if (u < 0x20) {
+                bytes.append(QByteArray("\\u00") + QByteArray::number(u >> 4, 16) + QByteArray::number(u & 15, 16));
+            } else if (u < 0x80) {
+                bytes.append(char(u));
+            } else {
+                bytes.append(QByteArray("\\u") + QByteArray::number(u, 16).rightJustified(4, '0'));
+            }
+        }
+        bytes.append('"');
+        return *this;
+    }
+};
+
 bool known_action(const QString &action)
 {
     if (action.isEmpty() || action.size() > 32)
@@ -106,8 +150,15 @@ bool known_action(const QString &action)
 
 } // namespace
 
+Api::~Api()
+{
+    worker.waitForDone();
+}
+
 Api::Api(Store &s, Live &l, Game &g, Settings config) : store(s), live(l), game(g), settings(std::move(config))
 {
+    worker.setMaxThreadCount(1);
+    worker.setExpiryTimeout(-1);
     if (!settings.now_s)
         settings.now_s = [] { return QDateTime::currentSecsSinceEpoch(); };
 }
@@ -118,10 +169,42 @@ Api::Api(Store &s, Live &l, Game &g, Settings config) : store(s), live(l), game(
 QCoro::Task<ApiReply> Api::handle(ApiRequest request)
 {
     LoginPlan plan = route(request);
+    if (plan.deferred)
+        co_return co_await run_later(plan.deferred);
     if (!plan.verify)
         co_return plan.reply;
     const bool match = co_await verify_later(plan.encoded, plan.password);
     co_return finish_login(plan, match);
+}
+
+QFuture<ApiReply> Api::run_later(const std::function<ApiReply()> &work)
+{
+    return QtConcurrent::run(&worker, work);
+}
+
+ApiReply Api::event_on_worker(qint64 uid, const QString &pair, const QString &action, const QJsonObject &body)
+{
+    // The worker's own connection and game rules, made on first use in the worker thread and
+    // gone with it.
+    thread_local std::unique_ptr<Store> own_store;
+    thread_local std::unique_ptr<Game> own_game;
+    try {
+        if (!own_store) {
+            auto s = std::make_unique<Store>();
+            QString error;
+            if (!s->open(settings.database, &error))
+                return error_reply(QStringLiteral("unavailable"), 503);
+            own_store = std::move(s);
+            own_game = std::make_unique<Game>(*own_store, settings.content_revision);
+        }
+        if (!own_store->ensure_open())
+            return error_reply(QStringLiteral("unavailable"), 503);
+        ApiError error;
+        const QJsonObject answer = own_game->event(uid, pair, action, body, &error);
+        return error.code.isEmpty() ? ApiReply{answer, 200, {}, {}} : error_reply(error.code, error.status, error.message);
+    } catch (const StoreFailure &) {
+        return error_reply(QStringLiteral("unavailable"), 503);
+    }
 }
 
 QFuture<bool> Api::verify_later(const QString &encoded, const QByteArray &password)
@@ -162,6 +245,8 @@ Api::LoginPlan Api::route(const ApiRequest &request)
             const Caller caller = authenticate(request);
             plan.reply = caller.uid == 0 ? error_reply(QStringLiteral("login_required"), 401)
                                          : game_action(request, caller, body);
+            if (plan.reply.status == -1)
+                plan.deferred = std::exchange(deferred_work, nullptr);
         }
     } catch (const StoreFailure &) {
         plan.reply = error_reply(QStringLiteral("unavailable"), 503);
@@ -195,7 +280,21 @@ Api::Caller Api::authenticate(const ApiRequest &request)
     if (!hex_token(token))
         return caller;
     caller.token_hash = sha256_hex(token);
+    // A session is looked up in the database at most every 2 s: a sign-out through this
+    // process ends it at once, through another one within those 2 s.
+    const qint64 now = live.now();
+    auto it = sessions.find(caller.token_hash);
+    if (it != sessions.end() && now - it->checked_ms < 2000 && now >= it->checked_ms) {
+        caller.uid = it->uid;
+        return caller;
+    }
     caller.uid = store.session_user(caller.token_hash, settings.now_s());
+    if (sessions.size() > 100000)
+        sessions.clear();
+    if (caller.uid != 0)
+        sessions.insert(caller.token_hash, {caller.uid, now});
+    else
+        sessions.remove(caller.token_hash);
     return caller;
 }
 
@@ -265,8 +364,10 @@ ApiReply Api::grant_session(const UserRow &user)
 ApiReply Api::logout(const ApiRequest &request)
 {
     const Caller caller = authenticate(request);
-    if (!caller.token_hash.isEmpty())
+    if (!caller.token_hash.isEmpty()) {
         store.remove_session(caller.token_hash);
+        sessions.remove(caller.token_hash);
+    }
     ApiReply reply = ok_reply();
     reply.headers << qMakePair(QByteArray("Set-Cookie"),
                                COOKIE.toLatin1() + "=; Path=/; Max-Age=0; HttpOnly; Secure; SameSite=Lax");
@@ -284,13 +385,13 @@ ApiReply Api::game_action(const ApiRequest &request, const Caller &caller, const
         QJsonObject me = game.me(uid, request.pair, today);
         if (!caller.bearer.isEmpty())
             me.insert(QStringLiteral("token"), caller.bearer);
-        return {me, 200, {}};
+        return {me, 200, {}, {}};
     }
     if (action == u"leaderboard" || action == u"global_leaderboard")
-        return {game.leaderboard(uid, request.pair, action == u"global_leaderboard", today), 200, {}};
+        return {game.leaderboard(uid, request.pair, action == u"global_leaderboard", today), 200, {}, {}};
     if (action == u"profile_save") {
         const QJsonObject answer = game.profile_save(uid, request.pair, body, today, &error);
-        return error.code.isEmpty() ? ApiReply{answer, 200, {}} : error_reply(error.code, error.status, error.message);
+        return error.code.isEmpty() ? ApiReply{answer, 200, {}, {}} : error_reply(error.code, error.status, error.message);
     }
     static const QStringList EVENTS = {QStringLiteral("answer"), QStringLiteral("word_answer"),
                                        QStringLiteral("word_reset"), QStringLiteral("quest_event"),
@@ -298,8 +399,14 @@ ApiReply Api::game_action(const ApiRequest &request, const Caller &caller, const
     if (EVENTS.contains(action)) {
         if (!live.allow(QStringLiteral("events:") + QString::number(uid), settings.events_per_10s, 10000))
             return error_reply(QStringLiteral("rate_limited"), 429);
-        const QJsonObject answer = game.event(uid, request.pair, action, body, &error);
-        return error.code.isEmpty() ? ApiReply{answer, 200, {}} : error_reply(error.code, error.status, error.message);
+        if (settings.database.isEmpty()) {
+            const QJsonObject answer = game.event(uid, request.pair, action, body, &error);
+            return error.code.isEmpty() ? ApiReply{answer, 200, {}, {}} : error_reply(error.code, error.status, error.message);
+        }
+        ApiReply reply;
+        reply.status = -1; // marks the deferred work below
+        deferred_work = [this, uid, pair = request.pair, action, body] { return event_on_worker(uid, pair, action, body); };
+        return reply;
     }
     return social_action(request, uid, body);
 }
@@ -399,7 +506,7 @@ ApiReply Api::social_action(const ApiRequest &request, qint64 uid, const QJsonOb
     }
 
     if (action == u"room_leave") {
-        if (const Live::Player *p = live.player(uid))
+        if (const auto p = live.player(uid))
             store.set_position(uid, p->x, p->y);
         live.leave(uid);
         return ok_reply();
@@ -419,31 +526,51 @@ ApiReply Api::social_action(const ApiRequest &request, qint64 uid, const QJsonOb
         if (!live.presence(uid, x, y, fx, fy))
             return error_reply(QStringLiteral("not_in_room"), 409);
         const QSet<qint64> blocked = blocked_of(uid);
-        QJsonArray peers, requests, notices, channels, friends;
+        JsonText out;
+        out.raw("{\"ok\":true,\"peers\":[");
+        bool first = true;
         for (const Live::Player &p : live.peers(uid)) {
             if (blocked.contains(p.uid))
                 continue;
-            peers.append(QJsonObject{{QStringLiteral("uid"), p.uid}, {QStringLiteral("username"), p.username},
-                                     {QStringLiteral("avatar"), p.avatar}, {QStringLiteral("x"), p.x},
-                                     {QStringLiteral("y"), p.y}, {QStringLiteral("fx"), p.fx},
-                                     {QStringLiteral("fy"), p.fy}});
+            out.raw(first ? "{\"uid\":" : ",{\"uid\":").number(p.uid).raw(",\"username\":").string(p.username)
+                .raw(",\"avatar\":").number(p.avatar).raw(",\"x\":").number(p.x).raw(",\"y\":").number(p.y)
+                .raw(",\"fx\":").number(p.fx).raw(",\"fy\":").number(p.fy).raw("}");
+            first = false;
         }
-        for (const Live::Request &r : live.requests_for(uid))
-            if (!blocked.contains(r.from))
-                requests.append(QJsonObject{{QStringLiteral("id"), r.id}, {QStringLiteral("kind"), r.kind},
-                                            {QStringLiteral("uid"), r.from}, {QStringLiteral("username"), r.from_name}});
-        for (const Live::Notice &n : live.notices(uid))
-            notices.append(QJsonObject{{QStringLiteral("id"), n.id}, {QStringLiteral("kind"), n.kind},
-                                       {QStringLiteral("username"), n.username}});
-        for (const Live::Channel &c : live.channels_of(uid))
-            channels.append(QJsonObject{{QStringLiteral("id"), c.id}, {QStringLiteral("kind"), c.kind},
-                                        {QStringLiteral("peer"), c.other(uid)}});
-        for (qint64 f : friends_of(uid))
-            friends.append(QJsonObject{{QStringLiteral("uid"), f}, {QStringLiteral("username"), name_of(f)},
-                                       {QStringLiteral("online"), live.online(f) ? 1 : 0}});
-        return ok_reply({{QStringLiteral("peers"), peers}, {QStringLiteral("requests"), requests},
-                         {QStringLiteral("notices"), notices}, {QStringLiteral("channels"), channels},
-                         {QStringLiteral("friends"), friends}});
+        out.raw("],\"requests\":[");
+        first = true;
+        for (const Live::Request &r : live.requests_for(uid)) {
+            if (blocked.contains(r.from))
+                continue;
+            out.raw(first ? "{\"id\":" : ",{\"id\":").string(r.id).raw(",\"kind\":").string(r.kind)
+                .raw(",\"uid\":").number(r.from).raw(",\"username\":").string(r.from_name).raw("}");
+            first = false;
+        }
+        out.raw("],\"notices\":[");
+        first = true;
+        for (const Live::Notice &n : live.notices(uid)) {
+            out.raw(first ? "{\"id\":" : ",{\"id\":").string(n.id).raw(",\"kind\":").string(n.kind)
+                .raw(",\"username\":").string(n.username).raw("}");
+            first = false;
+        }
+        out.raw("],\"channels\":[");
+        first = true;
+        for (const Live::Channel &c : live.channels_of(uid)) {
+            out.raw(first ? "{\"id\":" : ",{\"id\":").string(c.id).raw(",\"kind\":").string(c.kind)
+                .raw(",\"peer\":").number(c.other(uid)).raw("}");
+            first = false;
+        }
+        out.raw("],\"friends\":[");
+        first = true;
+        for (qint64 f : friends_of(uid)) {
+            out.raw(first ? "{\"uid\":" : ",{\"uid\":").number(f).raw(",\"username\":").string(name_of(f))
+                .raw(",\"online\":").number(live.online(f) ? 1 : 0).raw("}");
+            first = false;
+        }
+        out.raw("]}");
+        ApiReply reply;
+        reply.text = out.bytes;
+        return reply;
     }
 
     if (action == u"social_request") {
@@ -453,8 +580,8 @@ ApiReply Api::social_action(const ApiRequest &request, qint64 uid, const QJsonOb
             return error_reply(QStringLiteral("invalid_target"));
         if (kind != u"friend" && kind != u"text" && kind != u"voice")
             return error_reply(QStringLiteral("invalid_kind"));
-        const Live::Player *self = live.player(uid);
-        const Live::Player *other = live.player(target);
+        const auto self = live.player(uid);
+        const auto other = live.player(target);
         if (!self)
             return error_reply(QStringLiteral("not_in_room"), 409);
         if (!other || !(other->room == self->room))
@@ -526,7 +653,7 @@ ApiReply Api::social_action(const ApiRequest &request, qint64 uid, const QJsonOb
                 return error_reply(QStringLiteral("invalid_nonce"));
             if (!live.allow(QStringLiteral("text:") + QString::number(uid), 8, 10000))
                 return error_reply(QStringLiteral("rate_limited"), 429);
-            const Live::Player *self = live.player(uid);
+            const auto self = live.player(uid);
             const bool held = self && self->room.cohort == u"youth" && needs_review(text);
             store.add_message(channel->id, uid, channel->other(uid), text, held, nonce.toString(), settings.now_s());
             if (held)

@@ -13,6 +13,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 
 #include <QCoroTask>
 
@@ -37,6 +38,9 @@ struct ApiReply {
     QJsonObject json;
     int status = 200;
     QList<QPair<QByteArray, QByteArray>> headers;
+    // The answer already written as JSON text (the presence answer, the most frequent one);
+    // when set it is sent instead of `json`.
+    QByteArray text;
 };
 
 
@@ -56,9 +60,14 @@ public:
         qint64 login_window_ms = 15 * 60 * 1000;
         std::function<QDate()> today = [] { return QDate::currentDate(); };
         std::function<qint64()> now_s;
+        // Scoring events are judged on a worker thread with a connection of its own, so that
+        // a slow commit never holds up the other requests; empty runs them in place.
+        QString database;
+        int content_revision = 8;
     };
 
     Api(Store &store, Live &live, Game &game, Settings settings);
+    ~Api();
 
     QCoro::Task<ApiReply> handle(ApiRequest request);
 
@@ -80,11 +89,14 @@ private:
         QByteArray password;
         QString name_key, address_key;
         std::optional<UserRow> user;
+        std::function<ApiReply()> deferred; // work for the database worker instead
     };
     LoginPlan route(const ApiRequest &request);
     LoginPlan plan_login(const ApiRequest &request, const QJsonObject &body);
     ApiReply finish_login(const LoginPlan &plan, bool match);
     static QFuture<bool> verify_later(const QString &encoded, const QByteArray &password);
+    QFuture<ApiReply> run_later(const std::function<ApiReply()> &work);
+    ApiReply event_on_worker(qint64 uid, const QString &pair, const QString &action, const QJsonObject &body);
     ApiReply grant_session(const UserRow &user);
     ApiReply logout(const ApiRequest &request);
     Caller authenticate(const ApiRequest &request);
@@ -108,4 +120,12 @@ private:
     };
     QHash<qint64, Cached> social_cache;
     QHash<qint64, QString> names;
+    // Sessions looked up in the last seconds: token hash → user and when it was checked.
+    struct Session {
+        qint64 uid = 0;
+        qint64 checked_ms = 0;
+    };
+    QHash<QString, Session> sessions;
+    QThreadPool worker;
+    std::function<ApiReply()> deferred_work; // handed from game_action to route
 };

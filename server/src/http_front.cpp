@@ -3,6 +3,7 @@
 #include "api.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHttpServerRequest>
@@ -28,27 +29,38 @@ class ConnectionGuard : public QObject {
 public:
     ConnectionGuard(QTcpSocket *socket, const HttpFront::Limits &limits) : QObject(socket), limits(limits)
     {
-        idle.setSingleShot(true);
-        idle.setInterval(limits.idle_ms);
-        connect(&idle, &QTimer::timeout, socket, [socket] { socket->abort(); });
         // Connected before the HTTP server's own handler, so this sees every chunk first.
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { received(socket); });
-        connect(socket, &QTcpSocket::bytesWritten, this, [this] { idle.start(); });
-        idle.start();
+        connect(socket, &QTcpSocket::bytesWritten, this, [this] { touch(); });
+        touch();
     }
 
     void answered()
     {
         pending = 0;
-        idle.start();
+        touch();
     }
+
+    // Whether nothing was read or written for longer than the idle limit.
+    bool idle(qint64 now_ms) const { return now_ms - last_ms > limits.idle_ms; }
 
     bool rejected = false;
 
 private:
+    static qint64 now_ms()
+    {
+        static QElapsedTimer clock = [] {
+            QElapsedTimer c;
+            c.start();
+            return c;
+        }();
+        return clock.elapsed();
+    }
+    void touch() { last_ms = now_ms(); }
+
     void received(QTcpSocket *socket)
     {
-        idle.start();
+        touch();
         if (rejected) {
             socket->readAll();
             return;
@@ -89,12 +101,28 @@ private:
 
     HttpFront::Limits limits;
     qint64 pending = 0;
-    QTimer idle;
+    qint64 last_ms = 0;
+
+    friend class GuardedServer;
 };
 
 class GuardedServer : public QTcpServer {
 public:
-    GuardedServer(const HttpFront::Limits &limits, QObject *parent) : QTcpServer(parent), limits(limits) {}
+    GuardedServer(const HttpFront::Limits &limits, QObject *parent) : QTcpServer(parent), limits(limits)
+    {
+        // One sweep closes the idle connections, instead of a timer per connection restarted
+        // on every read and write.
+        sweep.setInterval(std::max(250, limits.idle_ms / 4));
+        connect(&sweep, &QTimer::timeout, this, [this] {
+            const qint64 now = ConnectionGuard::now_ms();
+            for (QTcpSocket *socket : findChildren<QTcpSocket *>(QString(), Qt::FindDirectChildrenOnly)) {
+                auto *guard = static_cast<ConnectionGuard *>(socket->property(GUARD).value<QObject *>());
+                if (guard && guard->idle(now))
+                    socket->abort();
+            }
+        });
+        sweep.start();
+    }
 
 protected:
     void incomingConnection(qintptr descriptor) override
@@ -109,6 +137,9 @@ protected:
             socket->deleteLater();
             return;
         }
+        // Answers are small and written as soon as they are ready; waiting to fill a segment
+        // would only add the peer's delayed acknowledgement to every exchange.
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         ++open;
         connect(socket, &QObject::destroyed, this, [this] { --open; });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
@@ -119,6 +150,7 @@ protected:
 private:
     HttpFront::Limits limits;
     int open = 0;
+    QTimer sweep;
 };
 
 ConnectionGuard *guard_of(QTcpSocket *socket)
@@ -162,7 +194,7 @@ bool HttpFront::handleRequest(const QHttpServerRequest &request, QTcpSocket *soc
 
     if (!api_path) {
         if (request.method() != QHttpServerRequest::Method::Get || !path.startsWith(u"/kolvey/"))
-            send(responder, socket, {{{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("not_found")}}, 404, {}});
+            send(responder, socket, {{{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("not_found")}}, 404, {}, {}});
         else
             serve_file(responder, socket, path);
         return true;
@@ -175,7 +207,7 @@ bool HttpFront::handleRequest(const QHttpServerRequest &request, QTcpSocket *soc
     r.pair = query.queryItemValue(QStringLiteral("pair"), QUrl::FullyDecoded);
     r.post = request.method() == QHttpServerRequest::Method::Post;
     if (!r.post && request.method() != QHttpServerRequest::Method::Get) {
-        send(responder, socket, {{{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("method_not_allowed")}}, 405, {}});
+        send(responder, socket, {{{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("method_not_allowed")}}, 405, {}, {}});
         return true;
     }
     r.body = request.body();
@@ -192,7 +224,7 @@ bool HttpFront::handleRequest(const QHttpServerRequest &request, QTcpSocket *soc
 void HttpFront::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)
 {
     QHttpServerResponder responder = makeResponder(request, socket);
-    send(responder, socket, {{{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("not_found")}}, 404, {}});
+    send(responder, socket, {{{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("not_found")}}, 404, {}, {}});
 }
 
 QCoro::Task<> HttpFront::answer(QHttpServerResponder responder, QPointer<QTcpSocket> socket, ApiRequest request)
@@ -210,7 +242,7 @@ void HttpFront::deliver(QHttpServerResponder &responder, const QPointer<QTcpSock
 
 void HttpFront::send(QHttpServerResponder &responder, QTcpSocket *socket, const ApiReply &reply)
 {
-    const QByteArray body = json_bytes(reply.json);
+    const QByteArray body = reply.text.isEmpty() ? json_bytes(reply.json) : reply.text;
     responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
     responder.writeHeader("Content-Type", "application/json");
     responder.writeHeader("Content-Length", QByteArray::number(body.size()));
@@ -235,13 +267,13 @@ void HttpFront::serve_file(QHttpServerResponder &responder, QTcpSocket *socket, 
     const QFileInfo info(files + path);
     const QString target = info.canonicalFilePath();
     if (!safe || root.isEmpty() || target.isEmpty() || !target.startsWith(root + u'/') || !info.isFile()) {
-        send(responder, socket, {{{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("not_found")}}, 404, {}});
+        send(responder, socket, {{{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("not_found")}}, 404, {}, {}});
         return;
     }
     auto *file = new QFile(target);
     if (!file->open(QIODevice::ReadOnly)) {
         delete file;
-        send(responder, socket, {{{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("not_found")}}, 404, {}});
+        send(responder, socket, {{{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("not_found")}}, 404, {}, {}});
         return;
     }
     QByteArray mime = "application/octet-stream";

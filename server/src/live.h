@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 
 #include <deque>
@@ -12,7 +13,8 @@
 // The live state of the town for one service process: who is in which room, where they stand,
 // the requests between players (60 s lifetime), the notices waiting to be read, the open text
 // and voice channels, and the counters behind the rate limits. Nothing here needs to survive a
-// restart; durable things (friendships, blocks, messages) live in the `Store`.
+// restart; durable things (friendships, blocks, messages) live in the `Store`. `MemoryLive` keeps
+// it in this process; `RedisLive` keeps it in Redis, shared by several service processes.
 //
 // Rooms are numbered 1 to 4 per chapter and cohort ("adult" or "youth") and hold `capacity`
 // players. A player counts as present while presence reports keep coming, at most `TTL_MS`
@@ -62,53 +64,87 @@ public:
         int capacity = 0;
     };
 
-    explicit Live(std::function<qint64()> clock_ms, int capacity = 20);
+    Live(std::function<qint64()> clock_ms, int capacity) : clock(std::move(clock_ms)), room_capacity(capacity) {}
+    virtual ~Live() = default;
 
     qint64 now() const { return clock(); }
     int capacity() const { return room_capacity; }
 
     // Counts one hit of `key` and says whether it stays within `limit` hits per `window_ms`.
-    bool allow(const QString &key, int limit, qint64 window_ms);
+    virtual bool allow(const QString &key, int limit, qint64 window_ms) = 0;
     // Hits of `key` within the window, without counting one.
-    int hits(const QString &key, qint64 window_ms);
-    void forget(const QString &key);
+    virtual int hits(const QString &key, qint64 window_ms) = 0;
+    virtual void forget(const QString &key) = 0;
 
     // Puts the player into the room; false when it is full (the player is then in no room).
-    bool join(const Player &player);
-    void leave(qint64 uid);
-    const Player *player(qint64 uid);
-    bool online(qint64 uid);
+    virtual bool join(const Player &player) = 0;
+    virtual void leave(qint64 uid) = 0;
+    virtual std::optional<Player> player(qint64 uid) = 0;
+    bool online(qint64 uid) { return player(uid).has_value(); }
     // Players present in each room of the chapter and cohort.
-    QList<Occupancy> occupancy(int chapter, const QString &cohort);
+    virtual QList<Occupancy> occupancy(int chapter, const QString &cohort) = 0;
     // Records a position report; false when the player is in no room (or dropped out of it).
-    bool presence(qint64 uid, double x, double y, double fx, double fy);
-    QList<Player> peers(qint64 uid);
+    virtual bool presence(qint64 uid, double x, double y, double fx, double fy) = 0;
+    // The other players of the player's room, by id.
+    virtual QList<Player> peers(qint64 uid) = 0;
 
     // A pending request of the same sender, target and kind is given back instead of a new one.
-    Request add_request(qint64 from, const QString &from_name, qint64 to, const QString &kind);
-    QList<Request> requests_for(qint64 uid);
-    std::optional<Request> take_request(const QString &id, qint64 to);
-    void drop_requests_between(qint64 a, qint64 b);
+    virtual Request add_request(qint64 from, const QString &from_name, qint64 to, const QString &kind) = 0;
+    virtual QList<Request> requests_for(qint64 uid) = 0;
+    virtual std::optional<Request> take_request(const QString &id, qint64 to) = 0;
+    virtual void drop_requests_between(qint64 a, qint64 b) = 0;
 
-    void add_notice(qint64 uid, const Notice &notice);
-    QList<Notice> notices(qint64 uid) const { return waiting.value(uid); }
-    void ack_notices(qint64 uid, const QStringList &ids);
+    virtual void add_notice(qint64 uid, const Notice &notice) = 0;
+    virtual QList<Notice> notices(qint64 uid) = 0;
+    virtual void ack_notices(qint64 uid, const QStringList &ids) = 0;
 
     // Opens a channel; an older channel of the same kind of either player closes.
-    Channel open_channel(const QString &kind, qint64 a, qint64 b);
-    QList<Channel> channels_of(qint64 uid) const;
-    std::optional<Channel> channel(const QString &id) const;
-    void end_channel(const QString &id);
-    void end_channels_between(qint64 a, qint64 b);
+    virtual Channel open_channel(const QString &kind, qint64 a, qint64 b) = 0;
+    virtual QList<Channel> channels_of(qint64 uid) = 0;
+    virtual std::optional<Channel> channel(const QString &id) = 0;
+    virtual void end_channel(const QString &id) = 0;
+    virtual void end_channels_between(qint64 a, qint64 b) = 0;
+
+private:
+    std::function<qint64()> clock;
+    int room_capacity;
+};
+
+// The live state in this process's memory: one service process.
+class MemoryLive : public Live {
+public:
+    explicit MemoryLive(std::function<qint64()> clock_ms, int capacity = 20);
+
+    bool allow(const QString &key, int limit, qint64 window_ms) override;
+    int hits(const QString &key, qint64 window_ms) override;
+    void forget(const QString &key) override;
+    bool join(const Player &player) override;
+    void leave(qint64 uid) override;
+    std::optional<Player> player(qint64 uid) override;
+    QList<Occupancy> occupancy(int chapter, const QString &cohort) override;
+    bool presence(qint64 uid, double x, double y, double fx, double fy) override;
+    QList<Player> peers(qint64 uid) override;
+    Request add_request(qint64 from, const QString &from_name, qint64 to, const QString &kind) override;
+    QList<Request> requests_for(qint64 uid) override;
+    std::optional<Request> take_request(const QString &id, qint64 to) override;
+    void drop_requests_between(qint64 a, qint64 b) override;
+    void add_notice(qint64 uid, const Notice &notice) override;
+    QList<Notice> notices(qint64 uid) override { return waiting.value(uid); }
+    void ack_notices(qint64 uid, const QStringList &ids) override;
+    Channel open_channel(const QString &kind, qint64 a, qint64 b) override;
+    QList<Channel> channels_of(qint64 uid) override;
+    std::optional<Channel> channel(const QString &id) override;
+    void end_channel(const QString &id) override;
+    void end_channels_between(qint64 a, qint64 b) override;
 
 private:
     void expire();
     QString next_id();
 
-    std::function<qint64()> clock;
-    int room_capacity;
     qint64 counter = 0;
+    qint64 expired_at = 0;
     QHash<QString, std::deque<qint64>> rate;
+    QHash<QString, QSet<qint64>> rooms; // room tag → players in it
     QHash<qint64, Player> players;
     QList<Request> pending;
     QHash<qint64, QList<Notice>> waiting;

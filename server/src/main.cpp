@@ -10,6 +10,9 @@
 
 int main(int argc, char **argv)
 {
+    // Qt's own event dispatcher: with a thousand connections the GLib one spends its time
+    // walking one event source per socket on every turn of the loop.
+    qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kolvey-service"));
     std::signal(SIGPIPE, SIG_IGN);
@@ -27,7 +30,7 @@ int main(int argc, char **argv)
     parser.addOption({QStringLiteral("room-capacity"), QStringLiteral("Players per room."), QStringLiteral("n"), QStringLiteral("20")});
     parser.addOption({QStringLiteral("event-rate"), QStringLiteral("Scoring events a player may send per 10 s."), QStringLiteral("n"), QStringLiteral("600")});
     parser.addOption({QStringLiteral("behind-proxy"), QStringLiteral("Take the client address from X-Real-IP of a proxy on loopback.")});
-    parser.addOption({QStringLiteral("live"), QStringLiteral("Live state: memory (one process)."), QStringLiteral("url"), QStringLiteral("memory")});
+    parser.addOption({QStringLiteral("live"), QStringLiteral("Live state: memory (one process) or redis://host:port (shared)."), QStringLiteral("url"), QStringLiteral("memory")});
     parser.process(app);
 
     ServiceOptions options;
@@ -58,10 +61,7 @@ int main(int argc, char **argv)
     options.trust_proxy = parser.isSet(QStringLiteral("behind-proxy"));
     if (parser.isSet(QStringLiteral("origin")))
         options.origins = parser.values(QStringLiteral("origin"));
-    if (parser.value(QStringLiteral("live")) != u"memory") {
-        std::fprintf(stderr, "kolvey-service: only --live memory is available in this build\n");
-        return 2;
-    }
+    options.live = parser.value(QStringLiteral("live"));
 
     Service service;
     QString error;

@@ -5,11 +5,16 @@
 #include "http_front.h"
 #include "live.h"
 #include "passwords.h"
+#include "redis_live.h"
 #include "store.h"
 
 #include "distribution/modules.h"
 #include "platform/resource_packs.h"
 #include "profile/profile_course.h"
+#include "content/chapter_content.h"
+#include "content/content.h"
+#include "content/discovery.h"
+#include "content/word_game.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -54,6 +59,13 @@ bool Service::load_course(const QString &pack_file, const QString &catalog_file,
         }
     }
     ProfileCourse::forget_current();
+    // Everything the rules read is loaded here, once, on this thread: the event worker then
+    // only reads these caches.
+    WordGame::words();
+    Discovery::tasks();
+    Content::lessons_for();
+    for (int n = 2; n <= 8; ++n)
+        ChapterContent::data(n);
     if (Modules::data().isEmpty() || ProfileCourse::current()->quest_ids.isEmpty()) {
         if (error)
             *error = QStringLiteral("the course cannot be read");
@@ -78,12 +90,31 @@ bool Service::start(const ServiceOptions &given, QString *error)
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
     const qint64 base = QDateTime::currentMSecsSinceEpoch();
-    live_state = std::make_unique<Live>([clock, base] { return base + clock->elapsed(); }, options.room_capacity);
+    auto now = [clock, base] { return base + clock->elapsed(); };
+    QString redis_host;
+    int redis_port = 0;
+    if (options.live == u"memory") {
+        live_state = std::make_unique<MemoryLive>(now, options.room_capacity);
+    } else if (RedisLive::parse_url(options.live, &redis_host, &redis_port)) {
+        auto redis = std::make_unique<RedisLive>(now, options.room_capacity, redis_host, redis_port);
+        if (!redis->connected()) {
+            if (error)
+                *error = QStringLiteral("cannot reach Redis at ") + options.live;
+            return false;
+        }
+        live_state = std::move(redis);
+    } else {
+        if (error)
+            *error = QStringLiteral("--live takes memory or redis://host:port");
+        return false;
+    }
     game = std::make_unique<Game>(*database, options.content_revision);
     Api::Settings settings;
     settings.origins = options.origins;
     settings.hash_time = options.hash_time;
     settings.events_per_10s = options.events_per_10s;
+    settings.database = options.database;
+    settings.content_revision = options.content_revision;
     settings.hash_memory_kib = options.hash_memory_kib;
     api = std::make_unique<Api>(*database, *live_state, *game, settings);
 

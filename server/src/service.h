@@ -37,6 +37,7 @@ struct ServiceOptions {
     QStringList origins = {QStringLiteral("https://kolvey.app"), QStringLiteral("https://www.kolvey.app")};
     quint32 hash_time = 2;             // argon2id cost of new passwords
     quint32 hash_memory_kib = 19456;
+    QString live = QStringLiteral("memory"); // "memory" or "redis://host:port"
     int room_capacity = 20;
     int events_per_10s = 600;       // scoring events a player may send per 10 s
     qint64 body_limit = 64 * 1024;

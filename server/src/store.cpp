@@ -193,27 +193,35 @@ qint64 Store::next_id(const QString &counter)
     return q.value(0).toLongLong();
 }
 
+// SQLite transactions take the write lock at once (IMMEDIATE): a transaction that read first and
+// wrote later could otherwise fail at once when another connection wrote in between, instead of
+// waiting its turn.
 Store::Transaction::Transaction(Store &s) : store(s)
 {
-    QSqlDatabase db = QSqlDatabase::database(store.connection, false);
-    if (!db.transaction())
-        throw StoreFailure(db.lastError().text().toStdString());
+    store.run(store.postgres ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
 }
 
 Store::Transaction::~Transaction()
 {
-    if (!done)
-        QSqlDatabase::database(store.connection, false).rollback();
+    if (!done) {
+        try {
+            store.run(QStringLiteral("ROLLBACK"));
+        } catch (const StoreFailure &) {
+        }
+    }
 }
 
 void Store::Transaction::commit()
 {
-    QSqlDatabase db = QSqlDatabase::database(store.connection, false);
     done = true;
-    if (!db.commit()) {
-        const QString text = db.lastError().text();
-        db.rollback();
-        throw StoreFailure(text.toStdString());
+    try {
+        store.run(QStringLiteral("COMMIT"));
+    } catch (const StoreFailure &) {
+        try {
+            store.run(QStringLiteral("ROLLBACK"));
+        } catch (const StoreFailure &) {
+        }
+        throw;
     }
 }
 

@@ -37,6 +37,7 @@ public:
         if (database.isEmpty())
             database = QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("kolvey.db"));
         binary = qEnvironmentVariable("KOLVEY_SERVICE_BINARY");
+        live = qEnvironmentVariable("KOLVEY_TEST_LIVE", QStringLiteral("memory"));
         files = dir.filePath(QStringLiteral("public"));
         QDir().mkpath(files + QStringLiteral("/kolvey/modules"));
         QFile catalog(files + QStringLiteral("/kolvey/modules/module_catalog.json"));
@@ -54,6 +55,7 @@ public:
             options.database = database;
             options.files = files;
             options.events_per_10s = events_per_10s;
+            options.live = live;
             options.hash_memory_kib = 1024; // fast hashes; the cost is the only difference
             options.hash_time = 1;
             if (!service->start(options, error))
@@ -66,7 +68,8 @@ public:
         const quint16 wanted = quint16(20000 + QRandomGenerator::global()->bounded(20000));
         process->start(binary, {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(wanted),
                                 QStringLiteral("--db"), database, QStringLiteral("--files"), files,
-                                QStringLiteral("--event-rate"), QString::number(events_per_10s)});
+                                QStringLiteral("--event-rate"), QString::number(events_per_10s),
+                                QStringLiteral("--live"), live});
         if (!process->waitForStarted(5000) || !process->waitForReadyRead(20000)) {
             *error = QStringLiteral("service binary did not start");
             return false;
@@ -174,6 +177,7 @@ public:
     QString binary;
     QString files;
     int events_per_10s = 600;
+    QString live;
     std::unique_ptr<Service> service;
     std::unique_ptr<QProcess> process;
     quint16 port = 0;

@@ -1,6 +1,8 @@
 #include "service_fixture.h"
 
+#include <QCryptographicHash>
 #include <QDate>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QTcpSocket>
 #include <QtTest>
@@ -46,6 +48,7 @@ private slots:
     void oversized_and_broken_requests_get_answers_and_no_crash();
     void a_client_that_leaves_before_its_answer_does_no_harm();
     void seeded_fuzzer_gets_only_json_errors();
+    void admin_publishes_files_the_game_accepts();
 
 private:
     QByteArray adult(const QString &stem, bool teacher = false, qint64 *id = nullptr);
@@ -431,7 +434,7 @@ QByteArray raw_exchange(quint16 port, const QByteArray &request, int wait_ms = 3
         return {};
     socket.write(request);
     QByteArray got;
-    QTest::qWaitFor([&] {
+    (void)QTest::qWaitFor([&] {
         got += socket.readAll();
         return (got.contains("\r\n\r\n") && got.endsWith("}")) || socket.state() != QAbstractSocket::ConnectedState;
     }, wait_ms);
@@ -466,7 +469,7 @@ void TestService::a_client_that_leaves_before_its_answer_does_no_harm()
         const QByteArray body = R"({"username":"nobody","password":"x"})";
         socket.write("POST /api/index.php?action=login HTTP/1.1\r\nHost: x\r\nContent-Length: "
                      + QByteArray::number(body.size()) + "\r\n\r\n" + body);
-        QTest::qWaitFor([&] { return socket.bytesToWrite() == 0; }, 1000);
+        (void)QTest::qWaitFor([&] { return socket.bytesToWrite() == 0; }, 1000);
         socket.abort();
     }
     QTest::qWait(300);
@@ -531,6 +534,49 @@ void TestService::seeded_fuzzer_gets_only_json_errors()
     }
     QCOMPARE(answered, 10000);
     QVERIFY(service.game(u"me"_s, {}, token).json.value(u"ok").toBool());
+}
+
+// Catches a published catalog or update manifest that the game's checks would refuse: digests
+// and sizes must be those of the files, the URLs exactly the service's.
+void TestService::admin_publishes_files_the_game_accepts()
+{
+    if (service.binary.isEmpty())
+        QSKIP("runs the admin tool beside the service binary");
+    const QString admin = QString(service.binary).replace(u"kolvey-service"_s, u"kolvey-admin"_s);
+    QTemporaryDir out;
+    const QString pack = out.filePath(u"es-tr.rcc"_s), apk = out.filePath(u"game.apk"_s);
+    for (const QString &file : {pack, apk}) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(5000, 'k') + file.toUtf8());
+    }
+    const QString files = out.filePath(u"public"_s);
+    QCOMPARE(QProcess::execute(admin, {u"publish-pack"_s, files, pack}), 0);
+    QCOMPARE(QProcess::execute(admin, {u"publish-apk"_s, files, apk, u"42"_s, u"1.4.2"_s}), 0);
+    auto read = [](const QString &path) {
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    };
+    auto sha = [&](const QString &path) {
+        return QString::fromLatin1(QCryptographicHash::hash(read(path), QCryptographicHash::Sha256).toHex());
+    };
+    const QJsonObject entry = QJsonDocument::fromJson(read(files + u"/kolvey/modules/module_catalog.json"_s)).object().value(u"es-tr").toObject();
+    QCOMPARE(entry.value(u"sha256").toString(), sha(files + u"/kolvey/modules/es-tr.rcc"_s));
+    QCOMPARE(entry.value(u"sha256").toString(), sha(pack));
+    QCOMPARE(entry.value(u"bytes").toInteger(), QFileInfo(pack).size());
+    QCOMPARE(entry.value(u"url").toString(), u"https://kolvey.app/kolvey/modules/es-tr.rcc"_s);
+    const QJsonObject manifest = QJsonDocument::fromJson(read(files + u"/kolvey/version-es-tr.json"_s)).object();
+    QCOMPARE(manifest.value(u"game").toString(), u"kolvey"_s);
+    const QJsonObject android = manifest.value(u"android").toObject();
+    QCOMPARE(android.value(u"available"), QJsonValue(true));
+    QCOMPARE(android.value(u"version_code").toInt(), 42);
+    QCOMPARE(android.value(u"version_name").toString(), u"1.4.2"_s);
+    QCOMPARE(android.value(u"bytes").toInteger(), QFileInfo(apk).size());
+    QCOMPARE(android.value(u"sha256").toString(), sha(apk));
+    QCOMPARE(android.value(u"package").toString(), u"app.kolvey.game"_s);
+    QCOMPARE(android.value(u"apk_url").toString(), u"https://kolvey.app/kolvey/downloads/Kolvey-es-tr-Android.apk"_s);
+    QCOMPARE(read(files + u"/kolvey/downloads/Kolvey-es-tr-Android.apk"_s), read(apk));
 }
 
 QTEST_GUILESS_MAIN(TestService)

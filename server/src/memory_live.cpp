@@ -1,20 +1,19 @@
 #include "live.h"
 
+#include <algorithm>
+
 #include <QRandomGenerator>
 
-Live::Live(std::function<qint64()> clock_ms, int capacity)
-    : clock(std::move(clock_ms)), room_capacity(capacity)
-{
-}
+MemoryLive::MemoryLive(std::function<qint64()> clock_ms, int capacity) : Live(std::move(clock_ms), capacity) {}
 
-QString Live::next_id()
+QString MemoryLive::next_id()
 {
     // Rising within the process, with a random tail so that ids of two processes never meet.
     return QString::number(++counter) + u'-'
         + QString::number(QRandomGenerator::system()->generate64() & 0xffffffffffffULL, 36);
 }
 
-bool Live::allow(const QString &key, int limit, qint64 window_ms)
+bool MemoryLive::allow(const QString &key, int limit, qint64 window_ms)
 {
     auto &hits = rate[key];
     const qint64 t = now();
@@ -26,7 +25,7 @@ bool Live::allow(const QString &key, int limit, qint64 window_ms)
     return true;
 }
 
-int Live::hits(const QString &key, qint64 window_ms)
+int MemoryLive::hits(const QString &key, qint64 window_ms)
 {
     auto it = rate.find(key);
     if (it == rate.end())
@@ -37,16 +36,31 @@ int Live::hits(const QString &key, qint64 window_ms)
     return int(it->size());
 }
 
-void Live::forget(const QString &key) { rate.remove(key); }
+void MemoryLive::forget(const QString &key) { rate.remove(key); }
 
-void Live::expire()
+namespace {
+
+QString tag_of(const Live::RoomKey &room)
 {
+    return QString::number(room.chapter) + u':' + room.cohort + u':' + QString::number(room.number);
+}
+
+} // namespace
+
+void MemoryLive::expire()
+{
+    // Lapsed players and requests are swept at most every 200 ms; readers also check the times.
     const qint64 t = now();
+    if (t - expired_at < 200 && t >= expired_at)
+        return;
+    expired_at = t;
     for (auto it = players.begin(); it != players.end();) {
-        if (it->seen_ms + TTL_MS < t)
+        if (it->seen_ms + TTL_MS < t) {
+            rooms[tag_of(it->room)].remove(it.key());
             it = players.erase(it);
-        else
+        } else {
             ++it;
+        }
     }
     pending.removeIf([t](const Request &r) { return r.expires_ms <= t; });
     // Keys of idle rate counters are dropped now and then so that the table does not grow.
@@ -59,46 +73,56 @@ void Live::expire()
         }
 }
 
-QList<Live::Occupancy> Live::occupancy(int chapter, const QString &cohort)
+QList<Live::Occupancy> MemoryLive::occupancy(int chapter, const QString &cohort)
 {
     expire();
     QList<Occupancy> out;
-    for (int n = 1; n <= ROOMS; ++n)
-        out << Occupancy{n, 0, room_capacity};
-    for (const Player &p : std::as_const(players))
-        if (p.room.chapter == chapter && p.room.cohort == cohort && p.room.number >= 1 && p.room.number <= ROOMS)
-            ++out[p.room.number - 1].players;
+    const qint64 t = now();
+    for (int n = 1; n <= ROOMS; ++n) {
+        int present = 0;
+        for (qint64 uid : rooms.value(tag_of({chapter, cohort, n})))
+            present += players.value(uid).seen_ms + TTL_MS >= t ? 1 : 0;
+        out << Occupancy{n, present, capacity()};
+    }
     return out;
 }
 
-bool Live::join(const Player &player)
+bool MemoryLive::join(const Player &player)
 {
     leave(player.uid);
-    const QList<Occupancy> rooms = occupancy(player.room.chapter, player.room.cohort);
-    if (rooms.value(player.room.number - 1).players >= room_capacity)
+    const QList<Occupancy> present = occupancy(player.room.chapter, player.room.cohort);
+    if (present.value(player.room.number - 1).players >= capacity())
         return false;
     Player p = player;
     p.seen_ms = now();
     players.insert(p.uid, p);
+    rooms[tag_of(p.room)].insert(p.uid);
     return true;
 }
 
-void Live::leave(qint64 uid) { players.remove(uid); }
+void MemoryLive::leave(qint64 uid)
+{
+    auto it = players.find(uid);
+    if (it == players.end())
+        return;
+    rooms[tag_of(it->room)].remove(uid);
+    players.erase(it);
+}
 
-const Live::Player *Live::player(qint64 uid)
+std::optional<Live::Player> MemoryLive::player(qint64 uid)
 {
     expire();
     auto it = players.constFind(uid);
-    return it == players.constEnd() ? nullptr : &*it;
+    if (it == players.constEnd() || it->seen_ms + TTL_MS < now())
+        return std::nullopt;
+    return *it;
 }
 
-bool Live::online(qint64 uid) { return player(uid) != nullptr; }
-
-bool Live::presence(qint64 uid, double x, double y, double fx, double fy)
+bool MemoryLive::presence(qint64 uid, double x, double y, double fx, double fy)
 {
     expire();
     auto it = players.find(uid);
-    if (it == players.end())
+    if (it == players.end() || it->seen_ms + TTL_MS < now())
         return false;
     it->x = x;
     it->y = y;
@@ -108,56 +132,64 @@ bool Live::presence(qint64 uid, double x, double y, double fx, double fy)
     return true;
 }
 
-QList<Live::Player> Live::peers(qint64 uid)
+QList<Live::Player> MemoryLive::peers(qint64 uid)
 {
     expire();
     QList<Player> out;
-    auto self = players.constFind(uid);
-    if (self == players.constEnd())
+    const auto self = player(uid);
+    if (!self)
         return out;
-    for (const Player &p : std::as_const(players))
-        if (p.uid != uid && p.room == self->room)
-            out << p;
+    const qint64 t = now();
+    for (qint64 other : rooms.value(tag_of(self->room))) {
+        const auto it = players.constFind(other);
+        if (other != uid && it != players.constEnd() && it->seen_ms + TTL_MS >= t)
+            out << *it;
+    }
     std::sort(out.begin(), out.end(), [](const Player &a, const Player &b) { return a.uid < b.uid; });
     return out;
 }
 
-Live::Request Live::add_request(qint64 from, const QString &from_name, qint64 to, const QString &kind)
+Live::Request MemoryLive::add_request(qint64 from, const QString &from_name, qint64 to, const QString &kind)
 {
     expire();
     for (Request &r : pending)
-        if (r.from == from && r.to == to && r.kind == kind)
+        if (r.from == from && r.to == to && r.kind == kind && r.expires_ms > now())
             return r;
     Request r{next_id(), from, from_name, to, kind, now() + REQUEST_MS};
     pending << r;
     return r;
 }
 
-QList<Live::Request> Live::requests_for(qint64 uid)
+QList<Live::Request> MemoryLive::requests_for(qint64 uid)
 {
     expire();
     QList<Request> out;
+    const qint64 t = now();
     for (const Request &r : std::as_const(pending))
-        if (r.to == uid)
+        if (r.to == uid && r.expires_ms > t)
             out << r;
     return out;
 }
 
-std::optional<Live::Request> Live::take_request(const QString &id, qint64 to)
+std::optional<Live::Request> MemoryLive::take_request(const QString &id, qint64 to)
 {
     expire();
     for (qsizetype i = 0; i < pending.size(); ++i)
-        if (pending[i].id == id && pending[i].to == to)
-            return pending.takeAt(i);
+        if (pending[i].id == id && pending[i].to == to) {
+            const Request r = pending.takeAt(i);
+            if (r.expires_ms <= now())
+                return std::nullopt;
+            return r;
+        }
     return std::nullopt;
 }
 
-void Live::drop_requests_between(qint64 a, qint64 b)
+void MemoryLive::drop_requests_between(qint64 a, qint64 b)
 {
     pending.removeIf([a, b](const Request &r) { return (r.from == a && r.to == b) || (r.from == b && r.to == a); });
 }
 
-void Live::add_notice(qint64 uid, const Notice &notice)
+void MemoryLive::add_notice(qint64 uid, const Notice &notice)
 {
     auto &list = waiting[uid];
     list << notice;
@@ -165,7 +197,7 @@ void Live::add_notice(qint64 uid, const Notice &notice)
         list.removeFirst();
 }
 
-void Live::ack_notices(qint64 uid, const QStringList &ids)
+void MemoryLive::ack_notices(qint64 uid, const QStringList &ids)
 {
     auto it = waiting.find(uid);
     if (it == waiting.end())
@@ -175,7 +207,7 @@ void Live::ack_notices(qint64 uid, const QStringList &ids)
         waiting.erase(it);
 }
 
-Live::Channel Live::open_channel(const QString &kind, qint64 a, qint64 b)
+Live::Channel MemoryLive::open_channel(const QString &kind, qint64 a, qint64 b)
 {
     for (auto it = open.begin(); it != open.end();) {
         const bool involved = it->a == a || it->b == a || it->a == b || it->b == b;
@@ -189,7 +221,7 @@ Live::Channel Live::open_channel(const QString &kind, qint64 a, qint64 b)
     return c;
 }
 
-QList<Live::Channel> Live::channels_of(qint64 uid) const
+QList<Live::Channel> MemoryLive::channels_of(qint64 uid)
 {
     QList<Channel> out;
     for (const Channel &c : open)
@@ -198,7 +230,7 @@ QList<Live::Channel> Live::channels_of(qint64 uid) const
     return out;
 }
 
-std::optional<Live::Channel> Live::channel(const QString &id) const
+std::optional<Live::Channel> MemoryLive::channel(const QString &id)
 {
     auto it = open.constFind(id);
     if (it == open.constEnd())
@@ -206,9 +238,9 @@ std::optional<Live::Channel> Live::channel(const QString &id) const
     return *it;
 }
 
-void Live::end_channel(const QString &id) { open.remove(id); }
+void MemoryLive::end_channel(const QString &id) { open.remove(id); }
 
-void Live::end_channels_between(qint64 a, qint64 b)
+void MemoryLive::end_channels_between(qint64 a, qint64 b)
 {
     for (auto it = open.begin(); it != open.end();) {
         if ((it->a == a && it->b == b) || (it->a == b && it->b == a))

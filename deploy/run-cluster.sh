@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# The setup past one machine, all on loopback in a temporary folder: PostgreSQL, Redis, three
+# kolvey-service processes (--live redis, --behind-proxy) and nginx in front of them (plain HTTP
+# here; see nginx.conf for TLS). Prints the front's URL and the database URL, then waits; Ctrl-C
+# stops everything. Usage: deploy/run-cluster.sh [BUILD_DIR] [-- COMMAND…] runs COMMAND instead of
+# waiting, with KOLVEY_FRONT and KOLVEY_DATABASE set, and stops afterwards. KOLVEY_PG_OPTIONS adds
+# server settings to PostgreSQL (e.g. "-c synchronous_commit=off" to measure without the disk).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build/release}
+shift || true
+[[ ${1:-} == -- ]] && shift
+bin=/usr/lib/postgresql/15/bin
+dir=$(mktemp -d /tmp/kolvey-cluster.XXXXXX)
+chmod 755 "$dir"
+free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
+runas=()
+[[ $(id -u) -eq 0 ]] && { chown postgres "$dir"; runas=(runuser -u postgres --); }
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    [[ -f $dir/nginx.pid ]] && kill "$(cat "$dir/nginx.pid")" 2>/dev/null || true
+    [[ -f $dir/redis.pid ]] && kill "$(cat "$dir/redis.pid")" 2>/dev/null || true
+    "${runas[@]}" "$bin/pg_ctl" -D "$dir/pg" -m fast stop >/dev/null 2>&1 || true
+    rm -rf "$dir"
+}
+trap cleanup EXIT
+
+pg_port=$(free_port)
+"${runas[@]}" "$bin/initdb" -D "$dir/pg" -U kolvey --auth=trust -E UTF8 >/dev/null
+"${runas[@]}" "$bin/pg_ctl" -D "$dir/pg" -l "$dir/pg.log" -w \
+    -o "-c listen_addresses=127.0.0.1 -p $pg_port -k $dir -c max_connections=50 ${KOLVEY_PG_OPTIONS:-}" start >/dev/null
+"$bin/createdb" -h 127.0.0.1 -p "$pg_port" -U kolvey kolvey
+db="postgresql://kolvey@127.0.0.1:$pg_port/kolvey"
+
+redis_port=$(free_port)
+redis-server --bind 127.0.0.1 --port "$redis_port" --save "" --appendonly no --dir "$dir" \
+    --daemonize yes --pidfile "$dir/redis.pid" --logfile "$dir/redis.log" >/dev/null
+sleep 0.3
+
+mkdir -p "$dir/public"
+"$build/server/kolvey-admin" publish-pack "$dir/public" "$build/modules/es-tr.rcc" >/dev/null
+upstream=""
+for n in 1 2 3; do
+    port=$(free_port)
+    "$build/server/kolvey-service" --listen "127.0.0.1:$port" --db "$db" --live "redis://127.0.0.1:$redis_port" \
+        --files "$dir/public" --behind-proxy --room-capacity 40 --event-rate 100000 > "$dir/service$n.log" 2>&1 &
+    pids+=($!)
+    upstream+="server 127.0.0.1:$port; "
+done
+sleep 1
+
+front=$(free_port)
+cat > "$dir/nginx.conf" <<CONF
+worker_processes 3;
+pid $dir/nginx.pid;
+error_log $dir/nginx-error.log;
+events { worker_connections 4096; }
+http {
+    access_log off;
+    client_body_temp_path $dir; proxy_temp_path $dir; fastcgi_temp_path $dir; uwsgi_temp_path $dir; scgi_temp_path $dir;
+    keepalive_requests 1000000;
+    upstream kolvey_service { $upstream keepalive 256; }
+    server {
+        listen 127.0.0.1:$front;
+        client_max_body_size 64k;
+        location /kolvey/modules/ { root $dir/public; }
+        location ~ ^/(api|kolvey/api)/index\.php$ {
+            proxy_pass http://kolvey_service;
+            proxy_http_version 1.1;
+            proxy_set_header Connection "";
+            proxy_set_header X-Real-IP \$remote_addr;
+        }
+    }
+}
+CONF
+nginx -p "$dir" -c "$dir/nginx.conf"
+echo "front:    http://127.0.0.1:$front"
+echo "database: $db"
+echo "redis:    redis://127.0.0.1:$redis_port"
+if [[ $# -gt 0 ]]; then
+    KOLVEY_FRONT="http://127.0.0.1:$front" KOLVEY_DATABASE="$db" "$@"
+else
+    wait
+fi

@@ -1,0 +1,387 @@
+// Load benchmark of the game service, run on demand (not by CTest):
+//
+//   kolvey_bench_service_load [--players 1000] [--seconds 30] [--target http://127.0.0.1:PORT --db URL]
+//
+// Without --target it starts the real kolvey-service (SQLite in a temporary folder) and, after
+// the players' run, nginx with one worker serving a static file of the size of a presence
+// answer, so that the presence throughput can be compared with it under the same load tool in
+// the same run. With --target it drives a running service (for example the three processes of
+// deploy/run-cluster.sh behind nginx) whose database it can reach to create the players.
+//
+// Each simulated player keeps one connection, reports its presence every 1.5 s and sends an
+// answer event about every 4 s. Printed: requests, errors, median and p99 latency per kind, the
+// closed-loop presence throughput and, with nginx, the ratio.
+
+#include "passwords.h"
+#include "store.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+namespace {
+
+// One keep-alive HTTP/1.1 connection with one request in flight at a time.
+class Connection : public QObject {
+public:
+    Connection(const QString &host, quint16 port)
+    {
+        connect(&socket, &QTcpSocket::readyRead, this, [this] { received(); });
+        connect(&socket, &QTcpSocket::disconnected, this, [this] {
+            if (busy)
+                finish(0, {});
+        });
+        socket.connectToHost(host, port);
+        socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    }
+
+    bool busy = false;
+
+    void send(const QByteArray &request, std::function<void(int, const QByteArray &, qint64)> then)
+    {
+        if (socket.state() == QAbstractSocket::UnconnectedState)
+            socket.connectToHost(peer_host, peer_port);
+        busy = true;
+        done = std::move(then);
+        buffer.clear();
+        clock.start();
+        socket.write(request);
+    }
+
+    QString peer_host;
+    quint16 peer_port = 0;
+
+private:
+    void received()
+    {
+        buffer += socket.readAll();
+        const qsizetype end = buffer.indexOf("\r\n\r\n");
+        if (end < 0)
+            return;
+        const QByteArray head = buffer.left(end).toLower();
+        const qsizetype at = head.indexOf("content-length:");
+        const qint64 length = at < 0 ? 0 : head.mid(at + 15, head.indexOf('\r', at) - at - 15).trimmed().toLongLong();
+        if (buffer.size() < end + 4 + length)
+            return;
+        const int status = buffer.mid(9, 3).toInt();
+        const QByteArray body = buffer.mid(end + 4, length);
+        buffer.remove(0, end + 4 + length);
+        finish(status, body);
+    }
+
+    void finish(int status, const QByteArray &body)
+    {
+        busy = false;
+        auto then = std::move(done);
+        done = nullptr;
+        if (then)
+            then(status, body, clock.nsecsElapsed());
+    }
+
+    QTcpSocket socket;
+    QByteArray buffer;
+    QElapsedTimer clock;
+    std::function<void(int, const QByteArray &, qint64)> done;
+};
+
+QByteArray http(const QString &host, const QByteArray &path, const QByteArray &token, const QByteArray &body)
+{
+    QByteArray r = (body.isEmpty() ? "GET " : "POST ") + path + " HTTP/1.1\r\nHost: " + host.toLatin1() + "\r\n";
+    if (!token.isEmpty())
+        r += "Authorization: Bearer " + token + "\r\n";
+    r += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    return r;
+}
+
+QByteArray event_id()
+{
+    quint32 w[4];
+    QRandomGenerator::global()->fillRange(w);
+    return QByteArray(reinterpret_cast<const char *>(w), sizeof w).toHex();
+}
+
+struct Stats {
+    QList<qint64> ns;
+    int errors = 0;
+    void add(qint64 value) { ns << value; }
+    double quantile(double q)
+    {
+        if (ns.isEmpty())
+            return 0;
+        std::sort(ns.begin(), ns.end());
+        return double(ns.at(std::min<qsizetype>(ns.size() - 1, qsizetype(q * double(ns.size()))))) / 1e6;
+    }
+    void print(const char *name)
+    {
+        std::printf("%-9s requests %6lld  errors %4d  median %7.2f ms  p99 %7.2f ms  max %7.2f ms\n", name,
+                    qlonglong(ns.size()), errors, quantile(0.5), quantile(0.99), quantile(1.0));
+    }
+};
+
+// Runs the event loop until `done` holds or `ms` pass.
+bool wait_for(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+quint16 free_port()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    return probe.serverPort();
+}
+
+// Requests back to back on `connections` for `seconds`; gives requests per second.
+double closed_loop(const QList<Connection *> &connections, const std::function<QByteArray(int)> &request, double seconds,
+                   int *errors)
+{
+    qint64 done = 0;
+    QElapsedTimer t;
+    t.start();
+    std::function<void(int)> next = [&](int i) {
+        if (t.elapsed() >= seconds * 1000)
+            return;
+        connections.at(i)->send(request(i), [&, i](int status, const QByteArray &, qint64) {
+            if (status != 200)
+                ++*errors;
+            ++done;
+            next(i);
+        });
+    };
+    for (int i = 0; i < connections.size(); ++i)
+        next(i);
+    wait_for([&] { return t.elapsed() >= seconds * 1000 + 200; }, int(seconds * 1000) + 5000);
+    wait_for([&] { return std::none_of(connections.begin(), connections.end(), [](Connection *c) { return c->busy; }); }, 5000);
+    return double(done) / (double(t.elapsed()) / 1000.0);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_NO_GLIB", "1"); // as the service: Qt's own dispatcher copes better with many sockets
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments();
+    auto option = [&](const QString &name, const QString &fallback) {
+        const qsizetype i = args.indexOf(name);
+        return i >= 0 && i + 1 < args.size() ? args.at(i + 1) : fallback;
+    };
+    const int players = option(QStringLiteral("--players"), QStringLiteral("1000")).toInt();
+    const double seconds = option(QStringLiteral("--seconds"), QStringLiteral("30")).toDouble();
+    QString target = option(QStringLiteral("--target"), QString());
+    QString database = option(QStringLiteral("--db"), QString());
+
+    QTemporaryDir dir;
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                          | QFileDevice::ReadOther | QFileDevice::ExeOther | QFileDevice::ReadGroup
+                                          | QFileDevice::ExeGroup);
+    QProcess service;
+    if (target.isEmpty()) {
+        database = QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("kolvey.db"));
+        const quint16 port = free_port();
+        service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        service.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../kolvey-service"),
+                      {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("--db"), database,
+                       QStringLiteral("--room-capacity"), QStringLiteral("40"), QStringLiteral("--event-rate"), QStringLiteral("100000")});
+        if (!service.waitForReadyRead(20000)) {
+            std::fprintf(stderr, "the service did not start\n");
+            return 1;
+        }
+        service.readAll();
+        target = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    }
+    const QUrl url(target);
+    const QString host = url.host();
+    const quint16 port = quint16(url.port(80));
+
+    // The players' accounts, made directly in the database with cheap hashes.
+    Store store;
+    QString error;
+    if (!store.open(database, &error) || !store.migrate(&error)) {
+        std::fprintf(stderr, "database: %s\n", qPrintable(error));
+        return 1;
+    }
+    const QString hash = Passwords::hash("load-test", {1, 256});
+    const QString stem = QStringLiteral("load%1_").arg(QRandomGenerator::global()->bounded(1000000));
+    for (int i = 0; i < players; ++i)
+        store.add_user(stem + QString::number(i), hash, false);
+
+    struct Player {
+        Connection *connection = nullptr;
+        QByteArray token;
+        qint64 next_presence = 0;
+        qint64 next_event = 0;
+        int questions = 0;
+    };
+    QList<Player> crowd(players);
+    int ready = 0, failed = 0;
+    for (int i = 0; i < players; ++i) {
+        crowd[i].connection = new Connection(host, port);
+        crowd[i].connection->peer_host = host;
+        crowd[i].connection->peer_port = port;
+    }
+    // Sign in, declare an adult birth date and join a room: 40 players per room of a chapter.
+    for (int i = 0; i < players; ++i) {
+        const QByteArray login = QJsonDocument(QJsonObject{{QStringLiteral("username"), QString(stem + QString::number(i))},
+                                                           {QStringLiteral("password"), QStringLiteral("load-test")}})
+                                     .toJson(QJsonDocument::Compact);
+        crowd[i].connection->send(http(host, "/api/index.php?action=login", {}, login), [&, i](int, const QByteArray &body, qint64) {
+            crowd[i].token = QJsonDocument::fromJson(body).object().value(u"token").toString().toLatin1();
+            crowd[i].connection->send(http(host, "/kolvey/api/index.php?action=profile_save&pair=es-tr", crowd[i].token,
+                                           R"({"birth_date":"1990-01-01"})"),
+                                      [&, i](int, const QByteArray &, qint64) {
+                const int room = i / 40;
+                const QByteArray join = "{\"room\":" + QByteArray::number(room % 4 + 1) + ",\"youth\":false,\"chapter\":"
+                                        + QByteArray::number(room / 4 % 8 + 1) + "}";
+                crowd[i].connection->send(http(host, "/kolvey/api/index.php?action=room_join&pair=es-tr", crowd[i].token, join),
+                                          [&](int status, const QByteArray &, qint64) {
+                    ++(status == 200 ? ready : failed);
+                });
+            });
+        });
+    }
+    if (!wait_for([&] { return ready + failed == players; }, 120000) || failed > 0) {
+        std::fprintf(stderr, "setup: %d players ready, %d failed\n", ready, failed);
+        return 1;
+    }
+
+    // The run: presence every 1.5 s, an answer about every 4 s, starts spread over the period.
+    Stats presence, events;
+    int late = 0;
+    qint64 presence_bytes = 0, presence_count = 0;
+    QElapsedTimer clock;
+    clock.start();
+    for (Player &p : crowd) {
+        p.next_presence = QRandomGenerator::global()->bounded(1500);
+        p.next_event = QRandomGenerator::global()->bounded(4000);
+    }
+    static const char *VENUES[] = {"market", "cafe", "salon", "bus"};
+    QTimer tick;
+    tick.setInterval(2);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        for (Player &p : crowd) {
+            if (p.connection->busy) {
+                if (now > p.next_presence + 1500)
+                    ++late, p.next_presence = now;
+                continue;
+            }
+            if (now >= p.next_event) {
+                p.next_event += 3000 + QRandomGenerator::global()->bounded(2000);
+                const QByteArray body = QByteArray("{\"question\":\"") + VENUES[p.questions % 4] + ':'
+                                        + QByteArray::number(p.questions / 4 % 3) + "\",\"answer\":\"x\",\"event_id\":\""
+                                        + event_id() + "\"}";
+                ++p.questions;
+                p.connection->send(http(host, "/kolvey/api/index.php?action=answer&pair=es-tr", p.token, body),
+                                   [&](int status, const QByteArray &, qint64 ns) {
+                    if (status != 200)
+                        ++events.errors;
+                    events.add(ns);
+                });
+            } else if (now >= p.next_presence) {
+                p.next_presence += 1500;
+                const QByteArray body = "{\"x\":" + QByteArray::number(200 + QRandomGenerator::global()->bounded(1200))
+                                        + ",\"y\":" + QByteArray::number(300 + QRandomGenerator::global()->bounded(500))
+                                        + ",\"fx\":1,\"fy\":0}";
+                p.connection->send(http(host, "/kolvey/api/index.php?action=presence&pair=es-tr", p.token, body),
+                                   [&](int status, const QByteArray &answer, qint64 ns) {
+                    if (status != 200)
+                        ++presence.errors;
+                    presence.add(ns);
+                    presence_bytes += answer.size();
+                    ++presence_count;
+                });
+            }
+        }
+    });
+    tick.start();
+    wait_for([&] { return clock.elapsed() > seconds * 1000; }, int(seconds * 1000) + 1000);
+    tick.stop();
+    wait_for([&] { return std::none_of(crowd.begin(), crowd.end(), [](const Player &p) { return p.connection->busy; }); }, 10000);
+
+    std::printf("%d players for %.0f s against %s\n", players, seconds, qPrintable(target));
+    presence.print("presence");
+    events.print("answer");
+    std::printf("late presence reports (player still waiting 1.5 s later): %d\n", late);
+    const qint64 answer_size = presence_count ? presence_bytes / presence_count : 0;
+    std::printf("presence answer: %lld bytes on average\n", qlonglong(answer_size));
+
+    // Closed loop: 40 players of one room report presence back to back.
+    QList<Connection *> room;
+    for (int i = 0; i < std::min(40, players); ++i)
+        room << crowd[i].connection;
+    int loop_errors = 0;
+    const double presence_rate = closed_loop(room, [&](int i) {
+        return http(host, "/kolvey/api/index.php?action=presence&pair=es-tr", crowd[i].token, R"({"x":400,"y":500,"fx":0,"fy":1})");
+    }, 5, &loop_errors);
+    std::printf("presence closed loop: %.0f requests/s (%d errors)\n", presence_rate, loop_errors);
+
+    if (option(QStringLiteral("--target"), QString()).isEmpty()) {
+        // nginx with one worker, as the service is one process, serving a file of the same size.
+        QDir(dir.path()).mkpath(QStringLiteral("www"));
+        QFile file(dir.filePath(QStringLiteral("www/presence.json")));
+        file.open(QIODevice::WriteOnly);
+        file.write(QByteArray(std::max<qint64>(answer_size, 2), 'x'));
+        file.close();
+        const quint16 nginx_port = free_port();
+        QFile conf(dir.filePath(QStringLiteral("nginx.conf")));
+        conf.open(QIODevice::WriteOnly);
+        conf.write(QStringLiteral("worker_processes 1; pid %1/nginx.pid; error_log %1/error.log;\n"
+                                  "events { worker_connections 1024; }\n"
+                                  "http { access_log off; keepalive_requests 1000000; client_body_temp_path %1; proxy_temp_path %1; fastcgi_temp_path %1;"
+                                  " uwsgi_temp_path %1; scgi_temp_path %1;\n"
+                                  " server { listen 127.0.0.1:%2; root %1/www; location / { default_type application/json; } } }\n")
+                       .arg(dir.path())
+                       .arg(nginx_port)
+                       .toUtf8());
+        conf.close();
+        QProcess nginx;
+        nginx.start(QStringLiteral("nginx"), {QStringLiteral("-p"), dir.path(), QStringLiteral("-c"), conf.fileName(),
+                                              QStringLiteral("-g"), QStringLiteral("daemon off;")});
+        if (!nginx.waitForStarted(5000)) {
+            std::printf("nginx not available: no ratio\n");
+        } else {
+            wait_for([] { return false; }, 500);
+            QList<Connection *> statics;
+            for (int i = 0; i < room.size(); ++i) {
+                statics << new Connection(QStringLiteral("127.0.0.1"), nginx_port);
+                statics.last()->peer_host = QStringLiteral("127.0.0.1");
+                statics.last()->peer_port = nginx_port;
+            }
+            wait_for([] { return false; }, 200);
+            int static_errors = 0;
+            const double static_rate = closed_loop(statics, [&](int) {
+                return http(QStringLiteral("127.0.0.1"), "/presence.json", {}, {});
+            }, 5, &static_errors);
+            std::printf("nginx static file of %lld bytes, closed loop: %.0f requests/s (%d errors)\n",
+                        qlonglong(answer_size), static_rate, static_errors);
+            std::printf("presence / static ratio: %.2f\n", static_rate > 0 ? presence_rate / static_rate : 0.0);
+            nginx.terminate();
+            nginx.waitForFinished(3000);
+        }
+    }
+    if (service.state() == QProcess::Running) {
+        service.terminate();
+        service.waitForFinished(5000);
+    }
+    return 0;
+}

@@ -1,0 +1,386 @@
+#include "redis_live.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QUrl>
+
+#include <hiredis/hiredis.h>
+
+#include <vector>
+
+namespace {
+
+QByteArray num(qint64 n) { return QByteArray::number(n); }
+
+QByteArray room_tag(const Live::RoomKey &room)
+{
+    return "{r:" + num(room.chapter) + ':' + room.cohort.toUtf8() + ':' + num(room.number) + '}';
+}
+
+QByteArray user_key(qint64 uid, const char *what) { return "kv:{u:" + num(uid) + "}:" + what; }
+QByteArray channel_key(const QString &id) { return "kv:{c:" + id.toUtf8() + '}'; }
+
+QByteArray player_json(const Live::Player &p)
+{
+    return QJsonDocument(QJsonObject{{QStringLiteral("uid"), p.uid}, {QStringLiteral("username"), p.username},
+                                     {QStringLiteral("avatar"), p.avatar}, {QStringLiteral("chapter"), p.room.chapter},
+                                     {QStringLiteral("cohort"), p.room.cohort}, {QStringLiteral("number"), p.room.number},
+                                     {QStringLiteral("x"), p.x}, {QStringLiteral("y"), p.y}, {QStringLiteral("fx"), p.fx},
+                                     {QStringLiteral("fy"), p.fy}, {QStringLiteral("seen"), double(p.seen_ms)}})
+        .toJson(QJsonDocument::Compact);
+}
+
+std::optional<Live::Player> parse_player(const QByteArray &json)
+{
+    const QJsonObject o = QJsonDocument::fromJson(json).object();
+    if (o.isEmpty())
+        return std::nullopt;
+    Live::Player p;
+    p.uid = o.value(u"uid").toInteger();
+    p.username = o.value(u"username").toString();
+    p.avatar = o.value(u"avatar").toInt();
+    p.room = {o.value(u"chapter").toInt(), o.value(u"cohort").toString(), o.value(u"number").toInt()};
+    p.x = o.value(u"x").toDouble();
+    p.y = o.value(u"y").toDouble();
+    p.fx = o.value(u"fx").toDouble();
+    p.fy = o.value(u"fy").toDouble();
+    p.seen_ms = qint64(o.value(u"seen").toDouble());
+    return p;
+}
+
+QByteArray request_json(const Live::Request &r)
+{
+    return QJsonDocument(QJsonObject{{QStringLiteral("id"), r.id}, {QStringLiteral("from"), r.from},
+                                     {QStringLiteral("name"), r.from_name}, {QStringLiteral("to"), r.to},
+                                     {QStringLiteral("kind"), r.kind}, {QStringLiteral("expires"), double(r.expires_ms)}})
+        .toJson(QJsonDocument::Compact);
+}
+
+Live::Request parse_request(const QByteArray &json)
+{
+    const QJsonObject o = QJsonDocument::fromJson(json).object();
+    return {o.value(u"id").toString(), o.value(u"from").toInteger(), o.value(u"name").toString(),
+            o.value(u"to").toInteger(), o.value(u"kind").toString(), qint64(o.value(u"expires").toDouble())};
+}
+
+constexpr qint64 KEEP_MS = 10 * 60 * 1000; // Redis expiry of keys nobody touches any more
+
+} // namespace
+
+RedisLive::RedisLive(std::function<qint64()> clock_ms, int capacity, QString h, int p)
+    : Live(std::move(clock_ms), capacity), host(std::move(h)), port(p)
+{
+}
+
+RedisLive::~RedisLive()
+{
+    if (context)
+        redisFree(context);
+}
+
+bool RedisLive::parse_url(const QString &url, QString *h, int *p)
+{
+    const QUrl parsed(url);
+    if (parsed.scheme() != u"redis" || parsed.host().isEmpty())
+        return false;
+    *h = parsed.host();
+    *p = parsed.port(6379);
+    return true;
+}
+
+bool RedisLive::connected()
+{
+    return command({"PING"}).ok;
+}
+
+RedisLive::Reply RedisLive::command(const QList<QByteArray> &args)
+{
+    Reply out;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!context) {
+            const timeval timeout{1, 0};
+            context = redisConnectWithTimeout(host.toUtf8().constData(), port, timeout);
+            if (!context || context->err) {
+                if (context)
+                    redisFree(context);
+                context = nullptr;
+                return out;
+            }
+            redisSetTimeout(context, timeout);
+        }
+        std::vector<const char *> argv;
+        std::vector<size_t> lengths;
+        for (const QByteArray &a : args) {
+            argv.push_back(a.constData());
+            lengths.push_back(size_t(a.size()));
+        }
+        auto *reply = static_cast<redisReply *>(redisCommandArgv(context, int(argv.size()), argv.data(), lengths.data()));
+        if (!reply) {
+            // The connection broke: reopen it once and send again.
+            redisFree(context);
+            context = nullptr;
+            continue;
+        }
+        out.ok = reply->type != REDIS_REPLY_ERROR;
+        out.nil = reply->type == REDIS_REPLY_NIL;
+        if (reply->type == REDIS_REPLY_INTEGER)
+            out.integer = reply->integer;
+        if (reply->type == REDIS_REPLY_STRING || reply->type == REDIS_REPLY_STATUS)
+            out.text = QByteArray(reply->str, qsizetype(reply->len));
+        if (reply->type == REDIS_REPLY_ARRAY)
+            for (size_t i = 0; i < reply->elements; ++i) {
+                const redisReply *e = reply->element[i];
+                out.items << (e->type == REDIS_REPLY_STRING ? QByteArray(e->str, qsizetype(e->len)) : QByteArray());
+            }
+        freeReplyObject(reply);
+        return out;
+    }
+    return out;
+}
+
+void RedisLive::clear_all()
+{
+    command({"FLUSHDB"});
+}
+
+QString RedisLive::next_id()
+{
+    const Reply r = command({"INCR", "kv:ids"});
+    return QString::number(r.integer) + u'-'
+        + QString::number(QRandomGenerator::system()->generate64() & 0xffffffffffffULL, 36);
+}
+
+bool RedisLive::allow(const QString &key, int limit, qint64 window_ms)
+{
+    const QByteArray k = "kv:{l:" + key.toUtf8() + '}';
+    const qint64 t = now();
+    command({"ZREMRANGEBYSCORE", k, "-inf", num(t - window_ms)});
+    if (command({"ZCARD", k}).integer >= limit)
+        return false;
+    command({"ZADD", k, num(t), num(t) + ':' + next_id().toUtf8()});
+    command({"PEXPIRE", k, num(window_ms + 1000)});
+    return true;
+}
+
+int RedisLive::hits(const QString &key, qint64 window_ms)
+{
+    const QByteArray k = "kv:{l:" + key.toUtf8() + '}';
+    return int(command({"ZCOUNT", k, "(" + num(now() - window_ms), "+inf"}).integer);
+}
+
+void RedisLive::forget(const QString &key)
+{
+    command({"DEL", "kv:{l:" + key.toUtf8() + '}'});
+}
+
+QList<Live::Occupancy> RedisLive::occupancy(int chapter, const QString &cohort)
+{
+    QList<Occupancy> out;
+    for (int n = 1; n <= ROOMS; ++n) {
+        const QByteArray members = "kv:" + room_tag({chapter, cohort, n}) + ":members";
+        out << Occupancy{n, int(command({"ZCOUNT", members, "(" + num(now() - TTL_MS), "+inf"}).integer), capacity()};
+    }
+    return out;
+}
+
+bool RedisLive::join(const Player &player)
+{
+    leave(player.uid);
+    const QByteArray tag = room_tag(player.room);
+    command({"ZREMRANGEBYSCORE", "kv:" + tag + ":members", "-inf", num(now() - TTL_MS)});
+    if (occupancy(player.room.chapter, player.room.cohort).value(player.room.number - 1).players >= capacity())
+        return false;
+    Player p = player;
+    p.seen_ms = now();
+    const QByteArray json = player_json(p);
+    command({"ZADD", "kv:" + tag + ":members", num(p.seen_ms), num(p.uid)});
+    command({"HSET", "kv:" + tag + ":players", num(p.uid), json});
+    command({"SET", user_key(p.uid, "room"), json, "PX", num(KEEP_MS)});
+    for (const char *suffix : {":members", ":players"})
+        command({"PEXPIRE", "kv:" + tag + suffix, num(KEEP_MS)});
+    return true;
+}
+
+void RedisLive::leave(qint64 uid)
+{
+    const Reply r = command({"GET", user_key(uid, "room")});
+    if (const auto p = parse_player(r.text)) {
+        const QByteArray tag = room_tag(p->room);
+        command({"ZREM", "kv:" + tag + ":members", num(uid)});
+        command({"HDEL", "kv:" + tag + ":players", num(uid)});
+    }
+    command({"DEL", user_key(uid, "room")});
+}
+
+std::optional<Live::Player> RedisLive::player(qint64 uid)
+{
+    const auto p = parse_player(command({"GET", user_key(uid, "room")}).text);
+    if (!p || p->seen_ms + TTL_MS < now())
+        return std::nullopt;
+    return p;
+}
+
+bool RedisLive::presence(qint64 uid, double x, double y, double fx, double fy)
+{
+    auto p = player(uid);
+    if (!p)
+        return false;
+    p->x = x;
+    p->y = y;
+    p->fx = fx;
+    p->fy = fy;
+    p->seen_ms = now();
+    const QByteArray tag = room_tag(p->room);
+    const QByteArray json = player_json(*p);
+    command({"ZADD", "kv:" + tag + ":members", num(p->seen_ms), num(uid)});
+    command({"HSET", "kv:" + tag + ":players", num(uid), json});
+    command({"SET", user_key(uid, "room"), json, "PX", num(KEEP_MS)});
+    return true;
+}
+
+QList<Live::Player> RedisLive::peers(qint64 uid)
+{
+    QList<Player> out;
+    const auto self = player(uid);
+    if (!self)
+        return out;
+    const QByteArray tag = room_tag(self->room);
+    const Reply ids = command({"ZRANGEBYSCORE", "kv:" + tag + ":members", "(" + num(now() - TTL_MS), "+inf"});
+    QList<QByteArray> args{"HMGET", "kv:" + tag + ":players"};
+    for (const QByteArray &id : ids.items)
+        if (id.toLongLong() != uid)
+            args << id;
+    if (args.size() == 2)
+        return out;
+    for (const QByteArray &json : command(args).items)
+        if (const auto p = parse_player(json))
+            out << *p;
+    std::sort(out.begin(), out.end(), [](const Player &a, const Player &b) { return a.uid < b.uid; });
+    return out;
+}
+
+QList<Live::Request> RedisLive::live_requests(qint64 uid)
+{
+    QList<Request> out;
+    const Reply all = command({"HVALS", user_key(uid, "requests")});
+    for (const QByteArray &json : all.items) {
+        const Request r = parse_request(json);
+        if (r.expires_ms > now())
+            out << r;
+        else
+            command({"HDEL", user_key(uid, "requests"), r.id.toUtf8()});
+    }
+    std::sort(out.begin(), out.end(), [](const Request &a, const Request &b) { return a.expires_ms < b.expires_ms; });
+    return out;
+}
+
+Live::Request RedisLive::add_request(qint64 from, const QString &from_name, qint64 to, const QString &kind)
+{
+    for (const Request &r : live_requests(to))
+        if (r.from == from && r.kind == kind)
+            return r;
+    Request r{next_id(), from, from_name, to, kind, now() + REQUEST_MS};
+    command({"HSET", user_key(to, "requests"), r.id.toUtf8(), request_json(r)});
+    command({"PEXPIRE", user_key(to, "requests"), num(REQUEST_MS + KEEP_MS)});
+    return r;
+}
+
+QList<Live::Request> RedisLive::requests_for(qint64 uid) { return live_requests(uid); }
+
+std::optional<Live::Request> RedisLive::take_request(const QString &id, qint64 to)
+{
+    const Reply r = command({"HGET", user_key(to, "requests"), id.toUtf8()});
+    if (r.nil)
+        return std::nullopt;
+    // Whoever deletes the entry takes the request: a second process answering at the same
+    // moment finds nothing to delete.
+    if (command({"HDEL", user_key(to, "requests"), id.toUtf8()}).integer != 1)
+        return std::nullopt;
+    const Request request = parse_request(r.text);
+    if (request.expires_ms <= now())
+        return std::nullopt;
+    return request;
+}
+
+void RedisLive::drop_requests_between(qint64 a, qint64 b)
+{
+    for (auto [to, from] : {std::pair{a, b}, std::pair{b, a}})
+        for (const Request &r : live_requests(to))
+            if (r.from == from)
+                command({"HDEL", user_key(to, "requests"), r.id.toUtf8()});
+}
+
+void RedisLive::add_notice(qint64 uid, const Notice &notice)
+{
+    const QByteArray json = QJsonDocument(QJsonObject{{QStringLiteral("id"), notice.id}, {QStringLiteral("kind"), notice.kind},
+                                                      {QStringLiteral("username"), notice.username}})
+                                .toJson(QJsonDocument::Compact);
+    command({"HSET", user_key(uid, "notices"), notice.id.toUtf8(), json});
+    command({"PEXPIRE", user_key(uid, "notices"), num(24 * 3600 * 1000)});
+}
+
+QList<Live::Notice> RedisLive::notices(qint64 uid)
+{
+    QList<Notice> out;
+    for (const QByteArray &json : command({"HVALS", user_key(uid, "notices")}).items) {
+        const QJsonObject o = QJsonDocument::fromJson(json).object();
+        out << Notice{o.value(u"id").toString(), o.value(u"kind").toString(), o.value(u"username").toString()};
+    }
+    return out;
+}
+
+void RedisLive::ack_notices(qint64 uid, const QStringList &ids)
+{
+    for (const QString &id : ids)
+        command({"HDEL", user_key(uid, "notices"), id.toUtf8()});
+}
+
+Live::Channel RedisLive::open_channel(const QString &kind, qint64 a, qint64 b)
+{
+    for (qint64 uid : {a, b})
+        for (const Channel &c : channels_of(uid))
+            if (c.kind == kind)
+                end_channel(c.id);
+    Channel c{kind + u'-' + next_id(), kind, a, b};
+    command({"HSET", channel_key(c.id), "kind", kind.toUtf8(), "a", num(a), "b", num(b)});
+    for (qint64 uid : {a, b})
+        command({"SADD", user_key(uid, "channels"), c.id.toUtf8()});
+    return c;
+}
+
+std::optional<Live::Channel> RedisLive::channel(const QString &id)
+{
+    const Reply r = command({"HMGET", channel_key(id), "kind", "a", "b"});
+    if (r.items.size() != 3 || r.items.at(0).isEmpty())
+        return std::nullopt;
+    return Channel{id, QString::fromUtf8(r.items.at(0)), r.items.at(1).toLongLong(), r.items.at(2).toLongLong()};
+}
+
+QList<Live::Channel> RedisLive::channels_of(qint64 uid)
+{
+    QList<Channel> out;
+    for (const QByteArray &id : command({"SMEMBERS", user_key(uid, "channels")}).items) {
+        if (const auto c = channel(QString::fromUtf8(id)))
+            out << *c;
+        else
+            command({"SREM", user_key(uid, "channels"), id});
+    }
+    std::sort(out.begin(), out.end(), [](const Channel &x, const Channel &y) { return x.id < y.id; });
+    return out;
+}
+
+void RedisLive::end_channel(const QString &id)
+{
+    if (const auto c = channel(id))
+        for (qint64 uid : {c->a, c->b})
+            command({"SREM", user_key(uid, "channels"), id.toUtf8()});
+    command({"DEL", channel_key(id)});
+}
+
+void RedisLive::end_channels_between(qint64 a, qint64 b)
+{
+    for (const Channel &c : channels_of(a))
+        if (c.other(a) == b)
+            end_channel(c.id);
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "live.h"
+
+#include <QByteArray>
+#include <QList>
+
+struct redisContext;
+struct redisReply;
+
+// The live state in Redis, shared by every service process behind the proxy. Keys carry a hash
+// tag: a room's keys "{r:<chapter>:<cohort>:<number>}", a player's keys "{u:<id>}", so that a
+// Redis cluster keeps each room (and each player's requests, notices and channels) on one node.
+//
+//   kv:{r:…}:members   sorted set: player id → last presence time
+//   kv:{r:…}:players   hash: player id → the player's record (JSON)
+//   kv:{u:N}:room      the player's room tag and record
+//   kv:{u:N}:requests  hash: request id → request (JSON), for the target N
+//   kv:{u:N}:notices   hash: notice id → notice (JSON)
+//   kv:{u:N}:channels  set of channel ids; kv:{c:ID} hash of the channel
+//   kv:{l:KEY}         sorted set of the hits of a rate limit
+//
+// Presence and request lifetimes are judged by the service's clock (the scores and expiry
+// times stored), so every process agrees; Redis expiry only clears what nobody reads any more.
+// Calls are made synchronously on a connection to a Redis on loopback (tens of microseconds);
+// a lost connection is reopened on the next call, and a call that fails acts as if nothing was
+// stored.
+class RedisLive : public Live {
+public:
+    RedisLive(std::function<qint64()> clock_ms, int capacity, QString host, int port);
+    ~RedisLive() override;
+
+    // "redis://host:port"; false when the URL is not one.
+    static bool parse_url(const QString &url, QString *host, int *port);
+    bool connected();
+    // Removes every key of the service (tests).
+    void clear_all();
+
+    bool allow(const QString &key, int limit, qint64 window_ms) override;
+    int hits(const QString &key, qint64 window_ms) override;
+    void forget(const QString &key) override;
+    bool join(const Player &player) override;
+    void leave(qint64 uid) override;
+    std::optional<Player> player(qint64 uid) override;
+    QList<Occupancy> occupancy(int chapter, const QString &cohort) override;
+    bool presence(qint64 uid, double x, double y, double fx, double fy) override;
+    QList<Player> peers(qint64 uid) override;
+    Request add_request(qint64 from, const QString &from_name, qint64 to, const QString &kind) override;
+    QList<Request> requests_for(qint64 uid) override;
+    std::optional<Request> take_request(const QString &id, qint64 to) override;
+    void drop_requests_between(qint64 a, qint64 b) override;
+    void add_notice(qint64 uid, const Notice &notice) override;
+    QList<Notice> notices(qint64 uid) override;
+    void ack_notices(qint64 uid, const QStringList &ids) override;
+    Channel open_channel(const QString &kind, qint64 a, qint64 b) override;
+    QList<Channel> channels_of(qint64 uid) override;
+    std::optional<Channel> channel(const QString &id) override;
+    void end_channel(const QString &id) override;
+    void end_channels_between(qint64 a, qint64 b) override;
+
+private:
+    struct Reply {
+        long long integer = 0;
+        QByteArray text;
+        QList<QByteArray> items;
+        bool ok = false;
+        bool nil = true;
+    };
+    Reply command(const QList<QByteArray> &args);
+    QString next_id();
+    QList<Request> live_requests(qint64 uid);
+
+    QString host;
+    int port;
+    redisContext *context = nullptr;
+};

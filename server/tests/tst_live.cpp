@@ -1,0 +1,197 @@
+#include "live.h"
+#include "redis_live.h"
+
+#include <QtTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+// The live state's rules, for both stores: in memory, and in the Redis that with-redis.sh
+// starts (KOLVEY_TEST_LIVE; those rows are skipped without it). Time is a stepped clock.
+class TestLive : public QObject {
+    Q_OBJECT
+
+private slots:
+    void rooms_have_a_capacity_data() { backends(); }
+    void rooms_have_a_capacity();
+    void presence_lapses_without_reports_data() { backends(); }
+    void presence_lapses_without_reports();
+    void peers_are_of_the_same_room_only_data() { backends(); }
+    void peers_are_of_the_same_room_only();
+    void requests_live_sixty_seconds_data() { backends(); }
+    void requests_live_sixty_seconds();
+    void a_new_channel_closes_the_older_one_of_its_kind_data() { backends(); }
+    void a_new_channel_closes_the_older_one_of_its_kind();
+    void rate_limits_slide_with_time_data() { backends(); }
+    void rate_limits_slide_with_time();
+    void notices_stay_until_read_data() { backends(); }
+    void notices_stay_until_read();
+
+private:
+    void backends();
+    std::unique_ptr<Live> make(int capacity = 20);
+    static Live::Player at(qint64 uid, int chapter, const QString &cohort, int number)
+    {
+        Live::Player p;
+        p.uid = uid;
+        p.username = u"p"_s + QString::number(uid);
+        p.room = {chapter, cohort, number};
+        return p;
+    }
+    qint64 clock = 1'000'000'000;
+};
+
+void TestLive::backends()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::newRow("memory") << u"memory"_s;
+    QTest::newRow("redis") << u"redis"_s;
+}
+
+std::unique_ptr<Live> TestLive::make(int capacity)
+{
+    QFETCH(QString, backend);
+    auto now = [this] { return clock; };
+    if (backend == u"memory")
+        return std::make_unique<MemoryLive>(now, capacity);
+    const QString url = qEnvironmentVariable("KOLVEY_TEST_LIVE");
+    QString host;
+    int port = 0;
+    if (!RedisLive::parse_url(url, &host, &port))
+        return nullptr;
+    auto redis = std::make_unique<RedisLive>(now, capacity, host, port);
+    redis->clear_all();
+    return redis;
+}
+
+#define MAKE(name, ...)                                                            \
+    auto name = make(__VA_ARGS__);                                                 \
+    if (!name)                                                                     \
+        QSKIP("no Redis given (KOLVEY_TEST_LIVE); run through with-redis.sh");
+
+// Catches a room that takes more players than it holds, or offers full rooms as alternatives.
+void TestLive::rooms_have_a_capacity()
+{
+    MAKE(live, 2);
+    QVERIFY(live->join(at(1, 3, u"adult"_s, 2)));
+    QVERIFY(live->join(at(2, 3, u"adult"_s, 2)));
+    QVERIFY(!live->join(at(3, 3, u"adult"_s, 2)));
+    QVERIFY(!live->online(3));
+    QVERIFY(live->join(at(3, 3, u"youth"_s, 2))); // the youth rooms are rooms of their own
+    const QList<Live::Occupancy> rooms = live->occupancy(3, u"adult"_s);
+    QCOMPARE(rooms.size(), 4);
+    QCOMPARE(rooms.at(1).players, 2);
+    QCOMPARE(rooms.at(1).capacity, 2);
+    QCOMPARE(rooms.at(0).players, 0);
+    // Leaving frees the place; rejoining the same room does not count the player twice.
+    live->leave(1);
+    QVERIFY(live->join(at(2, 3, u"adult"_s, 2)));
+    QCOMPARE(live->occupancy(3, u"adult"_s).at(1).players, 1);
+}
+
+// Catches players who stay in the town after their game stopped reporting.
+void TestLive::presence_lapses_without_reports()
+{
+    MAKE(live);
+    QVERIFY(live->join(at(1, 1, u"adult"_s, 1)));
+    QVERIFY(live->join(at(2, 1, u"adult"_s, 1)));
+    clock += 6000;
+    QVERIFY(live->presence(1, 100, 200, 1, 0));
+    clock += 6000; // player 2 last seen 12 s ago
+    QCOMPARE(live->peers(1).size(), 0);
+    QVERIFY(!live->presence(2, 1, 1, 0, 1));
+    QVERIFY(live->presence(1, 150, 250, 0, 1));
+    const auto p = live->player(1);
+    QVERIFY(p);
+    QCOMPARE(p->x, 150.0);
+}
+
+// Catches peers leaking between chapters or between the youth and adult rooms.
+void TestLive::peers_are_of_the_same_room_only()
+{
+    MAKE(live);
+    QVERIFY(live->join(at(1, 1, u"adult"_s, 1)));
+    QVERIFY(live->join(at(2, 1, u"adult"_s, 1)));
+    QVERIFY(live->join(at(3, 1, u"youth"_s, 1)));
+    QVERIFY(live->join(at(4, 2, u"adult"_s, 1)));
+    QVERIFY(live->join(at(5, 1, u"adult"_s, 2)));
+    live->presence(2, 300, 400, -1, 0);
+    const QList<Live::Player> peers = live->peers(1);
+    QCOMPARE(peers.size(), 1);
+    QCOMPARE(peers.at(0).uid, 2);
+    QCOMPARE(peers.at(0).x, 300.0);
+    QCOMPARE(peers.at(0).fx, -1.0);
+    QCOMPARE(live->peers(3).size(), 0);
+}
+
+// Catches requests that never expire, that anyone may answer, or that pile up when repeated.
+void TestLive::requests_live_sixty_seconds()
+{
+    MAKE(live);
+    const Live::Request r = live->add_request(1, u"ana"_s, 2, u"friend"_s);
+    QCOMPARE(live->add_request(1, u"ana"_s, 2, u"friend"_s).id, r.id);
+    QVERIFY(live->add_request(1, u"ana"_s, 2, u"text"_s).id != r.id);
+    QCOMPARE(live->requests_for(2).size(), 2);
+    QVERIFY(!live->take_request(r.id, 3)); // only the target answers
+    clock += 59000;
+    QCOMPARE(live->requests_for(2).size(), 2);
+    const auto taken = live->take_request(r.id, 2);
+    QVERIFY(taken);
+    QCOMPARE(taken->from, 1);
+    QCOMPARE(taken->from_name, u"ana"_s);
+    QVERIFY(!live->take_request(r.id, 2)); // taken once
+    clock += 2000;
+    QCOMPARE(live->requests_for(2).size(), 0);
+    live->add_request(1, u"ana"_s, 2, u"voice"_s);
+    live->drop_requests_between(2, 1);
+    QCOMPARE(live->requests_for(2).size(), 0);
+}
+
+// Catches two text channels open for one player at once.
+void TestLive::a_new_channel_closes_the_older_one_of_its_kind()
+{
+    MAKE(live);
+    const Live::Channel first = live->open_channel(u"text"_s, 1, 2);
+    const Live::Channel voice = live->open_channel(u"voice"_s, 1, 2);
+    const Live::Channel second = live->open_channel(u"text"_s, 3, 1);
+    QVERIFY(!live->channel(first.id));
+    QCOMPARE(live->channels_of(1).size(), 2);
+    QCOMPARE(live->channels_of(2).size(), 1);
+    QCOMPARE(live->channel(second.id)->other(1), 3);
+    live->end_channels_between(2, 1);
+    QVERIFY(!live->channel(voice.id));
+    live->end_channel(second.id);
+    QCOMPARE(live->channels_of(1).size(), 0);
+}
+
+// Catches a limit that never lets up again, or that does not hold at all.
+void TestLive::rate_limits_slide_with_time()
+{
+    MAKE(live);
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(live->allow(u"k"_s, 3, 10000));
+        clock += 1000;
+    }
+    QVERIFY(!live->allow(u"k"_s, 3, 10000));
+    QCOMPARE(live->hits(u"k"_s, 10000), 3);
+    clock += 8000; // the first hit is now older than the window
+    QVERIFY(live->allow(u"k"_s, 3, 10000));
+    live->forget(u"k"_s);
+    QCOMPARE(live->hits(u"k"_s, 10000), 0);
+}
+
+// Catches notices lost before they are read, or kept after.
+void TestLive::notices_stay_until_read()
+{
+    MAKE(live);
+    live->add_notice(7, {u"n1"_s, u"friend_accepted"_s, u"bob"_s});
+    live->add_notice(7, {u"n2"_s, u"friend_accepted"_s, u"cem"_s});
+    QCOMPARE(live->notices(7).size(), 2);
+    live->ack_notices(7, {u"n1"_s, u"other"_s});
+    QCOMPARE(live->notices(7).size(), 1);
+    QCOMPARE(live->notices(7).at(0).username, u"cem"_s);
+}
+
+QTEST_GUILESS_MAIN(TestLive)
+#include "tst_live.moc"

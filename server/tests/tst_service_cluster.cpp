@@ -1,0 +1,69 @@
+#include "service_fixture.h"
+
+#include <QJsonArray>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+// Three service processes on one PostgreSQL and one Redis, as behind the proxy: whichever
+// process a request reaches, the players see each other, requests and channels cross between
+// processes, and an event repeated to another process still counts once.
+class TestServiceCluster : public QObject {
+    Q_OBJECT
+
+private slots:
+    void three_processes_share_one_town();
+};
+
+void TestServiceCluster::three_processes_share_one_town()
+{
+    if (qEnvironmentVariableIsEmpty("KOLVEY_SERVICE_BINARY") || !qEnvironmentVariable("KOLVEY_TEST_LIVE").startsWith(u"redis:")
+        || !qEnvironmentVariable("KOLVEY_TEST_DATABASE").startsWith(u"postgresql:"))
+        QSKIP("needs the binary, PostgreSQL and Redis (run through with-postgres.sh and with-redis.sh)");
+    ServiceFixture nodes[3];
+    QString error;
+    for (ServiceFixture &n : nodes)
+        QVERIFY2(n.start(&error), qPrintable(error));
+
+    qint64 a_id = 0, b_id = 0;
+    const QByteArray a = nodes[0].account(u"north"_s, false, &a_id);
+    const QByteArray b = nodes[1].account(u"south"_s, false, &b_id);
+    for (const QByteArray &t : {a, b})
+        QVERIFY(nodes[2].game(u"profile_save"_s, {{u"birth_date"_s, u"1991-03-03"_s}}, t).json.value(u"ok").toBool());
+    const QJsonObject join{{u"room"_s, 2}, {u"youth"_s, false}, {u"chapter"_s, 1}};
+    QVERIFY(nodes[0].game(u"room_join"_s, join, a).json.value(u"ok").toBool());
+    QVERIFY(nodes[1].game(u"room_join"_s, join, b).json.value(u"ok").toBool());
+    const QJsonObject at{{u"x"_s, 700}, {u"y"_s, 600}, {u"fx"_s, 0}, {u"fy"_s, 1}};
+    nodes[1].game(u"presence"_s, at, b);
+    const QJsonArray peers = nodes[2].game(u"presence"_s, at, a).json.value(u"peers").toArray();
+    QCOMPARE(peers.size(), 1);
+    QCOMPARE(peers.at(0).toObject().value(u"uid").toInteger(), b_id);
+
+    QVERIFY(nodes[0].game(u"social_request"_s, {{u"target"_s, b_id}, {u"kind"_s, u"text"_s}}, a).json.value(u"ok").toBool());
+    const QJsonArray requests = nodes[1].game(u"presence"_s, at, b).json.value(u"requests").toArray();
+    QCOMPARE(requests.size(), 1);
+    QVERIFY(nodes[2].game(u"social_reply"_s, {{u"id"_s, requests.at(0).toObject().value(u"id")}, {u"accept"_s, true}}, b)
+                .json.value(u"ok").toBool());
+    const QJsonArray channels = nodes[0].game(u"presence"_s, at, a).json.value(u"channels").toArray();
+    QCOMPARE(channels.size(), 1);
+    const QString channel = channels.at(0).toObject().value(u"id").toString();
+    QVERIFY(nodes[0].game(u"text_exchange"_s, {{u"channel"_s, channel}, {u"text"_s, u"selam"_s}, {u"after"_s, 0},
+                                               {u"nonce"_s, ServiceFixture::event_id()}}, a).json.value(u"ok").toBool());
+    const QJsonArray messages = nodes[1].game(u"text_exchange"_s, {{u"channel"_s, channel}, {u"text"_s, u""_s}, {u"after"_s, 0}}, b)
+                                    .json.value(u"messages").toArray();
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages.at(0).toObject().value(u"text").toString(), u"selam"_s);
+
+    const QJsonObject event{{u"question"_s, u"cafe:0"_s}, {u"answer"_s, u"Bir çay, lütfen."_s}, {u"event_id"_s, ServiceFixture::event_id()}};
+    const auto first = nodes[0].game(u"answer"_s, event, a).json;
+    const auto second = nodes[1].game(u"answer"_s, event, a).json;
+    QVERIFY(first.value(u"ok").toBool());
+    QCOMPARE(second.value(u"repeated"), QJsonValue(true));
+    QCOMPARE(second.value(u"score"), first.value(u"score"));
+    const auto me = nodes[2].game(u"me"_s, {}, a).json;
+    QCOMPARE(me.value(u"answers").toArray().size(), 1);
+    QCOMPARE(me.value(u"answers").toArray().at(0).toObject().value(u"attempts").toInt(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestServiceCluster)
+#include "tst_service_cluster.moc"
