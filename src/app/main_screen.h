@@ -17,7 +17,10 @@ class GameSession;
 class QFrame;
 class QLabel;
 class QPushButton;
+class AccountClient;
+class RequestNotifications;
 class Screen;
+class SocialClient;
 class Speech;
 class TownV2;
 
@@ -41,6 +44,11 @@ public:
     std::unique_ptr<GameSession> session;
     QPointer<Speech> voice;
     QPointer<TownV2> town;
+    // The online layer: always created; the account client is enabled only in online builds
+    // (or a QA run pointed at a local service).
+    QPointer<AccountClient> account;
+    QPointer<SocialClient> social;
+    QPointer<RequestNotifications> notifications;
 
     // --- screen state ------------------------------------------------------------------------
     QString active_tab = Tab::TOWN;

@@ -1,6 +1,11 @@
 #include "main_v2.h"
 
 #include "account_screen.h"
+#include "online/account_client.h"
+#include "online/request_notifications.h"
+#include "online/social_client.h"
+#include "platform/audio_out.h"
+#include "platform/web_host.h"
 #include "age_gate.h"
 #include "avatar_choice.h"
 #include "content/content.h"
@@ -97,10 +102,7 @@ void MainV2::start()
     profile->restore();
     session = std::make_unique<GameSession>(std::move(profile));
 
-    // The account client is created and configured here (endpoints, qa mode, the online
-    // setting, its storage folder) once it exists; until then the game runs offline. It follows
-    // the session: each `event_queued` goes to its queue, and a sign-in hands the player's own
-    // profile to `replace_profile`.
+    create_account_client();
 
     // The theme: the style sheet, and the interface font at 20 px as the default.
     qApp->setStyleSheet(Theme::make_theme());
@@ -117,7 +119,12 @@ void MainV2::start()
     create_screens();
     follow_session();
 
-    // The social client and the request notification centre join here once they exist.
+    social = new SocialClient(account, town, this);
+    connect(frames, &Loop::frame, social, &SocialClient::process);
+    connect(social, &SocialClient::failed, this, [this](const QString &message) { notify(message); });
+    // The chime needs an output of its own only where requests can arrive at all.
+    const bool chime = account->enabled && !qa_mode;
+    notifications = new RequestNotifications(chime ? AudioOut::create(this) : nullptr, !qa_mode, this);
 
     build_ui();
     choose_first_screen();
@@ -127,6 +134,26 @@ void MainV2::start()
 
     notify(t(QStringLiteral("Çınar Meydanı'a hoş geldin. Yere tıkla, bir dükkânı keşfet."),
              QStringLiteral("Te damos la bienvenida a Çınar Meydanı. Haz clic en el suelo y explora una tienda.")));
+}
+
+void MainV2::create_account_client()
+{
+    account = new AccountClient(this);
+    if (WebHost *host = WebHost::instance())
+        account->configure_web(*host, false);
+    account->qa_mode = qa_mode;
+    account->enabled = Features::online_enabled() && !qa_mode;
+    account->storage = save_base;
+    if (Features::has(QStringLiteral("web")) && Features::has(QStringLiteral("kolvey_session_qa"))) {
+        if (WebHost *host = WebHost::instance())
+            account->configure_web(*host, true);
+    }
+    connect(frames, &Loop::frame, account, &AccountClient::process);
+    // Every scoring action of the session goes to the queue (dropped there while signed out).
+    connect(session.get(), &GameSession::event_queued, account, [this](const QJsonObject &e) {
+        if (account)
+            account->event(e.value(u"event").toString(), e.value(u"body").toObject());
+    });
 }
 
 void MainV2::create_town()

@@ -103,6 +103,7 @@ private:
     QCoro::Task<> download_module();
     void toggle_full_screen();
     void create_screens();
+    void create_account_client();
     void create_town();
     void follow_session();
     // The one chapter change of the screens: the town of the new chapter, nothing of the last.
