@@ -301,6 +301,7 @@ void StreetChatScreen::render_street_chat()
     BubbleParts me = make_bubble(scene, player_at, 530, town->player_head(), true);
     root.adopt(me.proxy);
     player_bubble = me.bubble;
+    me.box->setSpacing(8);
     me.box->addWidget(root.label(root.t(QStringLiteral("Gündelik sohbet · Puansız pratik"),
                                         QStringLiteral("Charla cotidiana · Práctica sin puntos")), 18, Theme::MUTED));
     if (!street_replied) {
@@ -331,7 +332,8 @@ void StreetChatScreen::render_street_chat()
     answer_meaning->setVisible(false);
     me.bubble->footer()->addWidget(root.row({show_answer_meaning}));
     me.bubble->footer()->addWidget(answer_meaning);
-    me.bubble->limit_height(300);
+    // Room for a two-line answer with its meaning open, all buttons in view.
+    me.bubble->limit_height(PLAYER_HEIGHT_CAP);
 
     for (Bubble *bubble : {npc.bubble, me.bubble})
         connect(bubble, &Bubble::resized, this, &StreetChatScreen::schedule_layout);
@@ -372,12 +374,40 @@ void StreetChatScreen::layout_street_bubbles()
     walker_bubble->move(walker_at.toPoint());
     walker_bubble->set_tip(head - walker_at.toPoint());
 
-    const qreal x = player_bubble_x(w.x(), p.x(), player_bubble->width());
     const qreal y = player_bubble_y(walker_at.y() + walker_bubble->height(), player_head.y(), player_bubble->height());
-    const QPoint player_at = QPointF(x, y).toPoint();
-    player_bubble->move(player_at);
-    const qreal tip_x = x > p.x() ? p.x() + 34 : p.x() - 34;
-    player_bubble->set_tip(QPointF(tip_x, player_head.y()) - player_at);
+    const auto tip_from = [&](qreal x) {
+        const qreal tip_x = x > p.x() ? p.x() + 34 : p.x() - 34;
+        return QPointF(tip_x, player_head.y()) - QPointF(x, y).toPoint();
+    };
+    qreal x = player_bubble_x(w.x(), p.x(), player_bubble->width());
+    // Beside both people the bubble may stand too far from the player for its tail to reach,
+    // with the walker in between; it then goes to the player's own side where that fits.
+    if (Bubble::tail_for(player_bubble->size(), tip_from(x)).isEmpty()) {
+        const qreal own = player_side_x(p.x(), player_bubble->width(), p.x() >= w.x());
+        if (own >= 24 && own <= 1046 && !Bubble::tail_for(player_bubble->size(), tip_from(own)).isEmpty())
+            x = own;
+    }
+    player_bubble->move(QPointF(x, y).toPoint());
+    player_bubble->set_tip(tip_from(x));
+
+    // A tall player's bubble held above the bottom may reach up to the walker's bubble; the
+    // walker's then rises, as far as its tail still reaches the head.
+    const QRectF mine(QPointF(x, y), QSizeF(player_bubble->size()));
+    const QRectF theirs(walker_at, QSizeF(walker_bubble->size()));
+    const qreal overlap = theirs.bottom() + 16 - mine.top();
+    if (overlap > 0 && mine.left() < theirs.right() && theirs.left() < mine.right()) {
+        const qreal lift = std::min({overlap, Bubble::TAIL_REACH - 40, walker_at.y() - 120});
+        if (lift > 0) {
+            const QPointF raised = walker_at - QPointF(0, lift);
+            walker_bubble->move(raised.toPoint());
+            walker_bubble->set_tip(head - raised.toPoint());
+        }
+    }
+}
+
+qreal StreetChatScreen::player_side_x(qreal player_x, qreal width, bool right)
+{
+    return right ? player_x + 50 : player_x - width - 45;
 }
 
 void StreetChatScreen::answer()

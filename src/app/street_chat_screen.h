@@ -21,6 +21,8 @@ class QPushButton;
 class StreetChatScreen : public Screen {
     Q_OBJECT
 public:
+    static constexpr qreal PLAYER_HEIGHT_CAP = 340;
+
     explicit StreetChatScreen(MainV2 &root);
 
     int street_walker = -1;    // the walker of the open chat, 4 or 5; −1 for none
@@ -65,6 +67,8 @@ public:
     static QPointF walker_bubble_at(QPointF walker, QPointF head, qreal height);
     static qreal player_bubble_x(qreal walker_x, qreal player_x, qreal width);
     static qreal player_bubble_y(qreal walker_bottom, qreal head_y, qreal height);
+    // The player's bubble's x beside the player alone, to the player's right or left.
+    static qreal player_side_x(qreal player_x, qreal width, bool right);
     // The walker's head point, where its bubble's tip points.
     QPointF walker_head() const;
 
