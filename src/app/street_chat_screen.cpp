@@ -33,12 +33,16 @@
 
 namespace {
 
-const QStringList SIX_TEXTS = {QStringLiteral("say"),    QStringLiteral("tr"),    QStringLiteral("answer"),
-                               QStringLiteral("answer_tr"), QStringLiteral("reply"), QStringLiteral("reply_tr")};
+const QStringList SIX_TEXTS = {QStringLiteral("say"),    QStringLiteral("tr"),
+                               QStringLiteral("answer"), QStringLiteral("answer_tr"),
+                               QStringLiteral("reply"),  QStringLiteral("reply_tr")};
 
 // `value` within low … high; when the range is empty the upper bound wins, so that a bubble
 // taller than its room still ends on the screen.
-qreal bounded(qreal value, qreal low, qreal high) { return std::min(std::max(value, low), high); }
+qreal bounded(qreal value, qreal low, qreal high)
+{
+    return std::min(std::max(value, low), high);
+}
 
 // A push button whose caption wraps at word boundaries instead of being cut: the button is as
 // tall as its caption needs at the width it is given. The caption stays the button's text.
@@ -55,9 +59,11 @@ public:
         constexpr int tall = 1000;
         option.rect = QRect(0, 0, width, tall);
         const QRect inner = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
-        const int text = fontMetrics().boundingRect(QRect(0, 0, std::max(1, inner.width() - 8), 100000),
-                                                    Qt::TextWordWrap | Qt::AlignCenter, text_of_button()).height();
-        return std::max(minimumHeight(), text + (tall - inner.height()) + 8);
+        const int lines = fontMetrics()
+                              .boundingRect(QRect(0, 0, std::max(1, inner.width() - 8), 100000),
+                                            Qt::TextWordWrap | Qt::AlignCenter, text())
+                              .height();
+        return std::max(minimumHeight(), lines + (tall - inner.height()) + 8);
     }
 
     QSize sizeHint() const override
@@ -77,13 +83,12 @@ protected:
         const QString caption = option.text;
         option.text.clear();
         painter.drawControl(QStyle::CE_PushButton, option);
-        const QRect inner = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this).adjusted(4, 0, -4, 0);
-        style()->drawItemText(&painter, inner, Qt::TextWordWrap | Qt::AlignCenter, option.palette, isEnabled(), caption,
-                              QPalette::ButtonText);
+        const QRect inner = style()
+                                ->subElementRect(QStyle::SE_PushButtonContents, &option, this)
+                                .adjusted(4, 0, -4, 0);
+        style()->drawItemText(&painter, inner, Qt::TextWordWrap | Qt::AlignCenter, option.palette,
+                              isEnabled(), caption, QPalette::ButtonText);
     }
-
-private:
-    QString text_of_button() const { return text(); }
 };
 
 // A text field holds the keyboard: the chat's keys are then typed, not played.
@@ -97,13 +102,14 @@ bool text_field_focused(Stage *stage)
     }
     if (!focus)
         focus = QApplication::focusWidget();
-    return qobject_cast<QLineEdit *>(focus) || qobject_cast<QTextEdit *>(focus)
-           || qobject_cast<QPlainTextEdit *>(focus) || qobject_cast<QAbstractSpinBox *>(focus);
+    return qobject_cast<QLineEdit *>(focus) || qobject_cast<QTextEdit *>(focus) ||
+           qobject_cast<QPlainTextEdit *>(focus) || qobject_cast<QAbstractSpinBox *>(focus);
 }
 
 QJsonArray box_of(const QWidget *w)
 {
-    const QRect r = w->graphicsProxyWidget() ? w->graphicsProxyWidget()->geometry().toRect() : w->geometry();
+    const QRect r =
+        w->graphicsProxyWidget() ? w->graphicsProxyWidget()->geometry().toRect() : w->geometry();
     return {r.x(), r.y(), r.width(), r.height()};
 }
 
@@ -114,9 +120,15 @@ StreetChatScreen::StreetChatScreen(MainV2 &root)
 {
 }
 
-QStringList StreetChatScreen::tabs() const { return {Tab::STREET_CHAT}; }
+QStringList StreetChatScreen::tabs() const
+{
+    return {Tab::STREET_CHAT};
+}
 
-bool StreetChatScreen::may_approach() const { return root.town && !root.input_blocked(); }
+bool StreetChatScreen::may_approach() const
+{
+    return root.town && !root.input_blocked();
+}
 
 void StreetChatScreen::open_street_chat(int index)
 {
@@ -137,14 +149,16 @@ void StreetChatScreen::approach_peer(qint64 uid)
     root.show_tab(Tab::TOWN);
     root.current_venue.clear();
     if (!root.town->approach.begin(QStringLiteral("peer"), uid))
-        root.notify(root.t(QStringLiteral("Oyuncu uzaklaşmış olabilir. Tekrar deneyebilirsin."),
-                           QStringLiteral("El jugador puede haberse alejado. Vuelve a intentarlo.")));
+        root.notify(
+            root.t(QStringLiteral("Oyuncu uzaklaşmış olabilir. Tekrar deneyebilirsin."),
+                   QStringLiteral("El jugador puede haberse alejado. Vuelve a intentarlo.")));
 }
 
 void StreetChatScreen::actor_unreachable()
 {
-    root.notify(root.t(QStringLiteral("Şu anda yanına ulaşılamıyor. Tekrar deneyebilirsin."),
-                       QStringLiteral("No puedes acercarte ahora mismo. Puedes intentarlo de nuevo.")));
+    root.notify(
+        root.t(QStringLiteral("Şu anda yanına ulaşılamıyor. Tekrar deneyebilirsin."),
+               QStringLiteral("No puedes acercarte ahora mismo. Puedes intentarlo de nuevo.")));
 }
 
 void StreetChatScreen::actor_arrived(const QString &kind, qint64 id)
@@ -195,7 +209,8 @@ QJsonObject StreetChatScreen::street_line() const
     const int chapter = Content::chapter;
     // Chapters 1 and 2 share the street lines of chapter 2's file.
     const QJsonObject data = ChapterContent::data(std::max(2, chapter));
-    const QJsonArray walkers = data.value(u"street").toObject().value(Content::street_key(chapter)).toArray();
+    const QJsonArray walkers =
+        data.value(u"street").toObject().value(Content::street_key(chapter)).toArray();
     const QJsonArray exchanges = walkers.at(street_walker - 4).toArray();
     if (street_topic < 0 || street_topic >= exchanges.size())
         return {};
@@ -218,8 +233,8 @@ QString StreetChatScreen::street_clip(const QString &kind) const
     const int voice_of = kind == u"answer" ? profile().avatar
                          : root.town       ? root.town->walker_avatars.value(walker, 0)
                                            : 0;
-    return Languages::street_recording(Content::street_key(Content::chapter), walker, street_topic, kind,
-                                       Languages::sex(voice_of));
+    return Languages::street_recording(Content::street_key(Content::chapter), walker, street_topic,
+                                       kind, Languages::sex(voice_of));
 }
 
 QPointF StreetChatScreen::walker_head() const
@@ -255,13 +270,17 @@ qreal StreetChatScreen::player_bubble_y(qreal walker_bottom, qreal head_y, qreal
     return bounded(std::max(walker_bottom + 16, head_y + 20), 410, 840 - height);
 }
 
-void StreetChatScreen::render(const QString &) { render_street_chat(); }
+void StreetChatScreen::render(const QString &)
+{
+    render_street_chat();
+}
 
 void StreetChatScreen::render_street_chat()
 {
     TownV2 *town = root.town;
-    QPushButton *leave = root.button(root.t(QStringLiteral("← Mahalleye dön"), QStringLiteral("← Volver al barrio")),
-                                     [this] { root.show_tab(Tab::TOWN); });
+    QPushButton *leave =
+        root.button(root.t(QStringLiteral("← Mahalleye dön"), QStringLiteral("← Volver al barrio")),
+                    [this] { root.show_tab(Tab::TOWN); });
     root.fixed(leave, {24, 115}, {230, 45}, 30);
     back = leave;
 
@@ -281,29 +300,34 @@ void StreetChatScreen::render_street_chat()
     BubbleParts npc = make_bubble(scene, walker_at, 500, walker_head());
     root.adopt(npc.proxy);
     walker_bubble = npc.bubble;
-    npc.box->addWidget(root.label(root.t(QStringLiteral("Mahalle sakini · BOT"), QStringLiteral("Vecino · BOT")), 20,
-                                  QColor(0x5d, 0x6b, 0x58)));
+    npc.box->addWidget(
+        root.label(root.t(QStringLiteral("Mahalle sakini · BOT"), QStringLiteral("Vecino · BOT")),
+                   20, QColor(0x5d, 0x6b, 0x58)));
     npc.box->addWidget(root.paragraph(line.value(said).toString(), 23));
     walker_meaning = root.paragraph(line.value(meaning).toString(), 18, Theme::MUTED);
     walker_meaning->setVisible(false);
     npc.box->addWidget(walker_meaning);
-    QPushButton *show_meaning = root.button(root.t(QStringLiteral("İspanyolcası"), QStringLiteral("Significado en español")), [this] {
-        if (walker_meaning)
-            walker_meaning->setVisible(!walker_meaning->isVisible());
-    });
+    QPushButton *show_meaning = root.button(
+        root.t(QStringLiteral("İspanyolcası"), QStringLiteral("Significado en español")), [this] {
+            if (walker_meaning)
+                walker_meaning->setVisible(!walker_meaning->isVisible());
+        });
     // The buttons stay in view below the lines however long they are.
-    npc.bubble->footer()->addWidget(root.row({show_meaning, root.listen_button(street_clip(said))}));
+    npc.bubble->footer()->addWidget(
+        root.row({show_meaning, root.listen_button(street_clip(said))}));
     npc.bubble->limit_height(220);
 
     // The player's bubble, beside the player.
     const QPointF p = town->player;
-    const QPointF player_at(p.x() < 700 ? bounded(p.x() + 80, 40, 1035) : bounded(p.x() - 610, 35, 1035), 410);
+    const QPointF player_at(
+        p.x() < 700 ? bounded(p.x() + 80, 40, 1035) : bounded(p.x() - 610, 35, 1035), 410);
     BubbleParts me = make_bubble(scene, player_at, 530, town->player_head(), true);
     root.adopt(me.proxy);
     player_bubble = me.bubble;
     me.box->setSpacing(8);
     me.box->addWidget(root.label(root.t(QStringLiteral("Gündelik sohbet · Puansız pratik"),
-                                        QStringLiteral("Charla cotidiana · Práctica sin puntos")), 18, Theme::MUTED));
+                                        QStringLiteral("Charla cotidiana · Práctica sin puntos")),
+                                 18, Theme::MUTED));
     if (!street_replied) {
         auto *offered = new WrappingButton(line.value(u"answer").toString());
         offered->setFont(UiFont::font(19));
@@ -316,18 +340,23 @@ void StreetChatScreen::render_street_chat()
         farewell_button = nullptr;
     } else {
         me.box->addWidget(root.paragraph(line.value(u"answer").toString(), 21));
-        me.box->addWidget(root.row({root.listen_button(street_clip(QStringLiteral("answer")),
-                                                       root.t(QStringLiteral("Cevabımı dinle"), QStringLiteral("Escuchar mi respuesta")))}));
-        farewell_button = root.button(root.t(QStringLiteral("Görüşürüz · Mahalleye dön"), QStringLiteral("Hasta luego · Volver al barrio")),
-                                      [this] { root.show_tab(Tab::TOWN); }, true);
+        me.box->addWidget(root.row({root.listen_button(
+            street_clip(QStringLiteral("answer")),
+            root.t(QStringLiteral("Cevabımı dinle"), QStringLiteral("Escuchar mi respuesta")))}));
+        farewell_button = root.button(
+            root.t(QStringLiteral("Görüşürüz · Mahalleye dön"),
+                   QStringLiteral("Hasta luego · Volver al barrio")),
+            [this] { root.show_tab(Tab::TOWN); }, true);
         me.box->addWidget(farewell_button);
         answer_button = nullptr;
     }
-    QPushButton *show_answer_meaning = root.button(root.t(QStringLiteral("Cevabın İspanyolcası"), QStringLiteral("Significado de la respuesta")),
-                                                   [this] {
-                                                       if (answer_meaning)
-                                                           answer_meaning->setVisible(!answer_meaning->isVisible());
-                                                   });
+    QPushButton *show_answer_meaning =
+        root.button(root.t(QStringLiteral("Cevabın İspanyolcası"),
+                           QStringLiteral("Significado de la respuesta")),
+                    [this] {
+                        if (answer_meaning)
+                            answer_meaning->setVisible(!answer_meaning->isVisible());
+                    });
     answer_meaning = root.paragraph(line.value(u"answer_tr").toString(), 18, Theme::MUTED);
     answer_meaning->setVisible(false);
     me.bubble->footer()->addWidget(root.row({show_answer_meaning}));
@@ -368,13 +397,15 @@ void StreetChatScreen::layout_street_bubbles()
     // otherwise have the bubble over the face.
     QPointF over = head;
     const qreal span_left = bounded(w.x() - 250, 24, 1076);
-    if (player_head.x() > span_left - 40 && player_head.x() < span_left + walker_bubble->width() + 40)
+    if (player_head.x() > span_left - 40 &&
+        player_head.x() < span_left + walker_bubble->width() + 40)
         over.setY(std::min(head.y(), player_head.y()));
     const QPointF walker_at = walker_bubble_at(w, over, walker_bubble->height());
     walker_bubble->move(walker_at.toPoint());
     walker_bubble->set_tip(head - walker_at.toPoint());
 
-    const qreal y = player_bubble_y(walker_at.y() + walker_bubble->height(), player_head.y(), player_bubble->height());
+    const qreal y = player_bubble_y(walker_at.y() + walker_bubble->height(), player_head.y(),
+                                    player_bubble->height());
     const auto tip_from = [&](qreal x) {
         const qreal tip_x = x > p.x() ? p.x() + 34 : p.x() - 34;
         return QPointF(tip_x, player_head.y()) - QPointF(x, y).toPoint();
@@ -384,7 +415,8 @@ void StreetChatScreen::layout_street_bubbles()
     // with the walker in between; it then goes to the player's own side where that fits.
     if (Bubble::tail_for(player_bubble->size(), tip_from(x)).isEmpty()) {
         const qreal own = player_side_x(p.x(), player_bubble->width(), p.x() >= w.x());
-        if (own >= 24 && own <= 1046 && !Bubble::tail_for(player_bubble->size(), tip_from(own)).isEmpty())
+        if (own >= 24 && own <= 1046 &&
+            !Bubble::tail_for(player_bubble->size(), tip_from(own)).isEmpty())
             x = own;
     }
     player_bubble->move(QPointF(x, y).toPoint());
@@ -417,7 +449,8 @@ void StreetChatScreen::answer()
     street_replied = true;
     root.render_side();
     if (root.voice)
-        root.voice->play_lines({street_clip(QStringLiteral("answer")), street_clip(QStringLiteral("reply"))});
+        root.voice->play_lines(
+            {street_clip(QStringLiteral("answer")), street_clip(QStringLiteral("reply"))});
 }
 
 bool StreetChatScreen::key(bool digit_one, bool enter)
@@ -462,31 +495,39 @@ void StreetChatScreen::add_state(QJsonObject &state) const
     state.insert(QStringLiteral("street_replied"), street_replied);
     if (root.town) {
         const ActorApproach &approach = root.town->approach;
-        state.insert(QStringLiteral("approach"), approach.busy() ? approach.kind + (approach.pending ? QStringLiteral(":walking")
-                                                                                                    : QStringLiteral(":met"))
-                                                                 : QString());
+        state.insert(QStringLiteral("approach"),
+                     approach.busy()
+                         ? approach.kind + (approach.pending ? QStringLiteral(":walking")
+                                                             : QStringLiteral(":met"))
+                         : QString());
     }
     if (walker_bubble && player_bubble) {
-        state.insert(QStringLiteral("street_bubbles"), QJsonArray{box_of(walker_bubble), box_of(player_bubble)});
+        state.insert(QStringLiteral("street_bubbles"),
+                     QJsonArray{box_of(walker_bubble), box_of(player_bubble)});
         const auto tip = [](const Bubble *b) {
-            const QPointF at = b->graphicsProxyWidget() ? b->graphicsProxyWidget()->pos() : QPointF(b->pos());
+            const QPointF at =
+                b->graphicsProxyWidget() ? b->graphicsProxyWidget()->pos() : QPointF(b->pos());
             return QJsonArray{qRound(at.x() + b->tip().x()), qRound(at.y() + b->tip().y())};
         };
-        state.insert(QStringLiteral("street_tips"), QJsonArray{tip(walker_bubble), tip(player_bubble)});
+        state.insert(QStringLiteral("street_tips"),
+                     QJsonArray{tip(walker_bubble), tip(player_bubble)});
     }
 }
 
 void StreetChatScreen::add_qa_actions(QaProbe *probe)
 {
     QPointer<StreetChatScreen> self(this);
-    probe->add_action(QStringLiteral("press_walker"), [self, probe](const QJsonObject &step) -> QString {
-        if (!self || !self->root.town)
-            return QStringLiteral("no town");
-        const int index = step.value(u"index").toInt(4);
-        if (index != 4 && index != 5)
-            return QStringLiteral("walkers are 4 and 5");
-        // The middle of the walker's body where it stands in this frame.
-        const QPointF body = self->root.town->npc_positions[index] + QPointF(0, -80);
-        return probe->run_step({{QStringLiteral("do"), QStringLiteral("click")}, {QStringLiteral("x"), body.x()}, {QStringLiteral("y"), body.y()}});
-    });
+    probe->add_action(
+        QStringLiteral("press_walker"), [self, probe](const QJsonObject &step) -> QString {
+            if (!self || !self->root.town)
+                return QStringLiteral("no town");
+            const int index = step.value(u"index").toInt(4);
+            if (index != 4 && index != 5)
+                return QStringLiteral("walkers are 4 and 5");
+            // The middle of the walker's body where it stands in this frame.
+            const QPointF body = self->root.town->npc_positions[index] + QPointF(0, -80);
+            return probe->run_step({{QStringLiteral("do"), QStringLiteral("click")},
+                                    {QStringLiteral("x"), body.x()},
+                                    {QStringLiteral("y"), body.y()}});
+        });
 }

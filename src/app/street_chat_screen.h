@@ -25,8 +25,8 @@ public:
 
     explicit StreetChatScreen(MainV2 &root);
 
-    int street_walker = -1;    // the walker of the open chat, 4 or 5; −1 for none
-    int street_topic = 0;      // which of the walker's two exchanges is shown
+    int street_walker = -1; // the walker of the open chat, 4 or 5; −1 for none
+    int street_topic = 0;   // which of the walker's two exchanges is shown
     bool street_replied = false;
     // Chats opened per "<chapter>:<walker>", for this run only: the topic alternates with it.
     QHash<QString, int> street_visits;

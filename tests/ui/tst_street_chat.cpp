@@ -43,7 +43,8 @@ QJsonObject exchange_in_file(int file, const QString &key, int walker, int topic
     QFile in(QStringLiteral(":/data/chapter%1.json").arg(file));
     if (!in.open(QIODevice::ReadOnly))
         return {};
-    const QJsonObject street = QJsonDocument::fromJson(in.readAll()).object().value(u"street").toObject();
+    const QJsonObject street =
+        QJsonDocument::fromJson(in.readAll()).object().value(u"street").toObject();
     return street.value(key).toArray().at(walker).toArray().at(topic).toObject();
 }
 
@@ -53,7 +54,10 @@ QRectF face(QPointF feet, double height)
     return {feet.x() - 22, feet.y() - height, 44, 50};
 }
 
-QRectF placed(const Bubble *b) { return b->graphicsProxyWidget()->geometry(); }
+QRectF placed(const Bubble *b)
+{
+    return b->graphicsProxyWidget()->geometry();
+}
 
 } // namespace
 
@@ -136,7 +140,8 @@ void TestStreetChat::lines_come_from_the_chapter_file()
             const QJsonObject expected = exchange_in_file(file, key, walker - 4, topic);
             QVERIFY(!expected.value(u"say").toString().isEmpty());
             const QJsonObject line = street->street_line();
-            for (const QString &text : {u"say"_qs, u"tr"_qs, u"answer"_qs, u"answer_tr"_qs, u"reply"_qs, u"reply_tr"_qs})
+            for (const QString &text :
+                 {u"say"_qs, u"tr"_qs, u"answer"_qs, u"answer_tr"_qs, u"reply"_qs, u"reply_tr"_qs})
                 QCOMPARE(line.value(text).toString(), expected.value(text).toString());
         }
 }
@@ -152,16 +157,19 @@ void TestStreetChat::voices_follow_the_avatars_worn_now()
     TownV2 *town = f.root->town;
     QVERIFY(meet(f, 5));
     town->walker_avatars = {3, 6}; // walker 5 wears a woman's avatar
-    QVERIFY(street->street_clip(u"say"_qs).endsWith(u"speech/street_maple_1_%1_say_female.mp3"_qs.arg(street->street_topic)));
+    QVERIFY(street->street_clip(u"say"_qs).endsWith(
+        u"speech/street_maple_1_%1_say_female.mp3"_qs.arg(street->street_topic)));
     QVERIFY(street->street_clip(u"answer"_qs).endsWith(u"_answer_male.mp3"_qs));
     town->walker_avatars = {6, 3}; // re-picked: now a man's
-    QVERIFY(street->street_clip(u"reply"_qs).endsWith(u"speech/street_maple_1_%1_reply_male.mp3"_qs.arg(street->street_topic)));
+    QVERIFY(street->street_clip(u"reply"_qs)
+                .endsWith(u"speech/street_maple_1_%1_reply_male.mp3"_qs.arg(street->street_topic)));
 
     QVERIFY(street->answer_button);
     street->answer_button->click();
     f.settle();
     const QStringList heard = QStringList{f.root->voice->last_path()} + f.root->voice->queue();
-    QCOMPARE(heard, (QStringList{street->street_clip(u"answer"_qs), street->street_clip(u"reply"_qs)}));
+    QCOMPARE(heard,
+             (QStringList{street->street_clip(u"answer"_qs), street->street_clip(u"reply"_qs)}));
 }
 
 // Catches an index past the data's arrays and a chat drawn without its lines.
@@ -169,7 +177,8 @@ void TestStreetChat::missing_exchange_shows_nothing()
 {
     RootFixture f;
     StreetChatScreen *street = f.root->street;
-    for (const auto &[walker, topic] : {std::pair{4, 2}, std::pair{5, -1}, std::pair{6, 0}, std::pair{-1, 0}}) {
+    for (const auto &[walker, topic] :
+         {std::pair{4, 2}, std::pair{5, -1}, std::pair{6, 0}, std::pair{-1, 0}}) {
         street->street_walker = walker;
         street->street_topic = topic;
         QVERIFY(street->street_line().isEmpty());
@@ -218,7 +227,8 @@ void TestStreetChat::walker_bubble_and_player_height_data()
     QTest::addColumn<QPointF>("at");
     QTest::newRow("above the head") << QPointF(700, 520) << 394.0 << 180.0 << QPointF(450, 186);
     QTest::newRow("not left of 24") << QPointF(100, 520) << 394.0 << 180.0 << QPointF(24, 186);
-    QTest::newRow("not right of 1076") << QPointF(1500, 520) << 394.0 << 180.0 << QPointF(1076, 186);
+    QTest::newRow("not right of 1076")
+        << QPointF(1500, 520) << 394.0 << 180.0 << QPointF(1076, 186);
     QTest::newRow("not above 120") << QPointF(700, 430) << 300.0 << 220.0 << QPointF(450, 120);
     QTest::newRow("not below 500") << QPointF(700, 900) << 800.0 << 100.0 << QPointF(450, 500);
 }
@@ -231,8 +241,10 @@ void TestStreetChat::walker_bubble_and_player_height()
     QFETCH(double, head_y);
     QFETCH(double, height);
     QFETCH(QPointF, at);
-    QCOMPARE(StreetChatScreen::walker_bubble_at(walker, QPointF(walker.x() + 30, head_y), height), at);
-    // The player's bubble: below the walker's, at least 20 below the player's head, within 410 … 840.
+    QCOMPARE(StreetChatScreen::walker_bubble_at(walker, QPointF(walker.x() + 30, head_y), height),
+             at);
+    // The player's bubble: below the walker's, at least 20 below the player's head, within 410 …
+    // 840.
     QCOMPARE(StreetChatScreen::player_bubble_y(366, 495, 151), 515.0);
     QCOMPARE(StreetChatScreen::player_bubble_y(420, 380, 200), 436.0);
     QCOMPARE(StreetChatScreen::player_bubble_y(300, 300, 200), 410.0);
@@ -290,10 +302,24 @@ void TestStreetChat::bubbles_point_at_the_speakers()
         const QRectF my_box = placed(me);
         QCOMPARE(npc_box.x(), std::clamp(w.x() - 250, 24.0, 1076.0));
         QVERIFY(my_box.x() >= 24 && my_box.x() <= 1046);
-        const QString where = u"walker %1,%2 player %3,%4 walker bubble %5,%6 %7x%8 tip %9,%10 player bubble %11,%12 %13x%14 tip %15,%16"_qs
-                                  .arg(w.x()).arg(w.y()).arg(p.x()).arg(p.y()).arg(npc_box.x()).arg(npc_box.y()).arg(npc_box.width())
-                                  .arg(npc_box.height()).arg(npc->tip().x()).arg(npc->tip().y()).arg(my_box.x()).arg(my_box.y())
-                                  .arg(my_box.width()).arg(my_box.height()).arg(me->tip().x()).arg(me->tip().y());
+        const QString where =
+            u"walker %1,%2 player %3,%4 walker bubble %5,%6 %7x%8 tip %9,%10 player bubble %11,%12 %13x%14 tip %15,%16"_qs
+                .arg(w.x())
+                .arg(w.y())
+                .arg(p.x())
+                .arg(p.y())
+                .arg(npc_box.x())
+                .arg(npc_box.y())
+                .arg(npc_box.width())
+                .arg(npc_box.height())
+                .arg(npc->tip().x())
+                .arg(npc->tip().y())
+                .arg(my_box.x())
+                .arg(my_box.y())
+                .arg(my_box.width())
+                .arg(my_box.height())
+                .arg(me->tip().x())
+                .arg(me->tip().y());
         QVERIFY2(!npc->tail().isEmpty(), qPrintable(where));
         // The player's tail reaches from beside the pair or from the player's own side; only a
         // player right of the walker with no room on the right is left without one.
@@ -306,8 +332,9 @@ void TestStreetChat::bubbles_point_at_the_speakers()
         QVERIFY(std::abs(std::abs(my_tip.x() - p.x()) - 34) < 1.5);
         QVERIFY2(!npc_box.intersects(my_box), qPrintable(where));
 
-        const double walker_height = TownMap::world_height(w)
-                                     * (town->walker_avatars.value(walker - 4) >= Avatars::BAND ? TownV2::YOUTH_FACTOR : 1.0);
+        const double walker_height =
+            TownMap::world_height(w) *
+            (town->walker_avatars.value(walker - 4) >= Avatars::BAND ? TownV2::YOUTH_FACTOR : 1.0);
         const double player_height = TownMap::world_height(p);
         for (const QRectF &b : {npc_box, my_box}) {
             QVERIFY2(!b.intersects(face(w, walker_height)), "a bubble covers the walker's face");
@@ -390,7 +417,8 @@ void TestStreetChat::refusals_are_told()
     town->grid = open;
 
     emit town->actor_unreachable();
-    QCOMPARE(f.root->toast_text(), u"No puedes acercarte ahora mismo. Puedes intentarlo de nuevo."_qs);
+    QCOMPARE(f.root->toast_text(),
+             u"No puedes acercarte ahora mismo. Puedes intentarlo de nuevo."_qs);
     QCOMPARE(f.root->active_tab, Tab::TOWN);
 }
 
@@ -401,8 +429,11 @@ void TestStreetChat::another_player_is_walked_up_to_and_kept()
     TownV2 *town = f.root->town;
     const qint64 uid = 5'000'000'123LL; // past 32 bits
     const QPointF at = town->player + QPointF(260, 0);
-    town->set_online_players({QJsonObject{{u"uid"_qs, double(uid)}, {u"x"_qs, at.x()}, {u"y"_qs, at.y()},
-                                          {u"avatar"_qs, 6}, {u"username"_qs, u"deniz"_qs}}});
+    town->set_online_players({QJsonObject{{u"uid"_qs, double(uid)},
+                                          {u"x"_qs, at.x()},
+                                          {u"y"_qs, at.y()},
+                                          {u"avatar"_qs, 6},
+                                          {u"username"_qs, u"deniz"_qs}}});
     f.step(0.1);
     town->press(town->peer_position(town->online_players().at(0).toObject()) + QPointF(0, -80));
     QCOMPARE(town->approach.kind, u"peer"_qs);
@@ -460,7 +491,8 @@ void TestStreetChat::keys_alone_play_the_chat()
         Qt::Key close;
         QString close_text;
     };
-    for (const Keys &keys : {Keys{Qt::Key_1, u"1"_qs, Qt::Key_Return, u"\r"_qs}, Keys{Qt::Key_Return, u"\r"_qs, Qt::Key_Escape, u"\x1b"_qs}}) {
+    for (const Keys &keys : {Keys{Qt::Key_1, u"1"_qs, Qt::Key_Return, u"\r"_qs},
+                             Keys{Qt::Key_Return, u"\r"_qs, Qt::Key_Escape, u"\x1b"_qs}}) {
         QVERIFY(meet(f, 4));
         press_key(f.stage, keys.answer, keys.answer_text);
         f.settle();
