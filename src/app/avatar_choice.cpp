@@ -81,8 +81,9 @@ QCoro::Task<> AvatarChoice::apply_avatar(int index)
             root.account_profile = answer.value(QLatin1String("profile")).toObject();
         else
             root.notify(avatar_message(root, NotStored));
-        // Rooms are the social client's; until a player can join one, the lobby always opens.
-        root.show_tab(Tab::LOBBY);
+        // A player already in a room stays where they are.
+        if (!(root.joined_room && root.joined_room()))
+            root.show_tab(Tab::LOBBY);
     }
 
     if (root.active_tab == Tab::SETTINGS)

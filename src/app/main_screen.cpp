@@ -217,6 +217,7 @@ bool Main::show_tab(const QString &tab)
 {
     if (tab_refused(tab))
         return false;
+    before_tab_change(tab);
     if (voice)
         voice->stop();
     active_tab = tab;

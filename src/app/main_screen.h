@@ -87,6 +87,8 @@ public:
 
 protected:
     virtual bool tab_refused(const QString &tab) const;
+    // Runs when a tab change has been accepted, before the new tab is drawn.
+    virtual void before_tab_change(const QString &) {}
     virtual void build_online_row() {}
     void set_town_for_tab();
     Screen *screen_for(const QString &tab) const;

@@ -20,6 +20,7 @@
 #include "profile/profile.h"
 #include "session/game_session.h"
 #include "settings_screen.h"
+#include "street_chat_screen.h"
 #include "town/town_v2.h"
 #include "travel_screen.h"
 #include "voice/speech.h"
@@ -167,10 +168,11 @@ void MainV2::create_town()
     connect(frames, &Loop::frame, town, &TownV2::process);
     connect(town, &TownV2::arrived, this, &MainV2::_open_venue);
     connect(town, &TownV2::trip_finished, this, [this] { conversation->trip_finished(); });
-    connect(town, &TownV2::actor_unreachable, this, [this] {
-        notify(t(QStringLiteral("Şu anda yanına ulaşılamıyor. Tekrar deneyebilirsin."),
-                 QStringLiteral("No puedes acercarte ahora mismo. Puedes intentarlo de nuevo.")));
-    });
+    // The people of the street: the screens exist only after the town, hence the lambdas.
+    connect(town, &TownV2::walker_selected, this, [this](int index) { street->open_street_chat(index); });
+    connect(town, &TownV2::peer_selected, this, [this](qint64 uid) { street->approach_peer(uid); });
+    connect(town, &TownV2::actor_arrived, this, [this](const QString &kind, qint64 id) { street->actor_arrived(kind, id); });
+    connect(town, &TownV2::actor_unreachable, this, [this] { street->actor_unreachable(); });
     auto *item = new TownItem(town);
     world = item;
     view->set_world(item);
@@ -188,8 +190,9 @@ void MainV2::create_screens()
     words = new WordScreen(*this);
     age_gate = new AgeGate(*this);
     avatar_choice = new AvatarChoice(*this);
+    street = new StreetChatScreen(*this);
     for (Screen *screen : std::initializer_list<Screen *>{conversation, discovery, travel, words, age_gate, avatar_choice,
-                                                         new SettingsScreen(*this), new AccountScreen(*this)})
+                                                         street, new SettingsScreen(*this), new AccountScreen(*this)})
         add_screen(screen);
     connect(voice, &Speech::line_finished, conversation, [this] {
         if (conversation->next_button)
@@ -318,6 +321,17 @@ bool MainV2::tab_refused(const QString &tab) const
     return login_required && tab != Tab::ACCOUNT;
 }
 
+void MainV2::before_tab_change(const QString &tab)
+{
+    if (!town || !town->approach.busy())
+        return;
+    const ActorApproach &approach = town->approach;
+    const bool met = !approach.pending;
+    if (met && ((tab == Tab::STREET_CHAT && approach.kind == u"bot") || (tab == Tab::SOCIAL && approach.kind == u"peer")))
+        return;
+    town->approach.cancel();
+}
+
 bool MainV2::root_key(QKeyEvent *event)
 {
     // While something holds the screen the root's keys do nothing. A focused control (the
@@ -336,7 +350,10 @@ bool MainV2::root_key(QKeyEvent *event)
         toggle_full_screen();
         return true;
     case Key::Digit1:
-        return conversation->answer_key(0);
+        return street->key(true, false) || conversation->answer_key(0);
+    case Key::Return:
+    case Key::KeypadEnter:
+        return street->key(false, true);
     case Key::Digit2:
         return conversation->answer_key(1);
     case Key::Digit3:
@@ -419,6 +436,10 @@ void MainV2::submit_age_text(const QString &value) { age_gate->submit_age_text(v
 void MainV2::choose_birth(int day, int month, int year) { age_gate->choose_birth(day, month, year); }
 void MainV2::show_avatar_picker(bool can_cancel) { avatar_choice->show_avatar_picker(can_cancel); }
 void MainV2::choose_avatar(int index) { avatar_choice->choose_avatar(index); }
+
+// The social panel comes with the social layer; until then a reached player stays in the
+// meeting and nothing opens.
+void MainV2::select_peer(qint64) {}
 
 void MainV2::qa_set_chapter(int chapter)
 {

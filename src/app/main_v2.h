@@ -13,6 +13,7 @@ class DiscoveryScreen;
 class QaProbe;
 class QGraphicsItem;
 class QKeyEvent;
+class StreetChatScreen;
 class TravelScreen;
 class WordScreen;
 
@@ -42,6 +43,8 @@ public:
     // The account service's "profile_save": sends the fields, gives the service result
     // ({"ok": true, "profile": {…}} or {"ok": false, "error": …}). Unset while nobody is signed in.
     std::function<QCoro::Task<QJsonObject>(QJsonObject)> profile_save;
+    // Whether the player is in a room of the social layer; unset while no social client exists.
+    std::function<bool()> joined_room;
 
     // The screens, made by `start` and owned by this root screen.
     ConversationScreen *conversation = nullptr;
@@ -50,6 +53,7 @@ public:
     WordScreen *words = nullptr;
     AgeGate *age_gate = nullptr;
     AvatarChoice *avatar_choice = nullptr;
+    StreetChatScreen *street = nullptr;
 
     void show_missing_module();
     void exit_game() override;
@@ -84,6 +88,8 @@ public:
     Q_INVOKABLE void choose_birth(int day, int month, int year);
     void show_avatar_picker(bool can_cancel = false);
     Q_INVOKABLE void choose_avatar(int index);
+    // Selects another player, who has been walked up to in the town, for the social panel.
+    void select_peer(qint64 uid);
 
     // Test runs only: another district as if travelled to, the interface language with the
     // gate and picker kept, chapters 2 to `last` opened as if their prerequisites were finished.
@@ -98,6 +104,8 @@ signals:
 
 protected:
     bool tab_refused(const QString &tab) const override;
+    // A tab change lets go of the town's approach, unless the new tab holds the meeting it reached.
+    void before_tab_change(const QString &tab) override;
 
 private:
     QCoro::Task<> download_module();

@@ -6,6 +6,7 @@
 #include "profile/profile.h"
 #include "qa_probe.h"
 #include "session/game_session.h"
+#include "street_chat_screen.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -13,6 +14,7 @@
 
 void MainV2::add_qa_actions(QaProbe *probe)
 {
+    street->add_qa_actions(probe);
     // {"do": "answer", "how": "key" | "click" | "type" | "wrong"} answers the step shown.
     QPointer<ConversationScreen> self(conversation);
     QPointer<MainV2> root(this);

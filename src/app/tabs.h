@@ -18,4 +18,5 @@ inline const QString LOBBY = QStringLiteral("lobby");
 inline const QString CONVERSATION = QStringLiteral("conversation");
 inline const QString DISCOVERY = QStringLiteral("discovery");
 inline const QString STREET_CHAT = QStringLiteral("street_chat");
+inline const QString SOCIAL = QStringLiteral("social");
 } // namespace Tab
