@@ -195,6 +195,7 @@ ApiReply Api::event_on_worker(qint64 uid, const QString &pair, const QString &ac
             if (!s->open(settings.database, &error))
                 return error_reply(QStringLiteral("unavailable"), 503);
             own_store = std::move(s);
+            own_store->checkpoint_elsewhere();
             own_game = std::make_unique<Game>(*own_store, settings.content_revision);
         }
         if (!own_store->ensure_open())
