@@ -195,6 +195,7 @@ ApiReply Api::event_on_worker(qint64 uid, const QString &pair, const QString &ac
             if (!s->open(settings.database, &error))
                 return error_reply(QStringLiteral("unavailable"), 503);
             own_store = std::move(s);
+            own_store->checkpoint_elsewhere();
             own_game = std::make_unique<Game>(*own_store, settings.content_revision);
         }
         if (!own_store->ensure_open())
@@ -523,13 +524,15 @@ ApiReply Api::social_action(const ApiRequest &request, qint64 uid, const QJsonOb
         const double y = std::clamp(body.value(u"y").toDouble(), 0.0, 900.0);
         const double fx = std::clamp(body.value(u"fx").toDouble(0), -1.0, 1.0);
         const double fy = std::clamp(body.value(u"fy").toDouble(1), -1.0, 1.0);
-        if (!live.presence(uid, x, y, fx, fy))
-            return error_reply(QStringLiteral("not_in_room"), 409);
+        const QList<qint64> friends = friends_of(uid);
         const QSet<qint64> blocked = blocked_of(uid);
+        const Live::View view = live.presence_view(uid, x, y, fx, fy, friends);
+        if (!view.present)
+            return error_reply(QStringLiteral("not_in_room"), 409);
         JsonText out;
         out.raw("{\"ok\":true,\"peers\":[");
         bool first = true;
-        for (const Live::Player &p : live.peers(uid)) {
+        for (const Live::Player &p : view.peers) {
             if (blocked.contains(p.uid))
                 continue;
             out.raw(first ? "{\"uid\":" : ",{\"uid\":").number(p.uid).raw(",\"username\":").string(p.username)
@@ -539,7 +542,7 @@ ApiReply Api::social_action(const ApiRequest &request, qint64 uid, const QJsonOb
         }
         out.raw("],\"requests\":[");
         first = true;
-        for (const Live::Request &r : live.requests_for(uid)) {
+        for (const Live::Request &r : view.requests) {
             if (blocked.contains(r.from))
                 continue;
             out.raw(first ? "{\"id\":" : ",{\"id\":").string(r.id).raw(",\"kind\":").string(r.kind)
@@ -548,23 +551,23 @@ ApiReply Api::social_action(const ApiRequest &request, qint64 uid, const QJsonOb
         }
         out.raw("],\"notices\":[");
         first = true;
-        for (const Live::Notice &n : live.notices(uid)) {
+        for (const Live::Notice &n : view.notices) {
             out.raw(first ? "{\"id\":" : ",{\"id\":").string(n.id).raw(",\"kind\":").string(n.kind)
                 .raw(",\"username\":").string(n.username).raw("}");
             first = false;
         }
         out.raw("],\"channels\":[");
         first = true;
-        for (const Live::Channel &c : live.channels_of(uid)) {
+        for (const Live::Channel &c : view.channels) {
             out.raw(first ? "{\"id\":" : ",{\"id\":").string(c.id).raw(",\"kind\":").string(c.kind)
                 .raw(",\"peer\":").number(c.other(uid)).raw("}");
             first = false;
         }
         out.raw("],\"friends\":[");
         first = true;
-        for (qint64 f : friends_of(uid)) {
+        for (qint64 f : friends) {
             out.raw(first ? "{\"uid\":" : ",{\"uid\":").number(f).raw(",\"username\":").string(name_of(f))
-                .raw(",\"online\":").number(live.online(f) ? 1 : 0).raw("}");
+                .raw(",\"online\":").number(view.online.value(f) ? 1 : 0).raw("}");
             first = false;
         }
         out.raw("]}");

@@ -98,6 +98,31 @@ public:
     virtual QList<Notice> notices(qint64 uid) = 0;
     virtual void ack_notices(qint64 uid, const QStringList &ids) = 0;
 
+    // Everything a presence report answers, after recording it: `present` false when the
+    // player is in no room. `friends` are the ids whose online state is wanted.
+    struct View {
+        bool present = false;
+        QList<Player> peers;
+        QList<Request> requests;
+        QList<Notice> notices;
+        QList<Channel> channels;
+        QHash<qint64, bool> online;
+    };
+    virtual View presence_view(qint64 uid, double x, double y, double fx, double fy, const QList<qint64> &friends)
+    {
+        View v;
+        v.present = presence(uid, x, y, fx, fy);
+        if (!v.present)
+            return v;
+        v.peers = peers(uid);
+        v.requests = requests_for(uid);
+        v.notices = notices(uid);
+        v.channels = channels_of(uid);
+        for (qint64 f : friends)
+            v.online.insert(f, online(f));
+        return v;
+    }
+
     // Opens a channel; an older channel of the same kind of either player closes.
     virtual Channel open_channel(const QString &kind, qint64 a, qint64 b) = 0;
     virtual QList<Channel> channels_of(qint64 uid) = 0;

@@ -122,19 +122,53 @@ RedisLive::Reply RedisLive::command(const QList<QByteArray> &args)
             context = nullptr;
             continue;
         }
-        out.ok = reply->type != REDIS_REPLY_ERROR;
-        out.nil = reply->type == REDIS_REPLY_NIL;
-        if (reply->type == REDIS_REPLY_INTEGER)
-            out.integer = reply->integer;
-        if (reply->type == REDIS_REPLY_STRING || reply->type == REDIS_REPLY_STATUS)
-            out.text = QByteArray(reply->str, qsizetype(reply->len));
-        if (reply->type == REDIS_REPLY_ARRAY)
-            for (size_t i = 0; i < reply->elements; ++i) {
-                const redisReply *e = reply->element[i];
-                out.items << (e->type == REDIS_REPLY_STRING ? QByteArray(e->str, qsizetype(e->len)) : QByteArray());
-            }
+        out = read_reply(reply);
         freeReplyObject(reply);
         return out;
+    }
+    return out;
+}
+
+RedisLive::Reply RedisLive::read_reply(redisReply *reply)
+{
+    Reply out;
+    out.ok = reply->type != REDIS_REPLY_ERROR;
+    out.nil = reply->type == REDIS_REPLY_NIL;
+    if (reply->type == REDIS_REPLY_INTEGER)
+        out.integer = reply->integer;
+    if (reply->type == REDIS_REPLY_STRING || reply->type == REDIS_REPLY_STATUS)
+        out.text = QByteArray(reply->str, qsizetype(reply->len));
+    if (reply->type == REDIS_REPLY_ARRAY)
+        for (size_t i = 0; i < reply->elements; ++i) {
+            const redisReply *e = reply->element[i];
+            out.items << (e->type == REDIS_REPLY_STRING ? QByteArray(e->str, qsizetype(e->len)) : QByteArray());
+        }
+    return out;
+}
+
+QList<RedisLive::Reply> RedisLive::pipeline(const QList<QList<QByteArray>> &commands)
+{
+    QList<Reply> out(commands.size());
+    if (commands.isEmpty() || !command({"PING"}).ok) // also reconnects when needed
+        return out;
+    for (const QList<QByteArray> &args : commands) {
+        std::vector<const char *> argv;
+        std::vector<size_t> lengths;
+        for (const QByteArray &a : args) {
+            argv.push_back(a.constData());
+            lengths.push_back(size_t(a.size()));
+        }
+        redisAppendCommandArgv(context, int(argv.size()), argv.data(), lengths.data());
+    }
+    for (qsizetype i = 0; i < commands.size(); ++i) {
+        void *raw = nullptr;
+        if (redisGetReply(context, &raw) != REDIS_OK || !raw) {
+            redisFree(context);
+            context = nullptr;
+            return QList<Reply>(commands.size());
+        }
+        out[i] = read_reply(static_cast<redisReply *>(raw));
+        freeReplyObject(raw);
     }
     return out;
 }
@@ -383,4 +417,72 @@ void RedisLive::end_channels_between(qint64 a, qint64 b)
     for (const Channel &c : channels_of(a))
         if (c.other(a) == b)
             end_channel(c.id);
+}
+
+Live::View RedisLive::presence_view(qint64 uid, double x, double y, double fx, double fy, const QList<qint64> &friends)
+{
+    View v;
+    auto p = player(uid);
+    if (!p)
+        return v;
+    v.present = true;
+    p->x = x;
+    p->y = y;
+    p->fx = fx;
+    p->fy = fy;
+    p->seen_ms = now();
+    const QByteArray tag = room_tag(p->room);
+    const QByteArray json = player_json(*p);
+    QList<QList<QByteArray>> first{{"ZADD", "kv:" + tag + ":members", num(p->seen_ms), num(uid)},
+                                   {"HSET", "kv:" + tag + ":players", num(uid), json},
+                                   {"SET", user_key(uid, "room"), json, "PX", num(KEEP_MS)},
+                                   {"ZRANGEBYSCORE", "kv:" + tag + ":members", "(" + num(now() - TTL_MS), "+inf"},
+                                   {"HVALS", user_key(uid, "requests")},
+                                   {"HVALS", user_key(uid, "notices")},
+                                   {"SMEMBERS", user_key(uid, "channels")}};
+    for (qint64 f : friends)
+        first.append({"GET", user_key(f, "room")});
+    const QList<Reply> got = pipeline(first);
+
+    for (qsizetype i = 0; i < friends.size(); ++i) {
+        const auto record = parse_player(got.value(7 + i).text);
+        v.online.insert(friends.at(i), record && record->seen_ms + TTL_MS >= now());
+    }
+    for (const QByteArray &r : got.at(4).items) {
+        const Request request = parse_request(r);
+        if (request.expires_ms > now())
+            v.requests << request;
+    }
+    std::sort(v.requests.begin(), v.requests.end(), [](const Request &a, const Request &b) { return a.expires_ms < b.expires_ms; });
+    for (const QByteArray &n : got.at(5).items) {
+        const QJsonObject o = QJsonDocument::fromJson(n).object();
+        v.notices << Notice{o.value(u"id").toString(), o.value(u"kind").toString(), o.value(u"username").toString()};
+    }
+
+    QList<QList<QByteArray>> second;
+    QList<QByteArray> peer_ids{"HMGET", "kv:" + tag + ":players"};
+    for (const QByteArray &id : got.at(3).items)
+        if (id.toLongLong() != uid)
+            peer_ids << id;
+    if (peer_ids.size() > 2)
+        second << peer_ids;
+    const QList<QByteArray> channel_ids = got.at(6).items;
+    for (const QByteArray &id : channel_ids)
+        second.append({"HMGET", channel_key(QString::fromUtf8(id)), "kind", "a", "b"});
+    const QList<Reply> more = pipeline(second);
+    qsizetype at = 0;
+    if (peer_ids.size() > 2) {
+        for (const QByteArray &record : more.value(at++).items)
+            if (const auto peer = parse_player(record))
+                v.peers << *peer;
+        std::sort(v.peers.begin(), v.peers.end(), [](const Player &a, const Player &b) { return a.uid < b.uid; });
+    }
+    for (const QByteArray &id : channel_ids) {
+        const Reply c = more.value(at++);
+        if (c.items.size() == 3 && !c.items.at(0).isEmpty())
+            v.channels << Channel{QString::fromUtf8(id), QString::fromUtf8(c.items.at(0)), c.items.at(1).toLongLong(),
+                                  c.items.at(2).toLongLong()};
+    }
+    std::sort(v.channels.begin(), v.channels.end(), [](const Channel &a, const Channel &b) { return a.id < b.id; });
+    return v;
 }

@@ -57,6 +57,8 @@ public:
     std::optional<Channel> channel(const QString &id) override;
     void end_channel(const QString &id) override;
     void end_channels_between(qint64 a, qint64 b) override;
+    // In three exchanges with Redis instead of one per question.
+    View presence_view(qint64 uid, double x, double y, double fx, double fy, const QList<qint64> &friends) override;
 
 private:
     struct Reply {
@@ -67,6 +69,10 @@ private:
         bool nil = true;
     };
     Reply command(const QList<QByteArray> &args);
+    // Several commands sent at once, their replies in order (empty replies when the
+    // connection fails).
+    QList<Reply> pipeline(const QList<QList<QByteArray>> &commands);
+    static Reply read_reply(redisReply *reply);
     QString next_id();
     QList<Request> live_requests(qint64 uid);
 

@@ -139,6 +139,32 @@ bool Service::start(const ServiceOptions &given, QString *error)
         } catch (const StoreFailure &) {
         }
     };
+    // SQLite: the log is copied into the database file once a second on a thread of its own.
+    if (!database->is_postgres()) {
+        database->checkpoint_elsewhere();
+        checkpointer.setMaxThreadCount(1);
+        checkpointer.setExpiryTimeout(-1);
+        auto *copy = new QTimer(this);
+        connect(copy, &QTimer::timeout, this, [this, url = options.database] {
+            if (checkpointer.activeThreadCount() > 0)
+                return;
+            checkpointer.start([url] {
+                thread_local std::unique_ptr<Store> own;
+                QString ignored;
+                try {
+                    if (!own) {
+                        auto s = std::make_unique<Store>();
+                        if (!s->open(url, &ignored))
+                            return;
+                        own = std::move(s);
+                    }
+                    own->checkpoint();
+                } catch (const StoreFailure &) {
+                }
+            });
+        });
+        copy->start(1000);
+    }
     auto *timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, sweep);
     timer->start(3600 * 1000);
@@ -148,6 +174,7 @@ bool Service::start(const ServiceOptions &given, QString *error)
 
 void Service::stop()
 {
+    checkpointer.waitForDone();
     if (front) {
         front->stop();
         delete front;

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 
 #include <memory>
 
@@ -74,5 +75,6 @@ private:
     std::unique_ptr<Game> game;
     std::unique_ptr<Api> api;
     HttpFront *front = nullptr;
+    QThreadPool checkpointer;
     quint16 listening = 0;
 };

@@ -145,6 +145,18 @@ bool Store::open(const QString &url, QString *error)
     return true;
 }
 
+void Store::checkpoint_elsewhere()
+{
+    if (!postgres)
+        run(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
+}
+
+void Store::checkpoint()
+{
+    if (!postgres)
+        run(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+}
+
 bool Store::ensure_open()
 {
     QSqlDatabase db = QSqlDatabase::database(connection, false);

@@ -63,6 +63,10 @@ public:
 
     // "sqlite:/path/to/kolvey.db" or "postgresql://user[:password]@host[:port]/database".
     bool open(const QString &url, QString *error);
+    // SQLite only: leave the write-ahead log's checkpoints to `checkpoint`, called from a
+    // thread of its own, so that a commit never waits for the database file to reach the disk.
+    void checkpoint_elsewhere();
+    void checkpoint();
     bool migrate(QString *error);
     int schema_version();
     static int latest_version();
