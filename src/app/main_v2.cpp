@@ -313,8 +313,11 @@ QJsonObject MainV2::qa_state() const
     state.insert(QStringLiteral("save_base"), save_base);
     state.insert(QStringLiteral("chapter"), Content::chapter);
     state.insert(QStringLiteral("age_required"), age_required);
-    if (frames)
-        state.insert(QStringLiteral("fps"), std::round(10.0 / frames->mean_delta()) / 10.0);
+    if (view) {
+        const Stage::FrameCost cost = view->frame_cost();
+        state.insert(QStringLiteral("frame_ms_mean"), std::round(cost.mean_ms * 100) / 100);
+        state.insert(QStringLiteral("frame_ms_worst"), std::round(cost.worst_ms * 100) / 100);
+    }
     state.insert(QStringLiteral("choosing_avatar"), choosing_avatar);
     state.insert(QStringLiteral("chapter_travelling"), chapter_travelling);
     state.insert(QStringLiteral("venue"), current_venue);

@@ -184,8 +184,11 @@ void MainV2::start_chapter_trip(int target)
     journey = new BusJourney(this);
     journey->destination = target;
     journey->language = profile->language;
-    journey->start();
-    connect(journey, &BusJourney::arrived, this, &MainV2::finish_chapter_trip);
+    journey->start(town->art);
+    town->prefetch_chapter(target);
+    // The new district is set up once the journey's last frame is shown, so no frame waits.
+    connect(journey, &BusJourney::arrived, this,
+            [this](int chapter) { Loop::after_paint(this, [this, chapter] { finish_chapter_trip(chapter); }); });
     if (frames)
         connect(frames, &Loop::frame, journey, &BusJourney::process);
     auto *item = new BusJourneyItem(journey);
@@ -255,6 +258,7 @@ void MainV2::enter_garden_gate()
     town->route.clear();
     town->destination.clear();
     town->locked = true;
+    town->prefetch_chapter(target);
     cross_garden_gate(target);
 }
 
@@ -305,22 +309,23 @@ void MainV2::gate_frame(double delta)
         gate_cover->setOpacity(std::min(1.0, gate_fade / GATE_FADE_IN));
         if (gate_fade < GATE_FADE_IN - SLACK)
             return;
-        // Behind the full cover: the new chapter.
-        const int target = gate_target;
-        if (profile && town) {
-            Content::chapter = target;
-            profile->chapter = target;
-            town->configure_chapter();
-            town->player = target == 4 ? QPointF(Content::spawn_for(4)) : GARDEN_GATE_RETURN;
-            town->facing = QPointF(1, 0);
-        }
-        current_venue.clear();
-        pending_discovery.clear();
-        discovery_trip = false;
-        chapter_travelling = false;
-        active_tab = QStringLiteral("quests");
-        persist();
-        build_ui();
+        // Behind the full cover, once this frame is shown: the new chapter.
+        Loop::after_paint(this, [this, target = gate_target] {
+            if (profile && town) {
+                Content::chapter = target;
+                profile->chapter = target;
+                town->configure_chapter();
+                town->player = target == 4 ? QPointF(Content::spawn_for(4)) : GARDEN_GATE_RETURN;
+                town->facing = QPointF(1, 0);
+            }
+            current_venue.clear();
+            pending_discovery.clear();
+            discovery_trip = false;
+            chapter_travelling = false;
+            active_tab = QStringLiteral("quests");
+            persist();
+            build_ui();
+        });
         gate_fading_out = true;
         gate_fade = 0.0;
         return;

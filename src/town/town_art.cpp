@@ -1,10 +1,18 @@
 #include "town_art.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QFutureWatcher>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QPromise>
+#include <QThreadPool>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 Q_LOGGING_CATEGORY(lcTownArt, "kolvey.town.art")
 
@@ -31,9 +39,36 @@ QRect region(const QJsonValue &value)
     return r.width() > 0 && r.height() > 0 ? r : QRect();
 }
 
+// One worker for pictures: on a two-core machine the other core stays the main loop's.
+QThreadPool *picture_worker()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool(QCoreApplication::instance());
+        p->setMaxThreadCount(1);
+        return p;
+    }();
+    return pool;
+}
+
+qint64 cost_of(const QImage &image) { return qMax<qint64>(1, image.sizeInBytes()); }
+
 } // namespace
 
-TownArt::TownArt() { images.setMaxCost(CACHE_BYTES); }
+TownArt::TownArt()
+    : mailbox(std::make_unique<QObject>())
+{
+#ifdef __GLIBC__
+    // Pictures are buffers of several megabytes that come and go with the districts. The C
+    // library would, after the first few, carve them from its heap, which seldom shrinks;
+    // mapped on their own they go back to the system when freed.
+    static const bool mapped = mallopt(M_MMAP_THRESHOLD, 256 * 1024) == 1;
+    Q_UNUSED(mapped);
+#endif
+    images.setMaxCost(CACHE_BYTES);
+    scaled_images.setMaxCost(SCALED_BYTES);
+}
+
+TownArt::~TownArt() = default;
 
 void TownArt::load(const QString &root)
 {
@@ -86,38 +121,145 @@ QString TownArt::avatar_file(int id)
     return QStringLiteral("avatar-%1%2.png").arg(id, 2, 10, QLatin1Char('0')).arg(v3 ? QStringLiteral("-v3") : QString());
 }
 
+QImage TownArt::decode(const QString &path)
+{
+    QImage decoded(path);
+    if (decoded.isNull())
+        return {};
+    // Premultiplied ARGB is what the raster engine blends fastest.
+    if (decoded.hasAlphaChannel())
+        return std::move(decoded).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return std::move(decoded).convertToFormat(QImage::Format_RGB32);
+}
+
+QImage TownArt::scale(const QImage &source, QSize size)
+{
+    if (source.isNull() || size.isEmpty())
+        return {};
+    return source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+void TownArt::remember(const QString &path, const QImage &decoded) const
+{
+    if (decoded.isNull()) {
+        qCWarning(lcTownArt) << "cannot load" << path;
+        failed.insert(path);
+        return;
+    }
+    images.insert(path, new QImage(decoded), cost_of(decoded));
+}
+
 QImage TownArt::image(const QString &path) const
 {
     if (!loaded() || failed.contains(path))
         return {};
     if (const QImage *cached = images.object(path))
         return *cached;
-    QImage decoded(path);
-    if (decoded.isNull()) {
-        qCWarning(lcTownArt) << "cannot load" << path;
-        failed.insert(path);
-        return {};
-    }
-    // Premultiplied ARGB is what the raster engine blends fastest.
-    if (decoded.hasAlphaChannel())
-        decoded = std::move(decoded).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    else
-        decoded = std::move(decoded).convertToFormat(QImage::Format_RGB32);
-    const QImage result = decoded;
-    images.insert(path, new QImage(std::move(decoded)), qMax<qint64>(1, result.sizeInBytes()));
-    return result;
+    // Not there in time: decoded here, on the main thread.
+    const QImage decoded = decode(path);
+    remember(path, decoded);
+    return decoded;
 }
 
-QImage TownArt::scene(const QString &id) const
+QString TownArt::scaled_key(const QString &path, QSize size)
 {
-    return image(root_path + QStringLiteral("/environments/") + id + QStringLiteral(".png"));
+    return path + QStringLiteral("@%1x%2").arg(size.width()).arg(size.height());
 }
+
+void TownArt::start_job(const QString &key, Urgency urgency, const std::function<void(QImage &, QImage &)> &work,
+                        const std::function<void(const QImage &, const QImage &)> &done) const
+{
+    jobs.insert(key);
+    // The worker fills the promise; the watcher, living on the main thread, hands the result
+    // over there. Destroying the mailbox destroys the watcher and drops a late result.
+    auto promise = std::make_shared<QPromise<QList<QImage>>>();
+    auto *watcher = new QFutureWatcher<QList<QImage>>(mailbox.get());
+    QObject::connect(watcher, &QFutureWatcherBase::finished, mailbox.get(), [this, watcher, key, done] {
+        watcher->deleteLater();
+        jobs.remove(key);
+        const QList<QImage> out = watcher->future().resultCount() ? watcher->result() : QList<QImage>();
+        done(out.value(0), out.value(1));
+        ++arrivals;
+        if (on_ready)
+            on_ready();
+    });
+    watcher->setFuture(promise->future());
+    promise->start();
+    picture_worker()->start(
+        [promise, work] {
+            QImage decoded, made;
+            work(decoded, made);
+            promise->addResult(QList<QImage>{decoded, made});
+            promise->finish();
+        },
+        int(urgency));
+}
+
+void TownArt::prefetch(const QString &path, Urgency urgency) const
+{
+    if (!loaded() || path.isEmpty() || failed.contains(path) || images.contains(path) || jobs.contains(path))
+        return;
+    start_job(path, urgency, [path](QImage &decoded, QImage &) { decoded = decode(path); },
+              [this, path](const QImage &decoded, const QImage &) {
+                  if (!images.contains(path))
+                      remember(path, decoded);
+              });
+}
+
+void TownArt::prefetch_scaled(const QString &path, QSize size, Urgency urgency) const
+{
+    const QString key = scaled_key(path, size);
+    if (!loaded() || size.isEmpty() || failed.contains(path) || scaled_images.contains(key) || jobs.contains(key))
+        return;
+    const QImage *have = images.object(path);
+    if (have && have->size() == size)
+        return;
+    const QImage source = have ? *have : QImage();
+    start_job(key, urgency,
+              [path, size, source](QImage &decoded, QImage &made) {
+                  decoded = source.isNull() ? decode(path) : QImage();
+                  made = scale(source.isNull() ? decoded : source, size);
+              },
+              [this, path, key, had_source = !source.isNull()](const QImage &decoded, const QImage &made) {
+                  if (!had_source && !images.contains(path))
+                      remember(path, decoded);
+                  if (!made.isNull())
+                      scaled_images.insert(key, new QImage(made), cost_of(made));
+              });
+}
+
+QImage TownArt::scaled(const QString &path, QSize size) const
+{
+    if (const QImage *made = scaled_images.object(scaled_key(path, size)))
+        return *made;
+    if (const QImage *source = images.object(path); source && source->size() == size)
+        return *source;
+    return {};
+}
+
+void TownArt::keep_scaled(const QString &path, QSize size, const QImage &image) const
+{
+    if (!image.isNull())
+        scaled_images.insert(scaled_key(path, size), new QImage(image), cost_of(image));
+}
+
+QString TownArt::scene_path(const QString &id) const
+{
+    return root_path + QStringLiteral("/environments/") + id + QStringLiteral(".png");
+}
+
+QString TownArt::avatar_path(int id) const
+{
+    return id < 0 || id >= 40 ? QString() : root_path + QStringLiteral("/avatars/") + avatar_file(id);
+}
+
+QImage TownArt::scene(const QString &id) const { return image(scene_path(id)); }
 
 QImage TownArt::avatar_image(int id) const
 {
     if (id < 0 || id >= 40)
         return {};
-    return image(root_path + QStringLiteral("/avatars/") + avatar_file(id));
+    return image(avatar_path(id));
 }
 
 QImage TownArt::sheet(const QString &name) const

@@ -8,6 +8,7 @@
 #include "bench_window.h"
 
 #include <QApplication>
+#include <QFile>
 
 #include <sys/resource.h>
 
@@ -17,15 +18,32 @@ namespace {
 
 struct Gaps {
     std::vector<qint64> begins;
-    void clear() { begins.clear(); }
-    // The largest interval between consecutive frames beginning in [from, to), in ms.
-    double largest(qint64 from, qint64 to) const
+    std::vector<qint64> ends;
+    void clear()
     {
-        double worst = 0;
+        begins.clear();
+        ends.clear();
+    }
+    // Every gap over `limit` ms in [from, to): when (ms after `from`), how long, and how long the
+    // frames before and after it took to paint.
+    void list(qint64 from, qint64 to, double limit) const
+    {
         for (size_t i = 1; i < begins.size(); ++i)
-            if (begins[i] >= from && begins[i] < to)
-                worst = std::max(worst, (begins[i] - begins[i - 1]) / 1e6);
-        return worst;
+            if (begins[i] >= from && begins[i] < to && (begins[i] - begins[i - 1]) / 1e6 > limit)
+                std::printf("    gap %.1f ms at %.0f ms, paints %.1f / %.1f ms\n", (begins[i] - begins[i - 1]) / 1e6,
+                            (begins[i] - from) / 1e6, (ends[i - 1] - begins[i - 1]) / 1e6, (ends[i] - begins[i]) / 1e6);
+    }
+    // The largest interval between consecutive frames beginning in [from, to), in ms, and
+    // when it ended, in ms after `from`.
+    std::pair<double, double> largest(qint64 from, qint64 to) const
+    {
+        double worst = 0, at = 0;
+        for (size_t i = 1; i < begins.size(); ++i)
+            if (begins[i] >= from && begins[i] < to && (begins[i] - begins[i - 1]) / 1e6 > worst) {
+                worst = (begins[i] - begins[i - 1]) / 1e6;
+                at = (begins[i] - from) / 1e6;
+            }
+        return {worst, at};
     }
 };
 
@@ -58,6 +76,17 @@ QString stop_of(int chapter)
     return {};
 }
 
+long current_rss_mb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong() / 1024;
+    return -1;
+}
+
 long peak_rss_mb()
 {
     rusage usage{};
@@ -75,11 +104,20 @@ int main(int argc, char **argv)
     RootFixture f;
     bench::show_at(f.stage, size);
     Gaps gaps;
-    QObject::connect(&f.stage, &Stage::frame_painted, [&](qint64 begin, qint64) { gaps.begins.push_back(begin); });
+    QObject::connect(&f.stage, &Stage::frame_painted, [&](qint64 begin, qint64 end) {
+        gaps.begins.push_back(begin);
+        gaps.ends.push_back(end);
+    });
     f.root->qa_unlock_chapters(8);
     f.root->profile->chapter4_unlocked = true;
     f.loop.start();
     QTest::qWait(500);
+    std::printf("resident at the start: %ld MB\n", current_rss_mb());
+    // The gaps of plain play on this machine, for comparison: two seconds of the free town.
+    gaps.clear();
+    const qint64 calm = f.stage.clock_ns();
+    QTest::qWait(2000);
+    std::printf("largest frame gap in two seconds of plain play: %.1f ms\n", gaps.largest(calm, f.stage.clock_ns()).first);
 
     const QList<int> tour = {1, 2, 3, 4, 3, 5, 6, 7, 8};
     double worst_trip = 0, worst_arrival = 0;
@@ -87,18 +125,20 @@ int main(int argc, char **argv)
         const int from = tour[i], to = tour[i + 1];
         if (from != 3 || to != 5)
             visit_venues(f, from);
-        gaps.clear();
-        const qint64 start = f.stage.clock_ns();
+        qint64 start = 0;
         if (from == 4 || to == 4) {
             f.root->show_tab(QStringLiteral("quests"));
             QTest::qWait(100);
             gaps.clear();
+            start = f.stage.clock_ns();
             f.root->enter_garden_gate();
         } else {
             f.root->_open_venue(stop_of(from));
             f.root->show_tab(QStringLiteral("destinations"));
-            QTest::qWait(100);
+            // A player reads the list before choosing.
+            QTest::qWait(1200);
             gaps.clear();
+            start = f.stage.clock_ns();
             f.root->start_chapter_trip(to);
         }
         if (!wait_until([&] { return Content::chapter == to && !f.root->chapter_travelling; }, 15)) {
@@ -107,12 +147,15 @@ int main(int argc, char **argv)
         }
         const qint64 arrival = f.stage.clock_ns();
         QTest::qWait(1000);
-        const double trip = gaps.largest(start, arrival - 2'000'000);
-        const double after = gaps.largest(arrival - 2'000'000, f.stage.clock_ns());
+        const auto [trip, trip_at] = gaps.largest(start, arrival - 2'000'000);
+        const auto [after, after_at] = gaps.largest(arrival - 2'000'000, f.stage.clock_ns());
+        if (qEnvironmentVariableIsSet("KOLVEY_BENCH_GAPS"))
+            gaps.list(start, f.stage.clock_ns(), 30);
         worst_trip = std::max(worst_trip, trip);
         worst_arrival = std::max(worst_arrival, after);
-        std::printf("%d -> %d (%s): largest frame gap %6.1f ms on the way, %6.1f ms at the arrival\n", from, to,
-                    from == 4 || to == 4 ? "gate" : "bus", trip, after);
+        std::printf("%d -> %d (%s): largest frame gap %6.1f ms on the way (%5.0f ms in), %6.1f ms at the arrival "
+                    "(%4.0f ms after), resident %ld MB\n",
+                    from, to, from == 4 || to == 4 ? "gate" : "bus", trip, trip_at, after, after_at - 2, current_rss_mb());
     }
     std::printf("largest frame gap over the tour: %.1f ms on the way, %.1f ms at an arrival\n", worst_trip, worst_arrival);
     std::printf("peak resident memory over the tour: %ld MB\n", peak_rss_mb());

@@ -40,7 +40,7 @@ protected:
 };
 
 // The controls' pictures: a full-HD screen of panels and bubbles is about 8 MB.
-constexpr int CONTROL_PICTURES_KB = 24 * 1024;
+constexpr int CONTROL_PICTURES_KB = 16 * 1024;
 
 } // namespace
 
@@ -200,11 +200,23 @@ void Stage::paintEvent(QPaintEvent *event)
     cache_new_controls();
     QGraphicsView::paintEvent(event);
     const qint64 end = since_start.nsecsElapsed();
-    const double ms = (end - begin) / 1e6;
-    ++cost.frames;
-    cost.mean_ms += (ms - cost.mean_ms) / cost.frames;
-    cost.worst_ms = std::max(cost.worst_ms, ms);
+    if (costs.size() >= COST_WINDOW)
+        costs.removeFirst();
+    costs.append((end - begin) / 1e6);
     emit frame_painted(begin, end);
+}
+
+Stage::FrameCost Stage::frame_cost() const
+{
+    FrameCost out;
+    out.frames = int(costs.size());
+    for (double ms : costs) {
+        out.mean_ms += ms;
+        out.worst_ms = std::max(out.worst_ms, ms);
+    }
+    if (out.frames > 0)
+        out.mean_ms /= out.frames;
+    return out;
 }
 
 QImage Stage::snapshot()

@@ -49,15 +49,16 @@ public:
     // Renders the current window content as it is shown.
     QImage snapshot();
 
-    // What painting the window has cost since the last `reset_frame_cost`: frames painted, the
-    // mean and the worst paint in milliseconds.
+    // What painting the window has cost over its last COST_WINDOW frames (about two seconds
+    // of play): frames counted, the mean and the worst paint in milliseconds.
+    static constexpr int COST_WINDOW = 120;
     struct FrameCost {
         int frames = 0;
         double mean_ms = 0;
         double worst_ms = 0;
     };
-    FrameCost frame_cost() const { return cost; }
-    void reset_frame_cost() { cost = {}; }
+    FrameCost frame_cost() const;
+    void reset_frame_cost() { costs.clear(); }
 
 signals:
     // A frame has been painted into the window; the times are of the stage's monotonic clock
@@ -83,5 +84,5 @@ private:
     QGraphicsScene *canvas;
     QPointer<QGraphicsObject> world_item;
     QElapsedTimer since_start;
-    FrameCost cost;
+    QList<double> costs; // the last COST_WINDOW paints, oldest first, ms
 };
