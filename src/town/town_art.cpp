@@ -10,6 +10,8 @@
 #include <QPromise>
 #include <QThreadPool>
 
+#include <atomic>
+
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -52,6 +54,8 @@ QThreadPool *picture_worker()
 
 qint64 cost_of(const QImage &image) { return qMax<qint64>(1, image.sizeInBytes()); }
 
+enum JobState { QUEUED, RUNNING, CALLED_OFF };
+
 } // namespace
 
 TownArt::TownArt()
@@ -68,7 +72,15 @@ TownArt::TownArt()
     scaled_images.setMaxCost(SCALED_BYTES);
 }
 
-TownArt::~TownArt() = default;
+TownArt::~TownArt()
+{
+    // What has not begun is called off: nobody is left to take it, and the program's end
+    // waits for the worker.
+    for (const Job &job : std::as_const(jobs)) {
+        int expected = QUEUED;
+        job.state->compare_exchange_strong(expected, CALLED_OFF);
+    }
+}
 
 void TownArt::load(const QString &root)
 {
@@ -155,7 +167,15 @@ QImage TownArt::image(const QString &path) const
         return {};
     if (const QImage *cached = images.object(path))
         return *cached;
-    // Not there in time: decoded here, on the main thread.
+    // Needed now: a decoding under way is waited for (it is the shorter wait); one not begun
+    // is called off and done here, on the main thread.
+    settle(path);
+    if (!device.isEmpty())
+        settle(scaled_key(path, device));
+    if (const QImage *cached = images.object(path))
+        return *cached;
+    if (failed.contains(path))
+        return {};
     const QImage decoded = decode(path);
     remember(path, decoded);
     return decoded;
@@ -166,19 +186,42 @@ QString TownArt::scaled_key(const QString &path, QSize size)
     return path + QStringLiteral("@%1x%2").arg(size.width()).arg(size.height());
 }
 
+void TownArt::settle(const QString &key) const
+{
+    const auto it = jobs.find(key);
+    if (it == jobs.end())
+        return;
+    int expected = QUEUED;
+    Job job = *it;
+    jobs.erase(it);
+    if (job.state->compare_exchange_strong(expected, CALLED_OFF))
+        return;
+    job.future.waitForFinished();
+    const QList<QImage> out = job.future.resultCount() ? job.future.result() : QList<QImage>();
+    job.done(out.value(0), out.value(1));
+    ++arrivals;
+}
+
 void TownArt::start_job(const QString &key, Urgency urgency, const std::function<void(QImage &, QImage &)> &work,
                         const std::function<void(const QImage &, const QImage &)> &done) const
 {
-    jobs.insert(key);
     // The worker fills the promise; the watcher, living on the main thread, hands the result
-    // over there. Destroying the mailbox destroys the watcher and drops a late result.
+    // over there, unless the main thread took it first (`settle`). Destroying the mailbox
+    // destroys the watcher and drops a late result.
     auto promise = std::make_shared<QPromise<QList<QImage>>>();
+    auto state = std::make_shared<std::atomic<int>>(QUEUED);
+    const quint64 id = ++job_serial;
+    jobs.insert(key, Job{id, state, promise->future(), done});
     auto *watcher = new QFutureWatcher<QList<QImage>>(mailbox.get());
-    QObject::connect(watcher, &QFutureWatcherBase::finished, mailbox.get(), [this, watcher, key, done] {
+    QObject::connect(watcher, &QFutureWatcherBase::finished, mailbox.get(), [this, watcher, key, id] {
         watcher->deleteLater();
-        jobs.remove(key);
+        const auto it = jobs.find(key);
+        if (it == jobs.end() || it->id != id)
+            return;
+        const Job job = *it;
+        jobs.erase(it);
         const QList<QImage> out = watcher->future().resultCount() ? watcher->result() : QList<QImage>();
-        done(out.value(0), out.value(1));
+        job.done(out.value(0), out.value(1));
         ++arrivals;
         if (on_ready)
             on_ready();
@@ -186,9 +229,11 @@ void TownArt::start_job(const QString &key, Urgency urgency, const std::function
     watcher->setFuture(promise->future());
     promise->start();
     picture_worker()->start(
-        [promise, work] {
+        [promise, state, work] {
+            int expected = QUEUED;
             QImage decoded, made;
-            work(decoded, made);
+            if (state->compare_exchange_strong(expected, RUNNING))
+                work(decoded, made);
             promise->addResult(QList<QImage>{decoded, made});
             promise->finish();
         },
@@ -230,6 +275,7 @@ void TownArt::prefetch_scaled(const QString &path, QSize size, Urgency urgency) 
 
 QImage TownArt::scaled(const QString &path, QSize size) const
 {
+    settle(scaled_key(path, size));
     if (const QImage *made = scaled_images.object(scaled_key(path, size)))
         return *made;
     if (const QImage *source = images.object(path); source && source->size() == size)
@@ -253,6 +299,11 @@ QString TownArt::avatar_path(int id) const
     return id < 0 || id >= 40 ? QString() : root_path + QStringLiteral("/avatars/") + avatar_file(id);
 }
 
+QString TownArt::sheet_path(const QString &name) const
+{
+    return root_path + QStringLiteral("/characters/") + name + QStringLiteral(".png");
+}
+
 QImage TownArt::scene(const QString &id) const { return image(scene_path(id)); }
 
 QImage TownArt::avatar_image(int id) const
@@ -264,7 +315,7 @@ QImage TownArt::avatar_image(int id) const
 
 QImage TownArt::sheet(const QString &name) const
 {
-    return image(root_path + QStringLiteral("/characters/") + name + QStringLiteral(".png"));
+    return image(sheet_path(name));
 }
 
 QImage TownArt::bus() const

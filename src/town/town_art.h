@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCache>
+#include <QFuture>
 #include <QHash>
 #include <QImage>
 #include <QObject>
@@ -9,6 +10,7 @@
 #include <QSize>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -47,6 +49,7 @@ public:
     QImage bus() const;
     QString scene_path(const QString &id) const;
     QString avatar_path(int id) const;
+    QString sheet_path(const QString &name) const;
 
     // The frame "<direction>_<pose>" of avatar `id` within its image; null when unknown.
     QRect avatar_region(int id, const QString &key) const;
@@ -99,6 +102,9 @@ private:
     void start_job(const QString &key, Urgency urgency, const std::function<void(QImage &, QImage &)> &work,
                    const std::function<void(const QImage &, const QImage &)> &done) const;
     static QString scaled_key(const QString &path, QSize size);
+    // Takes the result of the job for `key` now: waits for it when it is running, calls it off
+    // when it has not begun (the caller then does the work itself).
+    void settle(const QString &key) const;
 
     QString root_path;
     QHash<QString, QRect> characters;
@@ -106,7 +112,14 @@ private:
     mutable QCache<QString, QImage> images;
     mutable QCache<QString, QImage> scaled_images;
     mutable QSet<QString> failed;
-    mutable QSet<QString> jobs;
+    struct Job {
+        quint64 id = 0;
+        std::shared_ptr<std::atomic<int>> state; // queued, running or called off
+        QFuture<QList<QImage>> future;
+        std::function<void(const QImage &, const QImage &)> done;
+    };
+    mutable QHash<QString, Job> jobs;
+    mutable quint64 job_serial = 0;
     mutable QSize device;
     mutable int arrivals = 0;
     // The receiver of background results: with it die the deliveries still under way.

@@ -92,8 +92,12 @@ void TownV2::prefetch()
     else
         art.prefetch_scaled(background, art.device_size(), TownArt::NOW);
     art.prefetch(art.avatar_path(avatar_id), TownArt::NOW);
-    for (int i = 0; i < KEEPERS; ++i)
-        art.prefetch(art.avatar_path(shop_avatar(i)), TownArt::NOW);
+    if (TownMap::normalized(chapter()) == 1)
+        for (const QString &sheet : {QStringLiteral("idle"), QStringLiteral("people"), QStringLiteral("men")})
+            art.prefetch(art.sheet_path(sheet), TownArt::NOW);
+    else
+        for (int i = 0; i < KEEPERS; ++i)
+            art.prefetch(art.avatar_path(shop_avatar(i)), TownArt::NOW);
     for (int id : walker_avatars)
         art.prefetch(art.avatar_path(id), TownArt::NOW);
     if (chapter() == 3 || chapter() == 4)
