@@ -171,6 +171,10 @@ bool TownV2::walk_to(QPointF p, const QString &venue)
     if (!route.isEmpty() && length(route.first() - player) < 20)
         route.removeFirst();
     destination = venue;
+    // A venue walked to is most likely entered: its interior, at the device's size, is made
+    // while the player walks.
+    if (!venue.isEmpty() && !Content::outdoor(venue) && venue != GATE_ID && !art.device_size().isEmpty())
+        art.prefetch_scaled(art.scene_path(venue), art.device_size(), TownArt::NEXT);
     if (route.isEmpty() && !venue.isEmpty()) {
         destination.clear();
         emit arrived(venue);

@@ -28,6 +28,12 @@ std::vector<double> frames(RootFixture &f, int runs)
     const auto one = [&] {
         f.step(1.0 / 60.0);
     };
+    // Pictures being prepared ahead (a stop prepares the bus journey's) finish first: the
+    // frame is measured, not the worker beside it.
+    QElapsedTimer wait;
+    wait.start();
+    while (f.root->town->art.busy() && wait.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     for (int i = 0; i < 10; ++i) {
         one();
         f.stage.viewport()->repaint();
