@@ -242,7 +242,10 @@ void TownArt::start_job(const QString &key, Urgency urgency, const std::function
 
 void TownArt::prefetch(const QString &path, Urgency urgency) const
 {
-    if (!loaded() || path.isEmpty() || failed.contains(path) || images.contains(path) || jobs.contains(path))
+    // A picture wanted again is kept as if just used, ahead of older ones in the cache.
+    if (images.object(path))
+        return;
+    if (!loaded() || path.isEmpty() || failed.contains(path) || jobs.contains(path))
         return;
     start_job(path, urgency, [path](QImage &decoded, QImage &) { decoded = decode(path); },
               [this, path](const QImage &decoded, const QImage &) {

@@ -31,7 +31,7 @@ class TownArt {
 public:
     // A district scene is 5.5 MB decoded and an avatar image about 5 MB: room for the current
     // district's background, interiors and people with the next district's background.
-    static constexpr qint64 CACHE_BYTES = 64ll << 20;
+    static constexpr qint64 CACHE_BYTES = 56ll << 20;
     // Device-sized scenes are 8 MB each at full HD: the current one, the bus cabin and the next.
     static constexpr qint64 SCALED_BYTES = 28ll << 20;
 

@@ -17,7 +17,7 @@
 namespace {
 
 constexpr qint64 GROUND_CACHE_BYTES = 16ll << 20; // plain grounds where a scene is missing
-constexpr qint64 FRAME_CACHE_BYTES = 16ll << 20;  // scaled figure frames and the bus
+constexpr qint64 FRAME_CACHE_BYTES = 12ll << 20;  // scaled figure frames and the bus
 constexpr qint64 SPRITE_CACHE_BYTES = 4ll << 20;  // labels and shadows
 
 const QString PEER_SUFFIX = QStringLiteral(" · İNSAN");

@@ -133,7 +133,9 @@ int main(int argc, char **argv)
             start = f.stage.clock_ns();
             f.root->enter_garden_gate();
         } else {
+            // At the stop the keeper speaks first; then the list of districts.
             f.root->_open_venue(stop_of(from));
+            QTest::qWait(1000);
             f.root->show_tab(QStringLiteral("destinations"));
             // A player reads the list before choosing.
             QTest::qWait(1200);

@@ -40,7 +40,7 @@ protected:
 };
 
 // The controls' pictures: a full-HD screen of panels and bubbles is about 8 MB.
-constexpr int CONTROL_PICTURES_KB = 16 * 1024;
+constexpr int CONTROL_PICTURES_KB = 12 * 1024;
 
 } // namespace
 
