@@ -397,8 +397,11 @@ QJsonObject MainV2::qa_state() const
     state.insert(QStringLiteral("module_missing"), module_missing);
     state.insert(QStringLiteral("save_base"), save_base);
     state.insert(QStringLiteral("chapter"), Content::chapter);
-    if (frames)
-        state.insert(QStringLiteral("fps"), std::round(10.0 / frames->mean_delta()) / 10.0);
+    if (view) {
+        const Stage::FrameCost cost = view->frame_cost();
+        state.insert(QStringLiteral("frame_ms_mean"), std::round(cost.mean_ms * 100) / 100);
+        state.insert(QStringLiteral("frame_ms_worst"), std::round(cost.worst_ms * 100) / 100);
+    }
     return state;
 }
 

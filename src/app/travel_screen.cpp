@@ -162,8 +162,11 @@ void TravelScreen::start_chapter_trip(int target)
     journey = new BusJourney(this);
     journey->destination = target;
     journey->language = profile().language;
-    journey->start();
-    connect(journey, &BusJourney::arrived, this, &TravelScreen::finish_chapter_trip);
+    journey->start(root.town->art);
+    root.town->prefetch_chapter(target);
+    // The new district is set up once the journey's last frame is shown, so no frame waits.
+    connect(journey, &BusJourney::arrived, this,
+            [this](int chapter) { Loop::after_paint(this, [this, chapter] { finish_chapter_trip(chapter); }); });
     if (root.loop())
         connect(root.loop(), &Loop::frame, journey, &BusJourney::process);
     auto *item = new BusJourneyItem(journey);
@@ -211,6 +214,7 @@ void TravelScreen::enter_garden_gate()
 
     depart();
     root.town->peer_motion.clear();
+    root.town->prefetch_chapter(target);
     cross_garden_gate(target);
 }
 
@@ -264,12 +268,15 @@ void TravelScreen::gate_frame(double delta)
             return;
         // Behind the full cover: the new chapter. Back from the garden, the player stands at
         // the gate instead of the district's arrival point.
-        if (root.town) {
-            session().change_chapter(gate_target);
+        // The change runs once this fully covered frame is shown, so no frame waits for it.
+        Loop::after_paint(this, [this, target = gate_target, into_garden] {
+            if (!root.town)
+                return;
+            session().change_chapter(target);
             if (!into_garden)
                 root.town->player = GARDEN_GATE_RETURN;
             root.town->facing = QPointF(1, 0);
-        }
+        });
         chapter_travelling = false;
         gate_fading_out = true;
         gate_fade = 0.0;

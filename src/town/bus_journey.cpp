@@ -2,6 +2,7 @@
 
 #include "content/content.h"
 #include "platform/ui_font.h"
+#include "town/town_art.h"
 
 #include <QFile>
 #include <QPainter>
@@ -30,6 +31,40 @@ void BusJourney::start(const QString &art_root)
     const QString cabin_file = folder + QStringLiteral("bus-interior.png");
     if (QFile::exists(cabin_file))
         cabin = QImage(cabin_file);
+}
+
+void BusJourney::start(const TownArt &art)
+{
+    pictures = &art;
+    scenery = art.scene(Content::background_for(destination));
+    cabin_path = art.scene_path(QStringLiteral("bus-interior"));
+    if (art.cached(cabin_path) || QFile::exists(cabin_path))
+        cabin = art.scene(QStringLiteral("bus-interior"));
+}
+
+void BusJourney::draw_cabin(QPainter &p) const
+{
+    const QRectF all(0, 0, 1600, 900);
+    const QTransform t = p.worldTransform();
+    if (pictures && t.type() <= QTransform::TxScale) {
+        const QRectF mapped = t.mapRect(all);
+        const QRect device(qRound(mapped.x()), qRound(mapped.y()), qRound(mapped.width()), qRound(mapped.height()));
+        const QImage sized = pictures->scaled(cabin_path, device.size());
+        if (!sized.isNull()) {
+            p.setWorldTransform(QTransform());
+            p.drawImage(device.topLeft(), sized);
+            p.setWorldTransform(t);
+            return;
+        }
+        // Until the copy arrives from the worker (a frame or two), a quick unsmoothed draw.
+        pictures->prefetch_scaled(cabin_path, device.size());
+        p.save();
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        p.drawImage(all, cabin);
+        p.restore();
+        return;
+    }
+    p.drawImage(all, cabin);
 }
 
 void BusJourney::process(double delta)
@@ -87,6 +122,31 @@ QString BusJourney::route_line()
                           "Tepe Meydanı  ↔  Porsuk Kıyısı  ↔  Tarihî Çarşı");
 }
 
+void BusJourney::prepare_lettering(double scale)
+{
+    if (scale <= 0)
+        return;
+    // Of the window's own format, so the glyphs are made as the window's will be.
+    QImage scratch(qCeil(1600 * scale), qCeil(900 * scale), QImage::Format_RGB32);
+    scratch.fill(Qt::black);
+    QPainter p(&scratch);
+    p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    p.scale(scale, scale);
+    BusJourney journey;
+    for (const QString &language : {QStringLiteral("tr"), QStringLiteral("es")}) {
+        journey.language = language;
+        for (int n = 1; n <= Content::CHAPTERS; ++n) {
+            journey.destination = n;
+            p.setFont(UiFont::font(26));
+            p.drawText(QPointF(55, 48), journey.next_stop());
+        }
+        p.setFont(UiFont::font(18));
+        p.drawText(QPointF(55, 79), journey.caption());
+    }
+    p.setFont(UiFont::font(19));
+    p.drawText(QPointF(80, 880), route_line());
+}
+
 void BusJourney::paint(QPainter &p) const
 {
     p.save();
@@ -95,7 +155,7 @@ void BusJourney::paint(QPainter &p) const
     const QRectF all(0, 0, 1600, 900);
     p.fillRect(all, QColor(0x10, 0x24, 0x2b));
     if (!cabin.isNull())
-        p.drawImage(all, cabin);
+        draw_cabin(p);
 
     // The scenery is mapped onto the window by one affine map (the corners' texture points are
     // linear in x and y), so a texture brush with that transform fills the polygon exactly.

@@ -7,6 +7,7 @@
 #include <QString>
 
 class QPainter;
+class TownArt;
 
 // The scene shown while the player rides the bus to another district: the cabin, the
 // destination sliding past the window, the next stop's name and a progress bar, over the whole
@@ -34,6 +35,10 @@ public:
     // Loads the destination's district picture and, when it exists, the cabin, from
     // `art_root` ("<root>/environments/<id>.png").
     void start(const QString &art_root = QStringLiteral(":/assets"));
+    // The same from the town's pictures, which were decoded ahead while the player stood at
+    // the stop; the cabin is then drawn from a copy at the device's size. `art` must outlive
+    // the journey.
+    void start(const TownArt &art);
     // Adds the frame time; raises `arrived` when `duration` is reached, and nothing afterwards.
     void process(double delta);
     bool finished() const { return done; }
@@ -52,11 +57,18 @@ public:
     static QString route_line();
 
     void paint(QPainter &p) const;
+    // Draws every text a journey may show once at the device `scale`, off screen: the glyphs are
+    // then ready when a journey starts (a first use of a size costs tens of milliseconds).
+    static void prepare_lettering(double scale);
 
 signals:
     void arrived(int chapter);
     void redraw_requested();
 
 private:
+    void draw_cabin(QPainter &p) const;
+
     bool done = false;
+    const TownArt *pictures = nullptr;
+    QString cabin_path;
 };

@@ -1,10 +1,20 @@
 #include "town_art.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QFutureWatcher>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QPromise>
+#include <QThreadPool>
+
+#include <atomic>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 Q_LOGGING_CATEGORY(lcTownArt, "kolvey.town.art")
 
@@ -31,9 +41,46 @@ QRect region(const QJsonValue &value)
     return r.width() > 0 && r.height() > 0 ? r : QRect();
 }
 
+// One worker for pictures: on a two-core machine the other core stays the main loop's.
+QThreadPool *picture_worker()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool(QCoreApplication::instance());
+        p->setMaxThreadCount(1);
+        return p;
+    }();
+    return pool;
+}
+
+qint64 cost_of(const QImage &image) { return qMax<qint64>(1, image.sizeInBytes()); }
+
+enum JobState { QUEUED, RUNNING, CALLED_OFF };
+
 } // namespace
 
-TownArt::TownArt() { images.setMaxCost(CACHE_BYTES); }
+TownArt::TownArt()
+    : mailbox(std::make_unique<QObject>())
+{
+#ifdef __GLIBC__
+    // Pictures are buffers of several megabytes that come and go with the districts. The C
+    // library would, after the first few, carve them from its heap, which seldom shrinks;
+    // mapped on their own they go back to the system when freed.
+    static const bool mapped = mallopt(M_MMAP_THRESHOLD, 256 * 1024) == 1;
+    Q_UNUSED(mapped);
+#endif
+    images.setMaxCost(CACHE_BYTES);
+    scaled_images.setMaxCost(SCALED_BYTES);
+}
+
+TownArt::~TownArt()
+{
+    // What has not begun is called off: nobody is left to take it, and the program's end
+    // waits for the worker.
+    for (const Job &job : std::as_const(jobs)) {
+        int expected = QUEUED;
+        job.state->compare_exchange_strong(expected, CALLED_OFF);
+    }
+}
 
 void TownArt::load(const QString &root)
 {
@@ -92,38 +139,187 @@ QString TownArt::keeper_file(const QString &venue, int id)
     return QStringLiteral("keeper-%1-%2.png").arg(transit ? QStringLiteral("transit") : venue).arg(id, 2, 10, QLatin1Char('0'));
 }
 
+QImage TownArt::decode(const QString &path)
+{
+    QImage decoded(path);
+    if (decoded.isNull())
+        return {};
+    // Premultiplied ARGB is what the raster engine blends fastest.
+    if (decoded.hasAlphaChannel())
+        return std::move(decoded).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return std::move(decoded).convertToFormat(QImage::Format_RGB32);
+}
+
+QImage TownArt::scale(const QImage &source, QSize size)
+{
+    if (source.isNull() || size.isEmpty())
+        return {};
+    return source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+void TownArt::remember(const QString &path, const QImage &decoded) const
+{
+    if (decoded.isNull()) {
+        qCWarning(lcTownArt) << "cannot load" << path;
+        failed.insert(path);
+        return;
+    }
+    images.insert(path, new QImage(decoded), cost_of(decoded));
+}
+
 QImage TownArt::image(const QString &path) const
 {
     if (!loaded() || failed.contains(path))
         return {};
     if (const QImage *cached = images.object(path))
         return *cached;
-    QImage decoded(path);
-    if (decoded.isNull()) {
-        qCWarning(lcTownArt) << "cannot load" << path;
-        failed.insert(path);
+    // Needed now: a decoding under way is waited for (it is the shorter wait); one not begun
+    // is called off and done here, on the main thread.
+    settle(path);
+    if (!device.isEmpty())
+        settle(scaled_key(path, device));
+    if (const QImage *cached = images.object(path))
+        return *cached;
+    if (failed.contains(path))
         return {};
-    }
-    // Premultiplied ARGB is what the raster engine blends fastest.
-    if (decoded.hasAlphaChannel())
-        decoded = std::move(decoded).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    else
-        decoded = std::move(decoded).convertToFormat(QImage::Format_RGB32);
-    const QImage result = decoded;
-    images.insert(path, new QImage(std::move(decoded)), qMax<qint64>(1, result.sizeInBytes()));
-    return result;
+    const QImage decoded = decode(path);
+    remember(path, decoded);
+    return decoded;
 }
 
-QImage TownArt::scene(const QString &id) const
+QString TownArt::scaled_key(const QString &path, QSize size)
 {
-    return image(root_path + QStringLiteral("/environments/") + id + QStringLiteral(".png"));
+    return path + QStringLiteral("@%1x%2").arg(size.width()).arg(size.height());
 }
+
+void TownArt::settle(const QString &key) const
+{
+    const auto it = jobs.find(key);
+    if (it == jobs.end())
+        return;
+    int expected = QUEUED;
+    Job job = *it;
+    jobs.erase(it);
+    if (job.state->compare_exchange_strong(expected, CALLED_OFF))
+        return;
+    job.future.waitForFinished();
+    const QList<QImage> out = job.future.resultCount() ? job.future.result() : QList<QImage>();
+    job.done(out.value(0), out.value(1));
+    ++arrivals;
+}
+
+void TownArt::start_job(const QString &key, Urgency urgency, const std::function<void(QImage &, QImage &)> &work,
+                        const std::function<void(const QImage &, const QImage &)> &done) const
+{
+    // The worker fills the promise; the watcher, living on the main thread, hands the result
+    // over there, unless the main thread took it first (`settle`). Destroying the mailbox
+    // destroys the watcher and drops a late result.
+    auto promise = std::make_shared<QPromise<QList<QImage>>>();
+    auto state = std::make_shared<std::atomic<int>>(QUEUED);
+    const quint64 id = ++job_serial;
+    jobs.insert(key, Job{id, state, promise->future(), done});
+    auto *watcher = new QFutureWatcher<QList<QImage>>(mailbox.get());
+    QObject::connect(watcher, &QFutureWatcherBase::finished, mailbox.get(), [this, watcher, key, id] {
+        watcher->deleteLater();
+        const auto it = jobs.find(key);
+        if (it == jobs.end() || it->id != id)
+            return;
+        const Job job = *it;
+        jobs.erase(it);
+        const QList<QImage> out = watcher->future().resultCount() ? watcher->result() : QList<QImage>();
+        job.done(out.value(0), out.value(1));
+        ++arrivals;
+        if (on_ready)
+            on_ready();
+    });
+    watcher->setFuture(promise->future());
+    promise->start();
+    picture_worker()->start(
+        [promise, state, work] {
+            int expected = QUEUED;
+            QImage decoded, made;
+            if (state->compare_exchange_strong(expected, RUNNING))
+                work(decoded, made);
+            promise->addResult(QList<QImage>{decoded, made});
+            promise->finish();
+        },
+        int(urgency));
+}
+
+void TownArt::prefetch(const QString &path, Urgency urgency) const
+{
+    // A picture wanted again is kept as if just used, ahead of older ones in the cache.
+    if (images.object(path))
+        return;
+    if (!loaded() || path.isEmpty() || failed.contains(path) || jobs.contains(path))
+        return;
+    start_job(path, urgency, [path](QImage &decoded, QImage &) { decoded = decode(path); },
+              [this, path](const QImage &decoded, const QImage &) {
+                  if (!images.contains(path))
+                      remember(path, decoded);
+              });
+}
+
+void TownArt::prefetch_scaled(const QString &path, QSize size, Urgency urgency) const
+{
+    const QString key = scaled_key(path, size);
+    if (!loaded() || size.isEmpty() || failed.contains(path) || scaled_images.contains(key) || jobs.contains(key))
+        return;
+    const QImage *have = images.object(path);
+    if (have && have->size() == size)
+        return;
+    const QImage source = have ? *have : QImage();
+    start_job(key, urgency,
+              [path, size, source](QImage &decoded, QImage &made) {
+                  decoded = source.isNull() ? decode(path) : QImage();
+                  made = scale(source.isNull() ? decoded : source, size);
+              },
+              [this, path, key, had_source = !source.isNull()](const QImage &decoded, const QImage &made) {
+                  if (!had_source && !images.contains(path))
+                      remember(path, decoded);
+                  if (!made.isNull())
+                      scaled_images.insert(key, new QImage(made), cost_of(made));
+              });
+}
+
+QImage TownArt::scaled(const QString &path, QSize size) const
+{
+    settle(scaled_key(path, size));
+    if (const QImage *made = scaled_images.object(scaled_key(path, size)))
+        return *made;
+    if (const QImage *source = images.object(path); source && source->size() == size)
+        return *source;
+    return {};
+}
+
+void TownArt::keep_scaled(const QString &path, QSize size, const QImage &image) const
+{
+    if (!image.isNull())
+        scaled_images.insert(scaled_key(path, size), new QImage(image), cost_of(image));
+}
+
+QString TownArt::scene_path(const QString &id) const
+{
+    return root_path + QStringLiteral("/environments/") + id + QStringLiteral(".png");
+}
+
+QString TownArt::avatar_path(int id) const
+{
+    return id < 0 || id >= 40 ? QString() : root_path + QStringLiteral("/avatars/") + avatar_file(id);
+}
+
+QString TownArt::sheet_path(const QString &name) const
+{
+    return root_path + QStringLiteral("/characters/") + name + QStringLiteral(".png");
+}
+
+QImage TownArt::scene(const QString &id) const { return image(scene_path(id)); }
 
 QImage TownArt::avatar_image(int id) const
 {
     if (id < 0 || id >= 40)
         return {};
-    return image(root_path + QStringLiteral("/avatars/") + avatar_file(id));
+    return image(avatar_path(id));
 }
 
 QImage TownArt::keeper_image(const QString &venue, int id) const
@@ -135,7 +331,7 @@ QImage TownArt::keeper_image(const QString &venue, int id) const
 
 QImage TownArt::sheet(const QString &name) const
 {
-    return image(root_path + QStringLiteral("/characters/") + name + QStringLiteral(".png"));
+    return image(sheet_path(name));
 }
 
 QImage TownArt::bus() const

@@ -1,25 +1,44 @@
 #pragma once
 
 #include <QCache>
+#include <QFuture>
 #include <QHash>
 #include <QImage>
+#include <QObject>
 #include <QRect>
 #include <QSet>
+#include <QSize>
 #include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
 
 // The town's pictures: district and interior scenes, the avatar images with their region table,
 // the character sheets of chapter one's keepers with theirs, and the bus.
 //
-// Region tables are read once by `load`; images are decoded on first use and kept in a cache
-// bounded by memory (a scene is 5.5 MB decoded, and thirty of them need not sit in memory at
-// once). A file that is missing or does not decode gives a null image, and is not tried again; a
-// region table that is not an object gives an empty table, and entries that are not four numbers
-// with a positive size are left out.
+// Region tables are read once by `load`. Images are decoded on first use, or ahead of need in
+// the background (`prefetch`), and kept in a cache bounded by memory that holds what the
+// current district and the places reachable from it show; whole pictures are also kept scaled
+// to the size they are drawn at on the device (`scaled`), made in the background too
+// (`prefetch_scaled`). Background work runs on one worker thread and only ever reads files and
+// pixels it was given; its results are handed back to the main thread, which alone touches the
+// caches. `on_ready` is called there whenever a result has arrived. A file that is missing or
+// does not decode gives a null image, and is not tried again; a region table that is not an
+// object gives an empty table, and entries that are not four numbers with a positive size are
+// left out.
 class TownArt {
 public:
-    static constexpr qint64 CACHE_BYTES = 192ll << 20;
+    // A district scene is 5.5 MB decoded and an avatar image about 5 MB: room for the current
+    // district's background, interiors and people with the next district's background.
+    static constexpr qint64 CACHE_BYTES = 56ll << 20;
+    // Device-sized scenes are 8 MB each at full HD: the current one, the bus cabin and the next.
+    static constexpr qint64 SCALED_BYTES = 28ll << 20;
 
     TownArt();
+    ~TownArt();
+    TownArt(const TownArt &) = delete;
+    TownArt &operator=(const TownArt &) = delete;
 
     void load(const QString &root = QStringLiteral(":/assets"));
     bool loaded() const { return !root_path.isEmpty(); }
@@ -31,6 +50,9 @@ public:
     // standing frames at the same places as in the avatar's image; null when not painted.
     QImage keeper_image(const QString &venue, int id) const; // "assets/characters/<keeper_file>"
     QImage bus() const;
+    QString scene_path(const QString &id) const;
+    QString avatar_path(int id) const;
+    QString sheet_path(const QString &name) const;
 
     // The frame "<direction>_<pose>" of avatar `id` within its image; null when unknown.
     QRect avatar_region(int id, const QString &key) const;
@@ -41,6 +63,37 @@ public:
     // A copy of one avatar frame (the avatar picker's portrait); null when image or entry is missing.
     QImage avatar_frame(int id, const QString &key) const;
 
+    // How soon background work is needed; the worker takes the most urgent first.
+    enum Urgency { AHEAD = 0, NEXT = 1, NOW = 2 };
+    // Decodes the picture at `path` in the background unless it is cached, failed or under way.
+    void prefetch(const QString &path, Urgency urgency = NEXT) const;
+    // Makes the picture at `path` scaled to `size` in the background (decoding it first when it
+    // is not cached), unless that copy exists or is under way.
+    void prefetch_scaled(const QString &path, QSize size, Urgency urgency = NEXT) const;
+    // The copy of the picture at `path` scaled to `size`, when it has been made; the picture
+    // itself when it already has that size and is cached; else null.
+    QImage scaled(const QString &path, QSize size) const;
+    // Keeps a copy made on the main thread.
+    void keep_scaled(const QString &path, QSize size, const QImage &image) const;
+    // Whether the picture at `path` is decoded and cached now.
+    bool cached(const QString &path) const { return images.contains(path); }
+    // Whether background work is under way (tests wait for it).
+    bool busy() const { return !jobs.isEmpty(); }
+    // Counts the background results that have arrived; a drawing made before a change of this
+    // may lack a picture that is there now.
+    int generation() const { return arrivals; }
+    std::function<void()> on_ready;
+
+    // The size the town was last drawn at on its device, for pictures made ahead of need;
+    // empty until the first frame.
+    QSize device_size() const { return device; }
+    void set_device_size(QSize size) const { device = size; }
+
+    // How a picture is scaled for the device, the same on every thread.
+    static QImage scale(const QImage &source, QSize size);
+    // Reads and converts a picture into the format the raster engine blends fastest.
+    static QImage decode(const QString &path);
+
     static QString avatar_file(int id);
     // "keeper-<venue>-NN.png"; the bus stops' and the station's staff share one uniform, "transit".
     static QString keeper_file(const QString &venue, int id);
@@ -50,10 +103,30 @@ public:
 
 private:
     QImage image(const QString &path) const;
+    void remember(const QString &path, const QImage &decoded) const;
+    void start_job(const QString &key, Urgency urgency, const std::function<void(QImage &, QImage &)> &work,
+                   const std::function<void(const QImage &, const QImage &)> &done) const;
+    static QString scaled_key(const QString &path, QSize size);
+    // Takes the result of the job for `key` now: waits for it when it is running, calls it off
+    // when it has not begun (the caller then does the work itself).
+    void settle(const QString &key) const;
 
     QString root_path;
     QHash<QString, QRect> characters;
     QHash<int, QHash<QString, QRect>> avatars;
     mutable QCache<QString, QImage> images;
+    mutable QCache<QString, QImage> scaled_images;
     mutable QSet<QString> failed;
+    struct Job {
+        quint64 id = 0;
+        std::shared_ptr<std::atomic<int>> state; // queued, running or called off
+        QFuture<QList<QImage>> future;
+        std::function<void(const QImage &, const QImage &)> done;
+    };
+    mutable QHash<QString, Job> jobs;
+    mutable quint64 job_serial = 0;
+    mutable QSize device;
+    mutable int arrivals = 0;
+    // The receiver of background results: with it die the deliveries still under way.
+    std::unique_ptr<QObject> mailbox;
 };

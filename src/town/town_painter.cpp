@@ -16,9 +16,9 @@
 
 namespace {
 
-constexpr qint64 SCENE_CACHE_BYTES = 48ll << 20; // a few device-sized scenes
-constexpr qint64 FRAME_CACHE_BYTES = 64ll << 20; // scaled figure frames and the bus
-constexpr qint64 SPRITE_CACHE_BYTES = 8ll << 20;  // labels and shadows
+constexpr qint64 GROUND_CACHE_BYTES = 16ll << 20; // plain grounds where a scene is missing
+constexpr qint64 FRAME_CACHE_BYTES = 12ll << 20;  // scaled figure frames and the bus
+constexpr qint64 SPRITE_CACHE_BYTES = 4ll << 20;  // labels and shadows
 
 const QString PEER_SUFFIX = QStringLiteral(" · İNSAN");
 const QString BOT_LABEL = QStringLiteral("BOT");
@@ -49,7 +49,7 @@ TownPainter::TownPainter()
     : font(UiFont::font(15))
     , metrics(font)
 {
-    scenes.setMaxCost(SCENE_CACHE_BYTES);
+    scenes.setMaxCost(GROUND_CACHE_BYTES);
     frames.setMaxCost(FRAME_CACHE_BYTES);
     sprites.setMaxCost(SPRITE_CACHE_BYTES);
 }
@@ -67,6 +67,35 @@ void TownPainter::paint(QPainter &p, const TownV2 &town)
         markers(p, town);
     }
     p.restore();
+}
+
+size_t TownPainter::picture_state(const TownV2 &town)
+{
+    size_t h = qHashMulti(0, town.chapter(), town.interior, town.conversation_venue, town.hover_venue, town.language,
+                          town.avatar(), town.art.generation(), town.trip_time);
+    h = qHashMulti(h, town.player.x(), town.player.y(), town.facing.x(), town.facing.y(), town.walk_phase);
+    for (int i = 0; i < TownMap::PEOPLE; ++i)
+        h = qHashMulti(h, town.npc_positions[i].x(), town.npc_positions[i].y(), town.npc_directions[i].x(),
+                       town.npc_directions[i].y(), town.npc_phases[i]);
+    for (int id : town.walker_avatars)
+        h = qHashMulti(h, id);
+    for (const QJsonValue &v : town.online_players()) {
+        const QJsonObject record = v.toObject();
+        const int uid = record.value(u"uid").toInt();
+        const PeerMotion motion = town.peer_motion.value(uid, PeerMotion{town.peer_position(record)});
+        h = qHashMulti(h, uid, record.value(u"avatar").toInt(), record.value(u"username").toString(),
+                       motion.position.x(), motion.position.y(), motion.facing.x(), motion.facing.y(), motion.phase);
+    }
+    if (town.completed)
+        for (const QString &id : *town.completed)
+            h = qHashMulti(h, id);
+    if (!town.route.isEmpty())
+        h = qHashMulti(h, town.route.last().x(), town.route.last().y());
+    // The gate's and the route end's rings pulse with the clock.
+    const bool gate_ring = TownMap::has_gate(town.chapter()) && town.conversation_venue.isEmpty();
+    if (town.interior.isEmpty() && (gate_ring || !town.route.isEmpty()))
+        h = qHashMulti(h, town.clock);
+    return h;
 }
 
 void TownPainter::blit(QPainter &p, const QImage &source, const QRect &region, const QRectF &target,
@@ -121,13 +150,34 @@ void TownPainter::background(QPainter &p, const TownV2 &town)
 {
     const QString id = town.interior.isEmpty() ? Content::background_for(town.chapter()) : town.interior;
     const QRectF whole(0, 0, TownMap::SIZE.width(), TownMap::SIZE.height());
-    const QImage scene = town.art.scene(id);
-    if (!scene.isNull()) {
-        blit(p, scene, scene.rect(), whole, false, scenes);
+    const QTransform t = p.worldTransform();
+    if (t.type() <= QTransform::TxScale) {
+        const QRectF mapped = t.mapRect(whole);
+        const QRect device(qRound(mapped.x()), qRound(mapped.y()), qRound(mapped.width()), qRound(mapped.height()));
+        town.art.set_device_size(device.size());
+        const QString path = town.art.scene_path(id);
+        // The copy at the device's size, made ahead in the background when the district was
+        // known in time, else here.
+        QImage scene = town.art.scaled(path, device.size());
+        if (scene.isNull()) {
+            const QImage source = town.art.scene(id);
+            if (!source.isNull()) {
+                scene = source.size() == device.size() ? source : TownArt::scale(source, device.size());
+                if (scene.size() != source.size())
+                    town.art.keep_scaled(path, device.size(), scene);
+            }
+        }
+        if (!scene.isNull()) {
+            p.setWorldTransform(QTransform());
+            p.drawImage(device.topLeft(), scene);
+            p.setWorldTransform(t);
+            return;
+        }
+    } else if (const QImage scene = town.art.scene(id); !scene.isNull()) {
+        p.drawImage(whole, scene);
         return;
     }
     // No picture: a plain ground, made once per chapter and device size like a picture.
-    const QTransform t = p.worldTransform();
     const QSize device = t.type() > QTransform::TxScale ? TownMap::SIZE : t.mapRect(whole).toAlignedRect().size();
     const QString key = QStringLiteral("ground:%1:%2:%3x%4")
                             .arg(town.chapter())

@@ -34,6 +34,9 @@ public:
     TownPainter();
 
     void paint(QPainter &p, const TownV2 &town);
+    // A digest of everything `paint` reads from the town: a frame whose digest equals the last
+    // painted one's would show the same picture, and need not be painted.
+    static size_t picture_state(const TownV2 &town);
 
     // One figure with its feet at `at`: shadow, the selection ring, the frame and the marker.
     // Chapter one's keepers (neither `selected` nor `is_traveller`) come from the character

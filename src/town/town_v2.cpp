@@ -2,8 +2,11 @@
 
 #include "content/avatars.h"
 #include "content/content.h"
+#include "platform/loop.h"
+#include "town/bus_journey.h"
 
 #include <QJsonObject>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cmath>
@@ -61,6 +64,7 @@ void TownV2::start(const QString &art_root)
 {
     approach.town = this;
     art.load(art_root);
+    art.on_ready = [this] { emit redraw_requested(); };
     started = true;
     refresh_walkers();
     configure_chapter();
@@ -78,16 +82,67 @@ void TownV2::configure_chapter()
         prefetch();
 }
 
-void TownV2::prefetch() const
+void TownV2::prefetch()
 {
-    // Decoding a picture takes a few milliseconds; do it for what the district shows at once
-    // now rather than in its first frames.
-    art.scene(Content::background_for(chapter()));
-    art.avatar_image(avatar_id);
-    for (int i = 0; i < KEEPERS; ++i)
-        art.avatar_image(shop_avatar(i));
+    // Decoding a picture takes milliseconds: the worker does it for what the district shows
+    // at once, while the frames go on.
+    const QString background = art.scene_path(Content::background_for(chapter()));
+    if (art.device_size().isEmpty())
+        art.prefetch(background, TownArt::NOW);
+    else
+        art.prefetch_scaled(background, art.device_size(), TownArt::NOW);
+    art.prefetch(art.avatar_path(avatar_id), TownArt::NOW);
+    if (TownMap::normalized(chapter()) == 1)
+        for (const QString &sheet : {QStringLiteral("idle"), QStringLiteral("people"), QStringLiteral("men")})
+            art.prefetch(art.sheet_path(sheet), TownArt::NOW);
+    else
+        for (int i = 0; i < KEEPERS; ++i)
+            art.prefetch(art.avatar_path(shop_avatar(i)), TownArt::NOW);
     for (int id : walker_avatars)
-        art.avatar_image(id);
+        art.prefetch(art.avatar_path(id), TownArt::NOW);
+    if (chapter() == 3 || chapter() == 4)
+        art.prefetch(art.scene_path(Content::background_for(chapter() == 3 ? 4 : 3)), TownArt::AHEAD);
+}
+
+void TownV2::prefetch_travel()
+{
+    // The bus journey shows the cabin and the destination through its window from its first
+    // frame; any district may be chosen at a stop.
+    const QString cabin = art.scene_path(QStringLiteral("bus-interior"));
+    if (!art.device_size().isEmpty())
+        art.prefetch_scaled(cabin, art.device_size(), TownArt::AHEAD);
+    art.prefetch(cabin, TownArt::AHEAD);
+    for (int n = 1; n <= Content::CHAPTERS; ++n)
+        if (n != chapter() && n != 4)
+            art.prefetch(art.scene_path(Content::background_for(n)), TownArt::AHEAD);
+    // The journey's lettering, drawn once here while the conversation stands still, so that
+    // its first frame does not wait for the glyphs.
+    if (!art.device_size().isEmpty())
+        Loop::after_paint(this, [scale = art.device_size().width() / double(SIZE.width())] {
+            BusJourney::prepare_lettering(scale);
+        });
+}
+
+void TownV2::prefetch_chapter(int n)
+{
+    if (!started || n < 1 || n > Content::CHAPTERS)
+        return;
+    const QString background = art.scene_path(Content::background_for(n));
+    if (art.device_size().isEmpty())
+        art.prefetch(background);
+    else
+        art.prefetch_scaled(background, art.device_size());
+    art.prefetch(art.avatar_path(avatar_id));
+    if (TownMap::normalized(n) != 1)
+        for (int i = 0; i < KEEPERS; ++i)
+            art.prefetch(art.avatar_path(keeper_avatar(n, i)));
+    QList<int> candidates = walker_candidates(n);
+    for (qsizetype i = candidates.size() - 1; i > 0; --i)
+        std::swap(candidates[i], candidates[random.bounded(int(i + 1))]);
+    planned_chapter = n;
+    planned_walkers = candidates.mid(0, 2);
+    for (int id : std::as_const(planned_walkers))
+        art.prefetch(art.avatar_path(id));
 }
 
 QPointF TownV2::interaction_point(const QString &id) const
@@ -116,6 +171,10 @@ bool TownV2::walk_to(QPointF p, const QString &venue)
     if (!route.isEmpty() && length(route.first() - player) < 20)
         route.removeFirst();
     destination = venue;
+    // A venue walked to is most likely entered: its interior, at the device's size, is made
+    // while the player walks.
+    if (!venue.isEmpty() && !Content::outdoor(venue) && venue != GATE_ID && !art.device_size().isEmpty())
+        art.prefetch_scaled(art.scene_path(venue), art.device_size(), TownArt::NEXT);
     if (route.isEmpty() && !venue.isEmpty()) {
         destination.clear();
         emit arrived(venue);
@@ -181,6 +240,8 @@ void TownV2::press(QPointF p)
 {
     if (locked || trip_running())
         return;
+    // Whatever the press starts is shown by the next frame, not the next tick's.
+    const auto shown = qScopeGuard([this] { emit redraw_requested(); });
     for (const QJsonValue &v : std::as_const(peers)) {
         const QJsonObject record = v.toObject();
         if (in_person_box(p, peer_position(record))) {
@@ -205,10 +266,34 @@ void TownV2::press(QPointF p)
     walk_to(p);
 }
 
+QPointF TownV2::held_direction()
+{
+    const int dx = int(Input::held(Key::D) || Input::held(Key::Right))
+                   - int(Input::held(Key::A) || Input::held(Key::Left));
+    const int dy = int(Input::held(Key::S) || Input::held(Key::Down))
+                   - int(Input::held(Key::W) || Input::held(Key::Up));
+    if (dx == 0 && dy == 0)
+        return {};
+    return QPointF(dx, dy) / length(QPointF(dx, dy));
+}
+
 void TownV2::key_press(Key key, bool auto_repeat)
 {
-    if (key != Key::E || auto_repeat || locked || trip_running())
+    if (auto_repeat || locked || trip_running())
         return;
+    if (key != Key::E) {
+        // A direction key takes over at once: the walk of a press or an approach ends, the
+        // player turns, and the frame shown next says so; the steps follow with the frames.
+        const QPointF direction = held_direction();
+        if (direction.isNull())
+            return;
+        approach.cancel();
+        route.clear();
+        destination.clear();
+        facing = direction;
+        emit redraw_requested();
+        return;
+    }
     if (has_gate(chapter()) && length(player - gate_point()) < NEAREST_RADIUS) {
         walk_to(gate_point(), GATE_ID);
         return;
@@ -220,15 +305,11 @@ void TownV2::key_press(Key key, bool auto_repeat)
 
 void TownV2::move_player(double delta)
 {
-    const int dx = int(Input::held(Key::D) || Input::held(Key::Right))
-                   - int(Input::held(Key::A) || Input::held(Key::Left));
-    const int dy = int(Input::held(Key::S) || Input::held(Key::Down))
-                   - int(Input::held(Key::W) || Input::held(Key::Up));
-    if (dx != 0 || dy != 0) {
+    const QPointF direction = held_direction();
+    if (!direction.isNull()) {
         approach.cancel();
         route.clear();
         destination.clear();
-        const QPointF direction = QPointF(dx, dy) / length(QPointF(dx, dy));
         const QPointF step = direction * SPEED * delta;
         const QPointF before = player;
         // Each axis on its own, so the player slides along a wall on the free one.
@@ -283,10 +364,15 @@ void TownV2::process(double delta)
     approach.update(delta);
     patrol(delta);
     hover_venue = venue_at(pointer);
+    if (started && conversation_venue != travel_prefetched_for) {
+        travel_prefetched_for = conversation_venue;
+        if (Content::outdoor(conversation_venue))
+            prefetch_travel();
+    }
     emit redraw_requested();
 }
 
-void TownV2::refresh_walkers()
+QList<int> TownV2::walker_candidates(int n) const
 {
     const int start = avatar_id >= Avatars::BAND ? Avatars::BAND : 0;
     QList<int> candidates;
@@ -295,9 +381,25 @@ void TownV2::refresh_walkers()
     candidates.removeAll(avatar_id);
     for (int id : avatar_ids(peers))
         candidates.removeAll(id);
-    if (chapter() != 1)
+    if (n != 1)
         for (int i = 0; i < KEEPERS; ++i)
-            candidates.removeAll(shop_avatar(i));
+            candidates.removeAll(keeper_avatar(n, i));
+    return candidates;
+}
+
+void TownV2::refresh_walkers()
+{
+    QList<int> candidates = walker_candidates(chapter());
+    // Walkers chosen when the journey here began, their pictures ready, if still allowed.
+    if (planned_chapter == chapter() && !planned_walkers.isEmpty()) {
+        const QList<int> planned = std::exchange(planned_walkers, {});
+        planned_chapter = 0;
+        if (std::all_of(planned.begin(), planned.end(), [&](int id) { return candidates.contains(id); })) {
+            walker_avatars = planned;
+            emit redraw_requested();
+            return;
+        }
+    }
     // Fisher–Yates with the town's own generator, so a seeded town is repeatable.
     for (qsizetype i = candidates.size() - 1; i > 0; --i)
         std::swap(candidates[i], candidates[random.bounded(int(i + 1))]);
@@ -371,9 +473,11 @@ void TownV2::update_peers(double delta)
         it = present.contains(it.key()) ? std::next(it) : peer_motion.erase(it);
 }
 
-int TownV2::shop_avatar(int index) const
+int TownV2::shop_avatar(int index) const { return keeper_avatar(chapter(), index); }
+
+int TownV2::keeper_avatar(int n, int index) const
 {
-    const std::array<int, 3> choices = keeper_avatars(chapter(), index);
+    const std::array<int, 3> choices = keeper_avatars(n, index);
     for (int id : choices)
         if (id != avatar_id)
             return id;

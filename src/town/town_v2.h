@@ -90,6 +90,10 @@ public:
     void start(const QString &art_root = QStringLiteral(":/assets"));
     // Rebuilds the keepers' and walkers' places and the walk grid for `Content::chapter`.
     void configure_chapter();
+    // Prepares the pictures of `chapter` in the background, its background already scaled for
+    // the device, so that changing to it drops no frame: called when a bus journey or the
+    // garden gate's fade starts. The walkers it will show are chosen now.
+    void prefetch_chapter(int chapter);
     int chapter() const;
 
     // Starts a walk to `p`, or to `venue`'s interaction point when it is outdoor ("garden_gate"
@@ -141,10 +145,21 @@ signals:
 
 private:
     void move_player(double delta);
-    void prefetch() const;
+    // The current district's pictures, and those of the places reachable from it (the other
+    // side of the garden gate; from a bus stop, every district's background and the cabin).
+    void prefetch();
+    void prefetch_travel();
+    QList<int> walker_candidates(int chapter) const;
+    int keeper_avatar(int chapter, int index) const;
+    // The facing the held direction keys give, or a null point when none is held.
+    static QPointF held_direction();
     static QList<int> avatar_ids(const QJsonArray &players);
 
     int avatar_id = 0;
     QJsonArray peers;
     bool started = false;
+    // Walkers chosen ahead for the district being travelled to.
+    int planned_chapter = 0;
+    QList<int> planned_walkers;
+    QString travel_prefetched_for;
 };

@@ -4,6 +4,7 @@
 
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 
 BusJourneyItem::BusJourneyItem(BusJourney *journey, QGraphicsItem *parent)
     : QGraphicsObject(parent)
@@ -16,6 +17,14 @@ BusJourneyItem::BusJourneyItem(BusJourney *journey, QGraphicsItem *parent)
 }
 
 QRectF BusJourneyItem::boundingRect() const { return {0, 0, 1600, 900}; }
+
+QPainterPath BusJourneyItem::opaqueArea() const
+{
+    QPainterPath area;
+    if (journey && opacity() >= 1.0)
+        area.addRect(boundingRect());
+    return area;
+}
 
 void BusJourneyItem::paint(QPainter *p, const QStyleOptionGraphicsItem *, QWidget *)
 {

@@ -14,6 +14,8 @@ public:
     explicit BusJourneyItem(BusJourney *journey, QGraphicsItem *parent = nullptr);
 
     QRectF boundingRect() const override;
+    // The journey paints every pixel of the design space, so what lies below need not be painted.
+    QPainterPath opaqueArea() const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
 protected:

@@ -14,7 +14,21 @@ TownItem::TownItem(TownV2 *town, QGraphicsItem *parent)
     setAcceptedMouseButtons(Qt::LeftButton);
     setFlag(QGraphicsItem::ItemUsesExtendedStyleOption, false);
     if (town)
-        connect(town, &TownV2::redraw_requested, this, [this] { update(); });
+        connect(town, &TownV2::redraw_requested, this, &TownItem::redraw);
+}
+
+void TownItem::redraw()
+{
+    if (!town)
+        return;
+    // Against the state of the last full redraw asked for: a paint in between (a control's
+    // part) may have drawn a newer state only in that part.
+    const size_t state = TownPainter::picture_state(*town);
+    if (asked && state == asked_state)
+        return;
+    asked_state = state;
+    asked = true;
+    update();
 }
 
 QRectF TownItem::boundingRect() const
@@ -24,8 +38,11 @@ QRectF TownItem::boundingRect() const
 
 void TownItem::paint(QPainter *p, const QStyleOptionGraphicsItem *, QWidget *)
 {
-    if (town)
-        painter.paint(*p, *town);
+    if (!town)
+        return;
+    if (isObscured(boundingRect()))
+        return;
+    painter.paint(*p, *town);
 }
 
 void TownItem::mousePressEvent(QGraphicsSceneMouseEvent *event)

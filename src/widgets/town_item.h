@@ -9,7 +9,9 @@ class TownV2;
 
 // The town in the stage's scene: draws `TownV2` over the whole 1600 × 900 design space and hands
 // it the presses and pointer moves that no control took. Scene coordinates are town coordinates.
-// It redraws whenever the town asks (once per frame). It does not own the town.
+// The town asks for a redraw every frame; the item repaints only when the picture would differ
+// from the one shown (a conversation over a still street costs nothing), and skips painting
+// while an opaque item above covers it whole (the bus journey). It does not own the town.
 class TownItem : public QGraphicsObject {
     Q_OBJECT
 public:
@@ -24,6 +26,10 @@ protected:
     void hoverLeaveEvent(QGraphicsSceneHoverEvent *event) override;
 
 private:
+    void redraw();
+
     QPointer<TownV2> town;
+    size_t asked_state = 0;
+    bool asked = false;
     TownPainter painter;
 };

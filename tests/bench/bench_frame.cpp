@@ -1,53 +1,86 @@
-// One full frame of the game at 1920 × 1080 (scale 1.2): the town, the frame's cards and either
-// a conversation's two bubbles or the settings panel, rendered by the view into an image the
-// size of the screen, as a software-rendered frame is. Prints the median per screen.
+// One frame of the game in a real shown 1920 × 1080 window (scale 1.2), painted and flushed:
+// the free town, the worst outdoor scene (a conversation at the bus stop with every keeper and
+// walker and three other players in the street, both bubbles shown), an indoor conversation and
+// the settings panel. Each frame repaints the whole window, the most a frame can cost; a plain
+// full-window blit measured in the same run gives the ratio. Prints medians and the 99th
+// percentile. Run it under X: tests/bench/run-shown.sh build/release/tests/kolvey_bench_frame
 #include "../ui/root_fixture.h"
+#include "bench_window.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QImage>
-#include <QPainter>
+#include <QJsonArray>
+#include <QJsonObject>
 
-#include <algorithm>
 #include <cstdio>
-#include <vector>
 
 namespace {
 
-double median_frame_ms(RootFixture &f, int runs)
+void report(const char *what, const std::vector<double> &times, double blit)
 {
-    QImage target(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    const double median = bench::quantile(times, 0.5);
+    std::printf("%-44s %6.2f ms median, p99 %6.2f ms, %5.1fx the blit\n", what, median,
+                bench::quantile(times, 0.99), median / blit);
+}
+
+std::vector<double> frames(RootFixture &f, int runs)
+{
+    // Game time moves between frames (walkers walk, rings pulse); only painting is timed.
+    const auto one = [&] {
+        f.step(1.0 / 60.0);
+    };
+    // Pictures being prepared ahead (a stop prepares the bus journey's) finish first: the
+    // frame is measured, not the worker beside it.
+    QElapsedTimer wait;
+    wait.start();
+    while (f.root->town->art.busy() && wait.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    for (int i = 0; i < 10; ++i) {
+        one();
+        f.stage.viewport()->repaint();
+    }
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
-        f.step(1.0 / 60.0);
-        QElapsedTimer clock;
-        clock.start();
-        QPainter p(&target);
-        f.stage.render(&p);
-        p.end();
-        times.push_back(clock.nsecsElapsed() / 1e6);
+        one();
+        const std::vector<double> t = bench::timed(1, [&] { f.stage.viewport()->repaint(); });
+        times.push_back(t.front());
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return times;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(5, atoi(argv[1])) : 120;
+    const int runs = argc > 1 ? std::max(5, atoi(argv[1])) : 300;
+    const QSize size(1920, 1080);
+    std::printf("platform %s, %dx%d\n", qPrintable(QGuiApplication::platformName()), size.width(), size.height());
+
+    const double blit = bench::blit_ms(size, runs);
+    std::printf("%-44s %6.2f ms median\n", "full-window blit (paint only)", blit);
+    std::printf("%-44s %6.2f ms median\n", "full-window blit, painted and flushed", bench::flushed_blit_ms(size, runs));
+
     RootFixture f;
-    f.stage.resize(1920, 1080);
+    bench::show_at(f.stage, size);
     f.settle();
 
-    std::printf("frame at 1920x1080, free town:    %.2f ms (median of %d)\n", median_frame_ms(f, runs), runs);
+    report("free town", frames(f, runs), blit);
+
+    f.root->town->set_online_players(QJsonArray{
+        QJsonObject{{"uid", 11}, {"x", 700}, {"y", 760}, {"avatar", 3}, {"username", "deniz"}},
+        QJsonObject{{"uid", 12}, {"x", 420}, {"y", 690}, {"avatar", 24}, {"username", "ayla"}},
+        QJsonObject{{"uid", 13}, {"x", 1250}, {"y", 800}, {"avatar", 8}, {"username", "mert"}}});
+    f.root->_open_venue(QStringLiteral("bus"));
+    f.settle();
+    report("outdoor conversation, every figure", frames(f, runs), blit);
+
+    f.root->town->set_online_players({});
     f.root->_open_venue(QStringLiteral("market"));
     f.settle();
-    std::printf("frame at 1920x1080, conversation: %.2f ms\n", median_frame_ms(f, runs));
+    report("indoor conversation", frames(f, runs), blit);
+
     f.root->show_tab(QStringLiteral("profile"));
     f.settle();
-    std::printf("frame at 1920x1080, settings:     %.2f ms\n", median_frame_ms(f, runs));
+    report("settings panel", frames(f, runs), blit);
     return 0;
 }

@@ -1,12 +1,18 @@
-// Start-up to the first frame: runs the QA build offscreen with a script that quits on its first
-// frame (after the module pack was found, hashed and mounted, the profile restored and the frame
-// and town built), several times, and prints the median wall time. The first run also copies the
-// shipped pack out; it is reported on its own.
+// Start-up to the first frame: runs the QA build with a script that quits on its first frame
+// (after the module pack was found, hashed and mounted, the profile restored and the frame and
+// town built), several times, and prints the median wall time, next to that of a trivial Qt
+// window (this program with --trivial-window: a plain window shown, ended at its first frame
+// tick) run in turn with it, and their ratio. Offscreen unless QT_QPA_PLATFORM says otherwise
+// (tests/bench/run-shown.sh runs it on a real X display). The first run also copies the shipped
+// pack out; it is reported on its own.
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
 #include <cstdio>
@@ -14,16 +20,17 @@
 
 namespace {
 
-double run_once(const QString &program, const QString &script, const QString &save, const QString &data_home)
+double run_once(const QString &program, const QStringList &args, const QString &data_home)
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("XDG_DATA_HOME"), data_home);
     p.setProcessEnvironment(env);
     QElapsedTimer clock;
     clock.start();
-    p.start(program, {QStringLiteral("--qa-dir=") + save, QStringLiteral("--qa-script=") + script});
+    p.start(program, args);
     if (!p.waitForFinished(30000) || p.exitCode() != 0) {
         std::fprintf(stderr, "start-up run failed: %s\n", p.readAllStandardError().constData());
         return -1;
@@ -31,10 +38,22 @@ double run_once(const QString &program, const QString &script, const QString &sa
     return clock.nsecsElapsed() / 1e6;
 }
 
+int trivial_window(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QWidget window;
+    window.resize(1600, 900);
+    window.show();
+    QTimer::singleShot(1000 / 60, &app, [] { QCoreApplication::exit(0); });
+    return app.exec();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc > 1 && qstrcmp(argv[1], "--trivial-window") == 0)
+        return trivial_window(argc, argv);
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(3, atoi(argv[1])) : 9;
     QTemporaryDir dir;
@@ -44,20 +63,35 @@ int main(int argc, char **argv)
         return 1;
     f.write(R"([{"do": "quit", "code": 0}])");
     f.close();
-    const QString program = QStringLiteral(KOLVEY_BUILD_DIR "/kolvey-qa");
+    // KOLVEY_QA names another build of the game to time (the end-to-end scripts read it too).
+    const QString program = qEnvironmentVariableIsSet("KOLVEY_QA") ? qEnvironmentVariable("KOLVEY_QA")
+                                                                    : QStringLiteral(KOLVEY_BUILD_DIR "/kolvey-qa");
     const QString data_home = dir.filePath(QStringLiteral("data"));
 
-    const double first = run_once(program, script, dir.filePath(QStringLiteral("save")), data_home);
-    std::vector<double> times;
+    const QStringList game = {QStringLiteral("--qa-dir=") + dir.filePath(QStringLiteral("save")),
+                              QStringLiteral("--qa-script=") + script};
+    const QString self = QCoreApplication::applicationFilePath();
+    const QStringList trivial = {QStringLiteral("--trivial-window")};
+
+    const double first = run_once(program, game, data_home);
+    std::vector<double> times, plain, ratios;
     for (int i = 0; i < runs; ++i) {
-        const double ms = run_once(program, script, dir.filePath(QStringLiteral("save")), data_home);
-        if (ms < 0)
+        const double ms = run_once(program, game, data_home);
+        const double base = run_once(self, trivial, data_home);
+        if (ms < 0 || base < 0)
             return 1;
         times.push_back(ms);
+        plain.push_back(base);
+        ratios.push_back(ms / base);
     }
-    std::sort(times.begin(), times.end());
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
     std::printf("start-up to first frame, first run (copies the shipped pack): %.1f ms\n", first);
-    std::printf("start-up to first frame, median of %d runs: %.1f ms (min %.1f, max %.1f)\n", runs,
-                times[times.size() / 2], times.front(), times.back());
+    std::printf("start-up to first frame, median of %d runs: %.1f ms (min %.1f, max %.1f)\n", runs, median(times),
+                *std::min_element(times.begin(), times.end()), *std::max_element(times.begin(), times.end()));
+    std::printf("a trivial Qt window to its first frame, median: %.1f ms\n", median(plain));
+    std::printf("ratio, median of the pairs: %.2fx\n", median(ratios));
     return 0;
 }

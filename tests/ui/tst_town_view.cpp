@@ -226,6 +226,98 @@ private slots:
         town.process(1.0 / 60);
         QCOMPARE(town.hover_venue, QStringLiteral("cafe"));
     }
+
+    // Catches a town that repaints though nothing it shows changed (a conversation over a still
+    // street would cost a full frame every tick), or skips a repaint that something needs: each
+    // row changes one thing the picture shows, or one it does not.
+    void the_picture_state_follows_what_is_drawn_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<bool>("changes");
+        const QStringList rows = {"nothing", "player moves", "player turns", "walker steps", "peer moves", "clock only",
+                                  "clock with a route", "route end", "interior", "hover", "picture arrived",
+                                  "venue completed", "language", "trip"};
+        const QList<bool> changes = {false, true, true, true, true, false, true, true, true, true, true, true, true, true};
+        for (int i = 0; i < rows.size(); ++i)
+            QTest::newRow(qPrintable(rows[i])) << i << changes[i];
+    }
+    void the_picture_state_follows_what_is_drawn()
+    {
+        QFETCH(int, row);
+        QFETCH(bool, changes);
+        Content::chapter = 2; // no garden gate, whose ring pulses with the clock
+        TownV2 town;
+        town.random.seed(3);
+        town.start(QStringLiteral("/nonexistent"));
+        QStringList completed;
+        town.completed = &completed;
+        town.set_online_players({peer(5, 700, 720, 8)});
+        town.process(1.0 / 60);
+        town.locked = true;
+        const size_t before = TownPainter::picture_state(town);
+        QCOMPARE(TownPainter::picture_state(town), before);
+        switch (row) {
+        case 1: town.player += QPointF(1, 0); break;
+        case 2: town.facing = QPointF(-1, 0); break;
+        case 3: town.npc_positions[4] += QPointF(0.5, 0); break;
+        case 4: town.peer_motion[5].position += QPointF(2, 0); break;
+        case 5: town.clock += 0.5; break;
+        case 6:
+            town.route = {QPointF(900, 760)};
+            town.clock += 0.5;
+            break;
+        case 7: town.route = {QPointF(910, 760)}; break;
+        case 8: town.interior = QStringLiteral("bakery"); break;
+        case 9: town.hover_venue = QStringLiteral("bakery"); break;
+        case 10:
+            town.art.prefetch(town.art.scene_path(QStringLiteral("bakery")));
+            QTRY_VERIFY(!town.art.busy());
+            break;
+        case 11: completed << QStringLiteral("bakery"); break;
+        case 12: town.language = QStringLiteral("es"); break;
+        case 13: town.trip_time = 0.2; break;
+        default: break;
+        }
+        if (row == 6) {
+            // The route's ring pulses: the clock counts once a route is shown.
+            const size_t with_route = TownPainter::picture_state(town);
+            town.clock += 0.5;
+            QVERIFY(TownPainter::picture_state(town) != with_route);
+            return;
+        }
+        QCOMPARE(TownPainter::picture_state(town) != before, changes);
+    }
+
+    // Catches a district background made ahead on the worker that differs from one made late
+    // on the main thread (the picture would jump when it arrives), and pictures of a district
+    // travelled to that are still missing when it is shown: the keepers' and walkers' images
+    // and the background at the device's size are ready once the worker is done.
+    void a_district_prepared_ahead_draws_as_one_made_late()
+    {
+        Content::chapter = 1;
+        TownV2 ahead;
+        ahead.random.seed(5);
+        ahead.start();
+        ahead.art.set_device_size(QSize(1920, 1080));
+        ahead.prefetch_chapter(5);
+        QTRY_VERIFY_WITH_TIMEOUT(!ahead.art.busy(), 10000);
+        Content::chapter = 5;
+        ahead.configure_chapter();
+        QVERIFY(!ahead.art.scaled(ahead.art.scene_path(Content::background_for(5)), QSize(1920, 1080)).isNull());
+        for (int i = 0; i < TownMap::KEEPERS; ++i)
+            QVERIFY2(ahead.art.cached(ahead.art.avatar_path(ahead.shop_avatar(i))), qPrintable(QString::number(i)));
+        QCOMPARE(ahead.walker_avatars.size(), 2);
+        for (int id : std::as_const(ahead.walker_avatars))
+            QVERIFY2(ahead.art.cached(ahead.art.avatar_path(id)), qPrintable(QString::number(id)));
+
+        TownV2 late;
+        late.start();
+        late.set_avatar(ahead.avatar());
+        late.walker_avatars = ahead.walker_avatars;
+        late.player = ahead.player;
+        TownPainter a, b;
+        QCOMPARE(render(ahead, a, 1.2), render(late, b, 1.2));
+    }
 };
 
 QTEST_MAIN(TestTownView)

@@ -512,6 +512,32 @@ private slots:
         town->process(FRAME);
         QVERIFY(town->hover_venue.isEmpty());
     }
+
+    // Catches a direction key or a press that waits for the next tick: the key turns the
+    // player and ends a walk under way at once, a press lays its route at once, and both ask
+    // for the frame that shows it.
+    void input_is_applied_when_it_arrives()
+    {
+        make(1);
+        QVERIFY(town->walk_to(town->player + QPointF(200, 0)));
+        QSignalSpy redraw(town.get(), &TownV2::redraw_requested);
+        Input::press(Key::W);
+        town->key_press(Key::W, false);
+        QCOMPARE(town->facing, QPointF(0, -1));
+        QVERIFY(town->route.isEmpty());
+        QCOMPARE(redraw.size(), 1);
+        Input::release(Key::W);
+        town->press(town->player + QPointF(200, 0));
+        QVERIFY(!town->route.isEmpty());
+        QCOMPARE(redraw.size(), 2);
+        // A locked town takes neither.
+        town->route.clear();
+        town->locked = true;
+        Input::press(Key::S);
+        town->key_press(Key::S, false);
+        QCOMPARE(town->facing, QPointF(0, -1));
+        QCOMPARE(redraw.size(), 2);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestTown)

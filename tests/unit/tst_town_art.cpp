@@ -3,8 +3,36 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
+
+namespace {
+
+// Pictures written into a temporary art folder, as the generator lays them out.
+struct ArtFolder {
+    QTemporaryDir dir;
+    ArtFolder()
+    {
+        QDir(dir.path()).mkpath(QStringLiteral("environments"));
+        for (int i = 0; i < 4; ++i) {
+            QImage picture(320, 180, QImage::Format_RGB32);
+            QPainter p(&picture);
+            QLinearGradient g(0, 0, 320, 180);
+            g.setColorAt(0, QColor::fromHsv(40 * i, 200, 220));
+            g.setColorAt(1, QColor::fromHsv(40 * i + 120, 160, 90));
+            p.fillRect(picture.rect(), g);
+            p.end();
+            picture.save(scene(i));
+        }
+    }
+    QString root() const { return dir.path(); }
+    QString scene(int i) const { return dir.filePath(QStringLiteral("environments/scene%1.png").arg(i)); }
+};
+
+} // namespace
 
 class TestTownArt : public QObject {
     Q_OBJECT
@@ -72,6 +100,82 @@ private slots:
         QVERIFY(art.scene("street").isNull());
         QVERIFY(sheet.save(dir.filePath("environments/street.png")));
         QVERIFY(art.scene("street").isNull());
+    }
+
+    // Catches background work that never lands, lands in another cache entry than the one the
+    // painter reads, or forgets to tell the town: after it, the picture is there without any
+    // decoding on the main thread, and on_ready has been called once per result.
+    void pictures_decoded_in_the_background_land_in_the_cache()
+    {
+        ArtFolder folder;
+        TownArt art;
+        art.load(folder.root());
+        int ready = 0;
+        art.on_ready = [&] { ++ready; };
+        art.prefetch(folder.scene(0));
+        art.prefetch(folder.scene(0)); // under way already: no second job
+        art.prefetch_scaled(folder.scene(1), QSize(400, 225));
+        QVERIFY(art.busy());
+        QTRY_VERIFY(!art.busy());
+        QCOMPARE(ready, 2);
+        QCOMPARE(art.generation(), 2);
+        QVERIFY(art.cached(folder.scene(0)));
+        QCOMPARE(art.scene(QStringLiteral("scene0")), TownArt::decode(folder.scene(0)));
+        // The worker scales exactly as the main thread would, so a picture made ahead never
+        // differs from one made late.
+        QCOMPARE(art.scaled(folder.scene(1), QSize(400, 225)), TownArt::scale(TownArt::decode(folder.scene(1)), QSize(400, 225)));
+        QVERIFY(art.scaled(folder.scene(1), QSize(401, 225)).isNull());
+        // A picture already of the size asked for is its own scaled copy.
+        QCOMPARE(art.scaled(folder.scene(0), QSize(320, 180)), art.scene(QStringLiteral("scene0")));
+    }
+
+    // Catches a picture needed at once that waits behind the whole queue, is decoded twice into
+    // the cache, or comes back wrong: asked for while queued or being decoded, it is given at
+    // once and right, and the job's late result changes nothing.
+    void a_picture_needed_now_is_taken_from_the_queue()
+    {
+        ArtFolder folder;
+        TownArt art;
+        art.load(folder.root());
+        for (int i = 0; i < 4; ++i)
+            art.prefetch(folder.scene(i), TownArt::AHEAD);
+        for (int i = 3; i >= 0; --i)
+            QCOMPARE(art.scene(QStringLiteral("scene%1").arg(i)), TownArt::decode(folder.scene(i)));
+        QVERIFY(!art.busy());
+        const int before = art.generation();
+        QTest::qWait(100); // any result still on its way arrives now and is ignored
+        QCOMPARE(art.generation(), before);
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(art.cached(folder.scene(i)));
+    }
+
+    // Catches a missing picture that is retried (and warned about) on every frame, or that
+    // blocks the queue: it fails once, in the background, and is then simply absent.
+    void a_missing_picture_fails_once()
+    {
+        ArtFolder folder;
+        TownArt art;
+        art.load(folder.root());
+        const QString missing = folder.dir.filePath(QStringLiteral("environments/none.png"));
+        art.prefetch(missing);
+        art.prefetch_scaled(missing, QSize(100, 100));
+        QTRY_VERIFY(!art.busy());
+        QVERIFY(art.scene(QStringLiteral("none")).isNull());
+        art.prefetch(missing);
+        QVERIFY(!art.busy());
+    }
+
+    // Catches a result delivered into a destroyed cache (a crash when a district's town goes
+    // away with work queued): the late results are dropped.
+    void work_outlives_its_art_harmlessly()
+    {
+        ArtFolder folder;
+        auto art = std::make_unique<TownArt>();
+        art->load(folder.root());
+        for (int i = 0; i < 4; ++i)
+            art->prefetch_scaled(folder.scene(i), QSize(640, 360));
+        art.reset();
+        QTest::qWait(200);
     }
 };
 

@@ -2,12 +2,47 @@
 
 #include "platform/input.h"
 
+#include <QGraphicsEffect>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QPixmapCache>
 #include <QVBoxLayout>
 
 #include <algorithm>
+
+namespace {
+
+// A control drawn from a picture of itself at the device's size. The picture is made whole:
+// any change of the control, however small, drops it and the next frame paints the control
+// afresh in one piece, and so does a change of the view's scale. Drawn at a whole device pixel
+// with the transform reset, it gives the very pixels of an uncached paint, so a partial change
+// can never leave a seam at a fractional scale.
+class ControlLayer : public QGraphicsEffect {
+public:
+    using QGraphicsEffect::QGraphicsEffect;
+
+protected:
+    void draw(QPainter *painter) override
+    {
+        QPoint offset;
+        const QPixmap picture = sourcePixmap(Qt::DeviceCoordinates, &offset, QGraphicsEffect::NoPad);
+        if (picture.isNull()) {
+            drawSource(painter);
+            return;
+        }
+        const QTransform restore = painter->worldTransform();
+        painter->setWorldTransform(QTransform());
+        painter->drawPixmap(offset, picture);
+        painter->setWorldTransform(restore);
+    }
+};
+
+// The controls' pictures: a full-HD screen of panels and bubbles is about 8 MB.
+constexpr int CONTROL_PICTURES_KB = 12 * 1024;
+
+} // namespace
 
 Stage::Stage(QWidget *parent)
     : QGraphicsView(parent)
@@ -18,13 +53,22 @@ Stage::Stage(QWidget *parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameShape(QFrame::NoFrame);
-    setBackgroundBrush(QColor(0x1d, 0x1a, 0x17));
+    setBackgroundBrush(LETTERBOX);
     setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
-    setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
+    // Only what changed is painted: a hovered button repaints itself, not the whole town. Every
+    // item draws at whole device pixels, so a partial repaint matches a full one exactly.
+    setViewportUpdateMode(QGraphicsView::MinimalViewportUpdate);
     setOptimizationFlags(QGraphicsView::DontSavePainterState);
+    // The town covers the design space and `drawBackground` the letterbox: nothing else fills.
+    viewport()->setAutoFillBackground(false);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setAttribute(Qt::WA_NoSystemBackground);
+    if (QPixmapCache::cacheLimit() < CONTROL_PICTURES_KB)
+        QPixmapCache::setCacheLimit(CONTROL_PICTURES_KB);
     setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(640, 360);
     resize(WIDTH, HEIGHT);
+    since_start.start();
 }
 
 QGraphicsProxyWidget *Stage::place(QWidget *control, QPointF pos, QSizeF size, qreal z)
@@ -41,16 +85,52 @@ QGraphicsProxyWidget *Stage::place(QWidget *control, QPointF pos, QSizeF size, q
     QGraphicsProxyWidget *proxy = canvas->addWidget(holder);
     proxy->setPos(pos);
     proxy->setZValue(z);
-    // Not cached: at a fractional view scale the partial repaints of a cached control (hover,
-    // a caption, a slider) leave faint seams; the controls are cheap to draw each frame.
-    proxy->setCacheMode(QGraphicsItem::NoCache);
+    cache_control(proxy);
     return proxy;
+}
+
+void Stage::cache_control(QGraphicsProxyWidget *proxy)
+{
+    // Qt's own item caches repaint only the changed part of a cached control, which at a
+    // fractional scale leaves faint seams; the layer repaints the whole control instead.
+    proxy->setCacheMode(QGraphicsItem::NoCache);
+    if (!proxy->graphicsEffect())
+        proxy->setGraphicsEffect(new ControlLayer);
+}
+
+void Stage::cache_new_controls()
+{
+    for (QGraphicsItem *item : canvas->items()) {
+        if (item->parentItem() || item->graphicsEffect())
+            continue;
+        if (auto *proxy = qgraphicsitem_cast<QGraphicsProxyWidget *>(item))
+            cache_control(proxy);
+    }
 }
 
 void Stage::set_world(QGraphicsItem *world)
 {
     world->setZValue(-100);
     canvas->addItem(world);
+    world_item = world->toGraphicsObject();
+}
+
+void Stage::drawBackground(QPainter *painter, const QRectF &exposed)
+{
+    // Only the bars beside the design space; inside it the world's picture covers every pixel.
+    const QRectF design(0, 0, WIDTH, HEIGHT);
+    const bool covered = world_item && world_item->scene() == canvas && world_item->isVisible()
+                         && world_item->opacity() >= 1.0;
+    if (!covered) {
+        painter->fillRect(exposed, LETTERBOX);
+        return;
+    }
+    if (design.contains(exposed))
+        return;
+    QRegion bars(exposed.toAlignedRect().adjusted(-1, -1, 1, 1));
+    bars -= QRegion(design.toRect());
+    for (const QRect &r : bars)
+        painter->fillRect(r, LETTERBOX);
 }
 
 void Stage::fit()
@@ -110,6 +190,33 @@ void Stage::focusOutEvent(QFocusEvent *event)
 {
     Input::clear();
     QGraphicsView::focusOutEvent(event);
+}
+
+void Stage::paintEvent(QPaintEvent *event)
+{
+    const qint64 begin = since_start.nsecsElapsed();
+    // Bubbles and panels placed by others than `place` get their layer here, before their
+    // first paint.
+    cache_new_controls();
+    QGraphicsView::paintEvent(event);
+    const qint64 end = since_start.nsecsElapsed();
+    if (costs.size() >= COST_WINDOW)
+        costs.removeFirst();
+    costs.append((end - begin) / 1e6);
+    emit frame_painted(begin, end);
+}
+
+Stage::FrameCost Stage::frame_cost() const
+{
+    FrameCost out;
+    out.frames = int(costs.size());
+    for (double ms : costs) {
+        out.mean_ms += ms;
+        out.worst_ms = std::max(out.worst_ms, ms);
+    }
+    if (out.frames > 0)
+        out.mean_ms /= out.frames;
+    return out;
 }
 
 QImage Stage::snapshot()

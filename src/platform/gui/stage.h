@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QColor>
+#include <QElapsedTimer>
 #include <QGraphicsView>
 #include <QPointer>
 
 #include <functional>
 
+class QGraphicsObject;
 class QGraphicsProxyWidget;
 class QGraphicsScene;
 class QKeyEvent;
@@ -21,6 +24,7 @@ class Stage : public QGraphicsView {
 public:
     static constexpr int WIDTH = 1600;
     static constexpr int HEIGHT = 900;
+    static inline const QColor LETTERBOX{0x1d, 0x1a, 0x17};
 
     explicit Stage(QWidget *parent = nullptr);
 
@@ -31,6 +35,9 @@ public:
     // cleared.
     QGraphicsProxyWidget *place(QWidget *control, QPointF pos, QSizeF size, qreal z = 10);
     void set_world(QGraphicsItem *world);
+    // Draws `proxy` from a picture of itself that is repainted whole on any change (every
+    // control placed here has one; `paintEvent` gives one to proxies added otherwise).
+    static void cache_control(QGraphicsProxyWidget *proxy);
 
     std::function<bool(QKeyEvent *)> root_keys;
     std::function<void(QKeyEvent *, bool pressed)> game_keys;
@@ -42,15 +49,40 @@ public:
     // Renders the current window content as it is shown.
     QImage snapshot();
 
+    // What painting the window has cost over its last COST_WINDOW frames (about two seconds
+    // of play): frames counted, the mean and the worst paint in milliseconds.
+    static constexpr int COST_WINDOW = 120;
+    struct FrameCost {
+        int frames = 0;
+        double mean_ms = 0;
+        double worst_ms = 0;
+    };
+    FrameCost frame_cost() const;
+    void reset_frame_cost() { costs.clear(); }
+
+signals:
+    // A frame has been painted into the window; the times are of the stage's monotonic clock
+    // (`clock_ns`), in nanoseconds.
+    void frame_painted(qint64 begin_ns, qint64 end_ns);
+
+public:
+    qint64 clock_ns() const { return since_start.nsecsElapsed(); }
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void drawBackground(QPainter *painter, const QRectF &exposed) override;
 
 private:
     void fit();
+    void cache_new_controls();
 
     QGraphicsScene *canvas;
+    QPointer<QGraphicsObject> world_item;
+    QElapsedTimer since_start;
+    QList<double> costs; // the last COST_WINDOW paints, oldest first, ms
 };

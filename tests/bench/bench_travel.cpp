@@ -1,0 +1,165 @@
+// A tour of every district in a real shown 1920 × 1080 window with the frame loop running, as a
+// player makes it: each district's venues visited, then the bus (or the garden gate) to the
+// next. Prints, per district change, the largest gap between two painted frames while the
+// journey or the gate fade runs and right after the arrival (a frame is 16.7 ms; more than 25 ms
+// is a dropped frame), and at the end the peak resident memory. Run it under X:
+// tests/bench/run-shown.sh build/release/tests/kolvey_bench_travel
+#include "../ui/root_fixture.h"
+#include "bench_window.h"
+
+#include <QApplication>
+#include <QFile>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+
+namespace {
+
+struct Gaps {
+    std::vector<qint64> begins;
+    std::vector<qint64> ends;
+    void clear()
+    {
+        begins.clear();
+        ends.clear();
+    }
+    // Every gap over `limit` ms in [from, to): when (ms after `from`), how long, and how long the
+    // frames before and after it took to paint.
+    void list(qint64 from, qint64 to, double limit) const
+    {
+        for (size_t i = 1; i < begins.size(); ++i)
+            if (begins[i] >= from && begins[i] < to && (begins[i] - begins[i - 1]) / 1e6 > limit)
+                std::printf("    gap %.1f ms at %.0f ms, paints %.1f / %.1f ms\n", (begins[i] - begins[i - 1]) / 1e6,
+                            (begins[i] - from) / 1e6, (ends[i - 1] - begins[i - 1]) / 1e6, (ends[i] - begins[i]) / 1e6);
+    }
+    // The largest interval between consecutive frames beginning in [from, to), in ms, and
+    // when it ended, in ms after `from`.
+    std::pair<double, double> largest(qint64 from, qint64 to) const
+    {
+        double worst = 0, at = 0;
+        for (size_t i = 1; i < begins.size(); ++i)
+            if (begins[i] >= from && begins[i] < to && (begins[i] - begins[i - 1]) / 1e6 > worst) {
+                worst = (begins[i] - begins[i - 1]) / 1e6;
+                at = (begins[i] - from) / 1e6;
+            }
+        return {worst, at};
+    }
+};
+
+// Runs the loop until `done` holds or `seconds` have passed.
+bool wait_until(const std::function<bool()> &done, double seconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > seconds * 1000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+void visit_venues(RootFixture &f, int chapter)
+{
+    for (const QString &id : Content::chapter_ids(chapter)) {
+        f.root->_open_venue(id);
+        QTest::qWait(250);
+    }
+}
+
+QString stop_of(int chapter)
+{
+    for (const QString &id : Content::chapter_ids(chapter))
+        if (Content::outdoor(id))
+            return id;
+    return {};
+}
+
+long current_rss_mb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong() / 1024;
+    return -1;
+}
+
+long peak_rss_mb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QSize size(1920, 1080);
+    std::printf("platform %s, %dx%d\n", qPrintable(QGuiApplication::platformName()), size.width(), size.height());
+    RootFixture f;
+    bench::show_at(f.stage, size);
+    Gaps gaps;
+    QObject::connect(&f.stage, &Stage::frame_painted, [&](qint64 begin, qint64 end) {
+        gaps.begins.push_back(begin);
+        gaps.ends.push_back(end);
+    });
+    f.root->qa_unlock_chapters(8);
+    f.root->profile->chapter4_unlocked = true;
+    f.loop.start();
+    QTest::qWait(500);
+    std::printf("resident at the start: %ld MB\n", current_rss_mb());
+    // The gaps of plain play on this machine, for comparison: two seconds of the free town.
+    gaps.clear();
+    const qint64 calm = f.stage.clock_ns();
+    QTest::qWait(2000);
+    std::printf("largest frame gap in two seconds of plain play: %.1f ms\n", gaps.largest(calm, f.stage.clock_ns()).first);
+
+    const QList<int> tour = {1, 2, 3, 4, 3, 5, 6, 7, 8};
+    double worst_trip = 0, worst_arrival = 0;
+    for (int i = 0; i + 1 < tour.size(); ++i) {
+        const int from = tour[i], to = tour[i + 1];
+        if (from != 3 || to != 5)
+            visit_venues(f, from);
+        qint64 start = 0;
+        if (from == 4 || to == 4) {
+            f.root->show_tab(QStringLiteral("quests"));
+            QTest::qWait(100);
+            gaps.clear();
+            start = f.stage.clock_ns();
+            f.root->enter_garden_gate();
+        } else {
+            // At the stop the keeper speaks first; then the list of districts.
+            f.root->_open_venue(stop_of(from));
+            QTest::qWait(1000);
+            f.root->show_tab(QStringLiteral("destinations"));
+            // A player reads the list before choosing.
+            QTest::qWait(1200);
+            gaps.clear();
+            start = f.stage.clock_ns();
+            f.root->start_chapter_trip(to);
+        }
+        if (!wait_until([&] { return Content::chapter == to && !f.root->chapter_travelling; }, 15)) {
+            std::fprintf(stderr, "the trip from %d to %d did not arrive\n", from, to);
+            return 1;
+        }
+        const qint64 arrival = f.stage.clock_ns();
+        QTest::qWait(1000);
+        const auto [trip, trip_at] = gaps.largest(start, arrival - 2'000'000);
+        const auto [after, after_at] = gaps.largest(arrival - 2'000'000, f.stage.clock_ns());
+        if (qEnvironmentVariableIsSet("KOLVEY_BENCH_GAPS"))
+            gaps.list(start, f.stage.clock_ns(), 30);
+        worst_trip = std::max(worst_trip, trip);
+        worst_arrival = std::max(worst_arrival, after);
+        std::printf("%d -> %d (%s): largest frame gap %6.1f ms on the way (%5.0f ms in), %6.1f ms at the arrival "
+                    "(%4.0f ms after), resident %ld MB\n",
+                    from, to, from == 4 || to == 4 ? "gate" : "bus", trip, trip_at, after, after_at - 2, current_rss_mb());
+    }
+    std::printf("largest frame gap over the tour: %.1f ms on the way, %.1f ms at an arrival\n", worst_trip, worst_arrival);
+    std::printf("peak resident memory over the tour: %ld MB\n", peak_rss_mb());
+    return 0;
+}

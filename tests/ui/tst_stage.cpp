@@ -1,0 +1,134 @@
+#include "platform/gui/stage.h"
+
+#include <QApplication>
+#include <QGraphicsEffect>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace {
+
+// Pixels of `a` and `b` (same size) whose colour differs by more than `tolerance` in a channel.
+int differing(const QImage &a, const QImage &b, int tolerance)
+{
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const auto *p = reinterpret_cast<const QRgb *>(x.constScanLine(row));
+        const auto *q = reinterpret_cast<const QRgb *>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col)
+            count += std::abs(qRed(p[col]) - qRed(q[col])) > tolerance
+                     || std::abs(qGreen(p[col]) - qGreen(q[col])) > tolerance
+                     || std::abs(qBlue(p[col]) - qBlue(q[col])) > tolerance;
+    }
+    return count;
+}
+
+QWidget *panel(QPushButton *&button, QLabel *&caption)
+{
+    auto *box = new QWidget;
+    box->setStyleSheet(QStringLiteral("QWidget { background: #fffaf0; border-radius: 14px; }"
+                                      "QPushButton { background: #f4e6d4; border: 1px solid #cbbf9e; border-radius: 9px; padding: 6px; }"
+                                      "QPushButton:hover { background: #e8d3b8; }"));
+    auto *layout = new QVBoxLayout(box);
+    caption = new QLabel(QStringLiteral("Merhaba! Nereye gidiyorsunuz?"));
+    button = new QPushButton(QStringLiteral("1  Dere Mahallesi'ne gidiyorum."));
+    layout->addWidget(caption);
+    layout->addWidget(button);
+    return box;
+}
+
+} // namespace
+
+class TestStage : public QObject {
+    Q_OBJECT
+
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QApplication::processEvents();
+            QTest::qWait(10);
+        }
+    }
+
+private slots:
+    // Catches seams in the controls' cached pictures: at fractional window scales, after parts
+    // of a control changed (a caption, a hovered button), the window shows what an uncached
+    // paint of the same controls shows, to within rounding.
+    void changed_controls_show_no_seams_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("1.0") << QSize(1600, 900);
+        QTest::newRow("0.83") << QSize(1328, 747);
+        QTest::newRow("1.2") << QSize(1920, 1080);
+        QTest::newRow("0.71") << QSize(1137, 640);
+    }
+    void changed_controls_show_no_seams()
+    {
+        QFETCH(QSize, window);
+        Stage stage;
+        stage.resize(window);
+        stage.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&stage));
+        QPushButton *button = nullptr;
+        QLabel *caption = nullptr;
+        QGraphicsProxyWidget *proxy = stage.place(panel(button, caption), {203.3, 151.7}, {517, 161});
+        QVERIFY(proxy->graphicsEffect());
+        settle();
+        // Parts change, each repainted the way the window repaints them: the caption's text,
+        // then the button's hover state.
+        caption->setText(QStringLiteral("İyi günler! Bilet lütfen."));
+        settle();
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(button, &enter);
+        button->setAttribute(Qt::WA_UnderMouse, true);
+        button->update();
+        settle();
+        // What the window holds now, against a whole uncached paint of the same controls.
+        const QImage shown = stage.screen()->grabWindow(stage.winId()).toImage();
+        proxy->setGraphicsEffect(nullptr);
+        proxy->setCacheMode(QGraphicsItem::NoCache);
+        stage.viewport()->repaint();
+        const QImage direct = stage.screen()->grabWindow(stage.winId()).toImage();
+        QCOMPARE(shown.size(), direct.size());
+        QCOMPARE(differing(shown, direct, 2), 0);
+    }
+
+    // Catches controls added to the scene by others than `place` (speech bubbles) being drawn
+    // without their cached picture.
+    void controls_added_directly_get_their_picture()
+    {
+        Stage stage;
+        stage.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&stage));
+        QGraphicsProxyWidget *proxy = stage.stage_scene()->addWidget(new QLabel(QStringLiteral("Konuş")));
+        stage.viewport()->repaint();
+        QVERIFY(proxy->graphicsEffect());
+    }
+
+    // Catches the frame-cost figures of the QA state going blind: every painted frame counts,
+    // and only the last COST_WINDOW are kept.
+    void frame_costs_follow_the_painted_frames()
+    {
+        Stage stage;
+        stage.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&stage));
+        stage.reset_frame_cost();
+        for (int i = 0; i < 5; ++i)
+            stage.viewport()->repaint();
+        Stage::FrameCost cost = stage.frame_cost();
+        QCOMPARE(cost.frames, 5);
+        QVERIFY(cost.worst_ms >= cost.mean_ms && cost.mean_ms > 0);
+        for (int i = 0; i < Stage::COST_WINDOW + 10; ++i)
+            stage.viewport()->repaint();
+        QCOMPARE(stage.frame_cost().frames, Stage::COST_WINDOW);
+    }
+};
+
+QTEST_MAIN(TestStage)
+#include "tst_stage.moc"
