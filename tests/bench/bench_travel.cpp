@@ -109,7 +109,7 @@ int main(int argc, char **argv)
         gaps.ends.push_back(end);
     });
     f.root->qa_unlock_chapters(8);
-    f.root->profile->chapter4_unlocked = true;
+    f.root->session->profile().chapter4_unlocked = true;
     f.loop.start();
     QTest::qWait(500);
     std::printf("resident at the start: %ld MB\n", current_rss_mb());
@@ -143,7 +143,7 @@ int main(int argc, char **argv)
             start = f.stage.clock_ns();
             f.root->start_chapter_trip(to);
         }
-        if (!wait_until([&] { return Content::chapter == to && !f.root->chapter_travelling; }, 15)) {
+        if (!wait_until([&] { return Content::chapter == to && !f.root->travel->chapter_travelling; }, 15)) {
             std::fprintf(stderr, "the trip from %d to %d did not arrive\n", from, to);
             return 1;
         }
