@@ -17,8 +17,10 @@ if [[ $(id -u) -eq 0 ]]; then
 fi
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
 cleanup() {
-    "${runas[@]}" "$bin/pg_ctl" -D "$dir/data" -m immediate stop >/dev/null 2>&1 || true
-    rm -rf "$dir"
+    local status=$?
+    "${runas[@]}" "$bin/pg_ctl" -D "$dir/data" -m immediate -w stop >/dev/null 2>&1 || true
+    rm -rf "$dir" 2>/dev/null || true
+    exit $status
 }
 trap cleanup EXIT
 "${runas[@]}" "$bin/initdb" -D "$dir/data" -U kolvey --auth=trust -E UTF8 >/dev/null

@@ -13,8 +13,16 @@ port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); pr
 "$server" --bind 127.0.0.1 --port "$port" --save "" --appendonly no --dir "$dir" \
     --daemonize yes --pidfile "$dir/redis.pid" --logfile "$dir/log" >/dev/null
 cleanup() {
-    [[ -f $dir/redis.pid ]] && kill "$(cat "$dir/redis.pid")" 2>/dev/null || true
-    rm -rf "$dir"
+    local status=$?
+    if [[ -f $dir/redis.pid ]]; then
+        local pid
+        pid=$(cat "$dir/redis.pid")
+        kill "$pid" 2>/dev/null || true
+        # The server writes its last files while it stops: wait for it before removing them.
+        for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    fi
+    rm -rf "$dir" 2>/dev/null || true
+    exit $status
 }
 trap cleanup EXIT
 for _ in $(seq 50); do
