@@ -217,7 +217,7 @@ void DiscoveryScreen::render_discovery()
     QLabel *meaning = root.paragraph(quest.value(finished ? u"reply_tr" : u"tr").toString(), 18, QColor(0x6e, 0x77, 0x5f));
     meaning->setVisible(false);
     npc.box->addWidget(meaning);
-    QPushButton *show_meaning = root.button(root.t(QStringLiteral("Türkçesi"), QStringLiteral("Significado en español")), [meaning] {
+    QPushButton *show_meaning = root.button(root.t(QStringLiteral("İspanyolcası"), QStringLiteral("Significado en español")), [meaning] {
         meaning->setVisible(!meaning->isVisible());
     });
     npc.box->addWidget(root.row({show_meaning, root.listen_button(Discovery::clip(id, finished ? QStringLiteral("reply") : QStringLiteral("offer")))}));
@@ -289,7 +289,7 @@ void DiscoveryScreen::render_discovery()
         discovery_feedback->setText(root.t(QStringLiteral("Tavsiyeyi hatırla. Hangi hat parka gidiyor?"),
                                            QStringLiteral("Recuerda la recomendación. ¿Qué ruta va al parque?")));
         for (const BusRoute &r : DiscoveryTables::routes())
-            add_action(r.id, r.name + u'\n' + r.clue, [this, rid = r.id] { inspect_discovery(rid); });
+            add_action(r.id, r.name(root.language()) + u'\n' + r.clue(root.language()), [this, rid = r.id] { inspect_discovery(rid); });
     } else if (DiscoveryTables::has_board(id)) {
         discovery_feedback->setText(board_line(id, spanish));
         const QJsonObject board = quest.value(u"board").toObject();
@@ -354,11 +354,15 @@ void DiscoveryScreen::inspect_discovery(const QString &object_id)
         }
         return;
     }
-    if (state != Discovery::ACCEPTED)
+    // The park route stays at 2 from the choice until the ride ends. A ride cut short (the game
+    // quit, or a save or merge brought the state back) is taken again by the same choice.
+    const bool route = id == DiscoveryTables::route_quest() && Discovery::quest_kind(id).isEmpty();
+    if (state != Discovery::ACCEPTED && !(route && state == Discovery::CARRIED && !discovery_trip))
         return; // already picked up or on its trip
     session().quest_inspected(id, object_id);
-    if (id == DiscoveryTables::route_quest() && Discovery::quest_kind(id).isEmpty()) {
-        session().pick_up_quest(id);
+    if (route) {
+        if (state == Discovery::ACCEPTED)
+            session().pick_up_quest(id);
         discovery_trip = true;
         root.show_tab(Tab::TOWN);
         if (root.town)

@@ -102,6 +102,11 @@ public:
     int npc_index(const QString &id) const;
     QRectF gate_rect() const { return TownMap::gate_rect(chapter()); }
     QPointF gate_point() const { return TownMap::gate_point(chapter()); }
+    // The labels the town draws, in the interface language: a venue's door ("Ayna Kuaför ·
+    // Hablar", ✓ once finished), the gate's (its arrow points the way it leads) and the trip's.
+    QString venue_tag(const QString &venue_id, bool done) const;
+    QString gate_tag() const;
+    QString trip_tag() const;
     QPointF indoor_player() const { return TownMap::indoor_player(chapter(), interior); }
     QPoint cell(QPointF p) const { return WalkGrid::cell(p); }
 

@@ -19,6 +19,10 @@ private slots:
     void finished_quest_shows_its_closing_line();
     void board_entry_finishes_a_one_stage_quest();
     void list_follows_the_course_order();
+    void park_route_is_taken_again_after_a_ride_cut_short();
+    void park_ride_ends_quietly_when_the_quest_is_already_finished();
+    void walk_from_the_door_opens_the_quest_screen_at_once();
+    void quest_screen_texts_follow_the_interface_language();
 };
 
 namespace {
@@ -279,6 +283,99 @@ void TestDiscoveryScreen::list_follows_the_course_order()
                 shown << id;
     QCOMPARE(shown, (QStringList{u"rolls"_qs, u"city_map"_qs, u"tulips"_qs, u"museum_platform"_qs}));
     Content::chapter = 1;
+}
+
+// The route choice stores state 2 before the ride; a game that quits during the ride comes back
+// at 2. Catches a route button that then does nothing (the quest lost for good), and a resumed
+// ride that pays twice.
+void TestDiscoveryScreen::park_route_is_taken_again_after_a_ride_cut_short()
+{
+    RootFixture f;
+    f.profile().discovery[u"park"_qs] = 1;
+    f.root->open_discovery(u"park"_qs, u"bus"_qs);
+    f.settle();
+    f.root->discovery->discovery_buttons.value(u"route_12"_qs)->click();
+    f.settle();
+    QVERIFY(f.root->town->trip_running());
+    QCOMPARE(f.profile().discovery_state(u"park"_qs), 2);
+    f.step(2.0);
+    f.restart(); // quit during the ride: the save holds state 2
+    QCOMPARE(f.profile().discovery_state(u"park"_qs), 2);
+    QVERIFY(!f.root->town->trip_running());
+
+    f.root->open_discovery(u"park"_qs, u"bus"_qs);
+    f.settle();
+    QVERIFY(f.root->discovery->discovery_buttons.contains(u"route_12"_qs));
+    // A wrong route still says so; the right one starts the ride again.
+    f.root->discovery->discovery_buttons.value(u"route_8"_qs)->click();
+    f.settle();
+    QVERIFY(f.shows(u"Esa es otra opción."_qs));
+    QVERIFY(!f.root->town->trip_running());
+    f.root->discovery->discovery_buttons.value(u"route_12"_qs)->click();
+    f.settle();
+    QVERIFY(f.root->town->trip_running());
+    QVERIFY(f.root->discovery->discovery_trip);
+    f.step(7.0);
+    QCOMPARE(f.profile().discovery_state(u"park"_qs), 3);
+    QCOMPARE(f.profile().points(), 20);
+    QCOMPARE(f.root->toast_text(), u"¡Ruta al parque completada! +20 puntos de descubrimiento."_qs);
+    f.restart();
+    QCOMPARE(f.profile().discovery_state(u"park"_qs), 3);
+    QCOMPARE(f.profile().points(), 20);
+}
+
+// A merge or another device may finish the quest while the ride runs. Catches a ride end that
+// pays again, queues a second "arrive", or leaves the town locked or the trip flag set.
+void TestDiscoveryScreen::park_ride_ends_quietly_when_the_quest_is_already_finished()
+{
+    RootFixture f;
+    f.profile().discovery[u"park"_qs] = 1;
+    f.root->open_discovery(u"park"_qs, u"bus"_qs);
+    f.settle();
+    f.root->discovery->discovery_buttons.value(u"route_12"_qs)->click();
+    f.settle();
+    QVERIFY(f.profile().finish_discovery(u"park"_qs)); // finished elsewhere meanwhile
+    const int points = f.profile().points();
+    f.root->notify(u"meanwhile"_qs);
+    f.step(7.0);
+    QVERIFY(!f.root->town->trip_running());
+    QVERIFY(!f.root->discovery->discovery_trip);
+    QVERIFY(!f.root->input_blocked());
+    QVERIFY(!f.root->town->locked);
+    QCOMPARE(f.profile().points(), points);
+    QCOMPARE(quest_events(*f.root), QStringList{u"park:inspect"_qs});
+    QCOMPARE(f.root->toast_text(), u"meanwhile"_qs);
+    QVERIFY(!f.profile().completed.contains(u"bus"_qs)); // nor taken for the stop's own ride
+}
+
+// Catches a walk of no length that waits for an arrival that never comes.
+void TestDiscoveryScreen::walk_from_the_door_opens_the_quest_screen_at_once()
+{
+    RootFixture f;
+    f.root->town->player = QPointF(Content::venue(u"salon"_qs)->door);
+    f.root->walk_discovery(u"apples"_qs);
+    f.settle();
+    QVERIFY(f.root->town->route.isEmpty());
+    QCOMPARE(f.root->active_tab, u"discovery"_qs);
+    QCOMPARE(f.root->discovery->discovery_id, u"apples"_qs);
+    QVERIFY(f.root->discovery->pending_discovery.isEmpty());
+}
+
+// Each text of the quest screen in the Turkish interface. Catches the meaning button that says
+// "Turkish" while it shows the Spanish meaning, and route names left in Spanish.
+void TestDiscoveryScreen::quest_screen_texts_follow_the_interface_language()
+{
+    RootFixture f;
+    f.root->session->set_language(u"tr"_qs);
+    f.profile().discovery[u"park"_qs] = 1;
+    f.root->open_discovery(u"park"_qs, u"bus"_qs);
+    f.settle();
+    QVERIFY(button_with(f.stage, u"İspanyolcası"_qs, true));
+    QVERIFY(!button_with(f.stage, u"Türkçesi"_qs, true));
+    QCOMPARE(f.root->discovery->discovery_buttons.value(u"route_8"_qs)->text(), u"8 · Şehir merkezi\nDükkânlar ve belediye"_qs);
+    QCOMPARE(f.root->discovery->discovery_buttons.value(u"route_21"_qs)->text(), u"21 · Tren istasyonu\nTrenler ve peronlar"_qs);
+    for (const QString &text : f.texts())
+        QVERIFY2(!text.contains(u"Centro de la ciudad"_qs) && !text.contains(u"Estación"_qs), qPrintable(text));
 }
 
 QTEST_MAIN(TestDiscoveryScreen)

@@ -95,14 +95,24 @@ void TestTravel::destinations_list_open_and_locked_districts()
     for (const QString &locked : {u"Çamlık Bahçesi"_qs, u"Liman Mahallesi"_qs, u"Tarihî Çarşı"_qs})
         QVERIFY2(!button_with(f.stage, locked + u" · Subir"_qs), qPrintable(locked));
 
-    // The harbour waits for the woods, not for the optional garden.
+    // The harbour waits for the woods, not for the optional garden. The checklist names each
+    // venue by its sign, as the town and the quest list do, never by its id.
     QVERIFY(f.shows(u"Completa primero las cuatro misiones normales de Çamlık Bahçesi."_qs));
-    QVERIFY(f.shows(u"✓ Çamlık Bahçesi · Museum"_qs));
-    QVERIFY(f.shows(u"○ Çamlık Bahçesi · Postoffice"_qs));
-    QVERIFY(f.shows(u"✓ Çamlık Bahçesi · Garden Stop"_qs));
-    QVERIFY(f.shows(u"○ Dere Mahallesi · Bakery"_qs));
-    QVERIFY(f.shows(u"○ Tepe Meydanı · Hillcrest Stop"_qs));
+    QVERIFY(f.shows(u"✓ Çamlık Bahçesi · Şehir Müzesi"_qs));
+    QVERIFY(f.shows(u"○ Çamlık Bahçesi · Çamlık Postanesi"_qs));
+    QVERIFY(f.shows(u"✓ Çamlık Bahçesi · Bahçe Durağı"_qs));
+    QVERIFY(f.shows(u"○ Dere Mahallesi · Altın Fırın"_qs));
+    QVERIFY(f.shows(u"○ Tepe Meydanı · Tepe Durağı"_qs));
+    QVERIFY(!f.shows(u"Museum"_qs));
     QVERIFY(f.shows(u"Tu progreso se guarda en tu cuenta."_qs));
+
+    // In Turkish the district is named once, never "… Mahallesi mahallesindeki".
+    f.root->session->set_language(u"tr"_qs);
+    f.root->build_ui();
+    f.settle();
+    QVERIFY(f.shows(u"Önce şu mahallenin dört normal görevini tamamla: Dere Mahallesi."_qs));
+    for (const QString &text : f.texts())
+        QVERIFY2(!text.contains(u"mahallesindeki"_qs), qPrintable(text));
 }
 
 void TestTravel::destinations_away_from_a_stop_show_only_the_hint_data()
