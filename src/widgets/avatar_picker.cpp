@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QGraphicsProxyWidget>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointingDevice>
@@ -259,7 +260,10 @@ void AvatarPicker::render()
 
 bool AvatarPicker::key_press(Key key, bool auto_repeat)
 {
-    if (!isVisible() || auto_repeat)
+    // Once taken off the stage (its release may come later) the picker keys nothing: Enter and
+    // the arrows belong to the game again.
+    const QGraphicsProxyWidget *proxy = window()->graphicsProxyWidget();
+    if (!isVisible() || auto_repeat || (proxy && !proxy->scene()))
         return false;
     switch (key) {
     case Key::Left:
