@@ -211,6 +211,10 @@ void Main::render_side()
     list->addWidget(button(t(QStringLiteral("← Mahalleye dön"), QStringLiteral("← Volver al barrio")), [this] { show_tab(Tab::TOWN); }));
     if (screen)
         screen->render(active_tab);
+    // Every text of the panel wraps inside its width: one long line (an avatar's description)
+    // would widen the column past the panel and clip every control beside it.
+    for (QLabel *text : content->findChildren<QLabel *>())
+        text->setWordWrap(true);
     list->addStretch(1);
     panel_proxy = fixed(frame, {520, 120}, {560, 670}, 20);
 }

@@ -16,6 +16,8 @@ private slots:
     void welcome_names_the_current_district_when_the_town_is_seen();
     void escape_returns_to_the_town_and_is_ignored_while_the_gate_holds();
     void a_failed_save_is_announced_and_play_goes_on();
+    void arrows_walk_like_wasd_data();
+    void arrows_walk_like_wasd();
     void a_replaced_profile_is_followed_by_the_frame_and_the_town();
 };
 
@@ -162,6 +164,47 @@ void TestStartup::a_replaced_profile_is_followed_by_the_frame_and_the_town()
     QCOMPARE(f.root->stats->text(), u"1 / 4 sohbet   ·   20 puan   ·   0 öğrenilen kelime"_qs);
     QVERIFY(QFile::exists(path));
     Content::chapter = 1;
+}
+
+// Each row: a key held for a moment, and whether a menu button was pressed first (it keeps the
+// keyboard focus). Catches arrows taken by the view's own scrolling or by the focused button's
+// focus moves before the game sees them held.
+void TestStartup::arrows_walk_like_wasd_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("menu_first");
+    QTest::addColumn<QPointF>("direction");
+    QTest::newRow("right") << int(Qt::Key_Right) << false << QPointF(1, 0);
+    QTest::newRow("left") << int(Qt::Key_Left) << false << QPointF(-1, 0);
+    QTest::newRow("up") << int(Qt::Key_Up) << false << QPointF(0, -1);
+    QTest::newRow("down after the menu") << int(Qt::Key_Down) << true << QPointF(0, 1);
+    QTest::newRow("d, for comparison") << int(Qt::Key_D) << false << QPointF(1, 0);
+}
+
+void TestStartup::arrows_walk_like_wasd()
+{
+    QFETCH(int, key);
+    QFETCH(bool, menu_first);
+    QFETCH(QPointF, direction);
+    RootFixture f;
+    f.root->town->player = QPointF(Content::spawn_for(1)); // open ground
+    if (menu_first) {
+        button_with(f.stage, u"Misiones"_qs, true)->click();
+        f.settle();
+        QVERIFY(f.root->show_tab(u"quests"_qs));
+    }
+    const QPointF start = f.root->town->player;
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(&f.stage, &press);
+    QVERIFY(Input::held(Input::physical(&press)));
+    f.step(0.4);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(&f.stage, &release);
+    const QPointF moved = f.root->town->player - start;
+    QVERIFY2(QPointF::dotProduct(moved, direction) > 20, qPrintable(u"%1, %2"_qs.arg(moved.x()).arg(moved.y())));
+    const QPointF after = f.root->town->player;
+    f.step(0.3);
+    QCOMPARE(f.root->town->player, after); // released: it stops
 }
 
 QTEST_MAIN(TestStartup)
