@@ -4,11 +4,13 @@
 
 #include <QList>
 #include <QMap>
+#include <QPointF>
 #include <QPointer>
 #include <QString>
 
 class Bubble;
 class QGraphicsProxyWidget;
+class QFrame;
 class QLabel;
 class QPushButton;
 
@@ -51,9 +53,17 @@ public:
     void clear() override;
     void leave_chapter() override;
 
+    static constexpr int STATUS_WIDTH = 510;
+    // The status panel on the stage, and where its top-left corner belongs.
+    QPointer<QFrame> status_frame;
+    QPointer<QGraphicsProxyWidget> status_proxy;
+    QPointF status_anchor;
+
 private:
     void render_quests();
     void render_discovery();
+    // Sizes the status panel to its content after its text changed.
+    void fit_status_panel();
 
     QPointer<Bubble> bubble;
     QList<QPointer<QGraphicsProxyWidget>> layer; // back button, status panel, object frames

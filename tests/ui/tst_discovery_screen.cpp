@@ -1,7 +1,10 @@
 #include "root_fixture.h"
 
 #include "content/discovery.h"
+#include "content/discovery_tables.h"
 #include "voice/speech.h"
+
+#include <QFrame>
 
 // The quest list tab and the ways into a quest screen: the list's walk, the arrival that
 // consumes the pending quest, and the keeper's quest button in a conversation.
@@ -23,6 +26,8 @@ private slots:
     void park_ride_ends_quietly_when_the_quest_is_already_finished();
     void walk_from_the_door_opens_the_quest_screen_at_once();
     void quest_screen_texts_follow_the_interface_language();
+    void status_panel_follows_its_content_and_covers_nobody_data();
+    void status_panel_follows_its_content_and_covers_nobody();
 };
 
 namespace {
@@ -376,6 +381,65 @@ void TestDiscoveryScreen::quest_screen_texts_follow_the_interface_language()
     QCOMPARE(f.root->discovery->discovery_buttons.value(u"route_21"_qs)->text(), u"21 · Tren istasyonu\nTrenler ve peronlar"_qs);
     for (const QString &text : f.texts())
         QVERIFY2(!text.contains(u"Centro de la ciudad"_qs) && !text.contains(u"Estación"_qs), qPrintable(text));
+}
+
+// Each row: a quest of any chapter, in both languages. After a wrong pick (the feedback wraps
+// to more lines) catches a status panel that keeps its first size and squeezes or clips its
+// buttons and feedback, a panel over the player's figure indoors, and a back button over an
+// object the quest asks to examine.
+void TestDiscoveryScreen::status_panel_follows_its_content_and_covers_nobody_data()
+{
+    QTest::addColumn<QString>("quest");
+    QTest::addColumn<QString>("language");
+    for (const QString &id : Discovery::ids())
+        for (const QString &language : {u"es"_qs, u"tr"_qs})
+            QTest::newRow(qPrintable(id + u' ' + language)) << id << language;
+}
+
+void TestDiscoveryScreen::status_panel_follows_its_content_and_covers_nobody()
+{
+    QFETCH(QString, quest);
+    QFETCH(QString, language);
+    RootFixture f;
+    f.root->session->set_language(language);
+    Content::chapter = Discovery::quest_chapter(quest);
+    f.root->town->configure_chapter();
+    f.profile().discovery[quest] = 1;
+    const QString target = Discovery::task(quest).value(u"target").toString();
+    f.root->open_discovery(quest, target);
+    f.settle();
+    DiscoveryScreen &screen = *f.root->discovery;
+    for (const QString &choice : DiscoveryTables::choice_ids(quest, target))
+        if (!Discovery::right_choice(quest, choice) && screen.discovery_buttons.value(choice)) {
+            screen.discovery_buttons.value(choice)->click();
+            break;
+        }
+    f.settle();
+    QVERIFY(screen.status_frame && screen.status_proxy);
+    const QRectF panel = screen.status_proxy->sceneBoundingRect();
+    QVERIFY2(panel.bottom() <= 838 && panel.top() >= 60, qPrintable(u"%1..%2"_qs.arg(panel.top()).arg(panel.bottom())));
+    QFrame *frame = screen.status_frame;
+    const auto check = [&](QWidget *w, const QString &what) {
+        const QRect box(w->mapTo(frame, QPoint(0, 0)), w->size());
+        QVERIFY2(frame->rect().contains(box), qPrintable(what + u" leaves the panel"_qs));
+        const int needed = w->hasHeightForWidth() ? w->heightForWidth(w->width()) : w->minimumSizeHint().height();
+        QVERIFY2(w->height() >= needed, qPrintable(u"%1: %2 of %3 px"_qs.arg(what).arg(w->height()).arg(needed)));
+    };
+    check(screen.discovery_feedback, u"feedback"_qs);
+    for (auto it = screen.discovery_buttons.begin(); it != screen.discovery_buttons.end(); ++it)
+        if (it.value() && frame->isAncestorOf(it.value()))
+            check(it.value(), it.key());
+    if (!Content::outdoor(target)) {
+        const QPointF feet = f.root->town->indoor_player();
+        const QRectF figure(feet.x() - 60, feet.y() - TownV2::INDOOR_PLAYER_HEIGHT * 0.6, 120, TownV2::INDOOR_PLAYER_HEIGHT * 0.6);
+        QVERIFY2(!panel.intersects(figure), qPrintable(u"the panel covers the player at %1, %2"_qs.arg(feet.x()).arg(feet.y())));
+    }
+    QAbstractButton *back = button_with(f.stage, language == u"es" ? u"← Volver al barrio"_qs : u"← Mahalleye dön"_qs);
+    QVERIFY(back);
+    const QRectF back_box = back->window()->graphicsProxyWidget()->sceneBoundingRect();
+    for (const DiscoveryObject &object : DiscoveryTables::objects_for(target))
+        QVERIFY2(!back_box.intersects(QRectF(object.rect)), qPrintable(object.id));
+    Content::chapter = 1;
 }
 
 QTEST_MAIN(TestDiscoveryScreen)
