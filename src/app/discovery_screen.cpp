@@ -359,11 +359,17 @@ void DiscoveryScreen::fit_status_panel()
     // The panel follows its content: a feedback line that wraps to more lines makes it taller,
     // never squeezes the buttons. It grows downwards while it stays above the notice line, and
     // upwards from there.
+    // Measured with the style sheet applied: before that the buttons lack their padding.
+    status_frame->ensurePolished();
+    status_frame->layout()->invalidate();
     status_frame->layout()->activate();
     const int height = status_frame->hasHeightForWidth() ? status_frame->heightForWidth(STATUS_WIDTH) : status_frame->sizeHint().height();
     const QSize size(STATUS_WIDTH, std::max(height, status_frame->minimumSizeHint().height()));
     if (QWidget *holder = status_frame->parentWidget())
         holder->setFixedSize(size);
+    // The proxy took the holder's old fixed size as its bounds; it follows only later by itself.
+    status_proxy->setMinimumSize(size);
+    status_proxy->setMaximumSize(size);
     status_proxy->resize(size);
     constexpr qreal LOWEST = 830; // the toast line starts below
     status_proxy->setPos(status_anchor.x(), std::min(status_anchor.y(), LOWEST - size.height()));

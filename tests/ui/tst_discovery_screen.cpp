@@ -419,6 +419,7 @@ void TestDiscoveryScreen::status_panel_follows_its_content_and_covers_nobody()
     const QRectF panel = screen.status_proxy->sceneBoundingRect();
     QVERIFY2(panel.bottom() <= 838 && panel.top() >= 60, qPrintable(u"%1..%2"_qs.arg(panel.top()).arg(panel.bottom())));
     QFrame *frame = screen.status_frame;
+    QCOMPARE(panel.size().toSize(), frame->size()); // the panel shows all of its frame
     const auto check = [&](QWidget *w, const QString &what) {
         const QRect box(w->mapTo(frame, QPoint(0, 0)), w->size());
         QVERIFY2(frame->rect().contains(box), qPrintable(what + u" leaves the panel"_qs));
