@@ -226,10 +226,15 @@ void AvatarPicker::render()
     column->addLayout(carousel);
 
     const int position = candidate % Avatars::BAND / 2 + 1;
-    // A paragraph: the longest titles may need a second line.
+    // A paragraph: the longest titles need a second line. Both lines are kept for every title,
+    // so that the carousel above stays where it is while the player browses.
     column->addSpacing(4);
-    column->addWidget(centred(kit->paragraph(QStringLiteral("%1 / 10   ·   %2").arg(position).arg(Avatars::title(candidate, kit->language())),
-                                             21, Theme::ON_DARK)));
+    QLabel *title = kit->paragraph(QStringLiteral("%1 / 10   ·   %2").arg(position).arg(Avatars::title(candidate, kit->language())),
+                                   21, Theme::ON_DARK);
+    title->setObjectName(QStringLiteral("avatar_title"));
+    title->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    title->setMinimumHeight(2 * title->fontMetrics().lineSpacing() + 4);
+    column->addWidget(centred(title));
     column->addStretch(1);
 
     auto *footer = new QHBoxLayout;
