@@ -166,6 +166,9 @@ void MainV2::create_town()
         notify(t(QStringLiteral("Şu anda yanına ulaşılamıyor. Tekrar deneyebilirsin."),
                  QStringLiteral("No puedes acercarte ahora mismo. Puedes intentarlo de nuevo.")));
     });
+    connect(town, &TownV2::press_refused, this, [this] {
+        notify(t(QStringLiteral("Oraya yürünemez. Boş zemine tıkla."), QStringLiteral("No se puede caminar hasta ahí. Haz clic en el suelo libre.")));
+    });
     auto *item = new TownItem(town);
     world = item;
     view->set_world(item);

@@ -203,7 +203,8 @@ void TownV2::press(QPointF p)
         walk_to(QPointF(Content::venue(venue) ? Content::venue(venue)->door : QPoint()), venue);
         return;
     }
-    walk_to(p);
+    if (!walk_to(p))
+        emit press_refused(p);
 }
 
 void TownV2::key_press(Key key, bool auto_repeat)

@@ -142,6 +142,8 @@ signals:
     void walker_selected(int index);
     void actor_arrived(const QString &kind, qint64 id); // a walker's index or a uid
     void actor_unreachable();
+    // A press on a spot nobody can walk to (a planter, a wall) that selects nothing either.
+    void press_refused(QPointF at);
     void redraw_requested();
 
 private:

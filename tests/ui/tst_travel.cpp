@@ -80,6 +80,8 @@ private slots:
     void every_chapter_change_drops_the_visit();
     void bus_arrival_tells_the_service_and_notifies_after_its_answer();
     void failed_save_on_arrival_stays_in_view_and_is_stored_later();
+    void finishing_a_venue_says_what_comes_next_data();
+    void finishing_a_venue_says_what_comes_next();
 };
 
 // Catches a wrong lock state, a missing "you are here", the garden listed as a bus stop, and a
@@ -433,6 +435,42 @@ void TestTravel::failed_save_on_arrival_stays_in_view_and_is_stored_later()
     QCOMPARE(saved_chapter(f), 2);
     f.root->notify(u"later"_qs);
     QCOMPARE(f.root->toast_text(), u"later"_qs);
+}
+
+// Each row: the chapter whose venue is finished, how many of its venues are finished before,
+// and the notice. Catches a district's last venue that only says "explore another shop" and
+// leaves the player to guess that a district opened and that the bus stop leads there.
+void TestTravel::finishing_a_venue_says_what_comes_next_data()
+{
+    QTest::addColumn<int>("chapter");
+    QTest::addColumn<int>("before");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("a venue of four") << 1 << 1 << u"¡Misión completada! Explora otra tienda."_qs;
+    QTest::newRow("the square complete")
+        << 1 << 3 << u"¡Barrio completado! Se ha abierto Dere Mahallesi: habla con el personal de Meydan Durağı y sube al autobús."_qs;
+    QTest::newRow("the woods open two ways")
+        << 3 << 3
+        << u"¡Barrio completado! Se ha abierto Liman Mahallesi: habla con el personal de Bahçe Durağı y sube al autobús. "
+           "También se ha abierto Botanik Bahçesi: entra por la puerta del jardín, a la izquierda."_qs;
+    QTest::newRow("the last district")
+        << 8 << 3 << u"¡Has completado las cuatro misiones del barrio! Habla con el personal de Çarşı Durağı para viajar a otro barrio."_qs;
+}
+
+void TestTravel::finishing_a_venue_says_what_comes_next()
+{
+    QFETCH(int, chapter);
+    QFETCH(int, before);
+    QFETCH(QString, notice);
+    RootFixture f;
+    for (int n = 1; n < chapter; ++n)
+        finish(f, n);
+    f.root->qa_set_chapter(chapter);
+    f.settle();
+    const QStringList venues = Content::chapter_ids(chapter);
+    for (int i = 0; i < before; ++i)
+        f.profile().finish(venues.at(i));
+    f.root->finish_venue(venues.at(before));
+    QCOMPARE(f.root->toast_text(), notice);
 }
 
 QTEST_MAIN(TestTravel)
