@@ -457,6 +457,20 @@ void DiscoveryScreen::finish_discovery(const QString &id)
     root.notify(root.t(QStringLiteral("Keşif tamamlandı! +%1 puan"), QStringLiteral("¡Descubrimiento completado! +%1 puntos")).arg(Discovery::points(id)));
 }
 
+QMap<QString, QList<QRect>> DiscoveryScreen::taken_objects() const
+{
+    QMap<QString, QList<QRect>> out;
+    for (const QString &id : Discovery::ids()) {
+        if (Discovery::state(profile(), id) < Discovery::CARRIED || !profile().two_stage(id))
+            continue;
+        const QString target = Discovery::task(id).value(u"target").toString();
+        for (const DiscoveryObject &object : DiscoveryTables::objects_for(target))
+            if (Discovery::right_choice(id, object.id))
+                out[target] << object.rect;
+    }
+    return out;
+}
+
 void DiscoveryScreen::finish_discovery_trip()
 {
     discovery_trip = false;

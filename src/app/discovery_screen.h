@@ -5,6 +5,7 @@
 #include <QList>
 #include <QMap>
 #include <QPointF>
+#include <QRect>
 #include <QPointer>
 #include <QString>
 
@@ -46,6 +47,8 @@ public:
     void finish_discovery(const QString &id);
     // The end of the in-town bus trip of the "park" quest.
     void finish_discovery_trip();
+    // The objects the player has picked up for a quest (carried or handed in), by venue.
+    QMap<QString, QList<QRect>> taken_objects() const;
 
     QStringList tabs() const override;
     bool draws_itself(const QString &tab) const override;

@@ -120,6 +120,7 @@ void MainV2::start()
     create_town();
     create_screens();
     follow_session();
+    town->taken_objects = discovery->taken_objects();
 
     // The social client and the request notification centre join here once they exist.
 
@@ -200,8 +201,10 @@ void MainV2::follow_session()
     // Saving hangs off the session itself; here the frame, the town and the sound follow it.
     connect(session.get(), &GameSession::save_failed, this, [this] { notify(save_warning()); });
     connect(session.get(), &GameSession::progress_changed, this, [this] {
-        if (town)
+        if (town) {
             town->finished_venues = session->profile().completed;
+            town->taken_objects = discovery->taken_objects();
+        }
         refresh_stats();
     });
     const auto follow_settings = [this] {
@@ -220,8 +223,10 @@ void MainV2::follow_session()
     connect(session.get(), &GameSession::settings_changed, this, follow_settings);
     connect(session.get(), &GameSession::profile_replaced, this, [this, follow_settings] {
         follow_settings();
-        if (town)
+        if (town) {
             town->finished_venues = session->profile().completed;
+            town->taken_objects = discovery->taken_objects();
+        }
         displayed_points = -1.0;
     });
     connect(session.get(), &GameSession::chapter_changed, this, &MainV2::enter_chapter);

@@ -353,6 +353,14 @@ void TownPainter::fallback_figure(QPainter &p, QPointF at, int identity, int dir
 
 void TownPainter::indoor(QPainter &p, const TownV2 &town)
 {
+    // A quest object the player has taken is painted over with the wall just above it.
+    if (const QList<QRect> taken = town.taken_objects.value(town.interior); !taken.isEmpty()) {
+        const QImage scene = town.art.scene(town.interior);
+        const double sx = scene.width() / double(TownMap::SIZE.width()), sy = scene.height() / double(TownMap::SIZE.height());
+        for (const QRect &r : taken)
+            if (!scene.isNull())
+                p.drawImage(QRectF(r), scene, QRectF(r.x() * sx, std::max(0, r.y() - 4) * sy, r.width() * sx, 1));
+    }
     const int chapter = TownMap::normalized(town.chapter());
     const int position = std::clamp(int(town.npc_index(town.interior)), 0, 2);
     if (chapter == 1)

@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QJsonArray>
+#include <QMap>
 #include <QObject>
 #include <QPointF>
 #include <QRandomGenerator>
@@ -64,6 +65,8 @@ public:
     bool locked = false;
     double trip_time = -1;
     QString hover_venue;
+    // The quest objects the player has taken, by venue: no longer drawn in their room.
+    QMap<QString, QList<QRect>> taken_objects;
     QString interior;
     QString conversation_venue;
     WalkGrid grid;

@@ -181,10 +181,24 @@ void TestDiscoveryScreen::delivery_is_picked_up_at_the_target_and_handed_in_at_t
     QCOMPARE(f.profile().discovery_state(u"apples"_qs), 1);
     QCOMPARE(quest_events(*f.root), QStringList{u"apples:accept"_qs});
 
+    // The picked-up apples leave the room's picture (the wall is drawn where they stood).
+    const QRect apples(32, 420, 90, 65);
+    const auto apples_red = [&f, apples] {
+        const QImage shot = f.stage.snapshot().scaled(1600, 900);
+        int red = 0;
+        for (int y = apples.top(); y <= apples.bottom(); y += 4)
+            for (int x = apples.left(); x <= apples.right(); x += 4)
+                red += QColor(shot.pixel(x, y)).red() > 170 && QColor(shot.pixel(x, y)).green() < 110;
+        return red;
+    };
+    QVERIFY(f.root->town->taken_objects.isEmpty());
+    const int red_before = apples_red();
     f.root->discovery->discovery_buttons.value(u"red_apples"_qs)->click();
     f.settle();
     QCOMPARE(f.profile().discovery_state(u"apples"_qs), 2);
     QVERIFY(f.shows(u"El objeto solicitado está en tu bolsa."_qs));
+    QCOMPARE(f.root->town->taken_objects.value(u"market"_qs), QList<QRect>{apples});
+    QVERIFY2(red_before > 10 && apples_red() < red_before / 4, qPrintable(u"%1 → %2"_qs.arg(red_before).arg(apples_red())));
     f.root->discovery->finish_discovery(u"apples"_qs); // still at the market
     QCOMPARE(f.profile().discovery_state(u"apples"_qs), 2);
 
