@@ -404,8 +404,9 @@ void ConversationScreen::next()
 
 void ConversationScreen::finish_venue(const QString &id)
 {
+    const QList<int> open_before = profile().unlocked_chapters();
     session().finish_venue(id);
-    root.notify(root.t(QStringLiteral("Görev tamamlandı! Yeni bir dükkânı keşfet."), QStringLiteral("¡Misión completada! Explora otra tienda.")));
+    root.notify(root.travel->venue_finished_notice(open_before));
 }
 
 void ConversationScreen::trip_finished()

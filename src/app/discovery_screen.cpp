@@ -217,7 +217,7 @@ void DiscoveryScreen::render_discovery()
     QLabel *meaning = root.paragraph(quest.value(finished ? u"reply_tr" : u"tr").toString(), 18, QColor(0x6e, 0x77, 0x5f));
     meaning->setVisible(false);
     npc.box->addWidget(meaning);
-    QPushButton *show_meaning = root.button(root.t(QStringLiteral("Türkçesi"), QStringLiteral("Significado en español")), [meaning] {
+    QPushButton *show_meaning = root.button(root.t(QStringLiteral("İspanyolcası"), QStringLiteral("Significado en español")), [meaning] {
         meaning->setVisible(!meaning->isVisible());
     });
     npc.box->addWidget(root.row({show_meaning, root.listen_button(Discovery::clip(id, finished ? QStringLiteral("reply") : QStringLiteral("offer")))}));
@@ -226,10 +226,15 @@ void DiscoveryScreen::render_discovery()
     if (garden)
         npc.bubble->limit_height(340);
 
-    // The last district's board stands where the back button would go.
+    // The back button goes where it covers no examinable object (the postcards of the old
+    // bookshop reach up to it); the last district's board stands at its first place.
     QPushButton *back = root.button(root.t(QStringLiteral("← Mahalleye dön"), QStringLiteral("← Volver al barrio")),
                                     [this] { root.show_tab(Tab::TOWN); });
-    layer << root.fixed(back, chapter.number == Chapters::last() ? QPointF(350, 115) : QPointF(24, 115), {230, 45}, 30);
+    QPointF back_at = chapter.number == Chapters::last() ? QPointF(350, 115) : QPointF(24, 115);
+    for (const DiscoveryObject &object : DiscoveryTables::objects_for(venue))
+        if (QRectF(back_at, QSizeF(230, 45)).intersects(QRectF(object.rect).adjusted(-6, -6, 6, 6)))
+            back_at = QPointF(315, 76); // under the score line, above every object
+    layer << root.fixed(back, back_at, {230, 45}, 30);
 
     // The status panel: the line and the next action.
     QFrame *panel_frame = root.dark_panel();
@@ -289,7 +294,7 @@ void DiscoveryScreen::render_discovery()
         discovery_feedback->setText(root.t(QStringLiteral("Tavsiyeyi hatırla. Hangi hat parka gidiyor?"),
                                            QStringLiteral("Recuerda la recomendación. ¿Qué ruta va al parque?")));
         for (const BusRoute &r : DiscoveryTables::routes())
-            add_action(r.id, r.name + u'\n' + r.clue, [this, rid = r.id] { inspect_discovery(rid); });
+            add_action(r.id, r.name(root.language()) + u'\n' + r.clue(root.language()), [this, rid = r.id] { inspect_discovery(rid); });
     } else if (DiscoveryTables::has_board(id)) {
         discovery_feedback->setText(board_line(id, spanish));
         const QJsonObject board = quest.value(u"board").toObject();
@@ -311,10 +316,63 @@ void DiscoveryScreen::render_discovery()
             discovery_buttons.insert(oid, frame);
         }
     }
-    panel_frame->setFixedWidth(510);
-    panel_frame->adjustSize();
-    layer << root.fixed(panel_frame, status_position(id, Discovery::quest_chapter(id)), panel_frame->sizeHint(), 30);
+    panel_frame->setFixedWidth(STATUS_WIDTH);
+    status_frame = panel_frame;
+    status_anchor = status_position(id, Discovery::quest_chapter(id));
+    // Indoors the player stands in the room; the panel never covers the figure, and where it
+    // can it leaves the objects to examine free as well.
+    if (root.town && !outdoor) {
+        const QPointF feet = root.town->indoor_player();
+        const QRectF figure(feet.x() - 90, feet.y() - TownV2::INDOOR_PLAYER_HEIGHT, 180, TownV2::INDOOR_PLAYER_HEIGHT);
+        const QSizeF size(STATUS_WIDTH, 180);
+        const auto covers_objects = [&venue](const QRectF &panel) {
+            for (const DiscoveryObject &object : DiscoveryTables::objects_for(venue))
+                if (panel.intersects(QRectF(object.rect)))
+                    return true;
+            return false;
+        };
+        if (QRectF(status_anchor, size).intersects(figure)) {
+            const QList<QPointF> places{{24, status_anchor.y()}, {Stage::WIDTH - 24 - STATUS_WIDTH, status_anchor.y()}};
+            const auto clear = [&](const QPointF &place, bool of_objects) {
+                const QRectF panel(place, size);
+                return !panel.intersects(figure) && !(of_objects && covers_objects(panel));
+            };
+            bool placed = false;
+            for (bool of_objects : {true, false})
+                for (const QPointF &place : places)
+                    if (!placed && clear(place, of_objects)) {
+                        status_anchor = place;
+                        placed = true;
+                    }
+        }
+    }
+    status_proxy = root.fixed(panel_frame, status_anchor, {STATUS_WIDTH, 100}, 30);
+    layer << status_proxy;
+    fit_status_panel();
     root.refresh_listen_buttons();
+}
+
+void DiscoveryScreen::fit_status_panel()
+{
+    if (!status_frame || !status_proxy)
+        return;
+    // The panel follows its content: a feedback line that wraps to more lines makes it taller,
+    // never squeezes the buttons. It grows downwards while it stays above the notice line, and
+    // upwards from there.
+    // Measured with the style sheet applied: before that the buttons lack their padding.
+    status_frame->ensurePolished();
+    status_frame->layout()->invalidate();
+    status_frame->layout()->activate();
+    const int height = status_frame->hasHeightForWidth() ? status_frame->heightForWidth(STATUS_WIDTH) : status_frame->sizeHint().height();
+    const QSize size(STATUS_WIDTH, std::max(height, status_frame->minimumSizeHint().height()));
+    if (QWidget *holder = status_frame->parentWidget())
+        holder->setFixedSize(size);
+    // The proxy took the holder's old fixed size as its bounds; it follows only later by itself.
+    status_proxy->setMinimumSize(size);
+    status_proxy->setMaximumSize(size);
+    status_proxy->resize(size);
+    constexpr qreal LOWEST = 830; // the toast line starts below
+    status_proxy->setPos(status_anchor.x(), std::min(status_anchor.y(), LOWEST - size.height()));
 }
 
 void DiscoveryScreen::clear()
@@ -327,6 +385,8 @@ void DiscoveryScreen::clear()
     bubble = nullptr;
     discovery_buttons.clear();
     discovery_feedback = nullptr;
+    status_frame = nullptr;
+    status_proxy = nullptr;
 }
 
 void DiscoveryScreen::accept_discovery()
@@ -351,14 +411,19 @@ void DiscoveryScreen::inspect_discovery(const QString &object_id)
             discovery_feedback->setStyleSheet(QStringLiteral("color: #ff6b6b; background: transparent;"));
             discovery_feedback->setText(root.t(QStringLiteral("Bu başka bir seçenek. Türkçe ipucundaki nesneyi / rotayı ara; tekrar deneyebilirsin."),
                                                QStringLiteral("Esa es otra opción. Encuentra el objeto o la ruta de la pista en turco; puedes volver a intentarlo.")));
+            fit_status_panel();
         }
         return;
     }
-    if (state != Discovery::ACCEPTED)
+    // The park route stays at 2 from the choice until the ride ends. A ride cut short (the game
+    // quit, or a save or merge brought the state back) is taken again by the same choice.
+    const bool route = id == DiscoveryTables::route_quest() && Discovery::quest_kind(id).isEmpty();
+    if (state != Discovery::ACCEPTED && !(route && state == Discovery::CARRIED && !discovery_trip))
         return; // already picked up or on its trip
     session().quest_inspected(id, object_id);
-    if (id == DiscoveryTables::route_quest() && Discovery::quest_kind(id).isEmpty()) {
-        session().pick_up_quest(id);
+    if (route) {
+        if (state == Discovery::ACCEPTED)
+            session().pick_up_quest(id);
         discovery_trip = true;
         root.show_tab(Tab::TOWN);
         if (root.town)
@@ -390,6 +455,20 @@ void DiscoveryScreen::finish_discovery(const QString &id)
     if (root.voice)
         root.voice->play_lines({Discovery::answer(id, profile().avatar), Discovery::clip(id, QStringLiteral("reply"))});
     root.notify(root.t(QStringLiteral("Keşif tamamlandı! +%1 puan"), QStringLiteral("¡Descubrimiento completado! +%1 puntos")).arg(Discovery::points(id)));
+}
+
+QMap<QString, QList<QRect>> DiscoveryScreen::taken_objects() const
+{
+    QMap<QString, QList<QRect>> out;
+    for (const QString &id : Discovery::ids()) {
+        if (Discovery::state(profile(), id) < Discovery::CARRIED || !profile().two_stage(id))
+            continue;
+        const QString target = Discovery::task(id).value(u"target").toString();
+        for (const DiscoveryObject &object : DiscoveryTables::objects_for(target))
+            if (Discovery::right_choice(id, object.id))
+                out[target] << object.rect;
+    }
+    return out;
 }
 
 void DiscoveryScreen::finish_discovery_trip()

@@ -4,11 +4,14 @@
 
 #include <QList>
 #include <QMap>
+#include <QPointF>
+#include <QRect>
 #include <QPointer>
 #include <QString>
 
 class Bubble;
 class QGraphicsProxyWidget;
+class QFrame;
 class QLabel;
 class QPushButton;
 
@@ -44,6 +47,8 @@ public:
     void finish_discovery(const QString &id);
     // The end of the in-town bus trip of the "park" quest.
     void finish_discovery_trip();
+    // The objects the player has picked up for a quest (carried or handed in), by venue.
+    QMap<QString, QList<QRect>> taken_objects() const;
 
     QStringList tabs() const override;
     bool draws_itself(const QString &tab) const override;
@@ -51,9 +56,17 @@ public:
     void clear() override;
     void leave_chapter() override;
 
+    static constexpr int STATUS_WIDTH = 510;
+    // The status panel on the stage, and where its top-left corner belongs.
+    QPointer<QFrame> status_frame;
+    QPointer<QGraphicsProxyWidget> status_proxy;
+    QPointF status_anchor;
+
 private:
     void render_quests();
     void render_discovery();
+    // Sizes the status panel to its content after its text changed.
+    void fit_status_panel();
 
     QPointer<Bubble> bubble;
     QList<QPointer<QGraphicsProxyWidget>> layer; // back button, status panel, object frames

@@ -31,8 +31,20 @@ Main::~Main() { clear_controls(); }
 
 QString Main::language() const { return session ? session->profile().language : QStringLiteral("tr"); }
 
-void Main::notify(const QString &message)
+QString Main::save_warning() const
 {
+    return t(QStringLiteral("Kayıt yazılamadı. İlerlemen bu oturumda korunuyor."),
+             QStringLiteral("No se ha podido guardar. Tu progreso se conserva durante esta sesión."));
+}
+
+void Main::notify(const QString &text)
+{
+    // While a failed save is not yet made good, every notice carries the warning, so that a
+    // success notice never hides it.
+    QString message = text;
+    const QString warning = save_warning();
+    if (session && session->save_pending() && !message.contains(warning))
+        message += QStringLiteral("  ·  ") + warning;
     toast_message = message;
     toast_time = TOAST_SECONDS;
     if (toast)
@@ -145,10 +157,8 @@ void Main::build_ui()
     version_row->addWidget(version);
     fixed(version_card, {1210, 853}, {370, 25});
 
-    // The key hint shows while a notice's time runs; the timer itself is not restarted.
-    toast->setText(toast_time > 0.0 ? t(QStringLiteral("Yere tıkla: yürü  ·  E: konuş  ·  1/2/3: cevap seç  ·  F11: pencere/tam ekran"),
-                                        QStringLiteral("Clic en el suelo: caminar · E: hablar · 1/2/3: responder · F11: ventana/pantalla completa"))
-                                    : idle_hint());
+    // A running notice survives the rebuild with the rest of its time; the timer is not restarted.
+    toast->setText(toast_time > 0.0 ? toast_message : idle_hint());
     refresh_stats();
     build_online_row();
     render_side();
@@ -201,6 +211,10 @@ void Main::render_side()
     list->addWidget(button(t(QStringLiteral("← Mahalleye dön"), QStringLiteral("← Volver al barrio")), [this] { show_tab(Tab::TOWN); }));
     if (screen)
         screen->render(active_tab);
+    // Every text of the panel wraps inside its width: one long line (an avatar's description)
+    // would widen the column past the panel and clip every control beside it.
+    for (QLabel *text : content->findChildren<QLabel *>())
+        text->setWordWrap(true);
     list->addStretch(1);
     panel_proxy = fixed(frame, {520, 120}, {560, 670}, 20);
 }
@@ -220,6 +234,8 @@ bool Main::show_tab(const QString &tab)
     before_tab_change(tab);
     if (voice)
         voice->stop();
+    if (session)
+        session->retry_save();
     active_tab = tab;
     render_side();
     return true;
@@ -257,6 +273,16 @@ void Main::process(double delta)
 {
     if (toast_time > 0.0) {
         toast_time -= delta;
+    }
+    // A profile that could not be written is stored again every few seconds until it is.
+    if (session && session->save_pending()) {
+        save_retry_time += delta;
+        if (save_retry_time >= SAVE_RETRY_SECONDS) {
+            save_retry_time = 0.0;
+            session->retry_save();
+        }
+    } else {
+        save_retry_time = 0.0;
     }
     if (toast_time <= 0.0 && toast) {
         const QString hint = idle_hint();

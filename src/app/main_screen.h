@@ -34,6 +34,7 @@ class Main : public ScreenKit {
 public:
     static constexpr double TOAST_SECONDS = 12.0;
     static constexpr double SCORE_SECONDS = 0.85;
+    static constexpr double SAVE_RETRY_SECONDS = 5.0;
 
     Main(Stage *stage, Loop *loop, QObject *parent = nullptr);
     ~Main() override;
@@ -60,7 +61,10 @@ public:
     double displayed_points = -1.0;
 
     QString language() const override;
+    // Shows a notice for TOAST_SECONDS; while a failed save is not made good the save warning
+    // is joined to it.
     void notify(const QString &message) override;
+    QString save_warning() const;
     QString toast_text() const;
     // A button that plays a recording, marked ▶ until it was heard and ↻ after.
     QPushButton *listen_button(const QString &path, const QString &title = {});
@@ -108,4 +112,5 @@ protected:
     double score_from = 0.0;
     double score_to = 0.0;
     double score_elapsed = -1.0; // < 0: no animation running
+    double save_retry_time = 0.0; // seconds since the last attempt to store an unsaved profile
 };

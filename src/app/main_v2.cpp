@@ -33,7 +33,11 @@
 #include <QDir>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
+#include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QJsonArray>
 #include <QKeyEvent>
 #include <QLabel>
@@ -119,6 +123,7 @@ void MainV2::start()
     create_town();
     create_screens();
     follow_session();
+    town->taken_objects = discovery->taken_objects();
 
     social = new SocialClient(account, town, this);
     connect(frames, &Loop::frame, social, &SocialClient::process);
@@ -133,8 +138,26 @@ void MainV2::start()
     if (!(Features::has(QStringLiteral("web")) || Features::has(QStringLiteral("android"))) && !qa_mode)
         view->window()->showFullScreen();
 
-    notify(t(QStringLiteral("Çınar Meydanı'a hoş geldin. Yere tıkla, bir dükkânı keşfet."),
-             QStringLiteral("Te damos la bienvenida a Çınar Meydanı. Haz clic en el suelo y explora una tienda.")));
+    // The welcome waits until the town is first seen (after the gate and the picker).
+    welcome_pending = true;
+}
+
+QString MainV2::welcome_text() const
+{
+    return t(QStringLiteral("%1 hoş geldin. Yere tıkla, bir dükkânı keşfet.").arg(Content::name_to_tr(Content::chapter)),
+             QStringLiteral("Te damos la bienvenida a %1. Haz clic en el suelo y explora una tienda.").arg(Content::name_for(Content::chapter)));
+}
+
+void MainV2::process(double delta)
+{
+    Main::process(delta);
+    // The first frame with the town in view and nothing over it greets the player, unless a
+    // notice of what just happened (a finished round, a refused save) is already showing.
+    if (welcome_pending && active_tab == Tab::TOWN && !input_blocked()) {
+        welcome_pending = false;
+        if (toast_time <= 0.0)
+            notify(welcome_text());
+    }
 }
 
 void MainV2::create_account_client()
@@ -173,6 +196,9 @@ void MainV2::create_town()
     connect(town, &TownV2::peer_selected, this, [this](qint64 uid) { street->approach_peer(uid); });
     connect(town, &TownV2::actor_arrived, this, [this](const QString &kind, qint64 id) { street->actor_arrived(kind, id); });
     connect(town, &TownV2::actor_unreachable, this, [this] { street->actor_unreachable(); });
+    connect(town, &TownV2::press_refused, this, [this] {
+        notify(t(QStringLiteral("Oraya yürünemez. Boş zemine tıkla."), QStringLiteral("No se puede caminar hasta ahí. Haz clic en el suelo libre.")));
+    });
     auto *item = new TownItem(town);
     world = item;
     view->set_world(item);
@@ -203,13 +229,12 @@ void MainV2::create_screens()
 void MainV2::follow_session()
 {
     // Saving hangs off the session itself; here the frame, the town and the sound follow it.
-    connect(session.get(), &GameSession::save_failed, this, [this] {
-        notify(t(QStringLiteral("Kayıt yazılamadı. İlerlemen bu oturumda korunuyor."),
-                 QStringLiteral("No se ha podido guardar. Tu progreso se conserva durante esta sesión.")));
-    });
+    connect(session.get(), &GameSession::save_failed, this, [this] { notify(save_warning()); });
     connect(session.get(), &GameSession::progress_changed, this, [this] {
-        if (town)
+        if (town) {
             town->finished_venues = session->profile().completed;
+            town->taken_objects = discovery->taken_objects();
+        }
         refresh_stats();
     });
     const auto follow_settings = [this] {
@@ -228,8 +253,10 @@ void MainV2::follow_session()
     connect(session.get(), &GameSession::settings_changed, this, follow_settings);
     connect(session.get(), &GameSession::profile_replaced, this, [this, follow_settings] {
         follow_settings();
-        if (town)
+        if (town) {
             town->finished_venues = session->profile().completed;
+            town->taken_objects = discovery->taken_objects();
+        }
         displayed_points = -1.0;
     });
     connect(session.get(), &GameSession::chapter_changed, this, &MainV2::enter_chapter);
@@ -241,6 +268,7 @@ void MainV2::enter_chapter()
         town->configure_chapter();
         town->route.clear();
         town->destination.clear();
+        town->trip_time = -1; // an in-town trip belongs to the district it ran in
         town->player = Content::spawn_for(Content::chapter);
     }
     // Everything of the last visit is dropped with the district.
@@ -339,9 +367,24 @@ bool MainV2::root_key(QKeyEvent *event)
     // walks the player behind the cover.
     if (input_blocked())
         return view->stage_scene()->focusItem() == nullptr;
+    const Key key = Input::physical(event);
+    // A field that edits or lists (the answer field, a chat line, the gate's lists, the volume)
+    // keeps its own keys; a focused button does not take the arrows or the digits from the game.
+    QWidget *focus = QApplication::focusWidget();
+    const bool editing = focus && (qobject_cast<QLineEdit *>(focus) || qobject_cast<QComboBox *>(focus)
+                                   || qobject_cast<QAbstractSpinBox *>(focus) || qobject_cast<QAbstractItemView *>(focus)
+                                   || qobject_cast<QAbstractSlider *>(focus));
+    const bool arrow = key == Key::Up || key == Key::Down || key == Key::Left || key == Key::Right;
+    if (arrow && active_tab == Tab::TOWN && !editing) {
+        // The view would scroll on them; in the town they walk like WASD (the stage releases
+        // them with every other key).
+        if (!event->isAutoRepeat())
+            Input::press(key);
+        return true;
+    }
     if (event->isAutoRepeat())
         return false;
-    switch (Input::physical(event)) {
+    switch (key) {
     case Key::Escape:
         if (active_tab != Tab::TOWN)
             show_tab(Tab::TOWN);
@@ -350,14 +393,19 @@ bool MainV2::root_key(QKeyEvent *event)
         toggle_full_screen();
         return true;
     case Key::Digit1:
-        return street->key(true, false) || conversation->answer_key(0);
+    case Key::Keypad1:
+        if (key == Key::Digit1 && street->key(true, false))
+            return true;
+        return !editing && words->answer_key(0) ? true : key == Key::Digit1 && conversation->answer_key(0);
+    case Key::Digit2:
+    case Key::Keypad2:
+        return !editing && words->answer_key(1) ? true : key == Key::Digit2 && conversation->answer_key(1);
+    case Key::Digit3:
+    case Key::Keypad3:
+        return !editing && words->answer_key(2) ? true : key == Key::Digit3 && conversation->answer_key(2);
     case Key::Return:
     case Key::KeypadEnter:
-        return street->key(false, true);
-    case Key::Digit2:
-        return conversation->answer_key(1);
-    case Key::Digit3:
-        return conversation->answer_key(2);
+        return street->key(false, true) || (!editing && words->next_key());
     default:
         return false;
     }
@@ -447,7 +495,7 @@ void MainV2::select_peer(qint64) {}
 void MainV2::qa_set_chapter(int chapter)
 {
     if (qa_mode && session && town)
-        session->visit_chapter(chapter);
+        session->change_chapter(chapter);
 }
 
 void MainV2::qa_unlock_chapters(int last)

@@ -64,6 +64,10 @@ public:
     bool input_blocked() const;
     QJsonObject qa_state() const override;
     void add_qa_actions(QaProbe *probe);
+    void process(double delta) override;
+    // The greeting shown when the town is first seen; it names the current district.
+    QString welcome_text() const;
+    bool welcome_pending = false;
 
     // --- the screens' operations ---------------------------------------------------------------
     Q_INVOKABLE void _open_venue(const QString &id);

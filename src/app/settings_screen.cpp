@@ -10,11 +10,46 @@
 #include "widgets/switch_button.h"
 
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+
+namespace {
+
+// A press on the track moves the handle to the press (and drags on from there), not one page.
+class VolumeSlider : public QSlider {
+public:
+    VolumeSlider()
+        : QSlider(Qt::Horizontal)
+    {
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton) {
+            QStyleOptionSlider option;
+            initStyleOption(&option);
+            const QRect handle = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+            const QPoint at = event->position().toPoint();
+            if (!handle.contains(at)) {
+                const QRect groove = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
+                const int span = std::max(1, groove.width() - handle.width());
+                const int x = std::clamp(at.x() - groove.x() - handle.width() / 2, 0, span);
+                setValue(QStyle::sliderValueFromPosition(minimum(), maximum(), x, span, option.upsideDown));
+            }
+        }
+        QSlider::mousePressEvent(event);
+    }
+};
+
+} // namespace
 
 SettingsScreen::SettingsScreen(MainV2 &root)
     : Screen(root)
@@ -32,7 +67,7 @@ void SettingsScreen::render(const QString &)
     root.heading(root.t(QStringLiteral("Avatar ve tercihler"), QStringLiteral("Avatar y preferencias")));
     side->addWidget(root.button(root.t(QStringLiteral("Vantoro hesabım ve sıralama"), QStringLiteral("Mi cuenta de Vantoro y clasificación")),
                                 [this] { root.show_tab(Tab::ACCOUNT); }));
-    side->addWidget(root.label(Avatars::title(player.avatar, root.language()), 20));
+    side->addWidget(root.paragraph(Avatars::title(player.avatar, root.language()), 20));
     side->addWidget(root.button(root.t(QStringLiteral("Avatarını değiştir · 20 seçenek"), QStringLiteral("Cambiar avatar · 20 opciones")),
                                 [this] { root.avatar_choice->show_avatar_picker(true); }));
     side->addWidget(root.paragraph(root.t(QStringLiteral("Avatarın sesi seçimine uyar: kadın veya erkek."),
@@ -56,7 +91,8 @@ void SettingsScreen::render(const QString &)
     side->addWidget(speech);
 
     side->addWidget(root.label(root.t(QStringLiteral("Konuşma ses seviyesi"), QStringLiteral("Volumen de las voces")), 16));
-    auto *slider = new QSlider(Qt::Horizontal);
+    auto *slider = new VolumeSlider;
+    slider->setObjectName(QStringLiteral("speech_level"));
     slider->setRange(0, 20);
     slider->setSingleStep(1);
     slider->setPageStep(2);

@@ -42,15 +42,6 @@ const Chapter *garden()
     return nullptr;
 }
 
-// "garden_stop" reads "Garden Stop".
-QString venue_title(const QString &id)
-{
-    QStringList words = id.split(u'_', Qt::SkipEmptyParts);
-    for (QString &word : words)
-        word[0] = word[0].toUpper();
-    return words.join(u' ');
-}
-
 // The dark cover of the gate crossing. It takes every press while it is shown, so nothing
 // behind it is pressed during the fades.
 class GateCover : public QGraphicsObject {
@@ -113,13 +104,13 @@ void TravelScreen::render(const QString &)
             const int before = Chapters::row(n).prerequisite;
             const QString place = Content::name_for(before);
             side->addWidget(root.paragraph(
-                root.t(QStringLiteral("Önce %1 mahallesindeki dört normal görevi tamamla. Kelime, keşif ve botanik park görevleri zorunlu değildir."),
+                root.t(QStringLiteral("Önce şu mahallenin dört normal görevini tamamla: %1. Kelime, keşif ve botanik park görevleri zorunlu değildir."),
                        QStringLiteral("Completa primero las cuatro misiones normales de %1. Las palabras, los descubrimientos y el jardín botánico son opcionales."))
                     .arg(place),
                 18));
             for (const QString &id : Content::chapter_ids(before)) {
                 const QString mark = player.completed.contains(id) ? QStringLiteral("✓ ") : QStringLiteral("○ ");
-                side->addWidget(root.label(mark + place + QStringLiteral(" · ") + venue_title(id), 17));
+                side->addWidget(root.label(mark + place + QStringLiteral(" · ") + Content::venue_name(id), 17));
             }
         } else if (n != Content::chapter) {
             side->addWidget(root.button(Content::name_for(n) + root.t(QStringLiteral(" · Otobüse bin →"), QStringLiteral(" · Subir al autobús →")),
@@ -132,6 +123,33 @@ void TravelScreen::render(const QString &)
         root.t(QStringLiteral("İlerlemen hesabına kaydedilir. Aynı bölüm ve mahalle numarasını seçen oyuncular tüm cihazlarda buluşabilir."),
                QStringLiteral("Tu progreso se guarda en tu cuenta. Los jugadores de cualquier dispositivo pueden encontrarse en el mismo capítulo y número de barrio.")),
         17, Theme::MUTED));
+}
+
+QString TravelScreen::venue_finished_notice(const QList<int> &open_before) const
+{
+    const Chapter &here = Chapters::row(Content::chapter);
+    const QString stop = here.bus_stop.isEmpty() ? QString() : Content::venue_name(here.bus_stop);
+    QStringList parts;
+    for (int n : profile().unlocked_chapters()) {
+        if (open_before.contains(n))
+            continue;
+        if (Chapters::row(n).gate)
+            parts << root.t(QStringLiteral("%1 de açıldı: soldaki bahçe kapısından gir.").arg(Content::name_for(n)),
+                            QStringLiteral("También se ha abierto %1: entra por la puerta del jardín, a la izquierda.").arg(Content::name_for(n)));
+        else
+            parts.prepend(root.t(QStringLiteral("Mahalle tamamlandı! %1 açıldı: %2 görevlisiyle konuş ve otobüse bin.").arg(Content::name_for(n), stop),
+                                 QStringLiteral("¡Barrio completado! Se ha abierto %1: habla con el personal de %2 y sube al autobús.")
+                                     .arg(Content::name_for(n), stop)));
+    }
+    if (!parts.isEmpty())
+        return parts.join(u' ');
+    if (!Content::chapter_completed(profile().completed, Content::chapter))
+        return root.t(QStringLiteral("Görev tamamlandı! Yeni bir dükkânı keşfet."), QStringLiteral("¡Misión completada! Explora otra tienda."));
+    if (stop.isEmpty())
+        return root.t(QStringLiteral("Bu bölümün dört görevi tamamlandı! Kapıdan geri dönebilirsin."),
+                      QStringLiteral("¡Has completado las cuatro misiones! Puedes volver por la puerta."));
+    return root.t(QStringLiteral("Mahallenin dört görevi tamamlandı! Başka bir mahalleye gitmek için %1 görevlisiyle konuş.").arg(stop),
+                  QStringLiteral("¡Has completado las cuatro misiones del barrio! Habla con el personal de %1 para viajar a otro barrio.").arg(stop));
 }
 
 void TravelScreen::depart()
@@ -177,10 +195,10 @@ void TravelScreen::start_chapter_trip(int target)
     journey_picture = item;
 }
 
-void TravelScreen::finish_chapter_trip(int target)
+QCoro::Task<> TravelScreen::finish_chapter_trip(int target)
 {
     if (!chapter_travelling || !root.town)
-        return;
+        co_return;
     delete journey_picture.data();
     // Released later: this runs inside the journey's own signal.
     if (journey) {
@@ -192,7 +210,17 @@ void TravelScreen::finish_chapter_trip(int target)
     journey = nullptr;
 
     session().change_chapter(target);
-    // Online, the chapter is confirmed to the service and the lobby opens here.
+    if (root.profile_save) {
+        // The service is told the new chapter like at the gate, but the bus does not wait for
+        // its consent: whatever the answer, the new district stands. Only after the answer may
+        // the lobby of the new chapter open; until it exists the plain town stays.
+        QPointer<TravelScreen> self(this);
+        QJsonObject body;
+        body.insert(QLatin1String("chapter"), target);
+        co_await root.profile_save(body);
+        if (!self)
+            co_return;
+    }
     root.notify(root.t(QStringLiteral("Yeni durak: "), QStringLiteral("Nueva parada: ")) + Content::name_for(target));
 }
 

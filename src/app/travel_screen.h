@@ -26,11 +26,16 @@ public:
 
     // The district's places and language topics, in the interface language.
     QString district_description(int chapter) const;
+    // The notice after a venue is finished: which district opened and how to get there, what is
+    // left once the district is complete, or the plain "explore another shop". `open_before`
+    // are the chapters open before the venue was finished.
+    QString venue_finished_notice(const QList<int> &open_before) const;
     // A press on a district's button: ignored unless the player stands at an outdoor venue with
     // the destinations tab open and the district is open and not the current one.
     void start_chapter_trip(int target);
-    // The journey's `arrived`: sets up the new chapter and shows the plain town.
-    void finish_chapter_trip(int target);
+    // The journey's `arrived`: sets up the new chapter and shows the plain town, then tells the
+    // service the new chapter (`profile_save`) and notifies once it has answered.
+    QCoro::Task<> finish_chapter_trip(int target);
     // Arrival at the garden gate point: crosses between the garden and its prerequisite behind a
     // fade, or says why the gate is closed.
     void enter_garden_gate();

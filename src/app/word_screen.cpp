@@ -135,6 +135,7 @@ void WordScreen::start_word_game()
 void WordScreen::render_word_game()
 {
     word_buttons.clear();
+    word_order.clear();
     word_meaning = word_feedback = nullptr;
     const WordRecord word = record_of(current_word);
     if (word.empty()) {
@@ -179,13 +180,15 @@ void WordScreen::render_word_game()
                               .arg(WordGame::correct_count(profile(), word.word)),
                           16, Theme::MUTED));
     if (!word_answered) {
-        root.side->addWidget(root.paragraph(root.t(QStringLiteral("Bu kelimenin Türkçe karşılığı hangisi?"),
+        root.side->addWidget(root.paragraph(root.t(QStringLiteral("Bu kelimenin İspanyolca karşılığı hangisi?"),
                                     QStringLiteral("¿Cuál es el significado de esta palabra en español?"))));
         QRandomGenerator random(word_seed ? word_seed : QRandomGenerator::global()->generate());
         for (const WordRecord &choice : WordGame::choices(word, random)) {
             const QString id = choice.word;
             QPushButton *b = root.button(choice.meaning, [this, id] { answer_word(id); });
             word_buttons.insert(id, b);
+            word_order << id;
+            b->setText(QStringLiteral("%1 · %2").arg(word_order.size()).arg(choice.meaning));
             root.side->addWidget(b);
         }
     } else {
@@ -229,6 +232,22 @@ void WordScreen::answer_word(const QString &choice)
         text += root.t(QStringLiteral("Bu kelime tekrar karşına çıkacak."), QStringLiteral("Esta palabra volverá a aparecer para que practiques."));
     word_feedback->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(Theme::css(correct ? Theme::INK : Theme::ANSWER_ERROR)));
     word_feedback->setText(text.trimmed());
+}
+
+bool WordScreen::answer_key(int index)
+{
+    if (root.active_tab != Tab::WORD_GAME || word_answered || index < 0 || index >= word_order.size())
+        return false;
+    answer_word(word_order.at(index));
+    return true;
+}
+
+bool WordScreen::next_key()
+{
+    if (root.active_tab != Tab::WORD_GAME || !word_answered || current_word.isEmpty())
+        return false;
+    start_word_game();
+    return true;
 }
 
 void WordScreen::reset_word_practice()

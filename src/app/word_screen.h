@@ -25,11 +25,17 @@ public:
     QPointer<QLabel> word_feedback;
     // The choice buttons by their word, or the next button under "next"; rebuilt with the tab.
     QMap<QString, QPointer<QPushButton>> word_buttons;
+    // The choices' words in the order they are shown (1, 2, 3 on the keyboard).
+    QStringList word_order;
     // Seed of the choices' shuffle; 0 draws a fresh one for every offer (tests fix it).
     quint32 word_seed = 0;
 
     void start_word_game();
     void answer_word(const QString &choice);
+    // The practice game's keys: a digit picks the shown choice of that number, Enter (main or
+    // keypad) on an answered word moves on. False when the key does nothing here.
+    bool answer_key(int index);
+    bool next_key();
     void reset_word_practice();
     // A new practice round; its button stands in the quest list.
     void start_practice_round();

@@ -225,6 +225,36 @@ int Content::completed_count(const QStringList &completed)
 }
 
 QString Content::name_for(int n) { return Chapters::row(n).name; }
+
+QString Content::name_to_tr(int n)
+{
+    // The dative follows the last word: a possessive ending (Meydan-ı, Mahalle-si) takes the
+    // buffer "n", a bare vowel the buffer "y"; the vowel of the ending follows the last vowel.
+    const QString name = name_for(n);
+    const QString last = name.section(u' ', -1);
+    static const QStringList possessive_heads = {QStringLiteral("Meydanı"), QStringLiteral("Mahallesi"), QStringLiteral("Bahçesi"),
+                                                 QStringLiteral("Kıyısı")};
+    QChar vowel = u'a';
+    for (qsizetype i = last.size() - 1; i >= 0; --i) {
+        if (QStringLiteral("aıou").contains(last[i].toLower())) {
+            vowel = u'a';
+            break;
+        }
+        if (QStringLiteral("eiöü").contains(last[i].toLower())) {
+            vowel = u'e';
+            break;
+        }
+    }
+    const bool ends_in_vowel = !last.isEmpty() && QStringLiteral("aıoueiöü").contains(last.back().toLower());
+    const QString buffer = !ends_in_vowel ? QString() : possessive_heads.contains(last) ? QStringLiteral("n") : QStringLiteral("y");
+    return name + u'\'' + buffer + vowel;
+}
+
+QString Content::venue_name(const QString &id)
+{
+    const Venue *v = find_venue(id);
+    return v ? v->name : id;
+}
 QString Content::background_for(int n) { return Chapters::row(n).background; }
 QString Content::street_key(int n) { return Chapters::row(n).street; }
 QPoint Content::spawn_for(int n) { return Chapters::row(n).spawn; }

@@ -51,6 +51,11 @@ public:
     static int completed_count(const QStringList &completed);
 
     static QString name_for(int n);
+    // The district's name as the goal of a movement in Turkish ("Çınar Meydanı'na").
+    static QString name_to_tr(int n);
+    // The name a venue is shown by everywhere (its sign: "Ayna Kuaför"), in any chapter; the id
+    // itself for an unknown one.
+    static QString venue_name(const QString &id);
     static QString background_for(int n);
     static QString street_key(int n);
     static QPoint spawn_for(int n);

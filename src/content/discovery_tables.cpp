@@ -61,14 +61,16 @@ const ObjectRow OBJECT_ROWS[] = {
 
 struct RouteRow {
     const char16_t *id;
-    const char16_t *name;
-    const char16_t *clue;
+    const char16_t *name_es;
+    const char16_t *clue_es;
+    const char16_t *name_tr;
+    const char16_t *clue_tr;
 };
 
 const RouteRow ROUTE_ROWS[] = {
-    {u"route_8", u"8 · Centro de la ciudad", u"Tiendas y ayuntamiento"},
-    {u"route_12", u"12 · Çınar Parkı", u"Árboles, flores y un lago"},
-    {u"route_21", u"21 · Estación de tren", u"Trenes y andenes"},
+    {u"route_8", u"8 · Centro de la ciudad", u"Tiendas y ayuntamiento", u"8 · Şehir merkezi", u"Dükkânlar ve belediye"},
+    {u"route_12", u"12 · Çınar Parkı", u"Árboles, flores y un lago", u"12 · Çınar Parkı", u"Ağaçlar, çiçekler ve bir göl"},
+    {u"route_21", u"21 · Estación de tren", u"Trenes y andenes", u"21 · Tren istasyonu", u"Trenler ve peronlar"},
 };
 
 struct BoardRow {
@@ -136,7 +138,7 @@ const QList<BusRoute> &DiscoveryTables::routes()
     static const QList<BusRoute> table = [] {
         QList<BusRoute> out;
         for (const RouteRow &row : ROUTE_ROWS)
-            out.append({text(row.id), text(row.name), text(row.clue)});
+            out.append({text(row.id), text(row.name_es), text(row.clue_es), text(row.name_tr), text(row.clue_tr)});
         return out;
     }();
     return table;

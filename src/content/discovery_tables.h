@@ -14,11 +14,15 @@ struct DiscoveryObject {
     QString shows; // what the picture shows, in plain words (for the art generator and authors)
 };
 
-// A bus route offered at the chapter-1 bus stop; its button shows the name, a line break, the clue.
+// A bus route offered at the chapter-1 bus stop; its button shows the name, a line break, the clue,
+// in the interface language.
 struct BusRoute {
     QString id;
-    QString name;
-    QString clue;
+    QString name_es, clue_es;
+    QString name_tr, clue_tr;
+
+    QString name(const QString &language) const { return language == u"es" ? name_es : name_tr; }
+    QString clue(const QString &language) const { return language == u"es" ? clue_es : clue_tr; }
 };
 
 // The fixed facts of a chapter-1 quest; the course data carries the texts.

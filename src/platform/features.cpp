@@ -48,6 +48,15 @@ QStringList Features::user_args() { return state().user_args; }
 void Features::set_user_args(const QStringList &args) { state().user_args = args; }
 bool Features::online_enabled() { return state().online_enabled; }
 void Features::set_online_enabled(bool enabled) { state().online_enabled = enabled; }
+QString Features::platform_name()
+{
+    if (has(QStringLiteral("android")))
+        return QStringLiteral("android");
+    if (has(QStringLiteral("web")))
+        return QStringLiteral("web");
+    return QStringLiteral("windows");
+}
+
 QString Features::version_text() { return QStringLiteral(KOLVEY_VERSION_STRING); }
 QString Features::service_origin() { return state().service_origin; }
 void Features::set_service_origin(const QString &origin) { state().service_origin = origin; }

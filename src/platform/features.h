@@ -23,6 +23,10 @@ public:
     static bool online_enabled();
     static void set_online_enabled(bool enabled);
 
+    // The platform name the game service is told: "android", "web", else "windows" (every
+    // desktop build; the service knows no other desktop name). The one place that names it.
+    static QString platform_name();
+
     static QString version_text();
     // The HTTPS origin of the game service, without a trailing slash.
     static QString service_origin();

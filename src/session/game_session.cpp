@@ -24,10 +24,17 @@ int GameSession::chapter() const { return Content::chapter; }
 
 bool GameSession::save()
 {
-    if (player->store())
-        return true;
-    emit save_failed();
-    return false;
+    unsaved = !player->store();
+    if (unsaved)
+        emit save_failed();
+    return !unsaved;
+}
+
+bool GameSession::retry_save()
+{
+    if (unsaved)
+        unsaved = !player->store();
+    return !unsaved;
 }
 
 void GameSession::send_event(const QString &name, const QJsonObject &body)
@@ -91,11 +98,8 @@ void GameSession::reset_words()
 void GameSession::start_round()
 {
     player->start_round();
-    const QString platform = Features::has(QStringLiteral("android")) ? QStringLiteral("android")
-                             : Features::has(QStringLiteral("web"))   ? QStringLiteral("web")
-                                                                      : QStringLiteral("desktop");
     send_event(QStringLiteral("begin_round"),
-               {{QStringLiteral("course"), player->learning_language}, {QStringLiteral("platform"), platform}});
+               {{QStringLiteral("course"), player->learning_language}, {QStringLiteral("platform"), Features::platform_name()}});
     emit progress_changed();
 }
 
@@ -158,15 +162,6 @@ bool GameSession::change_chapter(int target)
         return false;
     Content::chapter = target;
     player->chapter = target;
-    emit chapter_changed(target);
-    return true;
-}
-
-bool GameSession::visit_chapter(int target)
-{
-    if (!Chapters::exists(target))
-        return false;
-    Content::chapter = target;
     emit chapter_changed(target);
     return true;
 }

@@ -71,9 +71,8 @@ public:
     // Opens chapters 2 to `last` as if their prerequisites were finished (test runs).
     void unlock_through(int last);
     // Makes `target` the current chapter, in the profile as well; false for an unknown chapter.
+    // The one way the chapter changes: the bus, the garden gate and the test runs' switch.
     bool change_chapter(int target);
-    // Shows `target` for this run only; the saved chapter stays (test runs).
-    bool visit_chapter(int target);
 
     // --- settings and identity ------------------------------------------------------------------
     void set_language(const QString &code);
@@ -91,6 +90,11 @@ public:
 
     // Stores the profile; false (and `save_failed`) when it could not be written.
     bool save();
+    // True from a failed save until a later save succeeds.
+    bool save_pending() const { return unsaved; }
+    // Stores the profile again after a failed save, without a second announcement when it
+    // fails again; true when nothing is left unsaved.
+    bool retry_save();
 
 signals:
     // Points, finished venues, answers, the notebook, quests, word practice or unlocks changed.
@@ -106,4 +110,5 @@ signals:
 private:
     std::unique_ptr<Profile> player;
     QJsonArray queued;
+    bool unsaved = false;
 };

@@ -408,6 +408,14 @@ void TownPainter::fallback_figure(QPainter &p, QPointF at, int identity, int dir
 
 void TownPainter::indoor(QPainter &p, const TownV2 &town)
 {
+    // A quest object the player has taken is painted over with the wall just above it.
+    if (const QList<QRect> taken = town.taken_objects.value(town.interior); !taken.isEmpty()) {
+        const QImage scene = town.art.scene(town.interior);
+        const double sx = scene.width() / double(TownMap::SIZE.width()), sy = scene.height() / double(TownMap::SIZE.height());
+        for (const QRect &r : taken)
+            if (!scene.isNull())
+                p.drawImage(QRectF(r), scene, QRectF(r.x() * sx, std::max(0, r.y() - 4) * sy, r.width() * sx, 1));
+    }
     const int chapter = TownMap::normalized(town.chapter());
     const int position = std::clamp(int(town.npc_index(town.interior)), 0, 2);
     if (chapter == 1)
@@ -481,10 +489,7 @@ void TownPainter::markers(QPainter &p, const TownV2 &town)
     if (TownMap::has_gate(chapter) && town.conversation_venue.isEmpty()) {
         const QPointF gate = town.gate_point();
         ring(p, gate, 23 + 2 * std::sin(3 * town.clock), 3, GATE_COLOR);
-        const QString label = chapter == 4 ? QStringLiteral("← Çamlık")
-                              : town.language == u"tr" ? QStringLiteral("Bahçe kapısı →")
-                                                       : QStringLiteral("Puerta del jardín →");
-        tag(p, label, gate + QPointF(0, 42));
+        tag(p, town.gate_tag(), gate + QPointF(0, 42));
     }
     if (!town.route.isEmpty())
         ring(p, town.route.last(), 12 + 2 * std::sin(5 * town.clock), 2, ROUTE_COLOR);
@@ -493,17 +498,16 @@ void TownPainter::markers(QPainter &p, const TownV2 &town)
         const double x = 1740 - 360 * town.trip_time;
         if (!bus.isNull())
             blit(p, bus, bus.rect(), QRectF(x, 650, 500, 245), false, frames);
-        tag(p, QStringLiteral("Next stop: Çınar Parkı"), QPointF(800, 125));
+        tag(p, town.trip_tag(), QPointF(800, 125));
         return;
     }
     if (!town.conversation_venue.isEmpty())
         return;
-    const QString talk = town.language == u"tr" ? QStringLiteral("Konuş") : QStringLiteral("Talk");
     for (const Venue *v : TownMap::venues_of(chapter)) {
         const QPointF door(v->door);
         if (v->id != town.hover_venue && std::hypot(door.x() - town.player.x(), door.y() - town.player.y()) >= TownV2::LABEL_RADIUS)
             continue;
         const bool done = town.completed && town.completed->contains(v->id);
-        tag(p, (done ? QStringLiteral("✓ ") : QString()) + v->name + QStringLiteral(" · ") + talk, door + QPointF(0, 42));
+        tag(p, town.venue_tag(v->id, done), door + QPointF(0, 42));
     }
 }

@@ -1,6 +1,7 @@
 #include "town_v2.h"
 
 #include "content/avatars.h"
+#include "content/chapters.h"
 #include "content/content.h"
 #include "platform/loop.h"
 #include "town/bus_journey.h"
@@ -263,7 +264,8 @@ void TownV2::press(QPointF p)
         walk_to(QPointF(Content::venue(venue) ? Content::venue(venue)->door : QPoint()), venue);
         return;
     }
-    walk_to(p);
+    if (!walk_to(p))
+        emit press_refused(p);
 }
 
 QPointF TownV2::held_direction()
@@ -517,4 +519,28 @@ QPointF TownV2::player_head() const
     if (avatar_id >= Avatars::BAND)
         h *= YOUTH_FACTOR;
     return feet + QPointF(-30, -h + 24);
+}
+
+QString TownV2::venue_tag(const QString &venue_id, bool done) const
+{
+    return (done ? QStringLiteral("✓ ") : QString()) + Content::venue_name(venue_id) + QStringLiteral(" · ")
+           + (language == u"es" ? QStringLiteral("Hablar") : QStringLiteral("Konuş"));
+}
+
+QString TownV2::gate_tag() const
+{
+    // From the garden the gate leads back to the woods; from the woods into the garden.
+    const Chapter *other = nullptr;
+    for (const Chapter &c : Chapters::all())
+        if (c.gate && (c.number == chapter() || c.prerequisite == chapter()))
+            other = c.number == chapter() ? Chapters::find(c.prerequisite) : &c;
+    const QString name = other && other->gate ? (language == u"es" ? QStringLiteral("Puerta del jardín") : QStringLiteral("Bahçe kapısı"))
+                         : other          ? other->name
+                                          : QString();
+    return gate_point().x() < TownMap::SIZE.width() / 2.0 ? QStringLiteral("← ") + name : name + QStringLiteral(" →");
+}
+
+QString TownV2::trip_tag() const
+{
+    return (language == u"es" ? QStringLiteral("Próxima parada: ") : QStringLiteral("Sonraki durak: ")) + QStringLiteral("Çınar Parkı");
 }

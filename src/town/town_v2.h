@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QJsonArray>
+#include <QMap>
 #include <QObject>
 #include <QPointF>
 #include <QRandomGenerator>
@@ -64,6 +65,8 @@ public:
     bool locked = false;
     double trip_time = -1;
     QString hover_venue;
+    // The quest objects the player has taken, by venue: no longer drawn in their room.
+    QMap<QString, QList<QRect>> taken_objects;
     QString interior;
     QString conversation_venue;
     WalkGrid grid;
@@ -106,6 +109,11 @@ public:
     int npc_index(const QString &id) const;
     QRectF gate_rect() const { return TownMap::gate_rect(chapter()); }
     QPointF gate_point() const { return TownMap::gate_point(chapter()); }
+    // The labels the town draws, in the interface language: a venue's door ("Ayna Kuaför ·
+    // Hablar", ✓ once finished), the gate's (its arrow points the way it leads) and the trip's.
+    QString venue_tag(const QString &venue_id, bool done) const;
+    QString gate_tag() const;
+    QString trip_tag() const;
     QPointF indoor_player() const { return TownMap::indoor_player(chapter(), interior); }
     QPoint cell(QPointF p) const { return WalkGrid::cell(p); }
 
@@ -141,6 +149,8 @@ signals:
     void walker_selected(int index);
     void actor_arrived(const QString &kind, qint64 id); // a walker's index or a uid
     void actor_unreachable();
+    // A press on a spot nobody can walk to (a planter, a wall) that selects nothing either.
+    void press_refused(QPointF at);
     void redraw_requested();
 
 private:

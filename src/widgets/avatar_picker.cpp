@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QGraphicsProxyWidget>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointingDevice>
@@ -225,10 +226,15 @@ void AvatarPicker::render()
     column->addLayout(carousel);
 
     const int position = candidate % Avatars::BAND / 2 + 1;
-    // A paragraph: the longest titles may need a second line.
+    // A paragraph: the longest titles need a second line. Both lines are kept for every title,
+    // so that the carousel above stays where it is while the player browses.
     column->addSpacing(4);
-    column->addWidget(centred(kit->paragraph(QStringLiteral("%1 / 10   ·   %2").arg(position).arg(Avatars::title(candidate, kit->language())),
-                                             21, Theme::ON_DARK)));
+    QLabel *title = kit->paragraph(QStringLiteral("%1 / 10   ·   %2").arg(position).arg(Avatars::title(candidate, kit->language())),
+                                   21, Theme::ON_DARK);
+    title->setObjectName(QStringLiteral("avatar_title"));
+    title->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    title->setMinimumHeight(2 * title->fontMetrics().lineSpacing() + 4);
+    column->addWidget(centred(title));
     column->addStretch(1);
 
     auto *footer = new QHBoxLayout;
@@ -259,7 +265,10 @@ void AvatarPicker::render()
 
 bool AvatarPicker::key_press(Key key, bool auto_repeat)
 {
-    if (!isVisible() || auto_repeat)
+    // Once taken off the stage (its release may come later) the picker keys nothing: Enter and
+    // the arrows belong to the game again.
+    const QGraphicsProxyWidget *proxy = window()->graphicsProxyWidget();
+    if (!isVisible() || auto_repeat || (proxy && !proxy->scene()))
         return false;
     switch (key) {
     case Key::Left:

@@ -85,6 +85,7 @@ private slots:
     void a_choice_outside_the_band_keeps_the_picker_open();
     void the_settings_tab_opens_the_picker_and_shows_the_new_title();
     void a_failed_service_save_keeps_the_local_choice();
+    void the_carousel_stays_put_whatever_the_title();
 };
 
 void TestAvatarPicker::opens_on_the_counterpart_in_the_allowed_band_data()
@@ -375,6 +376,27 @@ void TestAvatarPicker::a_failed_service_save_keeps_the_local_choice()
     QCOMPARE(f.saved_avatar(), 8);
     QCOMPARE(f.root->toast_text(), u"No se ha podido guardar tu avatar. Elígelo de nuevo en Ajustes."_qs);
     QCOMPARE(f.root->active_tab, u"lobby"_qs);
+}
+
+// Catches a carousel that jumps up when a long title wraps to a second line below it.
+void TestAvatarPicker::the_carousel_stays_put_whatever_the_title()
+{
+    PickerFixture f(12, Avatars::BAND);
+    QSet<int> tops;
+    for (int id = Avatars::BAND; id < Avatars::COUNT; ++id) {
+        f.picker()->candidate = id;
+        f.picker()->render();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the last card
+        f.settle();
+        QAbstractButton *portrait = f.candidate_portrait();
+        QVERIFY(portrait);
+        tops << portrait->mapTo(f.picker(), QPoint(0, 0)).y();
+        auto *title = f.picker()->findChild<QLabel *>(u"avatar_title"_qs);
+        QVERIFY(title);
+        // Two lines are kept for every title, so one that wraps moves nothing above it.
+        QVERIFY(title->height() >= 2 * title->fontMetrics().lineSpacing());
+    }
+    QCOMPARE(tops.size(), 1);
 }
 
 QTEST_MAIN(TestAvatarPicker)

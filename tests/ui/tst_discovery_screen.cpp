@@ -1,7 +1,10 @@
 #include "root_fixture.h"
 
 #include "content/discovery.h"
+#include "content/discovery_tables.h"
 #include "voice/speech.h"
+
+#include <QFrame>
 
 // The quest list tab and the ways into a quest screen: the list's walk, the arrival that
 // consumes the pending quest, and the keeper's quest button in a conversation.
@@ -19,6 +22,12 @@ private slots:
     void finished_quest_shows_its_closing_line();
     void board_entry_finishes_a_one_stage_quest();
     void list_follows_the_course_order();
+    void park_route_is_taken_again_after_a_ride_cut_short();
+    void park_ride_ends_quietly_when_the_quest_is_already_finished();
+    void walk_from_the_door_opens_the_quest_screen_at_once();
+    void quest_screen_texts_follow_the_interface_language();
+    void status_panel_follows_its_content_and_covers_nobody_data();
+    void status_panel_follows_its_content_and_covers_nobody();
 };
 
 namespace {
@@ -172,10 +181,24 @@ void TestDiscoveryScreen::delivery_is_picked_up_at_the_target_and_handed_in_at_t
     QCOMPARE(f.profile().discovery_state(u"apples"_qs), 1);
     QCOMPARE(quest_events(*f.root), QStringList{u"apples:accept"_qs});
 
+    // The picked-up apples leave the room's picture (the wall is drawn where they stood).
+    const QRect apples(32, 420, 90, 65);
+    const auto apples_red = [&f, apples] {
+        const QImage shot = f.stage.snapshot().scaled(1600, 900);
+        int red = 0;
+        for (int y = apples.top(); y <= apples.bottom(); y += 4)
+            for (int x = apples.left(); x <= apples.right(); x += 4)
+                red += QColor(shot.pixel(x, y)).red() > 170 && QColor(shot.pixel(x, y)).green() < 110;
+        return red;
+    };
+    QVERIFY(f.root->town->taken_objects.isEmpty());
+    const int red_before = apples_red();
     f.root->discovery->discovery_buttons.value(u"red_apples"_qs)->click();
     f.settle();
     QCOMPARE(f.profile().discovery_state(u"apples"_qs), 2);
     QVERIFY(f.shows(u"El objeto solicitado está en tu bolsa."_qs));
+    QCOMPARE(f.root->town->taken_objects.value(u"market"_qs), QList<QRect>{apples});
+    QVERIFY2(red_before > 10 && apples_red() < red_before / 4, qPrintable(u"%1 → %2"_qs.arg(red_before).arg(apples_red())));
     f.root->discovery->finish_discovery(u"apples"_qs); // still at the market
     QCOMPARE(f.profile().discovery_state(u"apples"_qs), 2);
 
@@ -278,6 +301,159 @@ void TestDiscoveryScreen::list_follows_the_course_order()
             if (text == u"★ " + Discovery::title(id, u"es"_qs) + u" · +" + QString::number(Discovery::points(id)))
                 shown << id;
     QCOMPARE(shown, (QStringList{u"rolls"_qs, u"city_map"_qs, u"tulips"_qs, u"museum_platform"_qs}));
+    Content::chapter = 1;
+}
+
+// The route choice stores state 2 before the ride; a game that quits during the ride comes back
+// at 2. Catches a route button that then does nothing (the quest lost for good), and a resumed
+// ride that pays twice.
+void TestDiscoveryScreen::park_route_is_taken_again_after_a_ride_cut_short()
+{
+    RootFixture f;
+    f.profile().discovery[u"park"_qs] = 1;
+    f.root->open_discovery(u"park"_qs, u"bus"_qs);
+    f.settle();
+    f.root->discovery->discovery_buttons.value(u"route_12"_qs)->click();
+    f.settle();
+    QVERIFY(f.root->town->trip_running());
+    QCOMPARE(f.profile().discovery_state(u"park"_qs), 2);
+    f.step(2.0);
+    f.restart(); // quit during the ride: the save holds state 2
+    QCOMPARE(f.profile().discovery_state(u"park"_qs), 2);
+    QVERIFY(!f.root->town->trip_running());
+
+    f.root->open_discovery(u"park"_qs, u"bus"_qs);
+    f.settle();
+    QVERIFY(f.root->discovery->discovery_buttons.contains(u"route_12"_qs));
+    // A wrong route still says so; the right one starts the ride again.
+    f.root->discovery->discovery_buttons.value(u"route_8"_qs)->click();
+    f.settle();
+    QVERIFY(f.shows(u"Esa es otra opción."_qs));
+    QVERIFY(!f.root->town->trip_running());
+    f.root->discovery->discovery_buttons.value(u"route_12"_qs)->click();
+    f.settle();
+    QVERIFY(f.root->town->trip_running());
+    QVERIFY(f.root->discovery->discovery_trip);
+    f.step(7.0);
+    QCOMPARE(f.profile().discovery_state(u"park"_qs), 3);
+    QCOMPARE(f.profile().points(), 20);
+    QCOMPARE(f.root->toast_text(), u"¡Ruta al parque completada! +20 puntos de descubrimiento."_qs);
+    f.restart();
+    QCOMPARE(f.profile().discovery_state(u"park"_qs), 3);
+    QCOMPARE(f.profile().points(), 20);
+}
+
+// A merge or another device may finish the quest while the ride runs. Catches a ride end that
+// pays again, queues a second "arrive", or leaves the town locked or the trip flag set.
+void TestDiscoveryScreen::park_ride_ends_quietly_when_the_quest_is_already_finished()
+{
+    RootFixture f;
+    f.profile().discovery[u"park"_qs] = 1;
+    f.root->open_discovery(u"park"_qs, u"bus"_qs);
+    f.settle();
+    f.root->discovery->discovery_buttons.value(u"route_12"_qs)->click();
+    f.settle();
+    QVERIFY(f.profile().finish_discovery(u"park"_qs)); // finished elsewhere meanwhile
+    const int points = f.profile().points();
+    f.root->notify(u"meanwhile"_qs);
+    f.step(7.0);
+    QVERIFY(!f.root->town->trip_running());
+    QVERIFY(!f.root->discovery->discovery_trip);
+    QVERIFY(!f.root->input_blocked());
+    QVERIFY(!f.root->town->locked);
+    QCOMPARE(f.profile().points(), points);
+    QCOMPARE(quest_events(*f.root), QStringList{u"park:inspect"_qs});
+    QCOMPARE(f.root->toast_text(), u"meanwhile"_qs);
+    QVERIFY(!f.profile().completed.contains(u"bus"_qs)); // nor taken for the stop's own ride
+}
+
+// Catches a walk of no length that waits for an arrival that never comes.
+void TestDiscoveryScreen::walk_from_the_door_opens_the_quest_screen_at_once()
+{
+    RootFixture f;
+    f.root->town->player = QPointF(Content::venue(u"salon"_qs)->door);
+    f.root->walk_discovery(u"apples"_qs);
+    f.settle();
+    QVERIFY(f.root->town->route.isEmpty());
+    QCOMPARE(f.root->active_tab, u"discovery"_qs);
+    QCOMPARE(f.root->discovery->discovery_id, u"apples"_qs);
+    QVERIFY(f.root->discovery->pending_discovery.isEmpty());
+}
+
+// Each text of the quest screen in the Turkish interface. Catches the meaning button that says
+// "Turkish" while it shows the Spanish meaning, and route names left in Spanish.
+void TestDiscoveryScreen::quest_screen_texts_follow_the_interface_language()
+{
+    RootFixture f;
+    f.root->session->set_language(u"tr"_qs);
+    f.profile().discovery[u"park"_qs] = 1;
+    f.root->open_discovery(u"park"_qs, u"bus"_qs);
+    f.settle();
+    QVERIFY(button_with(f.stage, u"İspanyolcası"_qs, true));
+    QVERIFY(!button_with(f.stage, u"Türkçesi"_qs, true));
+    QCOMPARE(f.root->discovery->discovery_buttons.value(u"route_8"_qs)->text(), u"8 · Şehir merkezi\nDükkânlar ve belediye"_qs);
+    QCOMPARE(f.root->discovery->discovery_buttons.value(u"route_21"_qs)->text(), u"21 · Tren istasyonu\nTrenler ve peronlar"_qs);
+    for (const QString &text : f.texts())
+        QVERIFY2(!text.contains(u"Centro de la ciudad"_qs) && !text.contains(u"Estación"_qs), qPrintable(text));
+}
+
+// Each row: a quest of any chapter, in both languages. After a wrong pick (the feedback wraps
+// to more lines) catches a status panel that keeps its first size and squeezes or clips its
+// buttons and feedback, a panel over the player's figure indoors, and a back button over an
+// object the quest asks to examine.
+void TestDiscoveryScreen::status_panel_follows_its_content_and_covers_nobody_data()
+{
+    QTest::addColumn<QString>("quest");
+    QTest::addColumn<QString>("language");
+    for (const QString &id : Discovery::ids())
+        for (const QString &language : {u"es"_qs, u"tr"_qs})
+            QTest::newRow(qPrintable(id + u' ' + language)) << id << language;
+}
+
+void TestDiscoveryScreen::status_panel_follows_its_content_and_covers_nobody()
+{
+    QFETCH(QString, quest);
+    QFETCH(QString, language);
+    RootFixture f;
+    f.root->session->set_language(language);
+    Content::chapter = Discovery::quest_chapter(quest);
+    f.root->town->configure_chapter();
+    f.profile().discovery[quest] = 1;
+    const QString target = Discovery::task(quest).value(u"target").toString();
+    f.root->open_discovery(quest, target);
+    f.settle();
+    DiscoveryScreen &screen = *f.root->discovery;
+    for (const QString &choice : DiscoveryTables::choice_ids(quest, target))
+        if (!Discovery::right_choice(quest, choice) && screen.discovery_buttons.value(choice)) {
+            screen.discovery_buttons.value(choice)->click();
+            break;
+        }
+    f.settle();
+    QVERIFY(screen.status_frame && screen.status_proxy);
+    const QRectF panel = screen.status_proxy->sceneBoundingRect();
+    QVERIFY2(panel.bottom() <= 838 && panel.top() >= 60, qPrintable(u"%1..%2"_qs.arg(panel.top()).arg(panel.bottom())));
+    QFrame *frame = screen.status_frame;
+    QCOMPARE(panel.size().toSize(), frame->size()); // the panel shows all of its frame
+    const auto check = [&](QWidget *w, const QString &what) {
+        const QRect box(w->mapTo(frame, QPoint(0, 0)), w->size());
+        QVERIFY2(frame->rect().contains(box), qPrintable(what + u" leaves the panel"_qs));
+        const int needed = w->hasHeightForWidth() ? w->heightForWidth(w->width()) : w->minimumSizeHint().height();
+        QVERIFY2(w->height() >= needed, qPrintable(u"%1: %2 of %3 px"_qs.arg(what).arg(w->height()).arg(needed)));
+    };
+    check(screen.discovery_feedback, u"feedback"_qs);
+    for (auto it = screen.discovery_buttons.begin(); it != screen.discovery_buttons.end(); ++it)
+        if (it.value() && frame->isAncestorOf(it.value()))
+            check(it.value(), it.key());
+    if (!Content::outdoor(target)) {
+        const QPointF feet = f.root->town->indoor_player();
+        const QRectF figure(feet.x() - 60, feet.y() - TownV2::INDOOR_PLAYER_HEIGHT * 0.6, 120, TownV2::INDOOR_PLAYER_HEIGHT * 0.6);
+        QVERIFY2(!panel.intersects(figure), qPrintable(u"the panel covers the player at %1, %2"_qs.arg(feet.x()).arg(feet.y())));
+    }
+    QAbstractButton *back = button_with(f.stage, language == u"es" ? u"← Volver al barrio"_qs : u"← Mahalleye dön"_qs);
+    QVERIFY(back);
+    const QRectF back_box = back->window()->graphicsProxyWidget()->sceneBoundingRect();
+    for (const DiscoveryObject &object : DiscoveryTables::objects_for(target))
+        QVERIFY2(!back_box.intersects(QRectF(object.rect)), qPrintable(object.id));
     Content::chapter = 1;
 }
 

@@ -2,6 +2,11 @@
 
 #include "app/screen.h"
 
+#include "content/avatars.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSlider>
 #include <QVBoxLayout>
 
 #include <QAbstractButton>
@@ -20,7 +25,27 @@ private slots:
     void tabs_are_refused_while_something_holds_the_screen();
     void brand_line_names_the_district();
     void every_registered_panel_tab_opens_its_panel();
+    void settings_fit_the_panel_with_the_longest_avatar_title_data();
+    void settings_fit_the_panel_with_the_longest_avatar_title();
+    void a_press_on_the_volume_track_moves_to_the_press();
+    void a_language_switch_keeps_a_running_save_failure();
 };
+
+namespace {
+
+// The side panel's controls laid out at the panel's size, and each one's box in the panel.
+QList<QPair<QWidget *, QRect>> panel_boxes(RootFixture &f)
+{
+    QList<QPair<QWidget *, QRect>> out;
+    f.root->panel->window()->adjustSize();
+    f.settle();
+    for (QWidget *w : f.root->panel->findChildren<QWidget *>())
+        if ((qobject_cast<QLabel *>(w) || qobject_cast<QAbstractButton *>(w) || qobject_cast<QSlider *>(w)) && w->isVisibleTo(f.root->panel))
+            out.append({w, QRect(w->mapTo(f.root->panel, QPoint(0, 0)), w->size())});
+    return out;
+}
+
+} // namespace
 
 void TestFrame::text_rule_follows_the_interface_language_data()
 {
@@ -151,6 +176,67 @@ void TestFrame::every_registered_panel_tab_opens_its_panel()
     QVERIFY(f.root->show_tab(Tab::TOWN));
     QVERIFY(!f.shows(u"← Volver al barrio"_qs));
     QVERIFY(!f.root->town->locked);
+}
+
+// Each row: the interface language. Catches a long avatar title kept on one line, which widens
+// the column so that the buttons and the volume run off the panel's right edge.
+void TestFrame::settings_fit_the_panel_with_the_longest_avatar_title_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("es") << u"es"_qs;
+    QTest::newRow("tr") << u"tr"_qs;
+}
+
+void TestFrame::settings_fit_the_panel_with_the_longest_avatar_title()
+{
+    QFETCH(QString, language);
+    RootFixture f;
+    f.root->session->set_language(language);
+    int longest = 0;
+    for (int id = 0; id < Avatars::COUNT; ++id)
+        if (Avatars::title(id, language).size() > Avatars::title(longest, language).size())
+            longest = id;
+    f.profile().avatar = longest;
+    QVERIFY(f.root->show_tab(u"profile"_qs));
+    f.settle();
+    QVERIFY(f.shows(Avatars::title(longest, language)));
+    const int right = f.root->panel->width() - 8; // inside the frame's margin
+    for (const auto &[widget, box] : panel_boxes(f)) {
+        const QString name = widget->metaObject()->className() + (qobject_cast<QLabel *>(widget) ? u' ' + qobject_cast<QLabel *>(widget)->text() : QString());
+        QVERIFY2(box.right() <= right, qPrintable(name + u" ends at "_qs + QString::number(box.right())));
+    }
+}
+
+// Catches a track press that moves the handle one page instead of to where it was pressed.
+void TestFrame::a_press_on_the_volume_track_moves_to_the_press()
+{
+    RootFixture f;
+    QVERIFY(f.root->show_tab(u"profile"_qs));
+    f.settle();
+    auto *slider = f.root->panel->findChild<QSlider *>(u"speech_level"_qs);
+    QVERIFY(slider);
+    slider->setValue(20);
+    QTest::mouseClick(slider, Qt::LeftButton, Qt::NoModifier, QPoint(slider->width() / 4, slider->height() / 2));
+    QVERIFY2(std::abs(slider->value() - 5) <= 1, qPrintable(QString::number(slider->value())));
+    QCOMPARE(f.profile().speech_level, slider->value() / 20.0);
+}
+
+// Catches a frame rebuild (the language switch) that puts the key hint over a running notice,
+// so that "could not save" vanishes at once.
+void TestFrame::a_language_switch_keeps_a_running_save_failure()
+{
+    RootFixture f;
+    QVERIFY(f.root->show_tab(u"profile"_qs));
+    f.settle();
+    const QString path = f.profile().path;
+    QFile::remove(path);
+    QVERIFY(QDir().mkpath(path + u"/held"_qs));
+    button_with(f.stage, u"Türkçe"_qs, true)->click(); // stores the language: the save fails
+    f.settle();
+    QCOMPARE(f.profile().language, u"tr"_qs);
+    QVERIFY2(f.root->toast_text().contains(u"Kayıt yazılamadı."_qs), qPrintable(f.root->toast_text()));
+    f.step(1.0);
+    QVERIFY(f.root->toast_text().contains(u"Kayıt yazılamadı."_qs));
 }
 
 QTEST_MAIN(TestFrame)

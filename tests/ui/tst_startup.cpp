@@ -1,5 +1,7 @@
 #include "root_fixture.h"
 
+#include "content/chapters.h"
+
 #include <QDir>
 #include <QJsonArray>
 #include <QKeyEvent>
@@ -10,9 +12,12 @@ class TestStartup : public QObject {
 private slots:
     void save_directory_follows_the_rules_data();
     void save_directory_follows_the_rules();
-    void welcome_names_the_first_district_in_any_chapter();
+    void welcome_names_the_current_district_when_the_town_is_seen_data();
+    void welcome_names_the_current_district_when_the_town_is_seen();
     void escape_returns_to_the_town_and_is_ignored_while_the_gate_holds();
     void a_failed_save_is_announced_and_play_goes_on();
+    void arrows_walk_like_wasd_data();
+    void arrows_walk_like_wasd();
     void a_replaced_profile_is_followed_by_the_frame_and_the_town();
 };
 
@@ -54,18 +59,45 @@ void TestStartup::save_directory_follows_the_rules()
         Features::add_tag(tag);
 }
 
-void TestStartup::welcome_names_the_first_district_in_any_chapter()
+// Each row: the district of the save file and its greeting in Turkish. Would catch a welcome
+// that always names the first district, a Turkish ending without its buffer letter
+// ("Meydanı'a"), or a welcome shown behind the gate and gone before the town is seen.
+void TestStartup::welcome_names_the_current_district_when_the_town_is_seen_data()
 {
+    QTest::addColumn<int>("chapter");
+    QTest::addColumn<QString>("turkish");
+    QTest::newRow("1") << 1 << u"Çınar Meydanı'na hoş geldin."_qs;
+    QTest::newRow("2") << 2 << u"Dere Mahallesi'ne hoş geldin."_qs;
+    QTest::newRow("3") << 3 << u"Çamlık Bahçesi'ne hoş geldin."_qs;
+    QTest::newRow("4") << 4 << u"Botanik Bahçesi'ne hoş geldin."_qs;
+    QTest::newRow("6") << 6 << u"Tepe Meydanı'na hoş geldin."_qs;
+    QTest::newRow("7") << 7 << u"Porsuk Kıyısı'na hoş geldin."_qs;
+    QTest::newRow("8") << 8 << u"Tarihî Çarşı'ya hoş geldin."_qs;
+}
+
+void TestStartup::welcome_names_the_current_district_when_the_town_is_seen()
+{
+    QFETCH(int, chapter);
+    QFETCH(QString, turkish);
     RootFixture f;
-    f.profile().chapter = 6;
-    f.profile().chapter2_unlocked = f.profile().chapter3_unlocked = true;
-    f.profile().chapter4_unlocked = f.profile().chapter5_unlocked = f.profile().chapter6_unlocked = true;
-    for (const QString &venue : Content::all_ids().mid(0, 20))
-        f.profile().completed << venue;
+    f.profile().chapter = chapter;
+    for (const Chapter &c : Chapters::all())
+        f.profile().set_unlocked(c.number);
     QVERIFY(f.profile().store());
     f.restart(false);
-    QCOMPARE(Content::chapter, 6);
-    QVERIFY(f.root->toast_text().contains(u"Çınar Meydanı"_qs));
+    QCOMPARE(Content::chapter, chapter);
+    // Behind the gate nothing greets; the first frame of the town does.
+    f.step(0.5);
+    QVERIFY(!f.root->toast_text().contains(u"bienvenida"_qs));
+    f.pass_gate_and_picker();
+    f.step(0.1);
+    QCOMPARE(f.root->toast_text(), u"Te damos la bienvenida a %1. Haz clic en el suelo y explora una tienda."_qs.arg(Content::name_for(chapter)));
+    f.root->session->set_language(u"tr"_qs);
+    QCOMPARE(f.root->welcome_text(), turkish + u" Yere tıkla, bir dükkânı keşfet."_qs);
+    // Once only.
+    f.root->notify(u"x"_qs);
+    f.step(0.1);
+    QCOMPARE(f.root->toast_text(), u"x"_qs);
     Content::chapter = 1;
 }
 
@@ -132,6 +164,47 @@ void TestStartup::a_replaced_profile_is_followed_by_the_frame_and_the_town()
     QCOMPARE(f.root->stats->text(), u"1 / 4 sohbet   ·   20 puan   ·   0 öğrenilen kelime"_qs);
     QVERIFY(QFile::exists(path));
     Content::chapter = 1;
+}
+
+// Each row: a key held for a moment, and whether a menu button was pressed first (it keeps the
+// keyboard focus). Catches arrows taken by the view's own scrolling or by the focused button's
+// focus moves before the game sees them held.
+void TestStartup::arrows_walk_like_wasd_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("menu_first");
+    QTest::addColumn<QPointF>("direction");
+    QTest::newRow("right") << int(Qt::Key_Right) << false << QPointF(1, 0);
+    QTest::newRow("left") << int(Qt::Key_Left) << false << QPointF(-1, 0);
+    QTest::newRow("up") << int(Qt::Key_Up) << false << QPointF(0, -1);
+    QTest::newRow("down after the menu") << int(Qt::Key_Down) << true << QPointF(0, 1);
+    QTest::newRow("d, for comparison") << int(Qt::Key_D) << false << QPointF(1, 0);
+}
+
+void TestStartup::arrows_walk_like_wasd()
+{
+    QFETCH(int, key);
+    QFETCH(bool, menu_first);
+    QFETCH(QPointF, direction);
+    RootFixture f;
+    f.root->town->player = QPointF(Content::spawn_for(1)); // open ground
+    if (menu_first) {
+        button_with(f.stage, u"Misiones"_qs, true)->click();
+        f.settle();
+        QVERIFY(f.root->show_tab(u"quests"_qs));
+    }
+    const QPointF start = f.root->town->player;
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(&f.stage, &press);
+    QVERIFY(Input::held(Input::physical(&press)));
+    f.step(0.4);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(&f.stage, &release);
+    const QPointF moved = f.root->town->player - start;
+    QVERIFY2(QPointF::dotProduct(moved, direction) > 20, qPrintable(u"%1, %2"_qs.arg(moved.x()).arg(moved.y())));
+    const QPointF after = f.root->town->player;
+    f.step(0.3);
+    QCOMPARE(f.root->town->player, after); // released: it stops
 }
 
 QTEST_MAIN(TestStartup)

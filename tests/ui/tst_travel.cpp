@@ -12,7 +12,11 @@
 #include <QGraphicsScene>
 #include <QKeyEvent>
 
+#include <QCoroSignal>
 #include <QCoroTask>
+#include <QDir>
+#include <QFile>
+#include <QTimer>
 
 namespace {
 
@@ -72,6 +76,12 @@ private slots:
     void garden_gate_crosses_both_ways();
     void closed_garden_gate_keeps_the_player_in_the_woods();
     void unconfirmed_gate_crossing_keeps_the_chapter();
+    void every_chapter_change_drops_the_visit_data();
+    void every_chapter_change_drops_the_visit();
+    void bus_arrival_tells_the_service_and_notifies_after_its_answer();
+    void failed_save_on_arrival_stays_in_view_and_is_stored_later();
+    void finishing_a_venue_says_what_comes_next_data();
+    void finishing_a_venue_says_what_comes_next();
 };
 
 // Catches a wrong lock state, a missing "you are here", the garden listed as a bus stop, and a
@@ -95,14 +105,24 @@ void TestTravel::destinations_list_open_and_locked_districts()
     for (const QString &locked : {u"Çamlık Bahçesi"_qs, u"Liman Mahallesi"_qs, u"Tarihî Çarşı"_qs})
         QVERIFY2(!button_with(f.stage, locked + u" · Subir"_qs), qPrintable(locked));
 
-    // The harbour waits for the woods, not for the optional garden.
+    // The harbour waits for the woods, not for the optional garden. The checklist names each
+    // venue by its sign, as the town and the quest list do, never by its id.
     QVERIFY(f.shows(u"Completa primero las cuatro misiones normales de Çamlık Bahçesi."_qs));
-    QVERIFY(f.shows(u"✓ Çamlık Bahçesi · Museum"_qs));
-    QVERIFY(f.shows(u"○ Çamlık Bahçesi · Postoffice"_qs));
-    QVERIFY(f.shows(u"✓ Çamlık Bahçesi · Garden Stop"_qs));
-    QVERIFY(f.shows(u"○ Dere Mahallesi · Bakery"_qs));
-    QVERIFY(f.shows(u"○ Tepe Meydanı · Hillcrest Stop"_qs));
+    QVERIFY(f.shows(u"✓ Çamlık Bahçesi · Şehir Müzesi"_qs));
+    QVERIFY(f.shows(u"○ Çamlık Bahçesi · Çamlık Postanesi"_qs));
+    QVERIFY(f.shows(u"✓ Çamlık Bahçesi · Bahçe Durağı"_qs));
+    QVERIFY(f.shows(u"○ Dere Mahallesi · Altın Fırın"_qs));
+    QVERIFY(f.shows(u"○ Tepe Meydanı · Tepe Durağı"_qs));
+    QVERIFY(!f.shows(u"Museum"_qs));
     QVERIFY(f.shows(u"Tu progreso se guarda en tu cuenta."_qs));
+
+    // In Turkish the district is named once, never "… Mahallesi mahallesindeki".
+    f.root->session->set_language(u"tr"_qs);
+    f.root->build_ui();
+    f.settle();
+    QVERIFY(f.shows(u"Önce şu mahallenin dört normal görevini tamamla: Dere Mahallesi."_qs));
+    for (const QString &text : f.texts())
+        QVERIFY2(!text.contains(u"mahallesindeki"_qs), qPrintable(text));
 }
 
 void TestTravel::destinations_away_from_a_stop_show_only_the_hint_data()
@@ -307,6 +327,150 @@ void TestTravel::unconfirmed_gate_crossing_keeps_the_chapter()
     QVERIFY(!f.root->travel->gate_cover);
     QVERIFY(!f.root->town->locked);
     QCOMPARE(f.root->toast_text(), u"No se ha podido verificar el paso por la puerta. Comprueba la conexión y vuelve a intentarlo."_qs);
+}
+
+// Each row: one of the three ways the chapter changes. Catches a way that keeps a pending quest
+// walk, the park ride's flag or its in-town trip, or that changes the district for this run
+// only and leaves the profile's chapter behind.
+void TestTravel::every_chapter_change_drops_the_visit_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("bus arrival") << u"bus"_qs;
+    QTest::newRow("garden gate") << u"gate"_qs;
+    QTest::newRow("test switch") << u"switch"_qs;
+}
+
+void TestTravel::every_chapter_change_drops_the_visit()
+{
+    QFETCH(QString, way);
+    RootFixture f;
+    for (int n : {1, 2, 3})
+        finish(f, n);
+    int target = 2;
+    if (way == u"gate") {
+        f.root->qa_set_chapter(3);
+        f.settle();
+        target = 4;
+    }
+    f.root->discovery->pending_discovery = u"apples"_qs;
+    f.root->discovery->discovery_trip = true;
+    if (way == u"bus") {
+        open_destinations(f, QStringLiteral("bus"));
+        button_with(f.stage, u"Dere Mahallesi · Subir al autobús →"_qs)->click();
+        f.step(7.5);
+    } else if (way == u"gate") {
+        f.root->_open_venue(QStringLiteral("garden_gate"));
+        f.step(1.0);
+    } else {
+        f.root->town->start_trip();
+        f.root->qa_set_chapter(target);
+        f.settle();
+    }
+    QCOMPARE(Content::chapter, target);
+    QCOMPARE(f.profile().chapter, target);
+    QCOMPARE(saved_chapter(f), target);
+    QVERIFY(f.root->discovery->pending_discovery.isEmpty());
+    QVERIFY(!f.root->discovery->discovery_trip);
+    QVERIFY(!f.root->town->trip_running());
+    QVERIFY(f.root->current_venue.isEmpty());
+    QCOMPARE(f.root->active_tab, u"quests"_qs);
+    QVERIFY(!f.root->input_blocked());
+}
+
+// Catches a bus arrival that never tells the service the new chapter (the gate does), that
+// waits for the service's consent before changing the district, or notifies before the answer.
+void TestTravel::bus_arrival_tells_the_service_and_notifies_after_its_answer()
+{
+    RootFixture f;
+    finish(f, 1);
+    QJsonObject asked;
+    QTimer reply;
+    reply.setSingleShot(true);
+    f.root->profile_save = [&asked, &reply](QJsonObject body) -> QCoro::Task<QJsonObject> {
+        asked = body;
+        co_await qCoro(&reply, &QTimer::timeout);
+        co_return QJsonObject{{u"ok"_qs, false}, {u"error"_qs, u"offline"_qs}};
+    };
+    open_destinations(f, QStringLiteral("bus"));
+    button_with(f.stage, u"Dere Mahallesi · Subir al autobús →"_qs)->click();
+    f.root->notify(u"before"_qs);
+    f.step(7.5);
+    QCOMPARE(asked, (QJsonObject{{u"chapter"_qs, 2}}));
+    // The district stands whatever the service will say; the notice waits for its answer.
+    QCOMPARE(Content::chapter, 2);
+    QCOMPARE(f.profile().chapter, 2);
+    QCOMPARE(f.root->toast_text(), u"before"_qs);
+    reply.start(0);
+    QTRY_COMPARE(f.root->toast_text(), u"Nueva parada: Dere Mahallesi"_qs);
+    QCOMPARE(Content::chapter, 2);
+    QCOMPARE(f.root->active_tab, u"quests"_qs); // no lobby yet: the plain town stays
+}
+
+// Catches the success notice replacing the save failure (the player would believe the new
+// district was kept), and an unsaved profile that is never written again.
+void TestTravel::failed_save_on_arrival_stays_in_view_and_is_stored_later()
+{
+    RootFixture f;
+    finish(f, 1);
+    QVERIFY(f.root->persist());
+    const QString path = f.profile().path;
+    // A folder with a file in it where the save file goes: the rename over it fails.
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QDir().mkpath(path + u"/held"_qs));
+    open_destinations(f, QStringLiteral("bus"));
+    button_with(f.stage, u"Dere Mahallesi · Subir al autobús →"_qs)->click();
+    f.step(7.5);
+    QCOMPARE(Content::chapter, 2);
+    const QString warning = u"No se ha podido guardar. Tu progreso se conserva durante esta sesión."_qs;
+    QVERIFY2(f.root->toast_text().contains(u"Nueva parada: Dere Mahallesi"_qs), qPrintable(f.root->toast_text()));
+    QVERIFY2(f.root->toast_text().contains(warning), qPrintable(f.root->toast_text()));
+    // A rebuild of the frame (a language switch) keeps the running notice.
+    f.root->build_ui();
+    QVERIFY(f.root->toast_text().contains(warning));
+
+    // The disk is writable again: within a few seconds the profile is stored without a change.
+    QVERIFY(QDir(path).removeRecursively());
+    f.step(Main::SAVE_RETRY_SECONDS + 0.5);
+    QVERIFY(!f.session().save_pending());
+    QCOMPARE(saved_chapter(f), 2);
+    f.root->notify(u"later"_qs);
+    QCOMPARE(f.root->toast_text(), u"later"_qs);
+}
+
+// Each row: the chapter whose venue is finished, how many of its venues are finished before,
+// and the notice. Catches a district's last venue that only says "explore another shop" and
+// leaves the player to guess that a district opened and that the bus stop leads there.
+void TestTravel::finishing_a_venue_says_what_comes_next_data()
+{
+    QTest::addColumn<int>("chapter");
+    QTest::addColumn<int>("before");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("a venue of four") << 1 << 1 << u"¡Misión completada! Explora otra tienda."_qs;
+    QTest::newRow("the square complete")
+        << 1 << 3 << u"¡Barrio completado! Se ha abierto Dere Mahallesi: habla con el personal de Meydan Durağı y sube al autobús."_qs;
+    QTest::newRow("the woods open two ways")
+        << 3 << 3
+        << u"¡Barrio completado! Se ha abierto Liman Mahallesi: habla con el personal de Bahçe Durağı y sube al autobús. "
+           "También se ha abierto Botanik Bahçesi: entra por la puerta del jardín, a la izquierda."_qs;
+    QTest::newRow("the last district")
+        << 8 << 3 << u"¡Has completado las cuatro misiones del barrio! Habla con el personal de Çarşı Durağı para viajar a otro barrio."_qs;
+}
+
+void TestTravel::finishing_a_venue_says_what_comes_next()
+{
+    QFETCH(int, chapter);
+    QFETCH(int, before);
+    QFETCH(QString, notice);
+    RootFixture f;
+    for (int n = 1; n < chapter; ++n)
+        finish(f, n);
+    f.root->qa_set_chapter(chapter);
+    f.settle();
+    const QStringList venues = Content::chapter_ids(chapter);
+    for (int i = 0; i < before; ++i)
+        f.profile().finish(venues.at(i));
+    f.root->finish_venue(venues.at(before));
+    QCOMPARE(f.root->toast_text(), notice);
 }
 
 QTEST_MAIN(TestTravel)

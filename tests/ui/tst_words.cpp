@@ -4,6 +4,9 @@
 #include "voice/speech.h"
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QJsonArray>
@@ -53,6 +56,11 @@ private slots:
     void reset_keeps_points_and_asks_again();
     void learned_words_and_notebook_lists();
     void practice_round_starts_offline();
+    void third_right_answer_learns_the_word_and_the_score_line_follows();
+    void practice_round_is_ignored_while_something_holds_data();
+    void practice_round_is_ignored_while_something_holds();
+    void keys_alone_play_the_word_game();
+    void a_failed_save_on_reset_stays_in_view();
 };
 
 // Would catch the hub counting only open words as the total, the score line using the base
@@ -275,6 +283,101 @@ void TestWords::practice_round_starts_offline()
     QCOMPARE(events_named(f, u"begin_round"_qs).size(), 1);
     QVERIFY(f.root->toast_text().startsWith(u"Nueva ronda de práctica iniciada."_qs));
     QCOMPARE(f.profile().points(), Profile::WORD_POINTS);
+}
+
+// Would catch a third right answer that does not say the word is learned, or a score line that
+// keeps counting learned words after a reset has put them back into the game.
+void TestWords::third_right_answer_learns_the_word_and_the_score_line_follows()
+{
+    RootFixture f;
+    f.root->start_word_game();
+    const QString word = asked(f);
+    f.profile().word_progress.insert(word, WordEntry{2, 0});
+    f.root->answer_word(word);
+    QCOMPARE(f.root->words->word_feedback->text(), u"¡Correcto! 3 / 3 · Añadida a las palabras aprendidas."_qs);
+    QVERIFY2(f.root->stats->text().endsWith(u" · 1 palabras aprendidas"_qs), qPrintable(f.root->stats->text()));
+    const int points = f.profile().points();
+    f.root->reset_word_practice();
+    f.step(1.0); // past the score line's count
+    QVERIFY2(f.root->stats->text().endsWith(u" · 0 palabras aprendidas"_qs), qPrintable(f.root->stats->text()));
+    QVERIFY(f.root->stats->text().contains(u" · %1 puntos · "_qs.arg(points)));
+    QCOMPARE(f.profile().points(), points);
+}
+
+// Each row: something that holds the screen. Would catch a round begun behind it (a round
+// moves the tab to the town under the cover and resets first-try rewards unseen).
+void TestWords::practice_round_is_ignored_while_something_holds_data()
+{
+    QTest::addColumn<QString>("holder");
+    QTest::newRow("in-town trip") << u"trip"_qs;
+    QTest::newRow("avatar picker") << u"picker"_qs;
+}
+
+void TestWords::practice_round_is_ignored_while_something_holds()
+{
+    QFETCH(QString, holder);
+    RootFixture f;
+    if (holder == u"trip")
+        f.root->town->start_trip();
+    else
+        f.root->show_avatar_picker(true);
+    f.settle();
+    const QString tab = f.root->active_tab;
+    f.root->start_practice_round();
+    QCOMPARE(f.profile().round_number, 1);
+    QCOMPARE(events_named(f, u"begin_round"_qs).size(), 0);
+    QCOMPARE(f.root->active_tab, tab);
+}
+
+// Would catch a practice game that needs the mouse: the digit keys (main row and keypad) pick
+// the choice of that number, Enter (main or keypad) moves on once answered and only then.
+void TestWords::keys_alone_play_the_word_game()
+{
+    RootFixture f;
+    const auto press = [&f](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QKeyEvent down(QEvent::KeyPress, key, modifiers);
+        QCoreApplication::sendEvent(&f.stage, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, modifiers);
+        QCoreApplication::sendEvent(&f.stage, &up);
+        f.settle();
+    };
+    f.root->words->word_seed = 7;
+    f.root->start_word_game();
+    const QString first = asked(f);
+    press(Qt::Key_Return); // not answered yet: nothing
+    QCOMPARE(asked(f), first);
+    QVERIFY(!f.root->words->word_answered);
+    const int right = int(f.root->words->word_order.indexOf(first));
+    QVERIFY(right >= 0);
+    QVERIFY(f.root->words->word_buttons.value(first)->text().startsWith(QString::number(right + 1) + u" · "_qs));
+    press(Qt::Key(Qt::Key_1 + right));
+    QVERIFY(f.root->words->word_answered);
+    QCOMPARE(f.profile().points(), Profile::WORD_POINTS);
+    press(Qt::Key_1); // answered: digits do nothing more
+    QCOMPARE(events_named(f, u"word_answer"_qs).size(), 1);
+    press(Qt::Key_Return);
+    QVERIFY(!f.root->words->word_answered);
+    const QString second = asked(f);
+    QVERIFY(second != first);
+    const QString third = f.root->words->word_order.value(2);
+    press(Qt::Key_3, Qt::KeypadModifier);
+    QVERIFY(f.root->words->word_answered);
+    QCOMPARE(events_named(f, u"word_answer"_qs).last()[u"body"][u"choice"].toString(), third);
+    press(Qt::Key_Enter, Qt::KeypadModifier);
+    QVERIFY(!f.root->words->word_answered);
+    QVERIFY(asked(f) != second);
+}
+
+// Would catch the reset's notice hiding that the reset could not be saved.
+void TestWords::a_failed_save_on_reset_stays_in_view()
+{
+    RootFixture f;
+    const QString path = f.profile().path;
+    QFile::remove(path);
+    QVERIFY(QDir().mkpath(path + u"/held"_qs));
+    f.root->reset_word_practice();
+    QVERIFY(f.root->toast_text().startsWith(u"Práctica reiniciada."_qs));
+    QVERIFY(f.root->toast_text().contains(u"No se ha podido guardar."_qs));
 }
 
 QTEST_MAIN(TestWords)

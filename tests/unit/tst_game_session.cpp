@@ -1,10 +1,12 @@
 #include "content/chapters.h"
 #include "content/content.h"
 #include "distribution/modules.h"
+#include "platform/features.h"
 #include "platform/paths.h"
 #include "profile/profile.h"
 #include "session/game_session.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QResource>
@@ -25,6 +27,8 @@ private slots:
     void operations_that_cannot_apply_announce_nothing_data();
     void operations_that_cannot_apply_announce_nothing();
     void a_replaced_profile_brings_its_own_chapter();
+    void begin_round_names_the_platform_data();
+    void begin_round_names_the_platform();
 
 private:
     std::unique_ptr<GameSession> fresh_session(const QString &name = QStringLiteral("profile.json"));
@@ -122,6 +126,7 @@ void TestGameSession::chapter_one_played_through_the_session()
     QCOMPARE(session->profile().points(), 110);
     QCOMPARE(session->events().last()[u"event"].toString(), u"begin_round"_qs);
     QCOMPARE(session->events().last()[u"body"][u"course"].toString(), u"tr"_qs);
+    QCOMPARE(session->events().last()[u"body"][u"platform"].toString(), Features::platform_name());
 }
 
 // Would catch a failed save that is swallowed, or one that loses the change in memory.
@@ -142,6 +147,19 @@ void TestGameSession::a_failed_save_is_announced_and_the_state_kept()
     QVERIFY(a.earned);
     QCOMPARE(failed.size(), 2);
     QCOMPARE(session->profile().points(), 10);
+
+    // The failure is remembered until a later store succeeds; a retry that fails again says
+    // nothing more, and one that succeeds writes what was kept in memory.
+    QVERIFY(session->save_pending());
+    QVERIFY(!session->retry_save());
+    QCOMPARE(failed.size(), 2);
+    QVERIFY(QFile::remove(saves.filePath(u"blocker"_qs)));
+    QVERIFY(QDir(saves.path()).mkdir(u"blocker"_qs));
+    QVERIFY(session->retry_save());
+    QVERIFY(!session->save_pending());
+    Profile restored(session->profile().path);
+    QVERIFY(restored.restore());
+    QCOMPARE(restored.points(), 10);
 }
 
 // Each row: an operation that must not apply; it must change nothing, send nothing and say
@@ -174,7 +192,7 @@ void TestGameSession::operations_that_cannot_apply_announce_nothing()
     case 2: applied = session->answer_word(u"no such word"_qs, u"no such word"_qs, false).value(u"valid").toBool(); break;
     case 3: applied = session->accept_quest(u"no such quest"_qs); break;
     case 4: applied = session->finish_quest(u"apples"_qs, u"deliver"_qs); break;
-    case 5: applied = session->change_chapter(Chapters::last() + 1) || session->visit_chapter(0); break;
+    case 5: applied = session->change_chapter(Chapters::last() + 1) || session->change_chapter(0); break;
     case 6: applied = session->refresh_unlocks(); break;
     case 7:
         QVERIFY(session->accept_quest(u"cake"_qs));
@@ -215,6 +233,36 @@ void TestGameSession::a_replaced_profile_brings_its_own_chapter()
     QCOMPARE(seen, u"tr"_qs);
     QCOMPARE(session->chapter(), 3);
     QCOMPARE(Content::chapter, 3);
+}
+
+// Each row: the platform tag of a build and the name the service is told. Would catch a
+// platform name the service does not know ("desktop") or a second, drifting copy of the rule.
+void TestGameSession::begin_round_names_the_platform_data()
+{
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("desktop build") << QString() << u"windows"_qs;
+    QTest::newRow("android") << u"android"_qs << u"android"_qs;
+    QTest::newRow("web") << u"web"_qs << u"web"_qs;
+}
+
+void TestGameSession::begin_round_names_the_platform()
+{
+    QFETCH(QString, tag);
+    QFETCH(QString, name);
+    const QStringList before = Features::tags();
+    for (const QString &t : {u"android"_qs, u"web"_qs})
+        Features::remove_tag(t);
+    if (!tag.isEmpty())
+        Features::add_tag(tag);
+    auto session = fresh_session(u"platform-"_qs + name + u".json"_qs);
+    session->start_round();
+    const QString sent = session->events().last()[u"body"][u"platform"].toString();
+    for (const QString &t : {u"android"_qs, u"web"_qs})
+        Features::remove_tag(t);
+    for (const QString &t : before)
+        Features::add_tag(t);
+    QCOMPARE(sent, name);
 }
 
 QTEST_GUILESS_MAIN(TestGameSession)

@@ -50,6 +50,35 @@ class TestTown : public QObject {
 
 private slots:
     void init() { Input::clear(); }
+
+    // Each row: the chapter and language. Catches English labels in the town ("Talk", "Next
+    // stop"), venue names other than the sign, and a gate arrow that points away from the gate.
+    void labels_are_in_the_interface_language_data()
+    {
+        QTest::addColumn<int>("chapter");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("venue");
+        QTest::addColumn<QString>("gate");
+        QTest::newRow("woods es") << 3 << u"es"_qs << u"Şehir Müzesi · Hablar"_qs << u"← Puerta del jardín"_qs;
+        QTest::newRow("woods tr") << 3 << u"tr"_qs << u"Şehir Müzesi · Konuş"_qs << u"← Bahçe kapısı"_qs;
+        QTest::newRow("garden es") << 4 << u"es"_qs << QString() << u"← Çamlık Bahçesi"_qs;
+    }
+
+    void labels_are_in_the_interface_language()
+    {
+        QFETCH(int, chapter);
+        QFETCH(QString, language);
+        QFETCH(QString, venue);
+        QFETCH(QString, gate);
+        make(chapter);
+        town->language = language;
+        if (!venue.isEmpty()) {
+            QCOMPARE(town->venue_tag(u"museum"_qs, false), venue);
+            QCOMPARE(town->venue_tag(u"museum"_qs, true), u"✓ "_qs + venue);
+        }
+        QCOMPARE(town->gate_tag(), gate);
+        QCOMPARE(town->trip_tag(), language == u"es" ? u"Próxima parada: Çınar Parkı"_qs : u"Sonraki durak: Çınar Parkı"_qs);
+    }
     void cleanup()
     {
         Input::clear();
@@ -67,9 +96,14 @@ private slots:
         QVERIFY(!town->walk_to({790, 550})); // the middle of the square
         QCOMPARE(town->route, route);
         QCOMPARE(town->destination, QStringLiteral("cafe"));
-        // The same through a press: a solid spot that is no venue is ignored.
+        // The same through a press: a solid spot that is no venue leaves the walk, and says so
+        // (a press that does nothing visible reads as a broken game).
+        QSignalSpy refused(town.get(), &TownV2::press_refused);
         town->press({790, 550});
         QCOMPARE(town->route, route);
+        QCOMPARE(refused.size(), 1);
+        town->press({900, 720}); // open ground: a walk, nothing refused
+        QCOMPARE(refused.size(), 1);
     }
 
     // Catches an arrival that waits for a frame, or a route left with the player's own cell.
