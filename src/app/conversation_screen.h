@@ -44,6 +44,20 @@ public:
     bool answer_key(int index);
     // Where the two bubbles stand over each garden venue: the keeper's, then the player's.
     static QList<QPointF> garden_bubble_positions(const QString &id);
+    // Where the two bubbles of `venue` stand in the current chapter, how wide they are and the
+    // height each may take before its text scrolls (0: no cap).
+    struct BubblePlan {
+        QPointF npc_at;
+        QPointF player_at;
+        qreal npc_width = 500;
+        qreal player_width = 460;
+        qreal npc_cap = 0;
+        qreal player_cap = 0;
+    };
+    static BubblePlan bubble_plan(const QString &venue);
+    // Return or keypad Enter: on an answered step, the next button (not while a text field
+    // other than the step's own has the keys). True when it was used.
+    bool enter_key();
 
     QStringList tabs() const override;
     bool draws_itself(const QString &) const override { return true; }
@@ -51,8 +65,13 @@ public:
     void clear() override;
     void add_state(QJsonObject &state) const override;
 
+    QPointer<QLabel> status_label;
+
 private:
     void layout_garden_bubbles();
+    QString status_text() const;
+    // A listen button for `path` and its slower replay, after `before` when given.
+    QWidget *listen_row(const QString &path, const QString &title, QPushButton *before = nullptr);
 
     QPointer<QPushButton> back;
 };

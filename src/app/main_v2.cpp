@@ -308,6 +308,9 @@ bool MainV2::root_key(QKeyEvent *event)
     case Key::F11:
         toggle_full_screen();
         return true;
+    case Key::Return:
+    case Key::KeypadEnter:
+        return conversation->enter_key();
     case Key::Digit1:
         return conversation->answer_key(0);
     case Key::Digit2:

@@ -1,0 +1,125 @@
+#include "bubble_check.h"
+#include "root_fixture.h"
+
+#include "content/chapters.h"
+#include "content/content.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QScrollArea>
+#include <QScrollBar>
+
+// Every conversation bubble of every venue, step and answer state, in both interface
+// languages: what a learner must see is in view and readable, and the bubbles stay on the
+// stage clear of the top bar and the notice line. Set KOLVEY_LAYOUT_SHOTS to a folder to keep
+// a picture of every screen measured.
+
+namespace {
+
+// The stage area the bubbles may use: below the top bar, above the notice line.
+const QRect BUBBLE_AREA(0, 100, Stage::WIDTH, 838 - 100);
+
+QString choice(const QString &venue, int step, bool right)
+{
+    const QJsonObject l = Content::lesson(venue, step);
+    const int correct = l.value(u"correct").toInt();
+    return l.value(u"choices").toArray().at(right ? correct : (correct == 0 ? 1 : 0)).toString();
+}
+
+// What is wrong with one bubble beyond BubbleCheck's list: a scroll bar while the bubble is
+// still under its cap (the size fit under-measured its content), or a bubble off its area.
+QStringList fit_problems(const Bubble *bubble)
+{
+    QStringList out;
+    if (!bubble)
+        return {QStringLiteral("no bubble")};
+    const QRect where = bubble->graphicsProxyWidget()->geometry().toRect();
+    if (!BUBBLE_AREA.contains(where))
+        out << QStringLiteral("bubble %1,%2 %3×%4 leaves the stage area")
+                   .arg(where.x()).arg(where.y()).arg(where.width()).arg(where.height());
+    if (QScrollArea *scroll = bubble->scroll_area()) {
+        if (scroll->verticalScrollBar()->isVisibleTo(scroll) && bubble->height() < bubble->height_cap() - 1)
+            out << QStringLiteral("scroll bar in a bubble %1 px high under its cap of %2")
+                       .arg(bubble->height()).arg(bubble->height_cap());
+    }
+    return out;
+}
+
+} // namespace
+
+class TestBubbleLayout : public QObject {
+    Q_OBJECT
+
+private slots:
+    void every_step_shows_what_the_learner_needs_data();
+    void every_step_shows_what_the_learner_needs();
+};
+
+void TestBubbleLayout::every_step_shows_what_the_learner_needs_data()
+{
+    QTest::addColumn<int>("chapter");
+    QTest::addColumn<QString>("language");
+    for (int chapter = 1; chapter <= 8; ++chapter)
+        for (const QString language : {u"es"_qs, u"tr"_qs})
+            QTest::addRow("chapter %d %s", chapter, qPrintable(language)) << chapter << language;
+}
+
+// Catches buttons and feedback cut or scrolled out of a bubble, choices whose sentence is cut,
+// bubbles that grow a scroll bar they do not need, and bubbles pushed off the stage.
+void TestBubbleLayout::every_step_shows_what_the_learner_needs()
+{
+    QFETCH(int, chapter);
+    QFETCH(QString, language);
+    RootFixture f;
+    f.root->qa_set_chapter(chapter);
+    f.profile().language = language;
+    f.settle();
+    const QString shots = qEnvironmentVariable("KOLVEY_LAYOUT_SHOTS");
+    if (!shots.isEmpty())
+        QDir().mkpath(shots);
+
+    QStringList problems;
+    ConversationScreen *talk = f.root->conversation;
+    const auto measure = [&](const QString &venue, int step, const QString &state) {
+        f.settle();
+        f.settle();
+        QStringList here = BubbleCheck::problems_in(f.stage.stage_scene(), talk->feedback);
+        here << fit_problems(talk->npc_bubble) << fit_problems(talk->player_bubble);
+        for (const QString &line : std::as_const(here))
+            problems << QStringLiteral("%1 step %2 %3: %4").arg(venue).arg(step + 1).arg(state, line);
+        if (!shots.isEmpty())
+            f.stage.grab().save(QStringLiteral("%1/%2-%3-%4-%5-%6.png")
+                                    .arg(shots).arg(chapter).arg(venue).arg(step + 1).arg(state, language));
+    };
+
+    for (const QString &venue : Content::chapter_ids(chapter)) {
+        f.root->_open_venue(venue);
+        f.settle();
+        if (talk->npc_bubble.isNull()) {
+            problems << venue + QStringLiteral(": no conversation");
+            continue;
+        }
+        for (int step = 0; step < 3; ++step) {
+            QCOMPARE(talk->stage, step);
+            measure(venue, step, u"open"_qs);
+            f.root->_submit(choice(venue, step, false));
+            measure(venue, step, u"wrong"_qs);
+            talk->typed_mode = true;
+            f.root->render_side();
+            measure(venue, step, u"typing"_qs);
+            talk->typed_mode = false;
+            f.root->render_side();
+            f.root->_submit(choice(venue, step, true));
+            QVERIFY(talk->answered);
+            measure(venue, step, u"answered"_qs);
+            if (step < 2)
+                f.root->_next();
+        }
+        f.root->show_tab(Tab::TOWN);
+        f.settle();
+    }
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+}
+
+QTEST_MAIN(TestBubbleLayout)
+#include "tst_bubble_layout.moc"
