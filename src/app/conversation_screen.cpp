@@ -355,13 +355,12 @@ void ConversationScreen::render(const QString &)
             });
             my_footer->addWidget(root.row({send, back_to_choices}));
             // Every redraw in typing mode gives the field the keys. The field is shown by a
-            // queued call of its layout, so the focus is set after that.
-            QMetaObject::invokeMethod(answer_field, [field = answer_field] {
-                if (field)
-                    field->setFocus(Qt::OtherFocusReason);
-            }, Qt::QueuedConnection);
+            // queued call of its layout, and a hidden field cannot take the focus: it takes it
+            // when it is shown (see eventFilter).
+            answer_field->installEventFilter(this);
         }
         feedback = root.paragraph({}, 17, QColor(0x8f, 0x62, 0x42));
+        feedback->setVisible(false); // shown with its first text
         my_footer->addWidget(feedback);
     }
 
@@ -403,6 +402,7 @@ void ConversationScreen::submit(const QString &answer)
             feedback->setStyleSheet(error_style);
             feedback->setText(root.t(QStringLiteral("Bir seçenek seç veya kısa bir cevap yaz."),
                                      QStringLiteral("Elige una respuesta o escribe una frase corta.")));
+            feedback->setVisible(true);
         }
         return;
     }
@@ -417,6 +417,7 @@ void ConversationScreen::submit(const QString &answer)
             feedback->setText(root.t(QStringLiteral("Bir daha deneyelim. "), QStringLiteral("Vamos a intentarlo de nuevo. ")) + goal
                               + root.t(QStringLiteral(" Yazdığın farklı bir doğru ifade de olabilir; bu bot sınırlı kalıpları tanır. Seçeneklerden yardım alabilirsin."),
                                        QStringLiteral(" También puede haber otras formas correctas; este bot entiende un conjunto limitado de frases. Prueba una respuesta sugerida.")));
+            feedback->setVisible(true);
         }
         return;
     }
@@ -489,9 +490,23 @@ bool ConversationScreen::answer_key(int index)
     return false;
 }
 
+bool ConversationScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Show && watched == answer_field && answer_field)
+        answer_field->setFocus(Qt::OtherFocusReason);
+    return Screen::eventFilter(watched, event);
+}
+
 bool ConversationScreen::enter_key()
 {
-    if (root.active_tab != Tab::CONVERSATION || !answered || !next_button || !next_button->isEnabled())
+    if (root.active_tab != Tab::CONVERSATION)
+        return false;
+    // The step's own field sends what is typed.
+    if (!answered && typed_mode && answer_field && answer_field->window()->focusWidget() == answer_field) {
+        submit(answer_field->text());
+        return true;
+    }
+    if (!answered || !next_button || !next_button->isEnabled())
         return false;
     // Enter in a text field (a chat line, a form) belongs to that field. A field on the stage
     // has the focus inside its proxy; one in a window of its own, the application's.

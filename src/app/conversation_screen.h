@@ -55,8 +55,8 @@ public:
         qreal player_cap = 0;
     };
     static BubblePlan bubble_plan(const QString &venue);
-    // Return or keypad Enter: on an answered step, the next button (not while a text field
-    // other than the step's own has the keys). True when it was used.
+    // Return or keypad Enter: sends the typed answer from the step's field; on an answered
+    // step, the next button (not while another text field has the keys). True when used.
     bool enter_key();
 
     QStringList tabs() const override;
@@ -66,6 +66,9 @@ public:
     void add_state(QJsonObject &state) const override;
 
     QPointer<QLabel> status_label;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void layout_garden_bubbles();
