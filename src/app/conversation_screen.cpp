@@ -15,6 +15,7 @@
 #include "town/town_v2.h"
 #include "travel_screen.h"
 #include "voice/speech.h"
+#include "widgets/answer_field.h"
 #include "widgets/bubble.h"
 #include "widgets/letter_row.h"
 #include "widgets/wrap_button.h"
@@ -162,13 +163,13 @@ ConversationScreen::BubblePlan ConversationScreen::bubble_plan(const QString &ve
         return plan;
     }
     if (Chapters::compact_stop(venue)) {
-        plan.npc_at = {1040, 150};
+        // Three choices, the typing button and the feedback need about 440 px, and the
+        // keeper's footer (listen row, quest, travel) about 200: both bubbles start higher so
+        // that all of it stays clear of the menu row and the notice line.
+        plan.npc_at = {1040, 84};
         plan.npc_width = 480;
-        // Three choices, the typing button and a two-line feedback need about 440 px: the
-        // player's bubble starts higher than it used to so that all of it stays above the
-        // notice line.
         plan.player_at = {560, 395};
-        plan.npc_cap = 330;
+        plan.npc_cap = 396;
         plan.player_cap = 440;
         return plan;
     }
@@ -334,7 +335,7 @@ void ConversationScreen::render(const QString &)
                 root.render_side();
             }));
         } else {
-            answer_field = new QLineEdit;
+            answer_field = new AnswerField;
             answer_field->setMinimumHeight(50);
             answer_field->setMaxLength(180);
             answer_field->setFont(UiFont::font(19));

@@ -104,7 +104,7 @@ void MainV2::start()
 
     // The theme: the style sheet, and the interface font at 20 px as the default.
     qApp->setStyleSheet(Theme::make_theme());
-    qApp->setFont(UiFont::font(20));
+    qApp->setFont(UiFont::font(Theme::FONT_PX));
 
     const Profile &player = session->profile();
     voice = new Speech(nullptr, this);

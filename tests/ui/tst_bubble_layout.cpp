@@ -11,13 +11,16 @@
 
 // Every conversation bubble of every venue, step and answer state, in both interface
 // languages: what a learner must see is in view and readable, and the bubbles stay on the
-// stage clear of the top bar and the notice line. Set KOLVEY_LAYOUT_SHOTS to a folder to keep
+// stage clear of the frame's controls. Set KOLVEY_LAYOUT_SHOTS to a folder to keep
 // a picture of every screen measured.
 
 namespace {
 
-// The stage area the bubbles may use: below the top bar, above the notice line.
-const QRect BUBBLE_AREA(0, 100, Stage::WIDTH, 838 - 100);
+// The frame's controls a bubble must leave uncovered: the title card, the score line, the menu
+// row, the back button and the notice line; and the stage itself.
+const QList<QRect> FRAME_CONTROLS = {{24, 20, 265, 79}, {315, 20, 650, 48}, {1135, 20, 440, 48},
+                                     {24, 115, 230, 45}, {24, 838, 1000, 42}};
+const QRect STAGE(0, 0, Stage::WIDTH, Stage::HEIGHT);
 
 QString choice(const QString &venue, int step, bool right)
 {
@@ -34,9 +37,13 @@ QStringList fit_problems(const Bubble *bubble)
     if (!bubble)
         return {QStringLiteral("no bubble")};
     const QRect where = bubble->graphicsProxyWidget()->geometry().toRect();
-    if (!BUBBLE_AREA.contains(where))
-        out << QStringLiteral("bubble %1,%2 %3×%4 leaves the stage area")
-                   .arg(where.x()).arg(where.y()).arg(where.width()).arg(where.height());
+    const QString name = QStringLiteral("bubble %1,%2 %3×%4")
+                             .arg(where.x()).arg(where.y()).arg(where.width()).arg(where.height());
+    if (!STAGE.contains(where))
+        out << name + QStringLiteral(" leaves the stage");
+    for (const QRect &control : FRAME_CONTROLS)
+        if (control.intersects(where))
+            out << name + QStringLiteral(" covers the frame's control at %1,%2").arg(control.x()).arg(control.y());
     if (QScrollArea *scroll = bubble->scroll_area()) {
         if (scroll->verticalScrollBar()->isVisibleTo(scroll) && bubble->height() < bubble->height_cap() - 1)
             out << QStringLiteral("scroll bar in a bubble %1 px high under its cap of %2")
@@ -65,7 +72,7 @@ void TestBubbleLayout::every_step_shows_what_the_learner_needs_data()
 }
 
 // Catches buttons and feedback cut or scrolled out of a bubble, choices whose sentence is cut,
-// bubbles that grow a scroll bar they do not need, and bubbles pushed off the stage.
+// bubbles that grow a scroll bar they do not need, and bubbles over the frame's controls.
 void TestBubbleLayout::every_step_shows_what_the_learner_needs()
 {
     QFETCH(int, chapter);

@@ -2,6 +2,7 @@
 
 #include "content/content.h"
 #include "voice/speech.h"
+#include "widgets/theme.h"
 
 #include <QAbstractButton>
 #include <QGraphicsProxyWidget>
@@ -66,6 +67,7 @@ private slots:
     void enter_belongs_to_another_focused_field();
     void wrong_answer_changes_the_status_line_at_once();
     void slower_listen_button_sits_beside_the_keepers_line();
+    void field_and_buttons_follow_the_theme();
 };
 
 void TestConversation::wrong_then_right_earns_nothing_and_plays_the_reply()
@@ -366,6 +368,33 @@ void TestConversation::slower_listen_button_sits_beside_the_keepers_line()
     for (QAbstractButton *b : f.root->conversation->npc_bubble->findChildren<QAbstractButton *>())
         count += b->text() == u"🐢" && b->isVisibleTo(f.root->conversation->npc_bubble);
     QCOMPARE(count, 2);
+}
+
+// Catches buttons drawn at another size than the theme's, and an answer field with the style's
+// grey placeholder and ink caret instead of the theme's MUTED and CORAL.
+void TestConversation::field_and_buttons_follow_the_theme()
+{
+    RootFixture f;
+    f.root->_open_venue(u"market"_qs);
+    f.settle();
+    QAbstractButton *write = button_with(f.stage, u"Escribir mi respuesta"_qs);
+    QVERIFY(write);
+    QCOMPARE(write->font().pixelSize(), Theme::FONT_PX);
+    write->click();
+    f.settle();
+    QLineEdit *field = f.root->conversation->answer_field;
+    QVERIFY(field);
+    QCOMPARE(field->palette().color(QPalette::PlaceholderText), Theme::MUTED);
+    QApplication::setActiveWindow(&f.stage);
+    field->setFocus();
+    f.settle();
+    QVERIFY(field->hasFocus());
+    const QImage drawn = field->grab().toImage();
+    bool coral = false;
+    for (int y = 0; y < drawn.height() && !coral; ++y)
+        for (int x = 0; x < drawn.width() && !coral; ++x)
+            coral = drawn.pixelColor(x, y) == Theme::CORAL;
+    QVERIFY(coral);
 }
 
 QTEST_MAIN(TestConversation)
