@@ -68,6 +68,8 @@ private slots:
     void wrong_answer_changes_the_status_line_at_once();
     void slower_listen_button_sits_beside_the_keepers_line();
     void field_and_buttons_follow_the_theme();
+    void quest_offer_answers_with_the_turkish_line_data();
+    void quest_offer_answers_with_the_turkish_line();
 };
 
 void TestConversation::wrong_then_right_earns_nothing_and_plays_the_reply()
@@ -395,6 +397,34 @@ void TestConversation::field_and_buttons_follow_the_theme()
         for (int x = 0; x < drawn.width() && !coral; ++x)
             coral = drawn.pixelColor(x, y) == Theme::CORAL;
     QVERIFY(coral);
+}
+
+void TestConversation::quest_offer_answers_with_the_turkish_line_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("quest");
+    QTest::addColumn<QString>("accept");
+    QTest::addRow("es") << u"es"_qs << u"★ Misión de descubrimiento"_qs << u"Evet, yardım edebilirim. · Aceptar misión"_qs;
+    QTest::addRow("tr") << u"tr"_qs << u"★ Keşif görevi"_qs << u"Evet, yardım edebilirim. · Görevi kabul et"_qs;
+}
+
+// Catches an accept reply in English, or in the interface language instead of the Turkish line
+// the learner says, on the quest offered from the keeper's bubble.
+void TestConversation::quest_offer_answers_with_the_turkish_line()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, quest);
+    QFETCH(QString, accept);
+    RootFixture f;
+    f.profile().language = language;
+    f.root->_open_venue(u"market"_qs);
+    f.settle();
+    QAbstractButton *offer = button_with(f.stage, quest);
+    QVERIFY(offer);
+    offer->click();
+    f.settle();
+    QVERIFY(button_with(f.stage, accept, true));
+    QVERIFY(!f.shows(u"Yes, I can help."_qs));
 }
 
 QTEST_MAIN(TestConversation)
