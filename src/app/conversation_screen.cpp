@@ -137,9 +137,15 @@ void ConversationScreen::layout_garden_bubbles()
     npc_bubble->move(at[0].toPoint());
     player_bubble->move(at[1].toPoint());
     // Each tail points at head height, 30 px beside the feet on the bubble's side.
+    // A speaker standing well below the bubble (picnic_lawn's keeper) would be out of the
+    // tail's reach: the bubble comes down until its bottom is 80 px above the target.
     const auto aim = [](Bubble *bubble, QPointF pos, QPointF head, double feet_x) {
         const double centre = pos.x() + bubble->width() / 2.0;
         const QPointF target(centre < feet_x ? feet_x - 30 : feet_x + 30, head.y());
+        if (target.y() - (pos.y() + bubble->height()) > Bubble::TAIL_REACH - 40) {
+            pos.setY(target.y() - 80 - bubble->height());
+            bubble->move(pos.toPoint());
+        }
         bubble->set_tip(target - pos);
     };
     const int i = town->npc_index(venue);
@@ -178,7 +184,7 @@ ConversationScreen::BubblePlan ConversationScreen::bubble_plan(const QString &ve
         plan.npc_width = 480;
         plan.player_at = {550, 345};
     } else {
-        plan.npc_at = {1050, 155};
+        plan.npc_at = {1050, 190}; // below the shop signs hung over the counter
         plan.player_at = venue == u"bakery" || chapter.number == 3 || chapter.compact ? QPointF(350, 350) : QPointF(125, 350);
     }
     if (chapter.compact) {

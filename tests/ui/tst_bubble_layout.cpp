@@ -72,7 +72,8 @@ void TestBubbleLayout::every_step_shows_what_the_learner_needs_data()
 }
 
 // Catches buttons and feedback cut or scrolled out of a bubble, choices whose sentence is cut,
-// bubbles that grow a scroll bar they do not need, and bubbles over the frame's controls.
+// bubbles that grow a scroll bar they do not need, bubbles over the frame's controls, and a
+// keeper's bubble too far from the keeper for its tail.
 void TestBubbleLayout::every_step_shows_what_the_learner_needs()
 {
     QFETCH(int, chapter);
@@ -92,6 +93,10 @@ void TestBubbleLayout::every_step_shows_what_the_learner_needs()
         f.settle();
         QStringList here = BubbleCheck::problems_in(f.stage.stage_scene(), talk->feedback);
         here << fit_problems(talk->npc_bubble) << fit_problems(talk->player_bubble);
+        // Indoors and in the garden the keeper stands where the bubble is planned for: its
+        // tail must reach the keeper's head.
+        if ((!Content::outdoor(venue) || Chapters::row(chapter).gate) && talk->npc_bubble && talk->npc_bubble->tail().isEmpty())
+            here << QStringLiteral("the keeper's bubble has no tail");
         for (const QString &line : std::as_const(here))
             problems << QStringLiteral("%1 step %2 %3: %4").arg(venue).arg(step + 1).arg(state, line);
         if (!shots.isEmpty())

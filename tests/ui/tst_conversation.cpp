@@ -263,7 +263,7 @@ void TestConversation::bubbles_point_at_the_speakers()
     QVERIFY(f.root->conversation->npc_bubble && f.root->conversation->player_bubble);
     const QPointF npc_at = f.root->conversation->npc_bubble->graphicsProxyWidget()->pos();
     const QPointF me_at = f.root->conversation->player_bubble->graphicsProxyWidget()->pos();
-    QCOMPARE(npc_at, QPointF(1050, 155));
+    QCOMPARE(npc_at, QPointF(1050, 190));
     QCOMPARE(me_at, QPointF(125, 350));
     QCOMPARE(npc_at + f.root->conversation->npc_bubble->tip(), f.root->town->npc_head(u"market"_qs));
     QCOMPARE(me_at + f.root->conversation->player_bubble->tip(), f.root->town->player_head());
