@@ -232,9 +232,7 @@ void ConversationScreen::render(const QString &)
     const Profile &player = profile();
     const QJsonObject L = Content::lesson(venue, stage, player.learning_language);
     const Chapter &chapter = Chapters::row(Content::chapter);
-    const bool outdoor = Content::outdoor(venue);
     const bool garden = chapter.gate;
-    const bool far_stop = Chapters::compact_stop(venue);
     const QString speech_lang = player.learning_language;
     const BubblePlan plan = bubble_plan(venue);
 
@@ -277,19 +275,18 @@ void ConversationScreen::render(const QString &)
     QVBoxLayout *npc_footer = npc_bubble->footer();
     if (garden)
         npc_footer->setSpacing(6);
-    const auto keeper_footer = [npc_footer] { return npc_footer; };
-    keeper_footer()->addWidget(listen_row(Languages::recording(speech_lang, venue, stage, line_kind), {}, show_translation));
+    npc_footer->addWidget(listen_row(Languages::recording(speech_lang, venue, stage, line_kind), {}, show_translation));
     if (answered)
-        keeper_footer()->addWidget(listen_row(Languages::recording(speech_lang, venue, stage, QStringLiteral("say")),
-                                              root.t(QStringLiteral("Soruyu dinle"), QStringLiteral("Escuchar pregunta"))));
+        npc_footer->addWidget(listen_row(Languages::recording(speech_lang, venue, stage, QStringLiteral("say")),
+                                         root.t(QStringLiteral("Soruyu dinle"), QStringLiteral("Escuchar pregunta"))));
     for (const QString &quest : root.discovery->open_discoveries_at(venue)) {
-        keeper_footer()->addWidget(root.button(root.t(QStringLiteral("★ Keşif görevi · +%1 puan"), QStringLiteral("★ Misión de descubrimiento · +%1 puntos"))
-                                                   .arg(Discovery::points(quest)),
-                                               [this, quest, venue] { root.discovery->open_discovery(quest, venue); }));
+        npc_footer->addWidget(root.button(root.t(QStringLiteral("★ Keşif görevi · +%1 puan"), QStringLiteral("★ Misión de descubrimiento · +%1 puntos"))
+                                              .arg(Discovery::points(quest)),
+                                          [this, quest, venue] { root.discovery->open_discovery(quest, venue); }));
     }
     if (Chapters::bus_stops().contains(venue))
-        keeper_footer()->addWidget(root.button(root.t(QStringLiteral("Otobüsle mahalle değiştir →"), QStringLiteral("Viajar a otro barrio →")),
-                                               [this] { root.show_tab(Tab::DESTINATIONS); }));
+        npc_footer->addWidget(root.button(root.t(QStringLiteral("Otobüsle mahalle değiştir →"), QStringLiteral("Viajar a otro barrio →")),
+                                          [this] { root.show_tab(Tab::DESTINATIONS); }));
 
     // The player's bubble: the status and the goal above, everything to press in the footer.
     const QPointF player_head = root.town ? root.town->player_head() : QPointF(300, 500);
