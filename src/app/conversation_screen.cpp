@@ -154,6 +154,47 @@ void ConversationScreen::layout_garden_bubbles()
     aim(player_bubble, at[1], town->player_head(), town->player.x());
 }
 
+bool ConversationScreen::beside_speakers(const QString &venue)
+{
+    return Content::outdoor(venue) && !Chapters::row(Content::chapter).gate && !Chapters::compact_stop(venue);
+}
+
+void ConversationScreen::layout_stop_bubbles()
+{
+    TownV2 *town = root.town;
+    if (root.active_tab != Tab::CONVERSATION || !npc_bubble || !player_bubble || !town || !beside_speakers(root.current_venue))
+        return;
+    // At a stop in the open the two stand side by side: the keeper's bubble above the keeper's
+    // head, reaching away from the player, and the player's beside the player on the side away
+    // from the keeper, each tail at its speaker's head and neither over a face.
+    const QPointF keeper = town->npc_head(root.current_venue);
+    const QPointF me = town->player_head();
+    const bool keeper_right = keeper.x() >= me.x();
+    const int right_limit = Stage::WIDTH - 20;
+    const auto clamp_x = [right_limit](double x, int width) { return std::clamp(int(x), 20, right_limit - width); };
+
+    const int kw = npc_bubble->width();
+    const int kx = clamp_x(keeper_right ? keeper.x() - 100 : keeper.x() - kw + 100, kw);
+    const int ky = std::max(KEEPER_TOP, int(std::min(keeper.y(), me.y())) - HEAD_CLEARANCE - npc_bubble->height());
+    const QPoint npc_at(kx, ky);
+
+    const int pw = player_bubble->width();
+    int px = clamp_x(keeper_right ? me.x() - 50 - pw : me.x() + 50, pw);
+    // Never under the keeper's bubble: the player's gives way sideways.
+    const bool level = ky + npc_bubble->height() > me.y() - 200;
+    if (keeper_right && level && px + pw > kx - 10)
+        px = std::max(20, kx - 10 - pw);
+    else if (!keeper_right && level && px < kx + kw + 10)
+        px = std::min(right_limit - pw, kx + kw + 10);
+    const int py = std::clamp(int(me.y()) - 200, KEEPER_TOP, NOTICE_TOP - player_bubble->height());
+    const QPoint player_at(px, py);
+
+    npc_bubble->move(npc_at);
+    player_bubble->move(player_at);
+    npc_bubble->set_tip(keeper - QPointF(npc_at));
+    player_bubble->set_tip(me - QPointF(player_at));
+}
+
 ConversationScreen::BubblePlan ConversationScreen::bubble_plan(const QString &venue)
 {
     const Chapter &chapter = Chapters::row(Content::chapter);
@@ -368,7 +409,14 @@ void ConversationScreen::render(const QString &)
         my_footer->addWidget(feedback);
     }
 
-    if (plan.npc_cap > 0)
+    if (beside_speakers(venue) && root.town) {
+        // The keeper's bubble ends above the heads, so its cap is the room up there.
+        const double heads = std::min(npc_head.y(), root.town->player_head().y());
+        npc_bubble->limit_height(std::max(240.0, heads - HEAD_CLEARANCE - KEEPER_TOP));
+        connect(npc_bubble, &Bubble::resized, this, &ConversationScreen::layout_stop_bubbles);
+        connect(player_bubble, &Bubble::resized, this, &ConversationScreen::layout_stop_bubbles);
+        QTimer::singleShot(0, this, &ConversationScreen::layout_stop_bubbles);
+    } else if (plan.npc_cap > 0)
         npc_bubble->limit_height(plan.npc_cap);
     if (plan.player_cap > 0)
         player_bubble->limit_height(plan.player_cap);

@@ -55,6 +55,11 @@ public:
         qreal player_cap = 0;
     };
     static BubblePlan bubble_plan(const QString &venue);
+    // The stops in the open whose bubbles are placed beside the speakers where they stand.
+    static bool beside_speakers(const QString &venue);
+    static constexpr int KEEPER_TOP = 100;    // no bubble above this (the frame's top row)
+    static constexpr int NOTICE_TOP = 836;    // nor below this (the notice line)
+    static constexpr int HEAD_CLEARANCE = 50; // between a bubble's bottom and the heads
     // Return or keypad Enter: sends the typed answer from the step's field; on an answered
     // step, the next button (not while another text field has the keys). True when used.
     bool enter_key();
@@ -72,6 +77,7 @@ protected:
 
 private:
     void layout_garden_bubbles();
+    void layout_stop_bubbles();
     QString status_text() const;
     // A listen button for `path` and its slower replay, after `before` when given.
     QWidget *listen_row(const QString &path, const QString &title, QPushButton *before = nullptr);

@@ -60,6 +60,8 @@ class TestBubbleLayout : public QObject {
 private slots:
     void every_step_shows_what_the_learner_needs_data();
     void every_step_shows_what_the_learner_needs();
+    void stop_bubbles_stand_beside_the_speakers_data();
+    void stop_bubbles_stand_beside_the_speakers();
 };
 
 void TestBubbleLayout::every_step_shows_what_the_learner_needs_data()
@@ -131,6 +133,56 @@ void TestBubbleLayout::every_step_shows_what_the_learner_needs()
         f.settle();
     }
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+}
+
+void TestBubbleLayout::stop_bubbles_stand_beside_the_speakers_data()
+{
+    QTest::addColumn<int>("chapter");
+    QTest::addColumn<QString>("venue");
+    // Where the player stands beside the keeper, in x: on the side the walk arrives from.
+    QTest::addColumn<double>("offset");
+    for (const auto &[chapter, venue] : {std::pair{1, u"bus"_qs}, {2, u"station"_qs}, {3, u"garden_stop"_qs}})
+        for (const double offset : {-200.0, -150.0, -90.0})
+            QTest::addRow("%s %+.0f", qPrintable(venue), offset) << chapter << venue << offset;
+}
+
+// Catches the stops' bubbles in fixed corners: a keeper's bubble with no tail, a player's
+// bubble over the keeper's or the player's own face, or the two bubbles over each other.
+void TestBubbleLayout::stop_bubbles_stand_beside_the_speakers()
+{
+    QFETCH(int, chapter);
+    QFETCH(QString, venue);
+    QFETCH(double, offset);
+    RootFixture f;
+    f.root->qa_set_chapter(chapter);
+    f.settle();
+    TownV2 *town = f.root->town;
+    const int keeper = town->npc_index(venue);
+    QVERIFY(keeper >= 0);
+    town->player = town->npc_positions[keeper] + QPointF(offset, 10);
+    f.root->_open_venue(venue);
+    f.settle();
+    ConversationScreen *talk = f.root->conversation;
+    for (int state = 0; state < 2; ++state) {
+        if (state == 1) {
+            f.root->_submit(choice(venue, 0, false));
+            f.settle();
+        }
+        f.settle();
+        QVERIFY(talk->npc_bubble && talk->player_bubble);
+        const QRectF npc = talk->npc_bubble->graphicsProxyWidget()->geometry();
+        const QRectF me = talk->player_bubble->graphicsProxyWidget()->geometry();
+        QVERIFY2(!talk->npc_bubble->tail().isEmpty(), "the keeper's bubble has no tail");
+        QVERIFY2(!talk->player_bubble->tail().isEmpty(), "the player's bubble has no tail");
+        QVERIFY2(!npc.intersects(me), "the two bubbles overlap");
+        // A face: 24 px around the head point.
+        for (const QPointF head : {town->npc_head(venue), town->player_head()}) {
+            const QRectF face(head - QPointF(24, 24), QSizeF(48, 48));
+            QVERIFY2(!npc.intersects(face) && !me.intersects(face), "a bubble covers a face");
+        }
+        const QStringList problems = BubbleCheck::problems_in(f.stage.stage_scene(), talk->feedback);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+    }
 }
 
 QTEST_MAIN(TestBubbleLayout)
