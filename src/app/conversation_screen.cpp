@@ -15,12 +15,18 @@
 #include "town/town_v2.h"
 #include "travel_screen.h"
 #include "voice/speech.h"
+#include "widgets/answer_field.h"
 #include "widgets/bubble.h"
+#include "widgets/letter_row.h"
+#include "widgets/wrap_button.h"
 
+#include <QApplication>
 #include <QGraphicsProxyWidget>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -118,7 +124,7 @@ QList<QPointF> ConversationScreen::garden_bubble_positions(const QString &id)
         return {{1050, 170}, {240, 420}};
     if (id == u"picnic_lawn")
         return {{1040, 215}, {500, 430}};
-    return {{360, 150}, {460, 480}};
+    return {{360, 150}, {460, 440}};
 }
 
 void ConversationScreen::layout_garden_bubbles()
@@ -131,15 +137,131 @@ void ConversationScreen::layout_garden_bubbles()
     npc_bubble->move(at[0].toPoint());
     player_bubble->move(at[1].toPoint());
     // Each tail points at head height, 30 px beside the feet on the bubble's side.
+    // A speaker standing well below the bubble (picnic_lawn's keeper) would be out of the
+    // tail's reach: the bubble comes down until its bottom is 80 px above the target.
     const auto aim = [](Bubble *bubble, QPointF pos, QPointF head, double feet_x) {
         const double centre = pos.x() + bubble->width() / 2.0;
         const QPointF target(centre < feet_x ? feet_x - 30 : feet_x + 30, head.y());
+        if (target.y() - (pos.y() + bubble->height()) > Bubble::TAIL_REACH - 40) {
+            pos.setY(target.y() - 80 - bubble->height());
+            bubble->move(pos.toPoint());
+        }
         bubble->set_tip(target - pos);
     };
     const int i = town->npc_index(venue);
     const double keeper_x = i >= 0 ? town->npc_positions[i].x() : town->npc_head(venue).x();
     aim(npc_bubble, at[0], town->npc_head(venue), keeper_x);
     aim(player_bubble, at[1], town->player_head(), town->player.x());
+}
+
+bool ConversationScreen::beside_speakers(const QString &venue)
+{
+    return Content::outdoor(venue) && !Chapters::row(Content::chapter).gate && !Chapters::compact_stop(venue);
+}
+
+void ConversationScreen::layout_stop_bubbles()
+{
+    TownV2 *town = root.town;
+    if (root.active_tab != Tab::CONVERSATION || !npc_bubble || !player_bubble || !town || !beside_speakers(root.current_venue))
+        return;
+    // At a stop in the open the two stand side by side: the keeper's bubble above the keeper's
+    // head, reaching away from the player, and the player's beside the player on the side away
+    // from the keeper, each tail at its speaker's head and neither over a face.
+    const QPointF keeper = town->npc_head(root.current_venue);
+    const QPointF me = town->player_head();
+    const bool keeper_right = keeper.x() >= me.x();
+    const int right_limit = Stage::WIDTH - 20;
+    const auto clamp_x = [right_limit](double x, int width) { return std::clamp(int(x), 20, right_limit - width); };
+
+    const int kw = npc_bubble->width();
+    const int kx = clamp_x(keeper_right ? keeper.x() - 100 : keeper.x() - kw + 100, kw);
+    const int ky = std::max(KEEPER_TOP, int(std::min(keeper.y(), me.y())) - HEAD_CLEARANCE - npc_bubble->height());
+    const QPoint npc_at(kx, ky);
+
+    const int pw = player_bubble->width();
+    int px = clamp_x(keeper_right ? me.x() - 50 - pw : me.x() + 50, pw);
+    // Never under the keeper's bubble: the player's gives way sideways.
+    const bool level = ky + npc_bubble->height() > me.y() - 200;
+    if (keeper_right && level && px + pw > kx - 10)
+        px = std::max(20, kx - 10 - pw);
+    else if (!keeper_right && level && px < kx + kw + 10)
+        px = std::min(right_limit - pw, kx + kw + 10);
+    const int py = std::clamp(int(me.y()) - 200, KEEPER_TOP, NOTICE_TOP - player_bubble->height());
+    const QPoint player_at(px, py);
+
+    npc_bubble->move(npc_at);
+    player_bubble->move(player_at);
+    npc_bubble->set_tip(keeper - QPointF(npc_at));
+    player_bubble->set_tip(me - QPointF(player_at));
+}
+
+ConversationScreen::BubblePlan ConversationScreen::bubble_plan(const QString &venue)
+{
+    const Chapter &chapter = Chapters::row(Content::chapter);
+    BubblePlan plan;
+    if (chapter.gate) {
+        const QList<QPointF> at = garden_bubble_positions(venue);
+        plan.npc_at = at[0];
+        plan.player_at = at[1];
+        plan.npc_width = 520;
+        plan.player_width = 540;
+        plan.npc_cap = venue == u"garden_guide" ? 250 : 300;
+        plan.player_cap = venue == u"garden_guide" ? 390 : 350;
+        return plan;
+    }
+    if (Chapters::compact_stop(venue)) {
+        // Three choices, the typing button and the feedback need about 440 px, and the
+        // keeper's footer (listen row, quest, travel) about 200: both bubbles start higher so
+        // that all of it stays clear of the menu row and the notice line.
+        plan.npc_at = {1040, 84};
+        plan.npc_width = 480;
+        plan.player_at = {560, 395};
+        plan.npc_cap = 396;
+        plan.player_cap = 440;
+        return plan;
+    }
+    if (Content::outdoor(venue)) {
+        plan.npc_at = {20, 170};
+        plan.npc_width = 480;
+        plan.player_at = {550, 345};
+    } else {
+        plan.npc_at = {1050, 190}; // below the shop signs hung over the counter
+        plan.player_at = venue == u"bakery" || chapter.number == 3 || chapter.compact ? QPointF(350, 350) : QPointF(125, 350);
+    }
+    if (chapter.compact) {
+        plan.npc_cap = 330;
+        plan.player_cap = 440;
+    }
+    return plan;
+}
+
+QString ConversationScreen::status_text() const
+{
+    if (answered)
+        return root.t(QStringLiteral("✓ Doğru cevabın kaydedildi"), QStringLiteral("✓ Tu respuesta correcta se ha guardado"));
+    const QString scoring = profile().scoring_status(root.current_venue, stage);
+    if (scoring == u"first")
+        return root.t(QStringLiteral("İlk denemede doğru: +10 puan"), QStringLiteral("Correcto al primer intento: +10 puntos"));
+    if (scoring == u"practice")
+        return root.t(QStringLiteral("Bu soru tamamlanmış: puansız tekrar"), QStringLiteral("Ya completada: práctica sin puntos"));
+    return root.t(QStringLiteral("Tekrar deneme: bu soruda puan yok"), QStringLiteral("Nuevo intento: esta pregunta no da puntos"));
+}
+
+QWidget *ConversationScreen::listen_row(const QString &path, const QString &title, QPushButton *before)
+{
+    QList<QWidget *> parts;
+    if (before)
+        parts << before;
+    parts << root.listen_button(path, title);
+    QPushButton *slower = root.button(QStringLiteral("🐢"), [this, path] {
+        if (root.voice)
+            root.voice->replay_slower(path);
+    });
+    slower->setObjectName(QStringLiteral("slower_listen"));
+    slower->setToolTip(root.t(QStringLiteral("Daha yavaş dinle"), QStringLiteral("Escuchar más despacio")));
+    slower->setAccessibleName(slower->toolTip());
+    parts << slower;
+    return root.row(parts);
 }
 
 void ConversationScreen::render(const QString &)
@@ -151,28 +273,14 @@ void ConversationScreen::render(const QString &)
     const Profile &player = profile();
     const QJsonObject L = Content::lesson(venue, stage, player.learning_language);
     const Chapter &chapter = Chapters::row(Content::chapter);
-    const bool outdoor = Content::outdoor(venue);
     const bool garden = chapter.gate;
-    const bool far_stop = Chapters::compact_stop(venue);
     const QString speech_lang = player.learning_language;
+    const BubblePlan plan = bubble_plan(venue);
 
-    // The keeper's bubble.
-    QPointF npc_at;
-    qreal npc_width = 500;
-    if (garden) {
-        npc_at = garden_bubble_positions(venue)[0];
-        npc_width = 520;
-    } else if (far_stop) {
-        npc_at = {1040, 150};
-        npc_width = 480;
-    } else if (outdoor) {
-        npc_at = {20, 170};
-        npc_width = 480;
-    } else {
-        npc_at = {1050, 155};
-    }
+    // The keeper's bubble: what the keeper says scrolls when it must; the buttons below it
+    // (the question's replay, the quests, the way out of the district) stay in the footer.
     const QPointF npc_head = root.town ? root.town->npc_head(venue) : QPointF(800, 300);
-    BubbleParts npc = make_bubble(root.stage_view()->stage_scene(), npc_at, npc_width, npc_head);
+    BubbleParts npc = make_bubble(root.stage_view()->stage_scene(), plan.npc_at, plan.npc_width, npc_head);
     root.adopt(npc.proxy);
     npc_bubble = npc.bubble;
     if (garden)
@@ -197,68 +305,52 @@ void ConversationScreen::render(const QString &)
         if (translation)
             translation->setVisible(!translation->isVisible());
     });
-    npc.box->addWidget(root.row({show_translation, root.listen_button(Languages::recording(speech_lang, venue, stage, line_kind))}));
 
-    if (answered) {
+    if (answered)
         npc.box->addWidget(root.paragraph(L.value(u"say").toString(), 18, Theme::MUTED));
-        npc.box->addWidget(root.row({root.listen_button(Languages::recording(speech_lang, venue, stage, QStringLiteral("say")),
-                                                        root.t(QStringLiteral("Soruyu dinle"), QStringLiteral("Escuchar pregunta")))}));
-    }
     glossary_hint = root.paragraph(root.t(QStringLiteral("Altı çizili kelimeye dokun: anlamını öğren."),
                                           QStringLiteral("Toca una palabra subrayada para descubrir su significado.")), 14, Theme::MUTED);
     glossary_hint->setVisible(!garden);
     npc.box->addWidget(glossary_hint);
+
+    QVBoxLayout *npc_footer = npc_bubble->footer();
+    if (garden)
+        npc_footer->setSpacing(6);
+    npc_footer->addWidget(listen_row(Languages::recording(speech_lang, venue, stage, line_kind), {}, show_translation));
+    if (answered)
+        npc_footer->addWidget(listen_row(Languages::recording(speech_lang, venue, stage, QStringLiteral("say")),
+                                         root.t(QStringLiteral("Soruyu dinle"), QStringLiteral("Escuchar pregunta"))));
     for (const QString &quest : root.discovery->open_discoveries_at(venue)) {
-        npc.box->addWidget(root.button(root.t(QStringLiteral("★ Keşif görevi · +%1 puan"), QStringLiteral("★ Misión de descubrimiento · +%1 puntos"))
-                                           .arg(Discovery::points(quest)),
-                                       [this, quest, venue] { root.discovery->open_discovery(quest, venue); }));
+        npc_footer->addWidget(root.button(root.t(QStringLiteral("★ Keşif görevi · +%1 puan"), QStringLiteral("★ Misión de descubrimiento · +%1 puntos"))
+                                              .arg(Discovery::points(quest)),
+                                          [this, quest, venue] { root.discovery->open_discovery(quest, venue); }));
     }
     if (Chapters::bus_stops().contains(venue))
-        npc.box->addWidget(root.button(root.t(QStringLiteral("Otobüsle mahalle değiştir →"), QStringLiteral("Viajar a otro barrio →")),
-                                       [this] { root.show_tab(Tab::DESTINATIONS); }));
+        npc_footer->addWidget(root.button(root.t(QStringLiteral("Otobüsle mahalle değiştir →"), QStringLiteral("Viajar a otro barrio →")),
+                                          [this] { root.show_tab(Tab::DESTINATIONS); }));
 
-    // The player's bubble: the later districts and a few venues leave more room on the left.
-    QPointF player_at;
-    if (garden)
-        player_at = garden_bubble_positions(venue)[1];
-    else if (far_stop)
-        player_at = {650, 500};
-    else if (outdoor)
-        player_at = {550, 345};
-    else if (venue == u"bakery" || chapter.number == 3 || chapter.compact)
-        player_at = {350, 350};
-    else
-        player_at = {125, 350};
-    const qreal player_width = garden ? 540 : 460;
+    // The player's bubble: the status and the goal above, everything to press in the footer.
     const QPointF player_head = root.town ? root.town->player_head() : QPointF(300, 500);
-    BubbleParts me = make_bubble(root.stage_view()->stage_scene(), player_at, player_width, player_head, true);
+    BubbleParts me = make_bubble(root.stage_view()->stage_scene(), plan.player_at, plan.player_width, player_head, true);
     root.adopt(me.proxy);
     player_bubble = me.bubble;
     if (garden)
         me.box->setSpacing(6);
+    QVBoxLayout *my_footer = player_bubble->footer();
+    if (garden)
+        my_footer->setSpacing(6);
 
     me.box->addWidget(root.label(root.t(QStringLiteral("SEN"), QStringLiteral("TÚ")), 15, QColor(0x56, 0x73, 0x5a)));
-    QString status;
-    if (answered) {
-        status = root.t(QStringLiteral("✓ Doğru cevabın kaydedildi"), QStringLiteral("✓ Tu respuesta correcta se ha guardado"));
-    } else {
-        const QString scoring = player.scoring_status(venue, stage);
-        if (scoring == u"first")
-            status = root.t(QStringLiteral("İlk denemede doğru: +10 puan"), QStringLiteral("Correcto al primer intento: +10 puntos"));
-        else if (scoring == u"practice")
-            status = root.t(QStringLiteral("Bu soru tamamlanmış: puansız tekrar"), QStringLiteral("Ya completada: práctica sin puntos"));
-        else
-            status = root.t(QStringLiteral("Tekrar deneme: bu soruda puan yok"), QStringLiteral("Nuevo intento: esta pregunta no da puntos"));
-    }
-    me.box->addWidget(root.paragraph(status, 15, Theme::MUTED));
+    status_label = root.paragraph(status_text(), 15, Theme::MUTED);
+    me.box->addWidget(status_label);
 
     const QJsonArray choices = L.value(u"choices").toArray();
     if (answered) {
         const int correct = L.value(u"correct").toInt();
         me.box->addWidget(root.paragraph(choices.at(correct).toString(), 25));
         const QString answer_kind = QStringLiteral("answer_") + Languages::sex(player.avatar);
-        me.box->addWidget(root.row({root.listen_button(Languages::recording(speech_lang, venue, stage, answer_kind),
-                                                       root.t(QStringLiteral("Cevabımı dinle"), QStringLiteral("Escuchar mi respuesta")))}));
+        my_footer->addWidget(root.row({root.listen_button(Languages::recording(speech_lang, venue, stage, answer_kind),
+                                                          root.t(QStringLiteral("Cevabımı dinle"), QStringLiteral("Escuchar mi respuesta")))}));
         QString caption;
         if (stage < 2)
             caption = root.t(QStringLiteral("Devam et →"), QStringLiteral("Continuar →"));
@@ -267,32 +359,27 @@ void ConversationScreen::render(const QString &)
         else
             caption = root.t(QStringLiteral("Görevi tamamla →"), QStringLiteral("Completar misión →"));
         next_button = root.button(caption, [this] { next(); }, true);
-        me.box->addWidget(next_button);
+        my_footer->addWidget(next_button);
     } else {
         const QString goal = root.language() == u"tr" ? L.value(u"goal").toString() : L.value(u"goal_en").toString();
         me.box->addWidget(root.paragraph(goal, 19));
         if (!typed_mode) {
             for (int i = 0; i < choices.size(); ++i) {
                 const QString sentence = choices.at(i).toString();
-                QPushButton *choice = root.button(QStringLiteral("%1   %2").arg(i + 1).arg(sentence), [this, sentence] { submit(sentence); });
-                choice->setFont(UiFont::font(19));
+                auto *choice = new WrapButton(QStringLiteral("%1   %2").arg(i + 1).arg(sentence));
+                choice->set_caption_font(UiFont::font(19));
+                choice->setCursor(Qt::PointingHandCursor);
                 choice->setMinimumHeight(garden ? 47 : 53);
-                choice->setStyleSheet(QStringLiteral("text-align: left; padding-left: 16px;"));
-                me.box->addWidget(choice);
+                choice->setObjectName(QStringLiteral("choice"));
+                connect(choice, &QPushButton::clicked, this, [this, sentence] { submit(sentence); });
+                my_footer->addWidget(choice);
             }
-            me.box->addWidget(root.button(root.t(QStringLiteral("Kendim yazacağım…"), QStringLiteral("Escribir mi respuesta…")), [this] {
+            my_footer->addWidget(root.button(root.t(QStringLiteral("Kendim yazacağım…"), QStringLiteral("Escribir mi respuesta…")), [this] {
                 typed_mode = true;
                 root.render_side();
-                // The new field is shown by a queued call of its layout; focus it after that.
-                if (answer_field)
-                    QMetaObject::invokeMethod(answer_field, [field = answer_field] {
-                        if (field) {
-                            field->setFocus(Qt::OtherFocusReason);
-                        }
-                    }, Qt::QueuedConnection);
             }));
         } else {
-            answer_field = new QLineEdit;
+            answer_field = new AnswerField;
             answer_field->setMinimumHeight(50);
             answer_field->setMaxLength(180);
             answer_field->setFont(UiFont::font(19));
@@ -301,7 +388,8 @@ void ConversationScreen::render(const QString &)
                 if (answer_field)
                     submit(answer_field->text());
             });
-            me.box->addWidget(answer_field);
+            my_footer->addWidget(answer_field);
+            my_footer->addWidget(new LetterRow(answer_field));
             QPushButton *send = root.button(root.t(QStringLiteral("Cevabı gönder"), QStringLiteral("Enviar respuesta")), [this] {
                 if (answer_field)
                     submit(answer_field->text());
@@ -310,18 +398,29 @@ void ConversationScreen::render(const QString &)
                 typed_mode = false;
                 root.render_side();
             });
-            me.box->addWidget(root.row({send, back_to_choices}));
+            my_footer->addWidget(root.row({send, back_to_choices}));
+            // Every redraw in typing mode gives the field the keys. The field is shown by a
+            // queued call of its layout, and a hidden field cannot take the focus: it takes it
+            // when it is shown (see eventFilter).
+            answer_field->installEventFilter(this);
         }
         feedback = root.paragraph({}, 17, QColor(0x8f, 0x62, 0x42));
-        me.box->addWidget(feedback);
+        feedback->setVisible(false); // shown with its first text
+        my_footer->addWidget(feedback);
     }
 
-    if (chapter.compact) {
-        npc_bubble->limit_height(330);
-        player_bubble->limit_height(far_stop ? 340 : 440);
-    } else if (garden) {
-        npc_bubble->limit_height(venue == u"garden_guide" ? 250 : 300);
-        player_bubble->limit_height(350);
+    if (beside_speakers(venue) && root.town) {
+        // The keeper's bubble ends above the heads, so its cap is the room up there.
+        const double heads = std::min(npc_head.y(), root.town->player_head().y());
+        npc_bubble->limit_height(std::max(240.0, heads - HEAD_CLEARANCE - KEEPER_TOP));
+        connect(npc_bubble, &Bubble::resized, this, &ConversationScreen::layout_stop_bubbles);
+        connect(player_bubble, &Bubble::resized, this, &ConversationScreen::layout_stop_bubbles);
+        QTimer::singleShot(0, this, &ConversationScreen::layout_stop_bubbles);
+    } else if (plan.npc_cap > 0)
+        npc_bubble->limit_height(plan.npc_cap);
+    if (plan.player_cap > 0)
+        player_bubble->limit_height(plan.player_cap);
+    if (garden) {
         connect(npc_bubble, &Bubble::resized, this, &ConversationScreen::layout_garden_bubbles);
         connect(player_bubble, &Bubble::resized, this, &ConversationScreen::layout_garden_bubbles);
         QTimer::singleShot(0, this, &ConversationScreen::layout_garden_bubbles);
@@ -355,10 +454,14 @@ void ConversationScreen::submit(const QString &answer)
             feedback->setStyleSheet(error_style);
             feedback->setText(root.t(QStringLiteral("Bir seçenek seç veya kısa bir cevap yaz."),
                                      QStringLiteral("Elige una respuesta o escribe una frase corta.")));
+            feedback->setVisible(true);
         }
         return;
     }
     if (!result.right) {
+        // The first-try promise is gone with this answer: the status line says so at once.
+        if (status_label)
+            status_label->setText(status_text());
         if (feedback) {
             const QJsonObject L = Content::lesson(venue, stage, profile().learning_language);
             const QString goal = root.language() == u"tr" ? L.value(u"goal").toString() : L.value(u"goal_en").toString();
@@ -366,6 +469,7 @@ void ConversationScreen::submit(const QString &answer)
             feedback->setText(root.t(QStringLiteral("Bir daha deneyelim. "), QStringLiteral("Vamos a intentarlo de nuevo. ")) + goal
                               + root.t(QStringLiteral(" Yazdığın farklı bir doğru ifade de olabilir; bu bot sınırlı kalıpları tanır. Seçeneklerden yardım alabilirsin."),
                                        QStringLiteral(" También puede haber otras formas correctas; este bot entiende un conjunto limitado de frases. Prueba una respuesta sugerida.")));
+            feedback->setVisible(true);
         }
         return;
     }
@@ -437,6 +541,37 @@ bool ConversationScreen::answer_key(int index)
     if (index < choices.size())
         submit(choices.at(index).toString());
     return false;
+}
+
+bool ConversationScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Show && watched == answer_field && answer_field)
+        answer_field->setFocus(Qt::OtherFocusReason);
+    return Screen::eventFilter(watched, event);
+}
+
+bool ConversationScreen::enter_key()
+{
+    if (root.active_tab != Tab::CONVERSATION)
+        return false;
+    // The step's own field sends what is typed.
+    if (!answered && typed_mode && answer_field && answer_field->window()->focusWidget() == answer_field) {
+        submit(answer_field->text());
+        return true;
+    }
+    if (!answered || !next_button || !next_button->isEnabled())
+        return false;
+    // Enter in a text field (a chat line, a form) belongs to that field. A field on the stage
+    // has the focus inside its proxy; one in a window of its own, the application's.
+    QList<QWidget *> focused{QApplication::focusWidget()};
+    if (QGraphicsItem *item = root.stage_view()->stage_scene()->focusItem())
+        if (auto *proxy = qgraphicsitem_cast<QGraphicsProxyWidget *>(item); proxy && proxy->widget())
+            focused << proxy->widget()->focusWidget();
+    for (QWidget *focus : focused)
+        if (qobject_cast<QLineEdit *>(focus) || qobject_cast<QTextEdit *>(focus) || qobject_cast<QPlainTextEdit *>(focus))
+            return false;
+    next();
+    return true;
 }
 
 void ConversationScreen::add_state(QJsonObject &state) const

@@ -274,7 +274,7 @@ void DiscoveryScreen::render_discovery()
         discovery_buttons.insert(QStringLiteral("more"), more);
     } else if (state == Discovery::OFFERED) {
         discovery_feedback->setText(root.t(QStringLiteral("Yeni bir mahalle görevi!"), QStringLiteral("¡Una nueva misión en el barrio!")));
-        add_action(QStringLiteral("accept"), root.t(QStringLiteral("Yes, I can help. · Görevi kabul et"), QStringLiteral("Sí, puedo ayudar. · Aceptar misión")),
+        add_action(QStringLiteral("accept"), root.t(QStringLiteral("Evet, yardım edebilirim. · Görevi kabul et"), QStringLiteral("Evet, yardım edebilirim. · Aceptar misión")),
                    [this] { accept_discovery(); });
     } else if (state == Discovery::CARRIED && Discovery::delivery(player, id)) {
         discovery_feedback->setText(root.t(QStringLiteral("İstenen nesne çantanda. Görevi verene geri götür."),

@@ -40,6 +40,8 @@
 #include <QLineEdit>
 #include <QJsonArray>
 #include <QKeyEvent>
+#include <QFontMetrics>
+#include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -93,6 +95,10 @@ void MainV2::start()
 {
     const QStringList args = Features::user_args();
     view->root_keys = [this](QKeyEvent *event) { return root_key(event); };
+    // The theme, for every screen including the missing-module one: the style sheet, and the
+    // interface font at 20 px as the default.
+    qApp->setStyleSheet(Theme::make_theme());
+    qApp->setFont(UiFont::font(Theme::FONT_PX));
 
     if (!Modules::mount(QStringLiteral("es-tr"))) {
         module_missing = true;
@@ -108,10 +114,6 @@ void MainV2::start()
     session = std::make_unique<GameSession>(std::move(profile));
 
     create_account_client();
-
-    // The theme: the style sheet, and the interface font at 20 px as the default.
-    qApp->setStyleSheet(Theme::make_theme());
-    qApp->setFont(UiFont::font(20));
 
     const Profile &player = session->profile();
     voice = new Speech(nullptr, this);
@@ -284,18 +286,26 @@ void MainV2::show_missing_module()
     std::fputs("MODULE_REQUIRED: es-tr\n", stdout);
     std::fflush(stdout);
 
-    auto *box = new QWidget;
+    // A dark panel of the game's own, the message over the download button. The message keeps
+    // the height of its longest text, so the button stays where it is when the text changes.
+    QFrame *box = dark_panel();
     auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(40, 32, 40, 32);
     layout->setSpacing(24);
+    QLabel *title = label(QStringLiteral("Kolvey"), 30, Theme::ON_DARK);
+    title->setAlignment(Qt::AlignCenter);
     missing_message = label(QStringLiteral(
         "No se ha encontrado el módulo Español → Turco o no se ha podido verificar.\n"
-        "Mantén la carpeta modules junto al juego.\nPuedes descargar el módulo abajo."), 24);
+        "Mantén la carpeta modules junto al juego.\nPuedes descargar el módulo abajo."), 24, Theme::ON_DARK);
     missing_message->setWordWrap(true);
     missing_message->setAlignment(Qt::AlignCenter);
-    missing_message->setStyleSheet(QStringLiteral("color: #f4ede4;"));
-    missing_button = button(QStringLiteral("Descargar módulo Español → Turco"), [this] { download_module(); });
+    missing_message->setMinimumHeight(missing_message->heightForWidth(900 - 80));
+    missing_button = button(QStringLiteral("Descargar módulo Español → Turco"), [this] { download_module(); }, true);
     missing_button->setFont(UiFont::font(22));
     missing_button->setMinimumHeight(56);
+    // The caption with the theme's padding (14 px a side) and as much air again.
+    missing_button->setMinimumWidth(QFontMetrics(missing_button->font()).horizontalAdvance(missing_button->text()) + 2 * 14 + 56);
+    layout->addWidget(title);
     layout->addWidget(missing_message);
     layout->addWidget(missing_button, 0, Qt::AlignHCenter);
     layout->addStretch();
@@ -392,6 +402,9 @@ bool MainV2::root_key(QKeyEvent *event)
     case Key::F11:
         toggle_full_screen();
         return true;
+    case Key::Return:
+    case Key::KeypadEnter:
+        return conversation->enter_key();
     case Key::Digit1:
     case Key::Keypad1:
         if (key == Key::Digit1 && street->key(true, false))

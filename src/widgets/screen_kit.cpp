@@ -66,7 +66,7 @@ void ScreenKit::set_primary(QPushButton *b, bool primary)
 QPushButton *ScreenKit::button(const QString &text, std::function<void()> callback, bool primary)
 {
     auto *b = new QPushButton(text);
-    b->setFont(UiFont::font(17));
+    b->setFont(UiFont::font(Theme::FONT_PX));
     b->setCursor(Qt::PointingHandCursor);
     b->setMinimumHeight(40);
     b->setProperty("primary", primary);

@@ -14,6 +14,9 @@ inline const QColor ANSWER_ERROR{0xb4, 0x23, 0x18};
 inline const QColor ANSWER_ERROR_ON_DARK{0xff, 0x6b, 0x6b};
 inline const QColor ON_DARK{0xf9, 0xef, 0xd8};
 
+// The application's default font size in px, which buttons follow too.
+inline constexpr int FONT_PX = 20;
+
 QString css(const QColor &color); // "rgba(r, g, b, a)"
 QColor mix(const QColor &a, const QColor &b, double amount);
 

@@ -2,12 +2,14 @@
 
 #include "content/content.h"
 #include "voice/speech.h"
+#include "widgets/theme.h"
 
 #include <QAbstractButton>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QJsonArray>
 #include <QKeyEvent>
+#include <QApplication>
 #include <QLineEdit>
 
 namespace {
@@ -60,6 +62,14 @@ private slots:
     void same_glossary_word_twice_is_learned_once();
     void finished_venue_replays_as_practice();
     void bubbles_point_at_the_speakers();
+    void typing_keeps_the_keys_in_the_field_and_enter_moves_on_data();
+    void typing_keeps_the_keys_in_the_field_and_enter_moves_on();
+    void enter_belongs_to_another_focused_field();
+    void wrong_answer_changes_the_status_line_at_once();
+    void slower_listen_button_sits_beside_the_keepers_line();
+    void field_and_buttons_follow_the_theme();
+    void quest_offer_answers_with_the_turkish_line_data();
+    void quest_offer_answers_with_the_turkish_line();
 };
 
 void TestConversation::wrong_then_right_earns_nothing_and_plays_the_reply()
@@ -253,10 +263,168 @@ void TestConversation::bubbles_point_at_the_speakers()
     QVERIFY(f.root->conversation->npc_bubble && f.root->conversation->player_bubble);
     const QPointF npc_at = f.root->conversation->npc_bubble->graphicsProxyWidget()->pos();
     const QPointF me_at = f.root->conversation->player_bubble->graphicsProxyWidget()->pos();
-    QCOMPARE(npc_at, QPointF(1050, 155));
+    QCOMPARE(npc_at, QPointF(1050, 190));
     QCOMPARE(me_at, QPointF(125, 350));
     QCOMPARE(npc_at + f.root->conversation->npc_bubble->tip(), f.root->town->npc_head(u"market"_qs));
     QCOMPARE(me_at + f.root->conversation->player_bubble->tip(), f.root->town->player_head());
+}
+
+void TestConversation::typing_keeps_the_keys_in_the_field_and_enter_moves_on_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addRow("main Return") << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::addRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+}
+
+// Catches a typing-mode field that loses the keys after a redraw (the next step's field shown
+// without focus) and an answered step on which Enter does nothing.
+void TestConversation::typing_keeps_the_keys_in_the_field_and_enter_moves_on()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    RootFixture f;
+    f.stage.activateWindow();
+    f.root->_open_venue(u"market"_qs);
+    f.settle();
+    ConversationScreen *talk = f.root->conversation;
+    QAbstractButton *write = button_with(f.stage, u"Escribir mi respuesta"_qs);
+    QVERIFY(write);
+    write->click();
+    f.settle();
+    for (int step = 0; step < 3; ++step) {
+        QVERIFY(talk->answer_field);
+        // The field is its window's focus and its bubble the scene's: the stage's keys reach it.
+        QVERIFY2(talk->answer_field->window()->focusWidget() == talk->answer_field
+                     && f.stage.stage_scene()->focusItem() == talk->player_bubble->graphicsProxyWidget(),
+                 qPrintable(QStringLiteral("step %1").arg(step + 1)));
+        // What is typed goes into the field: the keys reach it through the stage.
+        for (const QChar c : correct(u"market"_qs, step))
+            press_key(f.stage, Qt::Key_unknown, QString(c));
+        QCOMPARE(talk->answer_field->text(), correct(u"market"_qs, step));
+        // Return and Enter go to the root screen's keys first, as the stage hands them over.
+        QKeyEvent send(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, u"\r"_qs);
+        QVERIFY(f.stage.root_keys(&send));
+        f.settle();
+        QVERIFY(talk->answered);
+        QCOMPARE(talk->stage, step);
+        QKeyEvent next(QEvent::KeyPress, Qt::Key(key), Qt::KeyboardModifiers(modifiers), u"\r"_qs);
+        QVERIFY(f.stage.root_keys(&next));
+        f.settle();
+        if (step < 2) {
+            QCOMPARE(talk->stage, step + 1);
+            QVERIFY(!talk->answered);
+            QVERIFY(talk->typed_mode);
+        }
+    }
+    QCOMPARE(f.root->active_tab, Tab::TOWN);
+    QVERIFY(f.profile().completed.contains(u"market"_qs));
+}
+
+// Catches Enter taken from a text field that is not the step's own (a chat line, a form).
+void TestConversation::enter_belongs_to_another_focused_field()
+{
+    RootFixture f;
+    f.root->_open_venue(u"market"_qs);
+    f.settle();
+    f.root->_submit(correct(u"market"_qs, 0));
+    f.settle();
+    QVERIFY(f.root->conversation->answered);
+    auto *other = new QLineEdit;
+    QGraphicsProxyWidget *proxy = f.stage.stage_scene()->addWidget(other);
+    other->setFocus();
+    f.settle();
+    QVERIFY(!f.root->conversation->enter_key());
+    QCOMPARE(f.root->conversation->stage, 0);
+    delete proxy;
+    f.settle();
+    QVERIFY(f.root->conversation->enter_key());
+    QCOMPARE(f.root->conversation->stage, 1);
+}
+
+// Catches the first-try promise left standing after a wrong answer until the next redraw.
+void TestConversation::wrong_answer_changes_the_status_line_at_once()
+{
+    RootFixture f;
+    f.root->_open_venue(u"cafe"_qs);
+    f.settle();
+    QVERIFY(f.shows(u"Correcto al primer intento: +10 puntos"_qs));
+    f.root->_submit(wrong(u"cafe"_qs, 0));
+    QVERIFY(!f.shows(u"Correcto al primer intento: +10 puntos"_qs));
+    QVERIFY(f.shows(u"Nuevo intento: esta pregunta no da puntos"_qs));
+}
+
+// Catches a slower replay button missing beside the keeper's line or playing another clip.
+void TestConversation::slower_listen_button_sits_beside_the_keepers_line()
+{
+    RootFixture f;
+    f.root->_open_venue(u"cafe"_qs);
+    f.settle();
+    QAbstractButton *slower = button_with(f.stage, u"🐢"_qs, true);
+    QVERIFY(slower);
+    QVERIFY(f.root->conversation->npc_bubble->isAncestorOf(slower));
+    f.root->_submit(correct(u"cafe"_qs, 0));
+    f.settle();
+    // The reply and the question each have their own.
+    int count = 0;
+    for (QAbstractButton *b : f.root->conversation->npc_bubble->findChildren<QAbstractButton *>())
+        count += b->text() == u"🐢" && b->isVisibleTo(f.root->conversation->npc_bubble);
+    QCOMPARE(count, 2);
+}
+
+// Catches buttons drawn at another size than the theme's, and an answer field with the style's
+// grey placeholder and ink caret instead of the theme's MUTED and CORAL.
+void TestConversation::field_and_buttons_follow_the_theme()
+{
+    RootFixture f;
+    f.root->_open_venue(u"market"_qs);
+    f.settle();
+    QAbstractButton *write = button_with(f.stage, u"Escribir mi respuesta"_qs);
+    QVERIFY(write);
+    QCOMPARE(write->font().pixelSize(), Theme::FONT_PX);
+    write->click();
+    f.settle();
+    QLineEdit *field = f.root->conversation->answer_field;
+    QVERIFY(field);
+    QCOMPARE(field->palette().color(QPalette::PlaceholderText), Theme::MUTED);
+    QApplication::setActiveWindow(&f.stage);
+    field->setFocus();
+    f.settle();
+    QVERIFY(field->hasFocus());
+    const QImage drawn = field->grab().toImage();
+    bool coral = false;
+    for (int y = 0; y < drawn.height() && !coral; ++y)
+        for (int x = 0; x < drawn.width() && !coral; ++x)
+            coral = drawn.pixelColor(x, y) == Theme::CORAL;
+    QVERIFY(coral);
+}
+
+void TestConversation::quest_offer_answers_with_the_turkish_line_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("quest");
+    QTest::addColumn<QString>("accept");
+    QTest::addRow("es") << u"es"_qs << u"★ Misión de descubrimiento"_qs << u"Evet, yardım edebilirim. · Aceptar misión"_qs;
+    QTest::addRow("tr") << u"tr"_qs << u"★ Keşif görevi"_qs << u"Evet, yardım edebilirim. · Görevi kabul et"_qs;
+}
+
+// Catches an accept reply in English, or in the interface language instead of the Turkish line
+// the learner says, on the quest offered from the keeper's bubble.
+void TestConversation::quest_offer_answers_with_the_turkish_line()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, quest);
+    QFETCH(QString, accept);
+    RootFixture f;
+    f.profile().language = language;
+    f.root->_open_venue(u"market"_qs);
+    f.settle();
+    QAbstractButton *offer = button_with(f.stage, quest);
+    QVERIFY(offer);
+    offer->click();
+    f.settle();
+    QVERIFY(button_with(f.stage, accept, true));
+    QVERIFY(!f.shows(u"Yes, I can help."_qs));
 }
 
 QTEST_MAIN(TestConversation)

@@ -10,8 +10,10 @@
 #include "test_packs.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFontMetrics>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QSignalSpy>
@@ -74,14 +76,22 @@ void TestMissingModule::download_failure_then_success_reloads_into_the_game()
     QVERIFY(!QFile::exists(dir.filePath(u"save/profile.json"_qs)));
     QVERIFY(QaProbe::visible_texts(&stage).join(u'\n').contains(u"Mantén la carpeta modules junto al juego."_qs));
 
-    // Nothing to download yet: the button comes back with the failure message.
+    // Nothing to download yet: the button comes back with the failure message, where it was
+    // (a shorter message must not pull it up), and its caption fits it with room to spare.
     QSignalSpy reload(root.get(), &MainV2::reload_requested);
     QAbstractButton *download = only_button(stage);
     QVERIFY(download);
+    for (int i = 0; i < 4; ++i)
+        QCoreApplication::processEvents();
+    const QPoint before = download->mapTo(download->window(), QPoint(0, 0));
+    QVERIFY(download->width() >= QFontMetrics(download->font()).horizontalAdvance(download->text()) + 2 * 14 + 40);
     download->click();
     QVERIFY(!download->isEnabled());
     QTRY_VERIFY(download->isEnabled());
     QVERIFY(QaProbe::visible_texts(&stage).join(u'\n').contains(u"No se ha podido descargar el módulo."_qs));
+    for (int i = 0; i < 4; ++i)
+        QCoreApplication::processEvents();
+    QCOMPARE(download->mapTo(download->window(), QPoint(0, 0)), before);
     QCOMPARE(reload.count(), 0);
 
     server.serve(u"/kolvey/modules/es-tr.rcc"_qs, file.readAll());
