@@ -4,6 +4,7 @@
 #include "online/account_client.h"
 #include "online/request_notifications.h"
 #include "online/social_client.h"
+#include "platform/android_runtime.h"
 #include "platform/audio_out.h"
 #include "platform/web_host.h"
 #include "age_gate.h"
@@ -26,6 +27,7 @@
 #include "voice/speech.h"
 #include "widgets/avatar_picker.h"
 #include "widgets/town_item.h"
+#include "updater_host.h"
 #include "word_screen.h"
 
 #include <QApplication>
@@ -139,6 +141,11 @@ void MainV2::start()
 
     if (!(Features::has(QStringLiteral("web")) || Features::has(QStringLiteral("android"))) && !qa_mode)
         view->window()->showFullScreen();
+
+    if (Features::has(QStringLiteral("android")) && !qa_mode && account->enabled) {
+        updater = attach_updater(*this, AndroidRuntime::platform());
+        updater->check_later();
+    }
 
     // The welcome waits until the town is first seen (after the gate and the picker).
     welcome_pending = true;

@@ -7,6 +7,7 @@
 #include <functional>
 
 class AgeGate;
+class AppUpdater;
 class AvatarChoice;
 class ConversationScreen;
 class DiscoveryScreen;
@@ -54,6 +55,8 @@ public:
     AgeGate *age_gate = nullptr;
     AvatarChoice *avatar_choice = nullptr;
     StreetChatScreen *street = nullptr;
+    // The Android self-updater; made only on Android online builds outside test runs.
+    QPointer<AppUpdater> updater;
 
     void show_missing_module();
     void exit_game() override;

@@ -3,6 +3,7 @@
 #include "avatar_choice.h"
 #include "content/avatars.h"
 #include "content/content.h"
+#include "distribution/app_updater.h"
 #include "main_v2.h"
 #include "platform/ui_font.h"
 #include "profile/profile.h"
@@ -65,6 +66,9 @@ void SettingsScreen::render(const QString &)
         return;
     const Profile &player = profile();
     root.heading(root.t(QStringLiteral("Avatar ve tercihler"), QStringLiteral("Avatar y preferencias")));
+    if (root.updater)
+        side->addWidget(root.button(root.t(QStringLiteral("Güncellemeleri kontrol et"), QStringLiteral("Buscar actualizaciones")),
+                                    [this] { root.updater->check_updates(true); }));
     side->addWidget(root.button(root.t(QStringLiteral("Vantoro hesabım ve sıralama"), QStringLiteral("Mi cuenta de Vantoro y clasificación")),
                                 [this] { root.show_tab(Tab::ACCOUNT); }));
     side->addWidget(root.paragraph(Avatars::title(player.avatar, root.language()), 20));
