@@ -120,6 +120,7 @@ struct Player {
 
 int main(int argc, char **argv)
 {
+    qputenv("QT_NO_GLIB", "1"); // as the service: Qt's own dispatcher copes better with many sockets
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     auto option = [&](const QString &name, const QString &fallback) {
@@ -154,7 +155,7 @@ int main(int argc, char **argv)
     if (!wait_for([&] { return port != 0 || failed; }, 120000) || failed)
         return 1;
 
-    const QByteArray game = "/kolvey/api/index.php?action=";
+    const QByteArray game = "/kolvey/api/index.php?pair=es-tr&action=";
     std::vector<Player> players(size_t(2 * pairs));
     for (int i = 0; i < int(players.size()); ++i) {
         Player &p = players[i];
@@ -230,7 +231,13 @@ int main(int argc, char **argv)
         QTimer::singleShot(int(200.0 * i / double(players.size())), timer, [timer] { timer->start(); });
         timers << timer;
     }
-    wait_for([&] { return clock.elapsed() >= seconds * 1000 + 500; }, int(seconds * 1000) + 5000);
+    {
+        // A blocking loop, not the polling one of the set-up: the load generator must not eat the
+        // time it measures.
+        QEventLoop run;
+        QTimer::singleShot(int(seconds * 1000) + 500, &run, &QEventLoop::quit);
+        run.exec();
+    }
 
     std::sort(ns.begin(), ns.end());
     auto q = [&](double f) {
