@@ -624,7 +624,7 @@ void SocialClient::open_voice_audio(CaptureSource *input_stream)
     if (!audio)
         audio = std::make_unique<VoiceAudio>(android);
     const bool native = android && voice_mode() == 2 && !input_stream;
-    audio->open(native);
+    audio->open(native, microphone_device);
     if (CaptureSource *source = capture_source())
         source->clear_buffer();
 }

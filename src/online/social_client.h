@@ -83,6 +83,8 @@ public:
     bool audio_open = false;
     // On Android, the system's runtime (the permission and the audio bridge); null elsewhere.
     AndroidRuntime *android = nullptr;
+    // The input device of the platform microphone; empty for the system's default.
+    QByteArray microphone_device;
     // A capture source used in place of the microphone (tests, recorded input); not owned.
     CaptureSource *substitute_input = nullptr;
     // Whether a text field holds the keyboard focus (V then types a letter and never talks).
