@@ -25,6 +25,21 @@ qint64 count_of(const QJsonValue &value)
 
 } // namespace
 
+bool VoiceRelay::speech(const QByteArray &pcm)
+{
+    const qsizetype samples = pcm.size() / 2;
+    if (samples == 0)
+        return false;
+    double sum = 0.0;
+    for (qsizetype i = 0; i < samples; ++i) {
+        const auto lo = quint8(pcm[2 * i]);
+        const auto hi = quint8(pcm[2 * i + 1]);
+        const double v = double(qint16(quint16(lo | (hi << 8)))) / 32768.0;
+        sum += v * v;
+    }
+    return std::sqrt(sum / double(samples)) >= SPEECH_RMS;
+}
+
 QJsonObject VoiceRelay::exchange(Live &live, qint64 uid, const QJsonObject &body, int *status)
 {
     *status = 200;
@@ -80,8 +95,12 @@ QJsonObject VoiceRelay::exchange(Live &live, qint64 uid, const QJsonObject &body
         bool relay = true;
         if (turn_taking) {
             if (s.turn_owner == 0 || s.turn_owner == uid) {
-                s.turn_owner = uid;
-                s.turn_until_ms = now + TURN_MS;
+                // Only speech takes or keeps the turn: a talker's pause (the gate's near
+                // silence still goes out) frees it for the other side.
+                if (speech(pcm)) {
+                    s.turn_owner = uid;
+                    s.turn_until_ms = now + TURN_MS;
+                }
             } else {
                 relay = false; // the other side holds the turn
             }

@@ -14,8 +14,9 @@ class Live;
 // chunks wait in a small buffer of its own (the oldest fall out), numbered with ids rising per
 // channel so that a client asks only for frames after the last one it holds.
 //
-// With turn-taking, a side that sends audio while the turn is free (or already its own) takes the
-// turn for TURN_MS; audio from the other side while the turn is held is not relayed. A side in
+// With turn-taking, a side that sends speech while the turn is free (or already its own) takes the
+// turn for TURN_MS; audio from the other side while the turn is held is not relayed. Quiet chunks
+// (a talker's pause through the noise gate) are relayed but neither take nor keep the turn. A side in
 // the free mode (turn_taking false) never takes nor waits for the turn. A repeated request (the
 // same "seq" or an older one, as a retry after a lost answer sends) is answered but stores
 // nothing twice.
@@ -28,9 +29,13 @@ public:
     static constexpr int FRAMES_PER_ANSWER = 4;
     static constexpr qint64 TURN_MS = 800;
     static constexpr qint64 IDLE_MS = 60000;      // state of a quiet channel is dropped after this
+    static constexpr double SPEECH_RMS = 0.0049;  // a chunk at least this loud takes the turn
 
     // The answer to one "voice_exchange" of `uid`; on refusal "ok" false, "error" and `*status`.
     QJsonObject exchange(Live &live, qint64 uid, const QJsonObject &body, int *status);
+
+    // True when the chunk (16-bit little-endian samples) is loud enough to be speech.
+    static bool speech(const QByteArray &pcm);
 
     // Channels with relay state held (for tests and the pruning).
     int channels_held() const { return int(state.size()); }

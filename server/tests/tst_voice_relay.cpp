@@ -21,6 +21,7 @@ private slots:
     void each_side_buffer_is_bounded();
     void a_turn_is_held_and_then_expires();
     void the_free_mode_takes_no_turn();
+    void quiet_audio_leaves_the_turn_free();
     void a_repeated_seq_stores_nothing_twice();
     void state_of_closed_channels_is_dropped();
 
@@ -188,6 +189,22 @@ void TestVoiceRelay::the_free_mode_takes_no_turn()
     QCOMPARE(qint64(send(2, voice, tone(2400, 1000), 1, 0, false).value(u"turn_owner").toDouble()), qint64(0));
     QCOMPARE(send(1, voice, {}, 2, 0, false).value(u"frames").toArray().size(), 1);
     QCOMPARE(send(2, voice, {}, 2, 0, false).value(u"frames").toArray().size(), 1);
+}
+
+// Catches a talker who keeps the turn through a pause: clients in turn-taking send a chunk every
+// 0.2 s (near silence when the gate is closed), which must not hold the other side off for ever.
+void TestVoiceRelay::quiet_audio_leaves_the_turn_free()
+{
+    QCOMPARE(qint64(send(1, voice, tone(2400, 1000), 1).value(u"turn_owner").toDouble()), qint64(1));
+    qint64 seq = 1;
+    for (int i = 0; i < 5; ++i) {
+        now += 200;
+        send(1, voice, tone(1600, 0), ++seq); // silence
+    }
+    QCOMPARE(qint64(send(2, voice, {}, 1).value(u"turn_owner").toDouble()), qint64(0));
+    QCOMPARE(qint64(send(2, voice, tone(2400, 2000), 2).value(u"turn_owner").toDouble()), qint64(2));
+    // The silent chunks of the owner's pause were relayed all the same.
+    QCOMPARE(send(2, voice, {}, 3).value(u"frames").toArray().size(), VoiceRelay::FRAMES_PER_ANSWER);
 }
 
 // Catches a retried request (same seq after a lost answer) playing the chunk twice.
