@@ -6,9 +6,12 @@
 // memory), signs in two players per pair, opens a voice channel between them and lets every player
 // run the voice exchange every 0.2 s as the game does: one side talks (0.2 s chunks of 8000 Hz
 // PCM, turn-taking on), the other listens, and the sides swap every 2 s. Printed: exchanges,
-// errors, frames delivered, median and p99 latency of the exchange (aim: p99 under 20 ms).
+// errors, frames delivered, median and p99 latency of the exchange (aim: p99 under 20 ms), and
+// the relay's own work per exchange measured apart from HTTP.
 
+#include "live.h"
 #include "service.h"
+#include "voice_relay.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -247,6 +250,39 @@ int main(int argc, char **argv)
                 errors, qlonglong(frames));
     std::printf("voice_exchange  median %.2f ms  p99 %.2f ms  max %.2f ms  (aim: p99 under 20 ms)\n", q(0.5), q(0.99),
                 q(1.0));
+
+    // The relay's own work per exchange, without HTTP and the machine's scheduling: the same
+    // pattern on one relay and live state in this thread.
+    {
+        qint64 now_ms = 0;
+        MemoryLive live([&] { return now_ms; }, 20);
+        VoiceRelay relay;
+        QList<QString> ids;
+        for (int k = 0; k < pairs; ++k)
+            ids << live.open_channel(QStringLiteral("voice"), 2 * k + 1, 2 * k + 2).id;
+        QList<qint64> own;
+        QList<qint64> after(2 * pairs, 0);
+        int status = 0;
+        QElapsedTimer t;
+        for (int round = 0; round < 100; ++round) {
+            now_ms += 200;
+            for (int i = 0; i < 2 * pairs; ++i) {
+                const bool talking = ((round / 10) % 2) == (i % 2);
+                t.start();
+                const QJsonObject answer = relay.exchange(
+                    live, i + 1,
+                    {{"channel", ids.at(i / 2)}, {"audio", talking ? audio : QString()}, {"seq", round + 1},
+                     {"after", double(after[i])}, {"turn_taking", true}},
+                    &status);
+                own << t.nsecsElapsed();
+                for (const QJsonValue &f : answer.value(u"frames").toArray())
+                    after[i] = std::max(after[i], qint64(f.toObject().value(u"id").toDouble()));
+            }
+        }
+        std::sort(own.begin(), own.end());
+        std::printf("relay work per exchange  median %.1f us  p99 %.1f us\n", double(own.at(own.size() / 2)) / 1e3,
+                    double(own.at(qsizetype(0.99 * double(own.size())))) / 1e3);
+    }
     thread->quit();
     thread->wait();
     delete thread;
