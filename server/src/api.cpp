@@ -720,8 +720,11 @@ ApiReply Api::social_action(const ApiRequest &request, qint64 uid, const QJsonOb
                                       {QStringLiteral("online"), live.online(target) ? 1 : 0}}}});
     }
 
-    if (action == u"voice_exchange")
-        return error_reply(QStringLiteral("voice_unavailable"), 501);
+    if (action == u"voice_exchange") {
+        ApiReply reply;
+        reply.json = relay.exchange(live, uid, body, &reply.status);
+        return reply;
+    }
 
     return error_reply(QStringLiteral("unknown_action"), 404);
 }

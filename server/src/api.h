@@ -2,6 +2,7 @@
 
 #include "game.h"
 #include "store.h"
+#include "voice_relay.h"
 
 #include <QByteArray>
 #include <QFuture>
@@ -128,4 +129,5 @@ private:
     QHash<QString, Session> sessions;
     QThreadPool worker;
     std::function<ApiReply()> deferred_work; // handed from game_action to route
+    VoiceRelay relay;
 };

@@ -2,7 +2,12 @@
 
 #include "account_client.h"
 #include "content/avatars.h"
+#include "platform/android_runtime.h"
+#include "platform/audio_frame.h"
 #include "town/town_v2.h"
+#include "voice/android_voice.h"
+#include "voice/voice_audio.h"
+#include "voice/voice_playback.h"
 
 #include <QElapsedTimer>
 #include <QSet>
@@ -80,6 +85,7 @@ SocialClient::SocialClient(AccountClient *account_client, TownV2 *town_view, QOb
 SocialClient::~SocialClient()
 {
     *alive = false;
+    close_voice_audio();
 }
 
 qint64 SocialClient::self() const
@@ -306,7 +312,7 @@ QCoro::Task<> SocialClient::poll()
         if (voice_id != voice_channel) {
             stop_voice();
             if (!voice_id.isEmpty())
-                start_voice(voice_id, testing);
+                start_voice(voice_id, testing, substitute_input);
         }
         voice_peer = voice_channel.isEmpty() ? 0 : voice_with;
         if (text_id != text_channel) {
@@ -481,24 +487,307 @@ QCoro::Task<QJsonObject> SocialClient::act(QString action, qint64 target, QStrin
     co_return answer;
 }
 
-void SocialClient::start_voice(const QString &id, bool)
+bool SocialClient::voice_listed(const QString &id) const
 {
+    if (id.isEmpty())
+        return false;
+    for (const QJsonValue &v : channels) {
+        const QJsonObject c = v.toObject();
+        if (c.value(u"kind").toString() == u"voice" && c.value(u"id").toString() == id
+            && uid_of(c.value(u"peer")) != self())
+            return true;
+    }
+    return false;
+}
+
+CaptureSource *SocialClient::capture_source() const
+{
+    if (input_override)
+        return input_override;
+    return audio ? audio->capture() : nullptr;
+}
+
+void SocialClient::clear_capture()
+{
+    if (CaptureSource *source = capture_source())
+        source->clear_buffer();
+}
+
+bool SocialClient::can_transmit() const
+{
+    if (muted)
+        return false;
+    if ((push_to_talk || automatic_guard) && remote_hold_time > 0)
+        return false;
+    if (!push_to_talk)
+        return true;
+    const bool holding = touch_transmit || hold_anywhere || Input::held(Key::V);
+    return holding && !(text_field_focused && text_field_focused());
+}
+
+void SocialClient::update_push_to_talk(double delta)
+{
+    remote_hold_time = std::max(0.0, remote_hold_time - delta);
+    hold_anywhere = false;
+    if (!push_to_talk || voice_channel.isEmpty())
+        held_touches.clear();
+    for (auto it = held_touches.begin(); it != held_touches.end(); ++it) {
+        it.value() += delta;
+        if (it.value() >= HOLD_TOUCH_SECONDS)
+            hold_anywhere = true;
+    }
+    if (audio && audio->speaker())
+        audio->set_output_muted(push_to_talk && can_transmit());
+    const bool active = !voice_channel.isEmpty() && can_transmit();
+    if (active != transmit_active) {
+        transmit_active = active;
+        emit changed();
+    }
+}
+
+void SocialClient::set_voice_mode(int mode)
+{
+    mode = std::clamp(mode, 0, 2);
+    push_to_talk = mode == 0;
+    automatic_guard = mode != 1;
+    voice_filter.enabled = mode != 1;
+    voice_filter.strength = 1;
+    remote_hold_time = 0;
+    touch_transmit = false;
+    hold_anywhere = false;
+    held_touches.clear();
+    voice_filter.reset();
+    voice_activity.reset();
+    transmit_was_open = false;
+    clear_capture();
+    if (audio_open) {
+        CaptureSource *substitute = input_override;
+        close_voice_audio();
+        open_voice_audio(substitute);
+    }
+    update_push_to_talk(0);
+}
+
+void SocialClient::set_mic_muted(bool value)
+{
+    muted = value;
+    voice_filter.reset();
+    transmit_was_open = false;
+    clear_capture();
+    update_push_to_talk(0);
+}
+
+void SocialClient::set_touch_transmit(bool held)
+{
+    touch_transmit = held && push_to_talk && !voice_channel.isEmpty();
+    update_push_to_talk(0);
+}
+
+void SocialClient::start_voice(const QString &id, bool synthetic, CaptureSource *input_stream)
+{
+    // Only a channel the service has opened for this player may open the microphone.
+    if (!voice_listed(id))
+        return;
+    if (!voice_channel.isEmpty() && voice_channel != id)
+        stop_voice();
+    voice_filter.reset();
+    transmit_was_open = false;
     voice_channel = id;
+    voice_after = 0;
+    voice_seq = 0;
+    voice_errors = 0;
+    voice_time = 0;
+    voice_bytes_sent = 0;
+    muted = false;
+    if (synthetic) {
+        input_override = input_stream; // no device: only the given source, if any
+        return;
+    }
+    if (android && !android->has_permission(AndroidRuntime::RECORD_AUDIO)) {
+        android->request_permission(AndroidRuntime::RECORD_AUDIO);
+        if (account) {
+            QJsonObject body;
+            body.insert(QStringLiteral("channel"), id);
+            account->request(QStringLiteral("channel_end"), body); // not waited for
+        }
+        stop_voice();
+        emit failed(QStringLiteral("Mikrofon iznini verdikten sonra yeniden sesli sohbet isteği gönder."));
+        return;
+    }
+    open_voice_audio(input_stream);
+}
+
+void SocialClient::open_voice_audio(CaptureSource *input_stream)
+{
+    audio_open = true;
+    input_override = input_stream;
+    if (!audio)
+        audio = std::make_unique<VoiceAudio>(android);
+    const bool native = android && voice_mode() == 2 && !input_stream;
+    audio->open(native, microphone_device);
+    if (CaptureSource *source = capture_source())
+        source->clear_buffer();
+}
+
+void SocialClient::close_voice_audio()
+{
+    if (CaptureSource *source = capture_source())
+        source->clear_buffer();
+    if (audio)
+        audio->close();
+    audio.reset();
+    input_override = nullptr;
+    audio_open = false;
 }
 
 void SocialClient::stop_voice()
 {
+    voice_activity.reset();
+    voice_filter.reset();
+    remote_hold_time = 0;
+    const bool was_active = transmit_active;
+    transmit_active = false;
+    held_touches.clear();
+    hold_anywhere = false;
+    touch_transmit = false;
+    transmit_was_open = false;
     voice_channel.clear();
     voice_peer = 0;
+    close_voice_audio();
+    if (was_active)
+        emit changed();
+}
+
+QCoro::Task<> SocialClient::exchange_voice()
+{
+    if (voice_busy || voice_channel.isEmpty() || !account)
+        co_return;
+    voice_busy = true;
+    const QString channel = voice_channel;
+    const bool native = audio && audio->native_in_use() && !input_override;
+    CaptureSource *source = capture_source();
+    const double rate = native ? AndroidVoice::SAMPLE_RATE : source ? source->source_rate() : 0.0;
+
+    QByteArray pcm;
+    if (source && source->get_frames_available() > 0) {
+        const int most = int(rate * CHUNK_SECONDS);
+        const AudioFrames frames = source->get_buffer(std::min(most, source->get_frames_available()));
+        const bool allowed = can_transmit();
+        if (allowed) {
+            if (!transmit_was_open)
+                voice_filter.reset();
+            pcm = voice_filter.encode(frames, rate);
+        } else {
+            voice_filter.reset();
+        }
+        transmit_was_open = allowed;
+    }
+    const bool turn_taking = push_to_talk || automatic_guard;
+    ++voice_seq;
+    QJsonObject body;
+    body.insert(QStringLiteral("channel"), channel);
+    body.insert(QStringLiteral("audio"), pcm.isEmpty() ? QString() : QString::fromLatin1(pcm.toBase64()));
+    body.insert(QStringLiteral("seq"), double(voice_seq));
+    body.insert(QStringLiteral("after"), double(voice_after));
+    body.insert(QStringLiteral("turn_taking"), turn_taking);
+    voice_bytes_sent += pcm.size();
+    const auto token = alive;
+    const QJsonObject answer = co_await account->request(QStringLiteral("voice_exchange"), body);
+    if (!*token)
+        co_return;
+    voice_busy = false;
+    if (channel != voice_channel)
+        co_return;
+
+    if (is_ok(answer)) {
+        voice_errors = 0;
+        const qint64 me = self();
+        if (turn_taking) {
+            const qint64 owner = uid_of(answer.value(u"turn_owner"));
+            if (owner > 0 && owner != me) {
+                const double remaining = clamp_number(answer.value(u"turn_remaining"), 0.0, MAX_TURN_SECONDS, 0.0);
+                remote_hold_time = std::max(remote_hold_time, remaining + HOLD_MARGIN);
+                clear_capture();
+            }
+        }
+        const QList<VoicePlayback::Frame> frames = VoicePlayback::receive(answer.value(u"frames"), voice_after);
+        VoicePlayback *speaker = audio ? audio->speaker() : nullptr;
+        double queued = speaker && !native ? speaker->queued_seconds() : 0.0;
+        for (const VoicePlayback::Frame &frame : frames) {
+            queued += VoicePlayback::seconds(frame.pcm);
+            if (turn_taking && VoicePlayback::rms(frame.pcm) >= SPEECH_RMS) {
+                remote_hold_time = std::max(remote_hold_time, queued + HOLD_MARGIN);
+                clear_capture();
+            }
+            if (audio)
+                audio->play(frame.pcm);
+        }
+        update_push_to_talk(0);
+    } else {
+        ++voice_errors;
+        if (voice_errors >= 2) {
+            stop_voice();
+            emit failed(QStringLiteral("Ses bağlantısı durdu. Yeniden istek gönderebilirsin."));
+        }
+    }
+}
+
+void SocialClient::key_event(Key key, bool pressed, bool repeat)
+{
+    Q_UNUSED(pressed);
+    if (key != Key::V || repeat || !push_to_talk)
+        return;
+    if (CaptureSource *source = capture_source()) {
+        source->clear_buffer();
+        voice_filter.reset();
+    }
+    update_push_to_talk(0);
+}
+
+void SocialClient::touch_event(int finger, bool down)
+{
+    if (down) {
+        if (push_to_talk && !voice_channel.isEmpty() && !held_touches.contains(finger))
+            held_touches.insert(finger, 0.0);
+        return;
+    }
+    held_touches.remove(finger);
+    if (held_touches.isEmpty())
+        hold_anywhere = false;
+    update_push_to_talk(0);
+}
+
+void SocialClient::focus_changed(bool active)
+{
+    if (active)
+        return;
+    held_touches.clear();
+    hold_anywhere = false;
+    touch_transmit = false;
+    if (audio && audio->speaker())
+        audio->set_output_muted(false);
+    clear_capture();
+    update_push_to_talk(0);
 }
 
 void SocialClient::process(double delta)
 {
+    update_push_to_talk(delta);
     if (!joined)
         return;
+    const bool allowed = can_transmit();
+    if (audio && audio->native_in_use() && !input_override)
+        audio->poll_input(allowed);
+    if (!allowed)
+        clear_capture();
     time += delta;
+    voice_time += delta;
     if (time >= POLL_SECONDS && !busy) {
         time = 0;
         poll();
+    }
+    if (!voice_channel.isEmpty() && voice_time >= VOICE_SECONDS && !voice_busy) {
+        voice_time = 0;
+        exchange_voice();
     }
 }

@@ -6,12 +6,21 @@
 #include <QPointer>
 #include <QString>
 
-#include <QCoroTask>
+#include "platform/input.h"
+#include "voice/voice_activity.h"
+#include "voice/voice_dsp.h"
 
+#include <QCoroTask>
+#include <QHash>
+
+#include <functional>
 #include <memory>
 
 class AccountClient;
+class AndroidRuntime;
+class CaptureSource;
 class TownV2;
+class VoiceAudio;
 
 // Puts the signed-in player into a shared room of the current chapter: joins it, reports the
 // player's position every 1.5 s and takes, from the same answer, the other players present,
@@ -53,12 +62,50 @@ public:
     qint64 voice_peer = 0; // the other side of the voice channel
     bool testing = false;
 
+    // Voice channel state. Modes: 0 push-to-talk, 1 both talk freely (headphones), 2 automatic
+    // turn-taking (the Android bridge on Android).
+    qint64 voice_after = 0;
+    qint64 voice_seq = 0;
+    bool voice_busy = false;
+    double voice_time = 0;
+    int voice_errors = 0;
+    bool push_to_talk = true;
+    bool automatic_guard = true;
+    bool muted = false;
+    bool touch_transmit = false;      // the on-screen talk button is held
+    QHash<int, double> held_touches;  // finger → seconds held, during push-to-talk
+    bool hold_anywhere = false;       // some touch has been held HOLD_TOUCH_SECONDS or more
+    bool transmit_active = false;
+    bool transmit_was_open = false;
+    double remote_hold_time = 0;      // the other side holds the turn this much longer
+    VoiceDsp voice_filter;
+    VoiceActivity voice_activity;
+    bool audio_open = false;
+    // On Android, the system's runtime (the permission and the audio bridge); null elsewhere.
+    AndroidRuntime *android = nullptr;
+    // The input device of the platform microphone; empty for the system's default.
+    QByteArray microphone_device;
+    // A capture source used in place of the microphone (tests, recorded input); not owned.
+    CaptureSource *substitute_input = nullptr;
+    // Whether a text field holds the keyboard focus (V then types a letter and never talks).
+    std::function<bool()> text_field_focused = [] { return false; };
+    // Bytes of PCM sent in voice exchanges since the channel opened.
+    qint64 voice_bytes_sent = 0;
+
     static constexpr double POLL_SECONDS = 1.5;
     static constexpr int MAX_MESSAGES = 60;
     static constexpr int MAX_PEERS = 32;
     static constexpr int MAX_RECORDS = 100; // requests, notices, channels, friends per answer
     static constexpr int NAME_LIMIT = 40;
     static constexpr int TEXT_LIMIT = 300;
+    static constexpr double VOICE_SECONDS = 0.2;      // one voice exchange this often
+    static constexpr double CHUNK_SECONDS = 0.3;      // at most this much audio per exchange
+    static constexpr double HOLD_TOUCH_SECONDS = 0.3; // a touch held this long talks
+    static constexpr double HOLD_MARGIN = 0.65;       // the turn stays with the other side this long after its audio
+    static constexpr double SPEECH_RMS = 0.0049;      // received audio at least this loud holds the turn
+    // The longest turn one answer may announce: a broken or hostile answer must not keep the
+    // microphone closed for long.
+    static constexpr double MAX_TURN_SECONDS = 2.0;
 
     QCoro::Task<QJsonObject> join(int number = 1, bool youth = false, int chapter = 1);
     QCoro::Task<> poll();
@@ -72,11 +119,36 @@ public:
     // A player action of the social panel ("block", "friend_remove", "report").
     QCoro::Task<QJsonObject> act(QString action, qint64 target, QString reason);
 
-    // Voice channel bookkeeping; the audio path attaches to these.
-    void start_voice(const QString &id, bool synthetic = false);
-    void stop_voice();
+    void set_voice_mode(int mode);
+    int voice_mode() const { return push_to_talk ? 0 : automatic_guard ? 2 : 1; }
+    void set_mic_muted(bool value);
+    void set_touch_transmit(bool held);
+    bool can_transmit() const;
+    void update_push_to_talk(double delta);
 
-    // Per-frame work: the poll timer.
+    // Opens the voice channel `id`, which must be a voice channel the service lists for this
+    // player; `synthetic` opens no audio device (tests), `input_stream` replaces the microphone.
+    void start_voice(const QString &id, bool synthetic = false, CaptureSource *input_stream = nullptr);
+    void open_voice_audio(CaptureSource *input_stream = nullptr);
+    QCoro::Task<> exchange_voice();
+    void stop_voice();
+    void close_voice_audio();
+    // Where captured audio comes from now; null without one.
+    CaptureSource *capture_source() const;
+    VoiceAudio *voice_audio() const { return audio.get(); }
+
+    static QByteArray encode_pcm(const AudioFrames &frames, double source_rate)
+    {
+        return VoiceDsp::encode_pcm(frames, source_rate);
+    }
+
+    // Input from the platform: physical keys (repeats included, flagged), touches by finger and
+    // the application's focus.
+    void key_event(Key key, bool pressed, bool repeat);
+    void touch_event(int finger, bool down);
+    void focus_changed(bool active);
+
+    // Per-frame work: push-to-talk upkeep, the microphone, the poll and voice timers.
     void process(double delta);
 
     // A user id as the service may send it (a number or decimal text); 0 when it is neither.
@@ -97,5 +169,10 @@ private:
     void drop_room();
     qint64 self() const;
 
+    bool voice_listed(const QString &id) const;
+    void clear_capture();
+
+    std::unique_ptr<VoiceAudio> audio;
+    CaptureSource *input_override = nullptr;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };

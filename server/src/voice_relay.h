@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QJsonObject>
+#include <QString>
+
+#include <deque>
+
+class Live;
+
+// The voice relay of the game service: the two members of an open voice channel hand each other
+// short chunks of 16-bit mono PCM at 8000 Hz through "voice_exchange", every 0.2 s. Each side's
+// chunks wait in a small buffer of its own (the oldest fall out), numbered with ids rising per
+// channel so that a client asks only for frames after the last one it holds.
+//
+// With turn-taking, a side that sends speech while the turn is free (or already its own) takes the
+// turn for TURN_MS; audio from the other side while the turn is held is not relayed. Quiet chunks
+// (a talker's pause through the noise gate) are relayed but neither take nor keep the turn. A side in
+// the free mode (turn_taking false) never takes nor waits for the turn. A repeated request (the
+// same "seq" or an older one, as a retry after a lost answer sends) is answered but stores
+// nothing twice.
+//
+// The state lives in this process; channels themselves (who may talk to whom) come from `Live`.
+class VoiceRelay {
+public:
+    static constexpr int MAX_CHUNK_BYTES = 4800;  // 0.3 s at 8000 Hz
+    static constexpr int BUFFER_FRAMES = 8;       // per channel side
+    static constexpr int FRAMES_PER_ANSWER = 4;
+    static constexpr qint64 TURN_MS = 800;
+    static constexpr qint64 IDLE_MS = 60000;      // state of a quiet channel is dropped after this
+    static constexpr double SPEECH_RMS = 0.0049;  // a chunk at least this loud takes the turn
+
+    // The answer to one "voice_exchange" of `uid`; on refusal "ok" false, "error" and `*status`.
+    QJsonObject exchange(Live &live, qint64 uid, const QJsonObject &body, int *status);
+
+    // True when the chunk (16-bit little-endian samples) is loud enough to be speech.
+    static bool speech(const QByteArray &pcm);
+
+    // Channels with relay state held (for tests and the pruning).
+    int channels_held() const { return int(state.size()); }
+
+private:
+    struct Frame {
+        qint64 id = 0;
+        QByteArray pcm;
+    };
+    struct Side {
+        qint64 uid = 0;
+        qint64 last_seq = -1;
+        std::deque<Frame> frames;
+    };
+    struct ChannelState {
+        Side a, b;
+        qint64 next_id = 1;
+        qint64 turn_owner = 0;
+        qint64 turn_until_ms = 0;
+        qint64 active_ms = 0;
+    };
+    void prune(qint64 now);
+
+    QHash<QString, ChannelState> state;
+    qint64 pruned_at = 0;
+};

@@ -1,0 +1,237 @@
+#include "live.h"
+#include "voice_relay.h"
+
+#include <QJsonArray>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+// The voice relay over the in-memory live state with a stepped clock: who may use a channel,
+// the bounded buffer of each side, frames after an id, and the turns.
+class TestVoiceRelay : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void only_members_of_an_open_voice_channel_exchange_data();
+    void only_members_of_an_open_voice_channel_exchange();
+    void bad_audio_is_refused_data();
+    void bad_audio_is_refused();
+    void frames_reach_the_other_side_only_after_the_id_held();
+    void each_side_buffer_is_bounded();
+    void a_turn_is_held_and_then_expires();
+    void the_free_mode_takes_no_turn();
+    void quiet_audio_leaves_the_turn_free();
+    void a_repeated_seq_stores_nothing_twice();
+    void state_of_closed_channels_is_dropped();
+
+private:
+    QJsonObject send(qint64 uid, const QString &channel, const QByteArray &pcm, qint64 seq, qint64 after = 0,
+                     bool turn_taking = true, int *status = nullptr);
+    static QByteArray tone(int samples, qint16 value) { return QByteArray(samples * 2, char(value & 0xff)); }
+
+    qint64 now = 1000000;
+    std::unique_ptr<MemoryLive> live;
+    std::unique_ptr<VoiceRelay> relay;
+    QString voice;
+};
+
+void TestVoiceRelay::init()
+{
+    live = std::make_unique<MemoryLive>([this] { return now; });
+    relay = std::make_unique<VoiceRelay>();
+    voice = live->open_channel(u"voice"_s, 1, 2).id;
+}
+
+QJsonObject TestVoiceRelay::send(qint64 uid, const QString &channel, const QByteArray &pcm, qint64 seq, qint64 after,
+                                 bool turn_taking, int *status)
+{
+    int code = 0;
+    const QJsonObject answer = relay->exchange(*live,
+                                               uid,
+                                               {{u"channel"_s, channel},
+                                                {u"audio"_s, QString::fromLatin1(pcm.toBase64())},
+                                                {u"seq"_s, double(seq)},
+                                                {u"after"_s, double(after)},
+                                                {u"turn_taking"_s, turn_taking}},
+                                               &code);
+    if (status)
+        *status = code;
+    return answer;
+}
+
+// Catches a relay that lets a third player listen in, or relays over a text channel.
+void TestVoiceRelay::only_members_of_an_open_voice_channel_exchange_data()
+{
+    QTest::addColumn<qint64>("uid");
+    QTest::addColumn<QString>("which");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("first member") << qint64(1) << u"voice"_s << true;
+    QTest::newRow("second member") << qint64(2) << u"voice"_s << true;
+    QTest::newRow("outsider") << qint64(3) << u"voice"_s << false;
+    QTest::newRow("text channel") << qint64(1) << u"text"_s << false;
+    QTest::newRow("ended channel") << qint64(1) << u"ended"_s << false;
+    QTest::newRow("unknown id") << qint64(1) << u"nope"_s << false;
+}
+
+void TestVoiceRelay::only_members_of_an_open_voice_channel_exchange()
+{
+    QFETCH(qint64, uid);
+    QFETCH(QString, which);
+    QFETCH(bool, ok);
+    QString id = voice;
+    if (which == u"text")
+        id = live->open_channel(u"text"_s, 1, 2).id;
+    if (which == u"ended")
+        live->end_channel(voice);
+    if (which == u"nope")
+        id = u"999"_s;
+    // The other member speaks first: an outsider must not receive it.
+    send(uid == 1 ? 2 : 1, voice, tone(800, 3000), 1);
+    int status = 0;
+    const QJsonObject answer = send(uid, id, tone(800, 2000), 1, 0, true, &status);
+    QCOMPARE(answer.value(u"ok").toBool(), ok);
+    if (!ok) {
+        QCOMPARE(answer.value(u"error").toString(), u"invalid_channel"_s);
+        QCOMPARE(status, 404);
+        QVERIFY(!answer.contains(u"frames"));
+    }
+}
+
+// Catches audio that is not a chunk (odd length, too long, not Base64) reaching the other side.
+void TestVoiceRelay::bad_audio_is_refused_data()
+{
+    QTest::addColumn<QJsonValue>("audio");
+    QTest::newRow("odd length") << QJsonValue(QString::fromLatin1(QByteArray(3, 'a').toBase64()));
+    QTest::newRow("longer than a chunk") << QJsonValue(QString::fromLatin1(QByteArray(4802, 'a').toBase64()));
+    QTest::newRow("huge") << QJsonValue(QString(200000, u'A'));
+    QTest::newRow("not base64") << QJsonValue(u"@@@@"_s);
+    QTest::newRow("not text") << QJsonValue(12);
+}
+
+void TestVoiceRelay::bad_audio_is_refused()
+{
+    QFETCH(QJsonValue, audio);
+    int status = 0;
+    const QJsonObject answer = relay->exchange(*live, 1, {{u"channel"_s, voice}, {u"audio"_s, audio}, {u"seq"_s, 1}},
+                                               &status);
+    QCOMPARE(answer.value(u"ok").toBool(), false);
+    QCOMPARE(answer.value(u"error").toString(), u"invalid_audio"_s);
+    QVERIFY(status >= 400);
+    QCOMPARE(send(2, voice, {}, 1).value(u"frames").toArray().size(), 0);
+}
+
+// Catches frames echoed to their own sender, or frames given again after the client holds them.
+void TestVoiceRelay::frames_reach_the_other_side_only_after_the_id_held()
+{
+    const QByteArray a = tone(2400, 1000), b = tone(1600, 2000);
+    QCOMPARE(send(1, voice, a, 1).value(u"frames").toArray().size(), 0);
+    now += 200;
+    QCOMPARE(send(1, voice, b, 2).value(u"frames").toArray().size(), 0);
+    const QJsonArray got = send(2, voice, {}, 1).value(u"frames").toArray();
+    QCOMPARE(got.size(), 2);
+    QCOMPARE(QByteArray::fromBase64(got[0].toObject().value(u"data").toString().toLatin1()), a);
+    QCOMPARE(QByteArray::fromBase64(got[1].toObject().value(u"data").toString().toLatin1()), b);
+    const qint64 first = qint64(got[0].toObject().value(u"id").toDouble());
+    const qint64 last = qint64(got[1].toObject().value(u"id").toDouble());
+    QVERIFY(last > first);
+    const QJsonArray rest = send(2, voice, {}, 2, first).value(u"frames").toArray();
+    QCOMPARE(rest.size(), 1);
+    QCOMPARE(qint64(rest[0].toObject().value(u"id").toDouble()), last);
+    QCOMPARE(send(2, voice, {}, 3, last).value(u"frames").toArray().size(), 0);
+}
+
+// Catches an unbounded buffer (a listener that stops asking must not grow the service's memory)
+// and answers carrying more than a few frames.
+void TestVoiceRelay::each_side_buffer_is_bounded()
+{
+    for (int i = 1; i <= 50; ++i) {
+        send(1, voice, tone(2400, qint16(i)), i);
+        now += 100;
+    }
+    qint64 after = 0;
+    int total = 0;
+    for (int round = 0; round < 10; ++round) {
+        const QJsonArray got = send(2, voice, {}, round + 1, after).value(u"frames").toArray();
+        QVERIFY(got.size() <= VoiceRelay::FRAMES_PER_ANSWER);
+        for (const QJsonValue &f : got)
+            after = std::max(after, qint64(f.toObject().value(u"id").toDouble()));
+        total += got.size();
+    }
+    QCOMPARE(total, VoiceRelay::BUFFER_FRAMES);
+    QCOMPARE(after, qint64(50)); // the newest frames are the ones kept
+}
+
+// Catches both sides talking at once under turn-taking, and a turn that never frees.
+void TestVoiceRelay::a_turn_is_held_and_then_expires()
+{
+    QJsonObject answer = send(1, voice, tone(2400, 1000), 1);
+    QCOMPARE(qint64(answer.value(u"turn_owner").toDouble()), qint64(1));
+    QCOMPARE(answer.value(u"turn_remaining").toDouble(), VoiceRelay::TURN_MS / 1000.0);
+    now += 300;
+    answer = send(2, voice, tone(2400, 2000), 1);
+    QCOMPARE(qint64(answer.value(u"turn_owner").toDouble()), qint64(1));
+    QVERIFY(qAbs(answer.value(u"turn_remaining").toDouble() - 0.5) < 1e-9);
+    QCOMPARE(send(1, voice, {}, 2).value(u"frames").toArray().size(), 0); // side 2 was not relayed
+    now += VoiceRelay::TURN_MS;
+    answer = send(1, voice, {}, 3);
+    QCOMPARE(qint64(answer.value(u"turn_owner").toDouble()), qint64(0));
+    QCOMPARE(answer.value(u"turn_remaining").toDouble(), 0.0);
+    answer = send(2, voice, tone(2400, 2000), 2);
+    QCOMPARE(qint64(answer.value(u"turn_owner").toDouble()), qint64(2));
+    QCOMPARE(send(1, voice, {}, 4).value(u"frames").toArray().size(), 1);
+}
+
+// Catches the headphone mode being held back by turns.
+void TestVoiceRelay::the_free_mode_takes_no_turn()
+{
+    QCOMPARE(qint64(send(1, voice, tone(2400, 1000), 1, 0, false).value(u"turn_owner").toDouble()), qint64(0));
+    QCOMPARE(qint64(send(2, voice, tone(2400, 1000), 1, 0, false).value(u"turn_owner").toDouble()), qint64(0));
+    QCOMPARE(send(1, voice, {}, 2, 0, false).value(u"frames").toArray().size(), 1);
+    QCOMPARE(send(2, voice, {}, 2, 0, false).value(u"frames").toArray().size(), 1);
+}
+
+// Catches a talker who keeps the turn through a pause: clients in turn-taking send a chunk every
+// 0.2 s (near silence when the gate is closed), which must not hold the other side off for ever.
+void TestVoiceRelay::quiet_audio_leaves_the_turn_free()
+{
+    QCOMPARE(qint64(send(1, voice, tone(2400, 1000), 1).value(u"turn_owner").toDouble()), qint64(1));
+    qint64 seq = 1;
+    for (int i = 0; i < 5; ++i) {
+        now += 200;
+        send(1, voice, tone(1600, 0), ++seq); // silence
+    }
+    QCOMPARE(qint64(send(2, voice, {}, 1).value(u"turn_owner").toDouble()), qint64(0));
+    QCOMPARE(qint64(send(2, voice, tone(2400, 2000), 2).value(u"turn_owner").toDouble()), qint64(2));
+    // The silent chunks of the owner's pause were relayed all the same.
+    QCOMPARE(send(2, voice, {}, 3).value(u"frames").toArray().size(), VoiceRelay::FRAMES_PER_ANSWER);
+}
+
+// Catches a retried request (same seq after a lost answer) playing the chunk twice.
+void TestVoiceRelay::a_repeated_seq_stores_nothing_twice()
+{
+    send(1, voice, tone(2400, 1000), 5);
+    send(1, voice, tone(2400, 1000), 5);
+    send(1, voice, tone(2400, 1000), 4);
+    QCOMPARE(send(2, voice, {}, 1).value(u"frames").toArray().size(), 1);
+}
+
+// Catches relay state that outlives its channel without bound.
+void TestVoiceRelay::state_of_closed_channels_is_dropped()
+{
+    send(1, voice, tone(2400, 1000), 1);
+    QCOMPARE(relay->channels_held(), 1);
+    live->end_channel(voice);
+    QCOMPARE(send(1, voice, {}, 2).value(u"ok").toBool(), false);
+    QCOMPARE(relay->channels_held(), 0);
+    const QString other = live->open_channel(u"voice"_s, 1, 2).id;
+    send(1, other, tone(2400, 1000), 1);
+    now += VoiceRelay::IDLE_MS + 10000;
+    live->end_channel(other);
+    const QString third = live->open_channel(u"voice"_s, 3, 4).id;
+    send(3, third, {}, 1);
+    QCOMPARE(relay->channels_held(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestVoiceRelay)
+#include "tst_voice_relay.moc"

@@ -1,0 +1,113 @@
+#include "voice_controls.h"
+
+#include "main_screen.h"
+#include "online/social_client.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+const QColor OPEN_GREEN{0x2f, 0x7a, 0x3c}; // the state line of an open channel
+
+} // namespace
+
+void add_voice_controls(Main &root, SocialClient &social, std::function<void()> redraw)
+{
+    QVBoxLayout *side = root.side;
+    if (!side || social.voice_channel.isEmpty())
+        return;
+    QPointer<Main> owner(&root);
+    if (!redraw)
+        redraw = [owner] {
+            if (owner)
+                owner->render_side();
+        };
+    // The pressed control is deleted by the redraw: rebuild once its handler has finished.
+    const auto later = [owner, redraw] {
+        QTimer::singleShot(0, owner, redraw);
+    };
+    QPointer<SocialClient> client(&social);
+
+    side->addWidget(root.label(root.t(QStringLiteral("● Sesli sohbet açık"), QStringLiteral("● Chat de voz activo")), 17,
+                               OPEN_GREEN));
+
+    const QString mute_text = social.muted
+                                  ? root.t(QStringLiteral("Mikrofonu aç"), QStringLiteral("Activar micrófono"))
+                                  : root.t(QStringLiteral("Mikrofonu sustur"), QStringLiteral("Silenciar micrófono"));
+    side->addWidget(root.button(mute_text, [client, later] {
+        if (!client)
+            return;
+        client->set_mic_muted(!client->muted);
+        later();
+    }));
+
+    auto *modes = new QComboBox;
+    modes->setObjectName(QStringLiteral("VoiceMode"));
+    modes->addItem(root.t(QStringLiteral("1 · Bas-konuş"), QStringLiteral("1 · Pulsar para hablar")));
+    modes->addItem(root.t(QStringLiteral("2 · Kulaklık ve mikrofon"), QStringLiteral("2 · Auriculares y micrófono")));
+    modes->addItem(root.t(QStringLiteral("3 · Otomatik · sırayla konuş"), QStringLiteral("3 · Automático · Por turnos")));
+    modes->setCurrentIndex(social.voice_mode());
+    QObject::connect(modes, &QComboBox::activated, modes, [client, later](int index) {
+        if (!client || index == client->voice_mode())
+            return;
+        client->set_voice_mode(index);
+        later();
+    });
+    side->addWidget(modes);
+
+    if (social.android && social.push_to_talk) {
+        QPushButton *talk =
+            root.button(root.t(QStringLiteral("Basılı tutarak konuş"), QStringLiteral("Mantén pulsado para hablar")), {},
+                        true);
+        talk->setObjectName(QStringLiteral("TalkButton"));
+        talk->setStyleSheet(QStringLiteral("QPushButton { min-height: 50px; }")); // 64 px with the padding
+        talk->setMinimumHeight(64);
+        QObject::connect(talk, &QPushButton::pressed, talk, [client] {
+            if (client)
+                client->set_touch_transmit(true);
+        });
+        QObject::connect(talk, &QPushButton::released, talk, [client] {
+            if (client)
+                client->set_touch_transmit(false);
+        });
+        // A button that disappears in a redraw never stays held.
+        QObject::connect(talk, &QObject::destroyed, &social, [client] {
+            if (client)
+                client->set_touch_transmit(false);
+        });
+        side->addWidget(talk);
+    }
+
+    QString explanation;
+    switch (social.voice_mode()) {
+    case 0:
+        explanation = root.t(QStringLiteral("Ekrana veya V tuşuna basılı tutarak konuş; bırakınca karşı tarafı dinle."),
+                             QStringLiteral("Mantén pulsada la pantalla o la tecla V para hablar; suelta para escuchar."));
+        break;
+    case 1:
+        explanation = root.t(
+            QStringLiteral("İkiniz de kulaklık ve mikrofon kullanın. Ekrana basmadan aynı anda konuşabilirsiniz."),
+            QStringLiteral("Ambos participantes deben usar auriculares y micrófono. Podéis hablar a la vez sin mantener "
+                           "pulsada la pantalla."));
+        break;
+    default:
+        explanation = root.t(
+            QStringLiteral("Ekrana basmadan konuş. Biriniz konuşurken diğeri dinler; susunca konuşma sırası serbest kalır."),
+            QStringLiteral("Habla sin mantener pulsada la pantalla. Una persona habla y la otra escucha; el turno queda "
+                           "libre cuando quien habla hace una pausa."));
+    }
+    side->addWidget(root.paragraph(explanation, 15));
+
+    side->addWidget(root.button(root.t(QStringLiteral("Sesli sohbeti bitir"), QStringLiteral("Terminar chat de voz")),
+                                [client, later] {
+                                    if (!client)
+                                        return;
+                                    client->end_channel(QStringLiteral("voice"));
+                                    later();
+                                }));
+}
