@@ -12,6 +12,8 @@
 #include <QSet>
 #include <QUrl>
 
+#include <utility>
+
 namespace {
 
 struct ModuleState {
@@ -54,6 +56,16 @@ bool digest_matches(const QString &file, const QJsonObject &entry)
 {
     const QString digest = entry.value(u"sha256").toString();
     return !digest.isEmpty() && Files::sha256_file(file, size_of(entry)) == digest;
+}
+
+// The same test for a pack that is mounted from where it lies: its digest is remembered in the
+// modules folder for as long as the file stays unchanged, so an unchanged pack is not read whole
+// at every start.
+bool pack_digest_matches(const QString &file, const QJsonObject &entry, const QString &record_name)
+{
+    const QString digest = entry.value(u"sha256").toString();
+    return !digest.isEmpty()
+        && Files::sha256_file_remembered(file, size_of(entry), installed_dir() + u'/' + record_name) == digest;
 }
 
 QString download_name(const QString &pair) { return installed_dir() + u'/' + pair + QStringLiteral(".download"); }
@@ -123,7 +135,8 @@ bool Modules::mount(const QString &pair)
     remove_leftovers(pair);
     const QString installed = installed_path(pair);
     const QString shipped = shipped_path(pair);
-    if (QFile::exists(shipped) && !digest_matches(installed, entry)) {
+    const QString installed_record = pack_name(pair) + QStringLiteral(".digest");
+    if (QFile::exists(shipped) && !pack_digest_matches(installed, entry, installed_record)) {
         // Another running copy of the game may have the installed file mounted (mapped): it is
         // replaced by a rename, never rewritten in place, so that copy keeps reading its own.
         QFile in(shipped);
@@ -134,8 +147,11 @@ bool Modules::mount(const QString &pair)
         }
     }
 
-    for (const QString &candidate : {native_path(pair), installed}) {
-        if (digest_matches(candidate, entry) && ResourcePacks::mount(candidate)
+    const std::pair<QString, QString> candidates[] = {
+        {native_path(pair), pack_name(pair) + QStringLiteral(".native.digest")},
+        {installed, installed_record}};
+    for (const auto &[candidate, record] : candidates) {
+        if (pack_digest_matches(candidate, entry, record) && ResourcePacks::mount(candidate)
             && ResourcePacks::exists(asset(QStringLiteral("course.json")))) {
             state().mounted.insert(pair, candidate);
             return true;

@@ -7,6 +7,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -15,6 +16,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace Files {
@@ -146,11 +148,12 @@ qint64 regular_size(const QString &path)
     return qint64(st.st_size);
 }
 
-QString sha256_file(const QString &path, qint64 expected_size)
+namespace {
+
+// SHA-256 of what is left to read of `file`, or "" when reading fails or the file turns out not
+// to be of `expected_size` (with `expected_size` at 0 or above).
+QString sha256_of(const RegularFile &file, qint64 expected_size)
 {
-    const RegularFile file(path);
-    if (file.fd < 0 || (expected_size >= 0 && file.size != expected_size))
-        return {};
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
     if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1)
         return {};
@@ -174,6 +177,67 @@ QString sha256_file(const QString &path, qint64 expected_size)
     if (EVP_DigestFinal_ex(ctx.get(), digest, &length) != 1)
         return {};
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
+}
+
+qint64 nanoseconds(const struct timespec &t) { return qint64(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+// What tells one version of an open file from another: a rewrite in place changes the change
+// time (which no call can set back), a replacement changes the inode.
+QByteArray identity_of(int fd, qint64 *changed_ns)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return {};
+    *changed_ns = nanoseconds(st.st_ctim);
+    return QByteArray::number(quint64(st.st_dev)) + ' ' + QByteArray::number(quint64(st.st_ino)) + ' '
+        + QByteArray::number(qint64(st.st_size)) + ' ' + QByteArray::number(nanoseconds(st.st_mtim)) + ' '
+        + QByteArray::number(*changed_ns);
+}
+
+// A file changed this recently may still be written within the same tick of the file system's
+// clock, which would leave its times as they are: its digest is not remembered yet. Times without
+// a fraction of a second come from a file system with a coarse clock.
+bool settled(qint64 changed_ns)
+{
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const qint64 margin = changed_ns % 1000000000 == 0 ? qint64(3) * 1000000000 : qint64(100) * 1000000;
+    return nanoseconds(now) - changed_ns >= margin;
+}
+
+} // namespace
+
+QString sha256_file(const QString &path, qint64 expected_size)
+{
+    const RegularFile file(path);
+    if (file.fd < 0 || (expected_size >= 0 && file.size != expected_size))
+        return {};
+    return sha256_of(file, expected_size);
+}
+
+QString sha256_file_remembered(const QString &path, qint64 expected_size, const QString &record)
+{
+    const RegularFile file(path);
+    if (file.fd < 0 || (expected_size >= 0 && file.size != expected_size))
+        return {};
+    qint64 changed_ns = 0;
+    const QByteArray identity = identity_of(file.fd, &changed_ns);
+    if (identity.isEmpty())
+        return {};
+    QByteArray stored;
+    if (read_regular(record, 256, &stored) == Read::ok) {
+        const qsizetype space = stored.lastIndexOf(' ');
+        const QByteArray digest = stored.mid(space + 1).trimmed();
+        static const QByteArray hex = QByteArrayLiteral("0123456789abcdef");
+        if (space > 0 && stored.left(space) == identity && digest.size() == 64
+            && std::all_of(digest.begin(), digest.end(), [](char c) { return hex.contains(c); }))
+            return QString::fromLatin1(digest);
+    }
+    const QString digest = sha256_of(file, expected_size);
+    qint64 after_ns = 0;
+    if (!digest.isEmpty() && identity_of(file.fd, &after_ns) == identity && settled(changed_ns))
+        replace_file(record, identity + ' ' + digest.toLatin1() + '\n');
+    return digest;
 }
 
 Lock Lock::take(const QString &path, bool create)

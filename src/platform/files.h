@@ -35,6 +35,13 @@ qint64 regular_size(const QString &path);
 // before it is hashed, and hashing stops should the file grow past that size meanwhile.
 QString sha256_file(const QString &path, qint64 expected_size = -1);
 
+// Like sha256_file, but remembers the digest in the file `record` together with what identifies
+// this version of `path` (device, inode, size, modification and change times), and gives the
+// remembered digest without reading `path` while all of those stay the same. Any change to the
+// file, in place or by a replacement, has it hashed again. A damaged or foreign record is
+// ignored and rewritten. A file changed only a moment ago is hashed but not remembered yet.
+QString sha256_file_remembered(const QString &path, qint64 expected_size, const QString &record);
+
 // An exclusive advisory lock (flock) on a file, held while the object lives. It tells a file
 // that another process is still writing from one that a run left behind when it ended.
 class Lock {

@@ -4,7 +4,9 @@
 // window (this program with --trivial-window: a plain window shown, ended at its first frame
 // tick) run in turn with it, and their ratio. Offscreen unless QT_QPA_PLATFORM says otherwise
 // (tests/bench/run-shown.sh runs it on a real X display). The first run also copies the shipped
-// pack out; it is reported on its own.
+// pack out; it is reported on its own. KOLVEY_QA_BASELINE names an earlier build to time in the
+// same rounds (its own data folder, run in turn with the others), so that a change is measured
+// against the same load of the machine.
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -73,21 +75,34 @@ int main(int argc, char **argv)
     const QString self = QCoreApplication::applicationFilePath();
     const QStringList trivial = {QStringLiteral("--trivial-window")};
 
+    const QString baseline = qEnvironmentVariable("KOLVEY_QA_BASELINE");
+    const QString baseline_home = dir.filePath(QStringLiteral("baseline-data"));
+    const QStringList baseline_game = {QStringLiteral("--qa-dir=") + dir.filePath(QStringLiteral("baseline-save")),
+                                       QStringLiteral("--qa-script=") + script};
+
     const double first = run_once(program, game, data_home);
-    std::vector<double> times, plain, ratios;
+    if (!baseline.isEmpty() && run_once(baseline, baseline_game, baseline_home) < 0)
+        return 1;
+    std::vector<double> times, plain, ratios, before, before_ratios;
     for (int i = 0; i < runs; ++i) {
         const double ms = run_once(program, game, data_home);
         const double base = run_once(self, trivial, data_home);
-        if (ms < 0 || base < 0)
+        const double old = baseline.isEmpty() ? 0 : run_once(baseline, baseline_game, baseline_home);
+        if (ms < 0 || base < 0 || old < 0)
             return 1;
         times.push_back(ms);
         plain.push_back(base);
         ratios.push_back(ms / base);
+        before.push_back(old);
+        before_ratios.push_back(old / base);
     }
     const auto median = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());
         return v[v.size() / 2];
     };
+    if (!baseline.isEmpty())
+        std::printf("baseline build, median of %d runs: %.1f ms, ratio %.2fx\n", runs, median(before),
+                    median(before_ratios));
     std::printf("start-up to first frame, first run (copies the shipped pack): %.1f ms\n", first);
     std::printf("start-up to first frame, median of %d runs: %.1f ms (min %.1f, max %.1f)\n", runs, median(times),
                 *std::min_element(times.begin(), times.end()), *std::max_element(times.begin(), times.end()));

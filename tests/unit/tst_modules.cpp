@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -71,6 +72,9 @@ private slots:
     void hostile_download_fails();
     void leftover_download_is_removed_at_start();
     void a_running_copy_keeps_its_mounted_pack();
+    void remembered_digest_follows_every_change_data();
+    void remembered_digest_follows_every_change();
+    void fresh_file_is_not_remembered();
 
 private:
     void use_catalog(const QByteArray &catalog);
@@ -495,4 +499,72 @@ int main(int argc, char **argv)
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
 }
+
+void TestModules::remembered_digest_follows_every_change_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("changed");
+    QTest::newRow("unchanged") << u"none"_qs << false;
+    QTest::newRow("rewritten in place, same size, times set back") << u"in-place"_qs << true;
+    QTest::newRow("replaced by a file of the same size and times") << u"replaced"_qs << true;
+    QTest::newRow("damaged record") << u"damaged-record"_qs << false;
+}
+
+// A pack whose remembered digest outlived a change to it would be mounted unverified; a damaged
+// record that was believed would refuse a good pack.
+void TestModules::remembered_digest_follows_every_change()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, changed);
+    const QString pack = dir->filePath(u"pack.rcc"_qs);
+    const QString record = dir->filePath(u"records/pack.digest"_qs);
+    const QByteArray before(64 * 1024, 'a');
+    QByteArray after = before;
+    after[1000] = 'b';
+    write(pack, before);
+    struct stat written {};
+    QCOMPARE(::stat(QFile::encodeName(pack).constData(), &written), 0);
+    QTest::qWait(150); // past the moment in which a just-written file is not remembered
+    const QString first = Files::sha256_file_remembered(pack, before.size(), record);
+    QCOMPARE(first, Files::sha256_file(pack));
+    QVERIFY(QFile::exists(record));
+
+    if (change == u"in-place") {
+        QFile f(pack);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.seek(1000));
+        QCOMPARE(f.write("b", 1), qint64(1));
+        f.close();
+        const struct timespec times[2] = {written.st_atim, written.st_mtim};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(pack).constData(), times, 0), 0);
+    } else if (change == u"replaced") {
+        const QString other = dir->filePath(u"other.rcc"_qs);
+        write(other, after);
+        const struct timespec times[2] = {written.st_atim, written.st_mtim};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(other).constData(), times, 0), 0);
+        QVERIFY(Files::rename_over(other, pack));
+    } else if (change == u"damaged-record") {
+        QFile f(record);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        const QByteArray text = f.readAll();
+        QVERIFY(f.seek(text.size() - 10));
+        f.write("zz");
+    }
+
+    const QString again = Files::sha256_file_remembered(pack, before.size(), record);
+    QCOMPARE(again, Files::sha256_file(pack));
+    QCOMPARE(again != first, changed);
+}
+
+// A file written a moment ago may be written again within the same tick of the file system's
+// clock, leaving its times unchanged: remembering it then could outlive that second write.
+void TestModules::fresh_file_is_not_remembered()
+{
+    const QString pack = dir->filePath(u"fresh.rcc"_qs);
+    const QString record = dir->filePath(u"fresh.digest"_qs);
+    write(pack, QByteArray(4096, 'f'));
+    QCOMPARE(Files::sha256_file_remembered(pack, 4096, record), Files::sha256_file(pack));
+    QVERIFY(!QFile::exists(record));
+}
+
 #include "tst_modules.moc"
