@@ -409,9 +409,6 @@ bool MainV2::root_key(QKeyEvent *event)
     case Key::F11:
         toggle_full_screen();
         return true;
-    case Key::Return:
-    case Key::KeypadEnter:
-        return conversation->enter_key();
     case Key::Digit1:
     case Key::Keypad1:
         if (key == Key::Digit1 && street->key(true, false))
@@ -425,7 +422,9 @@ bool MainV2::root_key(QKeyEvent *event)
         return !editing && words->answer_key(2) ? true : key == Key::Digit3 && conversation->answer_key(2);
     case Key::Return:
     case Key::KeypadEnter:
-        return street->key(false, true) || (!editing && words->next_key());
+        // The street chat, the conversation and the word practice each take Enter only when
+        // they are the screen shown.
+        return street->key(false, true) || conversation->enter_key() || (!editing && words->next_key());
     default:
         return false;
     }

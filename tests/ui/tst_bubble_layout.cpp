@@ -69,7 +69,7 @@ void TestBubbleLayout::every_step_shows_what_the_learner_needs_data()
     QTest::addColumn<int>("chapter");
     QTest::addColumn<QString>("language");
     for (int chapter = 1; chapter <= 8; ++chapter)
-        for (const QString language : {u"es"_qs, u"tr"_qs})
+        for (const QString &language : {u"es"_qs, u"tr"_qs})
             QTest::addRow("chapter %d %s", chapter, qPrintable(language)) << chapter << language;
 }
 

@@ -95,7 +95,7 @@ void TestStreetChat::topics_alternate_per_walker_and_chapter()
     StreetChatScreen *street = f.root->street;
     const auto chat = [&](int chapter, int walker) {
         if (Content::chapter != chapter)
-            f.session().visit_chapter(chapter);
+            f.session().change_chapter(chapter);
         f.settle();
         if (!meet(f, walker))
             return -1;
@@ -131,7 +131,7 @@ void TestStreetChat::lines_come_from_the_chapter_file()
     QFETCH(int, file);
     QFETCH(QString, key);
     RootFixture f;
-    f.session().visit_chapter(chapter);
+    f.session().change_chapter(chapter);
     StreetChatScreen *street = f.root->street;
     for (int walker = 4; walker <= 5; ++walker)
         for (int topic = 0; topic < 2; ++topic) {
@@ -272,7 +272,7 @@ void TestStreetChat::bubbles_point_at_the_speakers()
     QFETCH(QString, language);
     RootFixture f;
     f.session().set_language(language);
-    f.session().visit_chapter(chapter);
+    f.session().change_chapter(chapter);
     f.settle();
     StreetChatScreen *street = f.root->street;
     TownV2 *town = f.root->town;
