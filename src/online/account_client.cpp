@@ -123,6 +123,13 @@ void AccountClient::configure_web(const WebHost &host, bool session_qa)
         set_origin(origin);
 }
 
+bool AccountClient::loopback_origin(const QString &origin)
+{
+    const QUrl url(origin, QUrl::StrictMode);
+    return origin.startsWith(QStringLiteral("http://127.0.0.1:")) && url.isValid() && url.host() == u"127.0.0.1"
+        && url.port() > 0 && url.path().isEmpty() && url.userInfo().isEmpty() && !url.hasQuery() && !url.hasFragment();
+}
+
 QString AccountClient::platform()
 {
     if (Features::has(QStringLiteral("web")))
@@ -180,7 +187,7 @@ bool AccountClient::allowed_endpoint(const QString &text) const
         const QString service = QUrl(Features::service_origin()).host().toLower();
         return !service.isEmpty() && (host == service || host == QStringLiteral("www.") + service);
     }
-    if (url.scheme() == u"http" && qa_mode) {
+    if (url.scheme() == u"http" && (qa_mode || loopback_allowed)) {
         if (host == u"127.0.0.1")
             return true;
         if (host == u"10.0.2.2" && Features::has(QStringLiteral("kolvey_qa")))
