@@ -164,10 +164,13 @@ void Main::build_online_row()
     auto *box = new QHBoxLayout(row);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(8);
-    box->addWidget(button(t(QStringLiteral("Topluluk"), QStringLiteral("Comunidad")), [this] { show_tab(QStringLiteral("social")); }));
+    box->addWidget(button(t(QStringLiteral("Topluluk"), QStringLiteral("Comunidad")), [this] {
+        if (screen_for(QStringLiteral("social")))
+            show_tab(QStringLiteral("social"));
+    }));
     // The request bell goes here, between the community and the account buttons.
     box->addWidget(button(t(QStringLiteral("Hesabım / Devam et"), QStringLiteral("Mi cuenta / Continuar")), [this] {
-        if (!account || !account->signed_in() || !show_tab(Tab::LOBBY))
+        if (!account || !account->signed_in() || !screen_for(Tab::LOBBY) || !show_tab(Tab::LOBBY))
             show_tab(Tab::ACCOUNT);
     }));
     QFrame *badge = dark_panel();

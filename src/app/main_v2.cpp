@@ -337,7 +337,8 @@ void MainV2::signed_out()
 
 void MainV2::open_lobby()
 {
-    if (!show_tab(Tab::LOBBY))
+    // The plain town while the build has no lobby screen.
+    if (!screen_for(Tab::LOBBY) || !show_tab(Tab::LOBBY))
         show_tab(Tab::TOWN);
 }
 
@@ -500,9 +501,6 @@ bool MainV2::input_blocked() const
 bool MainV2::tab_refused(const QString &tab) const
 {
     if ((town && town->trip_running()) || Main::tab_refused(tab))
-        return true;
-    // The online tabs open once their screens are part of the build.
-    if ((tab == Tab::LOBBY || tab == QLatin1String("social")) && !screen_for(tab))
         return true;
     return login_required && tab != Tab::ACCOUNT;
 }
