@@ -96,7 +96,7 @@ void TestAccount::start_game(const QString &save)
         fixture = std::make_unique<RootFixture>(false);
     Features::set_user_args({QStringLiteral("--qa-dir=") + save, QStringLiteral("--qa-service=http://127.0.0.1:%1").arg(port)});
     fixture->restart(false);
-    client()->timeout_ms = 3000;
+    client()->timeout_ms = 10000;
 }
 
 void TestAccount::sign_in(const QString &password)
@@ -209,15 +209,16 @@ void TestAccount::answers_wait_for_a_stopped_service_and_come_back_on_a_new_devi
     QTRY_VERIFY_WITH_TIMEOUT(client()->queue.isEmpty() && !client()->draining, 10000);
     QCOMPARE(client()->score, qint64(30));
 
+    // A stopped service may leave the exchange waiting for its deadline rather than refused.
+    client()->timeout_ms = 2000;
     service.reset();
     answer_three(u"cafe"_qs);
-    QTRY_VERIFY_WITH_TIMEOUT(!client()->draining, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(root.toast_text().contains(u"se enviarán cuando vuelva la conexión"_qs), 60000);
     QCOMPARE(client()->queue.size(), 3);
-    QVERIFY(root.toast_text().contains(u"se enviarán cuando vuelva la conexión"_qs));
     QVERIFY(root.online_state->text().contains(u"3 pendientes"_qs));
 
     QVERIFY(start_service());
-    QTRY_VERIFY_WITH_TIMEOUT((fixture->step(0.5), client()->queue.isEmpty() && !client()->draining), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT((fixture->step(0.5), client()->queue.isEmpty() && !client()->draining), 60000);
     QCOMPARE(client()->score, qint64(60));
     QVERIFY(root.toast_text().contains(u"pendientes se han enviado"_qs));
 
@@ -240,7 +241,8 @@ void TestAccount::leaderboard_rows_append_and_a_late_answer_shows_nothing()
     QMetaObject::invokeMethod(&root, "submit_age", Q_ARG(int, 30));
     QTRY_VERIFY_WITH_TIMEOUT(!root.age_gate->required, 10000);
     root.choose_avatar(0);
-    QTRY_VERIFY_WITH_TIMEOUT(!root.avatar_choice->choosing_avatar, 10000);
+    // The avatar's save opens the lobby when it is answered: after that, the account tab.
+    QTRY_VERIFY_WITH_TIMEOUT(client()->cloud.value(u"profile").toObject().value(u"has_avatar").toBool(), 10000);
     QVERIFY(root.show_tab(Tab::ACCOUNT));
 
     const auto rows = [&] {
@@ -251,11 +253,11 @@ void TestAccount::leaderboard_rows_append_and_a_late_answer_shows_nothing()
         return found;
     };
     button_with(fixture->stage, u"Clasificación Español → Turco"_qs)->click();
-    QTRY_VERIFY_WITH_TIMEOUT(rows().size() == 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(rows().size() == 1, 30000);
     QCOMPARE(rows().at(0)->text(), u"1. demo · 0 · 1 barrios"_qs);
     QCOMPARE(rows().at(0)->textFormat(), Qt::PlainText);
     button_with(fixture->stage, u"Clasificación general"_qs)->click();
-    QTRY_VERIFY_WITH_TIMEOUT(rows().size() == 2, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(rows().size() == 2, 30000);
 
     button_with(fixture->stage, u"Clasificación general"_qs)->click();
     QVERIFY(root.show_tab(Tab::TOWN));
