@@ -40,6 +40,8 @@ private slots:
     void a_saved_place_on_a_solid_cell_falls_back_to_the_spawn_data();
     void a_saved_place_on_a_solid_cell_falls_back_to_the_spawn();
     void offline_builds_show_the_notice_only();
+    void only_a_loopback_service_takes_a_qa_run_online_data();
+    void only_a_loopback_service_takes_a_qa_run_online();
 
 private:
     bool start_service();
@@ -317,6 +319,36 @@ void TestAccount::offline_builds_show_the_notice_only()
     QVERIFY(fixture->shows(u"Bu önizlemede çevrimdışı çalışıyorsun."_qs));
     for (const QString &text : fixture->texts())
         QVERIFY2(!text.contains(u"Windows"_qs), qPrintable(text));
+}
+
+void TestAccount::only_a_loopback_service_takes_a_qa_run_online_data()
+{
+    QTest::addColumn<QString>("origin");
+    QTest::addColumn<bool>("qa_build");
+    QTest::addColumn<bool>("online");
+    QTest::newRow("loopback in the QA build") << u"http://127.0.0.1:%1"_qs << true << true;
+    QTest::newRow("the player's build ignores it") << u"http://127.0.0.1:%1"_qs << false << false;
+    QTest::newRow("another host") << u"http://10.0.0.7:%1"_qs << true << false;
+    QTest::newRow("a path after the port") << u"http://127.0.0.1:%1/api"_qs << true << false;
+    QTest::newRow("credentials in the origin") << u"http://me:pw@127.0.0.1:%1"_qs << true << false;
+    QTest::newRow("no port") << u"http://127.0.0.1"_qs << true << false;
+}
+
+// Catches a QA argument that sends a run to any host, or that works in the player's build.
+void TestAccount::only_a_loopback_service_takes_a_qa_run_online()
+{
+    QFETCH(QString, origin);
+    QFETCH(bool, qa_build);
+    QFETCH(bool, online);
+    if (!qa_build)
+        Features::remove_tag(QStringLiteral("kolvey_qa"));
+    fixture = std::make_unique<RootFixture>(false);
+    const QString arg = origin.contains(u"%1"_qs) ? origin.arg(port) : origin;
+    Features::set_user_args({QStringLiteral("--qa-dir=") + dir->filePath(u"save"_qs), QStringLiteral("--qa-service=") + arg});
+    fixture->restart(false);
+    QCOMPARE(client()->enabled, online);
+    QCOMPARE(fixture->root->login_required, online);
+    QCOMPARE(screen()->username_field != nullptr, online);
 }
 
 QTEST_MAIN(TestAccount)
