@@ -214,9 +214,18 @@ void TestAccount::answers_wait_for_a_stopped_service_and_come_back_on_a_new_devi
     // A stopped service may leave the exchange waiting for its deadline rather than refused.
     client()->timeout_ms = 2000;
     service.reset();
-    answer_three(u"cafe"_qs);
+    // The notice comes with the first answer that cannot be sent; the next two join the queue.
+    root._open_venue(u"cafe"_qs);
+    fixture->settle();
+    root._submit(correct(u"cafe"_qs, 0));
     QTRY_VERIFY_WITH_TIMEOUT(root.toast_text().contains(u"se enviarán cuando vuelva la conexión"_qs), 60000);
-    QCOMPARE(client()->queue.size(), 3);
+    for (int step = 1; step < 3; ++step) {
+        root._next();
+        fixture->settle();
+        root._submit(correct(u"cafe"_qs, step));
+        fixture->settle();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(client()->queue.size() == 3 && !client()->draining, 60000);
     QVERIFY(root.online_state->text().contains(u"3 pendientes"_qs));
 
     QVERIFY(start_service());
