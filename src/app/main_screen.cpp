@@ -2,6 +2,7 @@
 
 #include "content/content.h"
 #include "content/word_game.h"
+#include "online/account_client.h"
 #include "platform/features.h"
 #include "platform/ui_font.h"
 #include "profile/profile.h"
@@ -162,6 +163,56 @@ void Main::build_ui()
     refresh_stats();
     build_online_row();
     render_side();
+}
+
+void Main::build_online_row()
+{
+    if (!account || !account->enabled)
+        return;
+    auto *row = new QWidget;
+    row->setAttribute(Qt::WA_TranslucentBackground);
+    auto *box = new QHBoxLayout(row);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(8);
+    box->addWidget(button(t(QStringLiteral("Topluluk"), QStringLiteral("Comunidad")), [this] {
+        if (screen_for(QStringLiteral("social")))
+            show_tab(QStringLiteral("social"));
+    }));
+    // The request bell goes here, between the community and the account buttons.
+    box->addWidget(button(t(QStringLiteral("Hesabım / Devam et"), QStringLiteral("Mi cuenta / Continuar")), [this] {
+        if (!account || !account->signed_in() || !screen_for(Tab::LOBBY) || !show_tab(Tab::LOBBY))
+            show_tab(Tab::ACCOUNT);
+    }));
+    QFrame *badge = dark_panel();
+    auto *badge_box = new QHBoxLayout(badge);
+    badge_box->setContentsMargins(14, 0, 14, 0);
+    online_state = label({}, 15, QColor(0xf9, 0xef, 0xd8));
+    online_state->setTextFormat(Qt::PlainText);
+    online_state->setObjectName(QStringLiteral("online_state"));
+    badge_box->addWidget(online_state);
+    box->addWidget(badge);
+    box->addStretch(1);
+    online_row = box;
+    fixed(row, {315, 78}, {1050, 45});
+    refresh_online_row();
+}
+
+QString Main::online_state_text() const
+{
+    if (!account || !account->enabled)
+        return {};
+    if (!account->signed_in())
+        return t(QStringLiteral("Çevrimiçi · giriş yapılmadı"), QStringLiteral("En línea · sin iniciar sesión"));
+    QString text = QStringLiteral("● ") + account->user.value(u"username").toString();
+    if (!account->queue.isEmpty())
+        text += t(QStringLiteral(" · %1 gönderilmeyi bekliyor"), QStringLiteral(" · %1 pendientes de enviar")).arg(account->queue.size());
+    return text;
+}
+
+void Main::refresh_online_row()
+{
+    if (online_state)
+        online_state->setText(online_state_text());
 }
 
 void Main::set_town_for_tab()

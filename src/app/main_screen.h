@@ -15,6 +15,7 @@
 
 class GameSession;
 class QFrame;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class AccountClient;
@@ -57,6 +58,10 @@ public:
     QPointer<QFrame> panel;
     QPointer<QLabel> stats;
     QPointer<QLabel> toast;
+    // The online row (online builds): "Topluluk", the bell's place, "Hesabım / Devam et" and the
+    // account state. Screens of the online layer add theirs to `online_row`.
+    QPointer<QHBoxLayout> online_row;
+    QPointer<QLabel> online_state;
     double toast_time = 0.0;
     double displayed_points = -1.0;
 
@@ -76,6 +81,9 @@ public:
     // Changes the tab; false when refused.
     bool show_tab(const QString &tab);
     void refresh_stats();
+    // The account state in the online row: who is signed in, answers waiting for the service.
+    void refresh_online_row();
+    QString online_state_text() const;
     QString stats_text() const;
     QString idle_hint() const;
     int shown_points() const { return int(displayed_points); } // the whole score value shown
@@ -93,7 +101,7 @@ protected:
     virtual bool tab_refused(const QString &tab) const;
     // Runs when a tab change has been accepted, before the new tab is drawn.
     virtual void before_tab_change(const QString &) {}
-    virtual void build_online_row() {}
+    virtual void build_online_row();
     void set_town_for_tab();
     Screen *screen_for(const QString &tab) const;
 

@@ -23,6 +23,7 @@
 #include "settings_screen.h"
 #include "street_chat_screen.h"
 #include "town/town_v2.h"
+#include "town/walk_grid.h"
 #include "travel_screen.h"
 #include "voice/speech.h"
 #include "widgets/avatar_picker.h"
@@ -44,6 +45,7 @@
 #include <QKeyEvent>
 #include <QFontMetrics>
 #include <QFrame>
+#include <QTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -136,6 +138,7 @@ void MainV2::start()
     const bool chime = account->enabled && !qa_mode;
     notifications = new RequestNotifications(chime ? AudioOut::create(this) : nullptr, !qa_mode, this);
 
+    follow_account();
     build_ui();
     choose_first_screen();
 
@@ -181,12 +184,195 @@ void MainV2::create_account_client()
         if (WebHost *host = WebHost::instance())
             account->configure_web(*host, true);
     }
+    point_at_local_service(Features::user_args());
     connect(frames, &Loop::frame, account, &AccountClient::process);
     // Every scoring action of the session goes to the queue (dropped there while signed out).
     connect(session.get(), &GameSession::event_queued, account, [this](const QJsonObject &e) {
         if (account)
             account->event(e.value(u"event").toString(), e.value(u"body").toObject());
     });
+}
+
+void MainV2::point_at_local_service(const QStringList &args)
+{
+    // A QA run goes online only when it is given a local service; it keeps QA mode (and its
+    // diagnostics) on.
+    if (Features::has(QStringLiteral("kolvey_qa"))) {
+        for (const QString &arg : args) {
+            if (!arg.startsWith(u"--qa-service="))
+                continue;
+            const QString origin = arg.mid(13);
+            if (!AccountClient::loopback_origin(origin)) {
+                std::fprintf(stderr, "kolvey: --qa-service takes http://127.0.0.1:PORT, not %s\n", qPrintable(origin));
+                continue;
+            }
+            qa_mode = true;
+            account->qa_mode = true;
+            account->enabled = true;
+            account->set_origin(origin);
+        }
+        return;
+    }
+    // An online build may be pointed at another service by KOLVEY_SERVICE_ORIGIN: an HTTPS
+    // origin, or a local service on 127.0.0.1, the one plain-HTTP host allowed.
+    if (!account->enabled)
+        return;
+    const QString origin = qEnvironmentVariable("KOLVEY_SERVICE_ORIGIN").trimmed();
+    if (origin.isEmpty())
+        return;
+    const QUrl url(origin, QUrl::StrictMode);
+    if (AccountClient::loopback_origin(origin)) {
+        account->loopback_allowed = true;
+        account->set_origin(origin);
+    } else if (url.isValid() && url.scheme() == u"https" && !url.host().isEmpty() && url.path().isEmpty()
+               && url.userInfo().isEmpty() && !url.hasQuery() && !url.hasFragment()) {
+        Features::set_service_origin(origin);
+        account->set_origin(origin);
+    } else {
+        std::fprintf(stderr, "kolvey: KOLVEY_SERVICE_ORIGIN takes https://HOST or http://127.0.0.1:PORT, not %s\n",
+                     qPrintable(origin));
+    }
+}
+
+void MainV2::follow_account()
+{
+    connect(session.get(), &GameSession::event_queued, this, [this] { refresh_online_row(); });
+    connect(account, &AccountClient::connection_error, this, [this](const QString &) {
+        if (service_waiting || !account || account->queue.isEmpty())
+            return;
+        service_waiting = true;
+        notify(t(QStringLiteral("Sunucuya şu an ulaşılamıyor. Cevapların kaydedildi; bağlantı gelince gönderilecek."),
+                 QStringLiteral("Ahora no se puede contactar con el servidor. Tus respuestas están guardadas y se enviarán cuando vuelva la conexión.")));
+    });
+    connect(account, &AccountClient::event_refused, this, [this](const QString &, const QString &) {
+        notify(t(QStringLiteral("Sunucu bir kaydını kabul etmedi; o kayıt gönderilmeyecek."),
+                 QStringLiteral("El servidor no ha aceptado uno de tus registros; no se enviará.")));
+    });
+    connect(account, &AccountClient::updated, this, [this] {
+        if (!account)
+            return;
+        if (service_waiting && account->queue.isEmpty()) {
+            service_waiting = false;
+            notify(t(QStringLiteral("Bekleyen cevapların sunucuya gönderildi."),
+                     QStringLiteral("Tus respuestas pendientes se han enviado al servidor.")));
+        }
+        // The service ended the session (an expired sign-in): back to the form.
+        if (profile_save && !account->signed_in()) {
+            signed_out();
+            notify(t(QStringLiteral("Oturumun sona erdi. Lütfen yeniden giriş yap."),
+                     QStringLiteral("Tu sesión ha terminado. Vuelve a iniciar sesión.")));
+            return;
+        }
+        refresh_online_row();
+    });
+}
+
+QCoro::Task<> MainV2::restore_site_session()
+{
+    if (!account || !account->enabled || account->signed_in() || restoring_site_session)
+        co_return;
+    restoring_site_session = true;
+    login_required = true;
+    active_tab = Tab::ACCOUNT;
+    render_side();
+    QPointer<MainV2> self(this);
+    const QJsonObject answer = co_await account->resume_browser_session();
+    if (!self)
+        co_return;
+    restoring_site_session = false;
+    if (answer.value(u"ok").toBool() && account->signed_in()) {
+        load_account_profile();
+        co_return;
+    }
+    render_side();
+    const QString error = answer.value(u"error").toString();
+    if (!error.isEmpty() && error != u"login_required")
+        notify(t(QStringLiteral("Sitedeki oturum kontrol edilemedi. Yeniden deneyebilir veya giriş yapabilirsin."),
+                 QStringLiteral("No se ha podido comprobar tu sesión de la web. Reintenta o inicia sesión.")));
+}
+
+QCoro::Task<QJsonObject> MainV2::authenticate(QString username, QString password)
+{
+    if (!account)
+        co_return QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("service_not_enabled")}};
+    QPointer<MainV2> self(this);
+    const QJsonObject result = co_await account->login(username, password);
+    if (!self)
+        co_return result;
+    if (!result.value(u"ok").toBool() || !account->signed_in())
+        co_return result.value(u"ok").toBool()
+            ? QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("progress_unavailable")}}
+            : result;
+    load_account_profile();
+    co_return result;
+}
+
+void MainV2::load_account_profile()
+{
+    if (!account || !account->signed_in() || !session)
+        return;
+    const QString path = QDir(save_base).filePath(QStringLiteral("accounts/%1/profile.json").arg(account->user_id()));
+    auto next = std::make_unique<Profile>(path);
+    next->restore();
+    next->apply_cloud(account->cloud);
+    account_profile = account->cloud.value(u"profile").toObject();
+    profile_save = [this](QJsonObject body) { return save_account_profile(std::move(body)); };
+    login_required = false;
+    service_waiting = false;
+    // The session announces the new profile and its chapter: the town is rebuilt for it.
+    session->replace_profile(std::move(next));
+
+    if (town) {
+        const QPoint spawn = Content::spawn_for(Content::chapter);
+        const QPointF at(account_profile.value(u"x").toDouble(spawn.x()), account_profile.value(u"y").toDouble(spawn.y()));
+        const bool inside = std::isfinite(at.x()) && std::isfinite(at.y());
+        town->player = inside && town->grid.free(WalkGrid::cell(at)) ? at : QPointF(spawn);
+    }
+    persist();
+    active_tab = Tab::TOWN;
+    build_ui();
+
+    if (session->profile().birth_date.isEmpty())
+        age_gate->show_age_gate();
+    else if (account_profile.value(u"has_avatar").toBool())
+        open_lobby();
+    else
+        avatar_choice->show_avatar_picker(false);
+}
+
+QCoro::Task<QJsonObject> MainV2::save_account_profile(QJsonObject body)
+{
+    if (!account || !account->signed_in())
+        co_return QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("login_required")}};
+    QPointer<MainV2> self(this);
+    const qint64 who = account->user_id();
+    const QJsonObject answer = co_await account->request(QStringLiteral("profile_save"), body);
+    if (!self || !account || account->user_id() != who)
+        co_return QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("account_changed")}};
+    if (answer.value(u"ok").toBool() && answer.value(u"profile").isObject()) {
+        account->cloud.insert(QStringLiteral("profile"), answer.value(u"profile"));
+        account_profile = answer.value(u"profile").toObject();
+    }
+    co_return answer;
+}
+
+void MainV2::signed_out()
+{
+    if (account && account->signed_in())
+        account->clear_session();
+    profile_save = nullptr;
+    account_profile = {};
+    service_waiting = false;
+    login_required = true;
+    active_tab = Tab::ACCOUNT;
+    build_ui();
+}
+
+void MainV2::open_lobby()
+{
+    // The plain town while the build has no lobby screen.
+    if (!screen_for(Tab::LOBBY) || !show_tab(Tab::LOBBY))
+        show_tab(Tab::TOWN);
 }
 
 void MainV2::create_town()
@@ -226,8 +412,9 @@ void MainV2::create_screens()
     age_gate = new AgeGate(*this);
     avatar_choice = new AvatarChoice(*this);
     street = new StreetChatScreen(*this);
+    account_screen = new AccountScreen(*this);
     for (Screen *screen : std::initializer_list<Screen *>{conversation, discovery, travel, words, age_gate, avatar_choice,
-                                                         street, new SettingsScreen(*this), new AccountScreen(*this)})
+                                                         street, new SettingsScreen(*this), account_screen})
         add_screen(screen);
     connect(voice, &Speech::line_finished, conversation, [this] {
         if (conversation->next_button)
@@ -474,6 +661,21 @@ QJsonObject MainV2::qa_state() const
 
 void MainV2::choose_first_screen()
 {
+    if (account && account->enabled) {
+        login_required = true;
+        restoring_site_session = Features::has(QStringLiteral("web")) && !qa_mode;
+        active_tab = Tab::ACCOUNT;
+        render_side();
+        if (restoring_site_session) {
+            // After this frame's work, not within start-up; the resumption sets the flag itself.
+            restoring_site_session = false;
+            QTimer::singleShot(0, this, [self = QPointer<MainV2>(this)] {
+                if (self)
+                    self->restore_site_session();
+            });
+        }
+        return;
+    }
     if (session->profile().birth_date.isEmpty())
         age_gate->show_age_gate();
     else

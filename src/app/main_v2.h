@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class AccountScreen;
 class AgeGate;
 class AppUpdater;
 class AvatarChoice;
@@ -57,6 +58,7 @@ public:
     StreetChatScreen *street = nullptr;
     // The Android self-updater; made only on Android online builds outside test runs.
     QPointer<AppUpdater> updater;
+    AccountScreen *account_screen = nullptr;
 
     void show_missing_module();
     void exit_game() override;
@@ -94,6 +96,19 @@ public:
     Q_INVOKABLE void submit_age_text(const QString &value);
     Q_INVOKABLE void choose_birth(int day, int month, int year);
     void show_avatar_picker(bool can_cancel = false);
+
+    // --- the account -------------------------------------------------------------------------
+    // Resumes the hosting page's sign-in (web builds); the account tab shows the check meanwhile.
+    QCoro::Task<> restore_site_session();
+    // Signs in and, on success, switches to the player's own profile. Gives the client's result.
+    QCoro::Task<QJsonObject> authenticate(QString username, QString password);
+    // The signed-in player's own save (accounts/<id>/profile.json) with the service's progress
+    // merged in, the chapter and place of the "me" answer, then the gate, lobby or picker.
+    void load_account_profile();
+    // After a sign-out (or a session the service ended): back to the sign-in form.
+    void signed_out();
+    // The lobby tab; the town while the build has no lobby screen.
+    void open_lobby();
     Q_INVOKABLE void choose_avatar(int index);
     // Selects another player, who has been walked up to in the town, for the social panel.
     void select_peer(qint64 uid);
@@ -119,6 +134,10 @@ private:
     void toggle_full_screen();
     void create_screens();
     void create_account_client();
+    // A local service for an online build or a QA run (`--qa-service=`, KOLVEY_SERVICE_ORIGIN).
+    void point_at_local_service(const QStringList &args);
+    void follow_account();
+    QCoro::Task<QJsonObject> save_account_profile(QJsonObject body);
     void create_town();
     void follow_session();
     // The one chapter change of the screens: the town of the new chapter, nothing of the last.
@@ -127,4 +146,6 @@ private:
     QPointer<QLabel> missing_message;
     QPointer<QPushButton> missing_button;
     QGraphicsItem *world = nullptr;
+    // The "answers wait" notice is shown once per outage, not at every retry.
+    bool service_waiting = false;
 };

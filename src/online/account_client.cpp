@@ -7,6 +7,7 @@
 #include "platform/web_host.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -123,6 +124,13 @@ void AccountClient::configure_web(const WebHost &host, bool session_qa)
         set_origin(origin);
 }
 
+bool AccountClient::loopback_origin(const QString &origin)
+{
+    const QUrl url(origin, QUrl::StrictMode);
+    return origin.startsWith(QStringLiteral("http://127.0.0.1:")) && url.isValid() && url.host() == u"127.0.0.1"
+        && url.port() > 0 && url.path().isEmpty() && url.userInfo().isEmpty() && !url.hasQuery() && !url.hasFragment();
+}
+
 QString AccountClient::platform()
 {
     if (Features::has(QStringLiteral("web")))
@@ -180,7 +188,7 @@ bool AccountClient::allowed_endpoint(const QString &text) const
         const QString service = QUrl(Features::service_origin()).host().toLower();
         return !service.isEmpty() && (host == service || host == QStringLiteral("www.") + service);
     }
-    if (url.scheme() == u"http" && qa_mode) {
+    if (url.scheme() == u"http" && (qa_mode || loopback_allowed)) {
         if (host == u"127.0.0.1")
             return true;
         if (host == u"10.0.2.2" && Features::has(QStringLiteral("kolvey_qa")))
@@ -524,6 +532,8 @@ QCoro::Task<> AccountClient::drain()
     draining = true;
     const int gen = generation;
     const auto token_alive = alive;
+    bool unsaved = false;
+    QElapsedTimer since_save;
 
     while (!queue.isEmpty() && enabled && signed_in() && gen == generation) {
         int index = -1;
@@ -563,9 +573,18 @@ QCoro::Task<> AccountClient::drain()
                 }
                 round_id = begun.value(u"round_id").toVariant().toString();
             }
-            body.insert(QStringLiteral("round_id"), round_id);
-            item.insert(QStringLiteral("body"), body);
-            queue.replace(index, item);
+            // Every waiting answer joins the round at once: one write of the file, not one per answer.
+            for (int i = index; i < queue.size(); ++i) {
+                QJsonObject waiting = queue.at(i).toObject();
+                QJsonObject waiting_body = waiting.value(u"body").toObject();
+                if (waiting.value(u"action").toString() != u"answer" || waiting_body.contains(u"round_id"))
+                    continue;
+                waiting_body.insert(QStringLiteral("round_id"), round_id);
+                waiting.insert(QStringLiteral("body"), waiting_body);
+                queue.replace(i, waiting);
+            }
+            item = queue.at(index).toObject();
+            body = item.value(u"body").toObject();
             save_queue();
         }
 
@@ -582,10 +601,18 @@ QCoro::Task<> AccountClient::drain()
             }
             if (error == u"invalid_round" && action == u"answer") {
                 // The service no longer knows the round: begin a new one and send it again.
+                const QString stale = body.value(u"round_id").toVariant().toString();
                 round_id.clear();
-                body.remove(QStringLiteral("round_id"));
-                item.insert(QStringLiteral("body"), body);
-                queue.replace(index, item);
+                for (int i = 0; i < queue.size(); ++i) {
+                    QJsonObject waiting = queue.at(i).toObject();
+                    QJsonObject waiting_body = waiting.value(u"body").toObject();
+                    if (waiting.value(u"action").toString() != u"answer"
+                        || waiting_body.value(u"round_id").toVariant().toString() != stale)
+                        continue;
+                    waiting_body.remove(QStringLiteral("round_id"));
+                    waiting.insert(QStringLiteral("body"), waiting_body);
+                    queue.replace(i, waiting);
+                }
                 save_queue();
                 continue;
             }
@@ -604,9 +631,18 @@ QCoro::Task<> AccountClient::drain()
         if (s.isDouble())
             score = std::max(score, qint64(std::clamp(s.toDouble(), 0.0, 9007199254740992.0)));
         queue.removeAt(index);
-        save_queue();
+        // An accepted item that is still on disk after a crash is only sent again, and the
+        // service counts its event id once: the file follows at most every quarter second.
+        unsaved = true;
+        if (!since_save.isValid() || since_save.elapsed() >= 250) {
+            save_queue();
+            unsaved = false;
+            since_save.start();
+        }
         emit updated();
     }
+    if (unsaved && gen == generation)
+        save_queue();
     if (*token_alive)
         draining = false;
 }

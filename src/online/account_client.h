@@ -33,6 +33,8 @@ public:
 
     bool enabled = false;
     bool qa_mode = false;
+    // Plain HTTP to 127.0.0.1 outside QA mode: only for a local service named explicitly.
+    bool loopback_allowed = false;
     QString account_url;
     QString service_url;
     QString token;
@@ -63,6 +65,8 @@ public:
     // Whether `url` is an endpoint requests may go to (the service host over HTTPS, or loopback
     // in QA runs).
     bool allowed_endpoint(const QString &url) const;
+    // "http://127.0.0.1:PORT" and nothing more: the one form a local service is named by.
+    static bool loopback_origin(const QString &origin);
 
     QCoro::Task<QJsonObject> login(QString username, QString password);
     // Sends "logout" for the current token and signs out locally at once; the answer is not
