@@ -4,6 +4,7 @@
 #include "content/avatars.h"
 #include "content/content.h"
 #include "main_v2.h"
+#include "online/social_client.h"
 #include "platform/gui/stage.h"
 #include "profile/profile.h"
 #include "session/game_session.h"
@@ -81,8 +82,9 @@ QCoro::Task<> AvatarChoice::apply_avatar(int index)
             root.account_profile = answer.value(QLatin1String("profile")).toObject();
         else
             root.notify(avatar_message(root, NotStored));
-        // Rooms are the social client's; until a player can join one, the lobby always opens.
-        root.show_tab(Tab::LOBBY);
+        // A player already in a room stays there; everyone else picks one in the lobby.
+        if (!root.social || !root.social->joined)
+            root.show_tab(Tab::LOBBY);
     }
 
     if (root.active_tab == Tab::SETTINGS)

@@ -4,12 +4,18 @@
 
 #include <QCoroTask>
 
+#include <QSet>
+
 #include <functional>
 
 class AgeGate;
 class AvatarChoice;
 class ConversationScreen;
 class DiscoveryScreen;
+class LobbyScreen;
+class NotificationBell;
+class QLineEdit;
+class QPlainTextEdit;
 class QaProbe;
 class QGraphicsItem;
 class QKeyEvent;
@@ -50,6 +56,31 @@ public:
     WordScreen *words = nullptr;
     AgeGate *age_gate = nullptr;
     AvatarChoice *avatar_choice = nullptr;
+    LobbyScreen *lobby = nullptr;
+
+    // --- the room as the player sees it --------------------------------------------------------
+    qint64 selected_peer = 0; // the player selected in the social panel; 0 for none
+    bool peer_more = false;   // the selected player's further actions are unfolded
+    QPointer<QPlainTextEdit> chat_history;
+    QPointer<QLineEdit> chat_field;
+    QString social_fingerprint; // the social state last drawn in the social panel
+    QSet<QString> faced_channels;
+    QPointer<QLabel> online_status;
+    QPointer<NotificationBell> bell;
+
+    // The social client's every change: facing a new partner, the bell, the status line, the
+    // panel (redrawn only when what it shows changed) and the toasts.
+    void social_changed();
+    // The name of a player present, else of a friend, else a generic one.
+    QString peer_name(qint64 uid) const;
+    // Selects a player, folds the further actions and opens the social panel.
+    Q_INVOKABLE void select_peer(qint64 uid);
+    // The JSON text of what the social panel shows, without the peers' positions.
+    QString social_state_text() const;
+    QString online_status_text() const;
+    // Redraws the social panel when it is the tab shown.
+    void redraw_social();
+    static constexpr double FACE_DISTANCE = 210.0;
 
     void show_missing_module();
     void exit_game() override;
@@ -98,6 +129,7 @@ signals:
 
 protected:
     bool tab_refused(const QString &tab) const override;
+    void build_online_row() override;
 
 private:
     QCoro::Task<> download_module();

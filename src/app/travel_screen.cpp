@@ -5,6 +5,7 @@
 #include "content/chapters.h"
 #include "content/content.h"
 #include "main_v2.h"
+#include "online/social_client.h"
 #include "platform/ui_font.h"
 #include "profile/profile.h"
 #include "session/game_session.h"
@@ -139,7 +140,9 @@ void TravelScreen::depart()
     chapter_travelling = true;
     if (root.voice)
         root.voice->stop();
-    // Leaving the social room belongs here once the social client exists.
+    // Nobody of the old district's room follows the player on the way.
+    if (root.social && root.social->joined)
+        root.social->leave();
     TownV2 *town = root.town;
     if (!town->online_players().isEmpty())
         town->set_online_players({});
@@ -174,6 +177,19 @@ void TravelScreen::start_chapter_trip(int target)
     journey_picture = item;
 }
 
+namespace {
+
+QCoro::Task<> confirm_chapter(QPointer<MainV2> root, int target)
+{
+    QJsonObject body;
+    body.insert(QLatin1String("chapter"), target);
+    co_await root->profile_save(body);
+    if (root)
+        root->show_tab(Tab::LOBBY);
+}
+
+} // namespace
+
 void TravelScreen::finish_chapter_trip(int target)
 {
     if (!chapter_travelling || !root.town)
@@ -189,7 +205,9 @@ void TravelScreen::finish_chapter_trip(int target)
     journey = nullptr;
 
     session().change_chapter(target);
-    // Online, the chapter is confirmed to the service and the lobby opens here.
+    // Online, the chapter is confirmed to the service, then the lobby offers the new rooms.
+    if (root.profile_save)
+        confirm_chapter(&root, target);
     root.notify(root.t(QStringLiteral("Yeni durak: "), QStringLiteral("Nueva parada: ")) + Content::name_for(target));
 }
 
