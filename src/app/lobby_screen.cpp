@@ -10,14 +10,19 @@
 #include "platform/ui_font.h"
 #include "profile/profile.h"
 #include "session/game_session.h"
+#include "town/town_v2.h"
+#include "widgets/notification_bell.h"
 #include "widgets/switch_button.h"
 
 #include <QCoroTimer>
 #include <QJsonArray>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 LobbyScreen::LobbyScreen(MainV2 &root)
     : Screen(root)
@@ -186,5 +191,30 @@ void LobbyScreen::add_state(QJsonObject &state) const
         state.insert(QStringLiteral("joined"), root.social->joined);
         state.insert(QStringLiteral("room"), root.social->room);
         state.insert(QStringLiteral("cohort"), root.social->cohort);
+        QJsonArray peers, friends, chat;
+        for (const QJsonValue &v : std::as_const(root.social->peers))
+            peers.append(v.toObject().value(u"username"));
+        for (const QJsonValue &v : std::as_const(root.social->friends))
+            friends.append(v.toObject().value(u"username"));
+        for (const QJsonValue &v : std::as_const(root.social->messages))
+            chat.append(v.toObject().value(u"text"));
+        state.insert(QStringLiteral("peers"), peers);
+        state.insert(QStringLiteral("friends"), friends);
+        state.insert(QStringLiteral("chat"), chat);
+        state.insert(QStringLiteral("text_open"), !root.social->text_channel.isEmpty());
+        state.insert(QStringLiteral("requests"), root.social->requests.size());
+        // Whether some other player is drawn on the way to where it was last reported.
+        bool moving = false;
+        if (root.town)
+            for (const QJsonValue &v : root.town->online_players()) {
+                const QJsonObject peer = v.toObject();
+                const QPointF gap = root.town->peer_position(peer) - QPointF(peer.value(u"x").toDouble(), peer.value(u"y").toDouble());
+                moving = moving || std::hypot(gap.x(), gap.y()) > 2.0;
+            }
+        state.insert(QStringLiteral("peer_moving"), moving);
+        state.insert(QStringLiteral("chat_view"), root.chat_history ? QJsonArray::fromStringList(root.chat_history->toPlainText().split(u'\n'))
+                                                                    : QJsonArray());
     }
+    state.insert(QStringLiteral("bell"), root.bell ? root.bell->pending_count : -1);
+    state.insert(QStringLiteral("online_status"), root.online_status ? root.online_status->text() : QString());
 }

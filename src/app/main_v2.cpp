@@ -43,6 +43,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -154,6 +155,12 @@ void MainV2::create_account_client()
     account->qa_mode = qa_mode;
     account->enabled = Features::online_enabled() && !qa_mode;
     account->storage = save_base;
+    // A test run may be pointed at a service on this machine.
+    for (const QString &arg : Features::user_args())
+        if (qa_mode && arg.startsWith(u"--qa-service=")) {
+            account->set_origin(arg.mid(13));
+            account->enabled = true;
+        }
     if (Features::has(QStringLiteral("web")) && Features::has(QStringLiteral("kolvey_session_qa"))) {
         if (WebHost *host = WebHost::instance())
             account->configure_web(*host, true);
@@ -623,4 +630,49 @@ void MainV2::social_changed()
     else if (fresh && active_tab != Tab::SOCIAL)
         notify(t(QStringLiteral("Yeni isteğin var. Üstteki çan simgesinden açabilirsin."),
                  QStringLiteral("Tienes una nueva solicitud. Abre la campana de arriba para responder.")));
+}
+
+void MainV2::qa_sign_in(const QString &username, const QString &password)
+{
+    if (qa_mode && account && account->enabled)
+        sign_in_for_qa(username, password);
+}
+
+QCoro::Task<> MainV2::sign_in_for_qa(QString username, QString password)
+{
+    QPointer<MainV2> self(this);
+    const QJsonObject answer = co_await account->login(username, password);
+    if (!self || !answer.value(u"ok").toBool())
+        co_return;
+    QJsonObject body;
+    body.insert(QStringLiteral("birth_date"), session->profile().birth_date);
+    const QJsonObject saved = co_await account->request(QStringLiteral("profile_save"), body);
+    if (!self)
+        co_return;
+    account_profile = saved.value(u"profile").toObject();
+    build_ui();
+    show_tab(Tab::LOBBY);
+}
+
+void MainV2::qa_join(int room)
+{
+    if (!qa_mode || active_tab != Tab::LOBBY || !lobby->room_field)
+        return;
+    lobby->room_field->setValue(room);
+    lobby->join();
+}
+
+void MainV2::qa_select(const QString &username)
+{
+    if (!qa_mode || !social)
+        return;
+    for (const QJsonValue &v : std::as_const(social->peers))
+        if (v.toObject().value(u"username").toString() == username)
+            select_peer(SocialClient::uid_of(v.toObject().value(u"uid")));
+}
+
+void MainV2::qa_press_bell()
+{
+    if (qa_mode && bell)
+        bell->click();
 }

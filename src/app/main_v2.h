@@ -121,6 +121,13 @@ public:
     Q_INVOKABLE void qa_set_chapter(int chapter);
     Q_INVOKABLE void qa_set_language(const QString &code);
     Q_INVOKABLE void qa_unlock_chapters(int last);
+    // Test runs against a local service only: signs in (and tells the service the birth date
+    // the gate took), joins the given room through the lobby, selects a player present by
+    // name, presses the bell.
+    Q_INVOKABLE void qa_sign_in(const QString &username, const QString &password);
+    Q_INVOKABLE void qa_join(int room);
+    Q_INVOKABLE void qa_select(const QString &username);
+    Q_INVOKABLE void qa_press_bell();
 
 signals:
     // Asks the host to discard this screen and run start-up on a new one.
@@ -137,6 +144,7 @@ private:
     void create_screens();
     void create_account_client();
     void create_town();
+    QCoro::Task<> sign_in_for_qa(QString username, QString password);
     void follow_session();
     // The one chapter change of the screens: the town of the new chapter, nothing of the last.
     void enter_chapter();

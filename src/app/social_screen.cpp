@@ -10,7 +10,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -232,6 +234,7 @@ void SocialUI::render(MainV2 &app)
                                    [root, uid] { if (root) root->select_peer(uid); }, uid == app.selected_peer));
     }
 
+    QPointer<QWidget> selection_end;
     if (app.selected_peer > 0) {
         const qint64 uid = app.selected_peer;
         side->addWidget(app.label(app.peer_name(uid), 19));
@@ -244,19 +247,22 @@ void SocialUI::render(MainV2 &app)
                                    [root, uid] { send_request(root, uid, QStringLiteral("text")); }));
         side->addWidget(app.button(app.t(QStringLiteral("Sesli sohbet isteği gönder"), QStringLiteral("Solicitar chat de voz")),
                                    [root, uid] { send_request(root, uid, QStringLiteral("voice")); }));
-        side->addWidget(app.button(app.t(QStringLiteral("⋯ Diğer seçenekler"), QStringLiteral("⋯ Más opciones")), [root] {
+        selection_end = app.button(app.t(QStringLiteral("⋯ Diğer seçenekler"), QStringLiteral("⋯ Más opciones")), [root] {
             if (!root)
                 return;
             root->peer_more = !root->peer_more;
             root->redraw_social();
-        }));
+        });
+        side->addWidget(selection_end);
         if (app.peer_more) {
             const QList<QPair<QString, QString>> actions{
                 {QStringLiteral("friend_remove"), app.t(QStringLiteral("Arkadaşlıktan çıkar"), QStringLiteral("Eliminar amistad"))},
                 {QStringLiteral("block"), app.t(QStringLiteral("Engelle"), QStringLiteral("Bloquear"))},
                 {QStringLiteral("report"), app.t(QStringLiteral("Bildir · Yönetici incelemesi iste"), QStringLiteral("Denunciar · Solicitar revisión de moderación"))}};
-            for (const auto &[action, caption] : actions)
-                side->addWidget(app.button(caption, [root, uid, action = action] { player_action(root, uid, action); }));
+            for (const auto &[action, caption] : actions) {
+                selection_end = app.button(caption, [root, uid, action = action] { player_action(root, uid, action); });
+                side->addWidget(selection_end);
+            }
         }
     }
 
@@ -271,6 +277,19 @@ void SocialUI::render(MainV2 &app)
     side->addWidget(app.paragraph(app.t(QStringLiteral("İstekler 60 saniye geçerlidir. Mikrofon yalnız karşılıklı kabulden sonra açılır. Engelleme ve mahalleden ayrılma iletişimi durdurur."),
                                         QStringLiteral("Las solicitudes caducan a los 60 segundos. El micrófono solo se activa tras la aceptación de ambos. Bloquear o salir de la sala termina la comunicación.")),
                                   15, Theme::MUTED));
+
+    // A redraw starts at the top; the selected player's actions are what the player is after,
+    // so they are scrolled into view once the panel is laid out.
+    if (selection_end) {
+        QPointer<QScrollArea> scroll;
+        for (QObject *o = side->parentWidget(); o && !scroll; o = o->parent())
+            scroll = qobject_cast<QScrollArea *>(o);
+        if (scroll)
+            QTimer::singleShot(0, scroll, [scroll, selection_end] {
+                if (scroll && selection_end)
+                    scroll->ensureWidgetVisible(selection_end, 0, 24);
+            });
+    }
 }
 
 SocialScreen::SocialScreen(MainV2 &root)
