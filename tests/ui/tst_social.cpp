@@ -112,6 +112,8 @@ private slots:
     void a_new_partner_close_by_is_faced_once();
     void peers_moving_alone_do_not_redraw_the_panel();
     void leaving_the_room_shows_the_reconnect_button();
+    void the_panel_stands_away_from_a_player_met_data();
+    void the_panel_stands_away_from_a_player_met();
 };
 
 void TestSocial::youth_toggle_only_for_adult_teachers_data()
@@ -388,6 +390,45 @@ void TestSocial::leaving_the_room_shows_the_reconnect_button()
     QVERIFY(!f.shows(u"Mahalledeki oyuncular"_qs));
     QVERIFY(press(f, u"Mahalleye yeniden bağlan"_qs));
     QCOMPARE(f.root->active_tab, Tab::LOBBY);
+}
+
+void TestSocial::the_panel_stands_away_from_a_player_met_data()
+{
+    QTest::addColumn<double>("x");
+    QTest::addColumn<bool>("pending");
+    QTest::addColumn<double>("panel_x");
+    QTest::newRow("met on the left") << 300.0 << false << 1016.0;
+    QTest::newRow("met on the right") << 1200.0 << false << 24.0;
+    QTest::newRow("still walking there") << 300.0 << true << 520.0;
+}
+
+// Catches the panel drawn over the two players who have just met.
+void TestSocial::the_panel_stands_away_from_a_player_met()
+{
+    QFETCH(double, x);
+    QFETCH(bool, pending);
+    QFETCH(double, panel_x);
+    TurkishRoot f;
+    TownV2 &town = *f.root->town;
+    SocialClient &s = *f.root->social;
+    s.joined = true;
+    s.peers = {QJsonObject{{"uid", 42}, {"username", "deniz"}, {"x", x + 60}, {"y", 700}, {"avatar", 3}}};
+    town.set_online_players(s.peers);
+    town.player = QPointF(x, 700);
+    town.approach.kind = u"peer"_qs;
+    town.approach.target = 42;
+    town.approach.pending = pending;
+    f.root->select_peer(42);
+    f.settle();
+    QVERIFY(f.root->panel);
+    QGraphicsProxyWidget *proxy = nullptr;
+    for (QGraphicsItem *item : f.stage.stage_scene()->items())
+        if (auto *p = qgraphicsitem_cast<QGraphicsProxyWidget *>(item))
+            if (p->widget() && (p->widget() == f.root->panel || p->widget()->isAncestorOf(f.root->panel)))
+                proxy = p;
+    QVERIFY(proxy);
+    QCOMPARE(proxy->scenePos().x(), panel_x);
+    QVERIFY(f.shows(u"Arkadaşlarıma ekle"_qs));
 }
 
 QTEST_MAIN(TestSocial)
