@@ -175,10 +175,15 @@ void TestSocial::join_waits_for_pending_progress()
     if (reachable) {
         QVERIFY(!account.has_sendable_pending());
         QCOMPARE(f.root->active_tab, Tab::TOWN);
-        QVERIFY(f.root->toast_text().contains(u"Bağlandın"_qs));
+        QVERIFY(f.root->toast_text().contains(u"Çınar Meydanı 1 · Bağlandın."_qs));
+        // Back in the lobby, the room just joined is one press away.
+        QVERIFY(f.root->show_tab(Tab::LOBBY));
+        QVERIFY(press(f, u"Mevcut mahalleme dön"_qs));
+        QCOMPARE(f.root->active_tab, Tab::TOWN);
     } else {
         QCOMPARE(answer.value(u"error").toString(), u"pending"_qs);
         QVERIFY(f.shows(u"Bekleyen ilerleme kayıtları gönderilemedi. Bağlantını kontrol et."_qs));
+        QVERIFY(!button_with(f.stage, u"Mevcut mahalleme dön"_qs));
     }
 }
 
