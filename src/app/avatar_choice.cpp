@@ -4,6 +4,7 @@
 #include "content/avatars.h"
 #include "content/content.h"
 #include "main_v2.h"
+#include "online/social_client.h"
 #include "platform/gui/stage.h"
 #include "profile/profile.h"
 #include "session/game_session.h"
@@ -81,8 +82,8 @@ QCoro::Task<> AvatarChoice::apply_avatar(int index)
             root.account_profile = answer.value(QLatin1String("profile")).toObject();
         else
             root.notify(avatar_message(root, NotStored));
-        // A player already in a room stays where they are.
-        if (!(root.joined_room && root.joined_room()))
+        // A player already in a room stays there; everyone else picks one in the lobby.
+        if (!root.social || !root.social->joined)
             root.show_tab(Tab::LOBBY);
     }
 

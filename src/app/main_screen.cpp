@@ -267,7 +267,14 @@ void Main::render_side()
     for (QLabel *text : content->findChildren<QLabel *>())
         text->setWordWrap(true);
     list->addStretch(1);
-    panel_proxy = fixed(frame, {520, 120}, {560, 670}, 20);
+    // Beside a player just met, the social panel stands on the screen half away from the pair.
+    QPointF at(520, 120);
+    if (active_tab == Tab::SOCIAL && town && town->approach.kind == u"peer" && !town->approach.pending) {
+        const QPointF other = town->approach.position();
+        if (!ActorApproach::gone(other))
+            at.setX((town->player.x() + other.x()) / 2.0 < 800.0 ? 1016.0 : 24.0);
+    }
+    panel_proxy = fixed(frame, at, {560, 670}, 20);
 }
 
 bool Main::tab_refused(const QString &) const

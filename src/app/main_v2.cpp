@@ -1,6 +1,9 @@
 #include "main_v2.h"
 
 #include "account_screen.h"
+#include "lobby_screen.h"
+#include "social_screen.h"
+#include "widgets/notification_bell.h"
 #include "online/account_client.h"
 #include "online/request_notifications.h"
 #include "online/social_client.h"
@@ -41,7 +44,14 @@
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QSpinBox>
 #include <QKeyEvent>
 #include <QFontMetrics>
 #include <QFrame>
@@ -137,6 +147,7 @@ void MainV2::start()
     // The chime needs an output of its own only where requests can arrive at all.
     const bool chime = account->enabled && !qa_mode;
     notifications = new RequestNotifications(chime ? AudioOut::create(this) : nullptr, !qa_mode, this);
+    connect(social, &SocialClient::changed, this, &MainV2::social_changed);
 
     follow_account();
     build_ui();
@@ -413,8 +424,10 @@ void MainV2::create_screens()
     avatar_choice = new AvatarChoice(*this);
     street = new StreetChatScreen(*this);
     account_screen = new AccountScreen(*this);
+    lobby = new LobbyScreen(*this);
     for (Screen *screen : std::initializer_list<Screen *>{conversation, discovery, travel, words, age_gate, avatar_choice,
-                                                         street, new SettingsScreen(*this), account_screen})
+                                                         street, new SettingsScreen(*this), account_screen, lobby,
+                                                         new SocialScreen(*this)})
         add_screen(screen);
     connect(voice, &Speech::line_finished, conversation, [this] {
         if (conversation->next_button)
@@ -754,4 +767,193 @@ void MainV2::qa_set_language(const QString &code)
         avatar_choice->avatar_overlay->candidate = candidate;
         avatar_choice->avatar_overlay->render();
     }
+}
+
+void MainV2::build_online_row()
+{
+    bell = nullptr;
+    online_status = nullptr;
+    Main::build_online_row();
+    if (!online_row)
+        return;
+    // Between the community and the account buttons: the bell of requests and notices.
+    auto *ring = new NotificationBell;
+    ring->set_pending(notifications ? notifications->pending_count : 0, language());
+    connect(ring, &QPushButton::clicked, this, [this] { show_tab(Tab::SOCIAL); });
+    online_row->insertWidget(1, ring);
+    bell = ring;
+    // After the account state, before the stretch: the room state.
+    QFrame *badge = dark_panel();
+    auto *badge_box = new QHBoxLayout(badge);
+    badge_box->setContentsMargins(14, 0, 14, 0);
+    online_status = label(online_status_text(), 15, Theme::ON_DARK);
+    online_status->setTextFormat(Qt::PlainText);
+    badge_box->addWidget(online_status);
+    online_row->insertWidget(online_row->count() - 1, badge);
+}
+
+QString MainV2::online_status_text() const
+{
+    if (!social || !social->joined)
+        return t(QStringLiteral("Mahalleye bağlı değilsin"), QStringLiteral("Sin conexión a ningún barrio"));
+    // The voice states follow the open voice channel; until audio runs it is listening.
+    const QString voice_state = social->voice_channel.isEmpty() ? t(QStringLiteral("Bağlı"), QStringLiteral("Conectado"))
+                                                                : t(QStringLiteral("Dinliyorsun"), QStringLiteral("Escuchando"));
+    return t(QStringLiteral("Mahalle %1 · %2 oyuncu · %3"), QStringLiteral("Barrio %1 · %2 jugadores · %3"))
+        .arg(social->room)
+        .arg(social->peers.size() + 1)
+        .arg(voice_state);
+}
+
+QString MainV2::peer_name(qint64 uid) const
+{
+    if (social) {
+        for (const QJsonArray *list : {&social->peers, &social->friends})
+            for (const QJsonValue &v : *list) {
+                const QJsonObject record = v.toObject();
+                if (SocialClient::uid_of(record.value(u"uid")) == uid)
+                    return record.value(u"username").toString();
+            }
+    }
+    return t(QStringLiteral("Oyuncu"), QStringLiteral("Persona"));
+}
+
+void MainV2::select_peer(qint64 uid)
+{
+    selected_peer = uid;
+    peer_more = false;
+    show_tab(Tab::SOCIAL);
+}
+
+QString MainV2::social_state_text() const
+{
+    if (!social)
+        return {};
+    QJsonArray peers;
+    for (const QJsonValue &v : std::as_const(social->peers)) {
+        const QJsonObject record = v.toObject();
+        peers.append(QJsonObject{{QStringLiteral("uid"), record.value(u"uid")}, {QStringLiteral("username"), record.value(u"username")}});
+    }
+    // The open channels as the panel shows them, including the client's own text and voice ids.
+    const QJsonObject state{{QStringLiteral("requests"), social->requests},
+                            {QStringLiteral("channels"), social->channels},
+                            {QStringLiteral("text"), social->text_channel},
+                            {QStringLiteral("voice"), social->voice_channel},
+                            {QStringLiteral("joined"), social->joined},
+                            {QStringLiteral("peers"), peers},
+                            {QStringLiteral("friends"), social->friends},
+                            {QStringLiteral("notices"), social->notices}};
+    return QString::fromUtf8(QJsonDocument(state).toJson(QJsonDocument::Compact));
+}
+
+void MainV2::redraw_social()
+{
+    if (active_tab == Tab::SOCIAL)
+        render_side();
+}
+
+void MainV2::social_changed()
+{
+    if (!social)
+        return;
+    // A partner standing close by is turned to once per channel; one far away is not.
+    QSet<QString> open;
+    for (const QJsonValue &v : std::as_const(social->channels)) {
+        const QJsonObject channel = v.toObject();
+        const QString id = channel.value(u"id").toString();
+        open.insert(id);
+        if (faced_channels.contains(id))
+            continue;
+        faced_channels.insert(id);
+        if (!town)
+            continue;
+        const qint64 partner = SocialClient::uid_of(channel.value(u"peer"));
+        for (const QJsonValue &p : town->online_players()) {
+            const QJsonObject record = p.toObject();
+            if (TownV2::peer_uid(record) != partner)
+                continue;
+            const QPointF to = town->peer_position(record) - town->player;
+            const double distance = std::hypot(to.x(), to.y());
+            if (distance < FACE_DISTANCE && distance > 0.0)
+                town->facing = to / distance;
+            break;
+        }
+    }
+    faced_channels.intersect(open);
+
+    const qint64 uid = account ? account->user_id() : 0;
+    bool fresh = false;
+    QJsonArray accepted;
+    if (notifications) {
+        fresh = notifications->sync(social->requests, uid, social->joined, social->notices);
+        accepted = notifications->accepted_fresh;
+        if (bell)
+            bell->set_pending(notifications->pending_count, language());
+    }
+    if (online_status)
+        online_status->setText(online_status_text());
+
+    if (active_tab == Tab::SOCIAL) {
+        if (social_state_text() != social_fingerprint) {
+            render_side(); // stores the new fingerprint
+        } else if (chat_history) {
+            const QString text = SocialUI::history_text(*this);
+            if (chat_history->toPlainText() != text) {
+                chat_history->setPlainText(text);
+                chat_history->verticalScrollBar()->setValue(chat_history->verticalScrollBar()->maximum());
+            }
+        }
+    }
+
+    if (!accepted.isEmpty())
+        notify(t(QStringLiteral("%1 arkadaşlık isteğini kabul etti."), QStringLiteral("%1 ha aceptado tu solicitud de amistad."))
+                   .arg(accepted.at(0).toObject().value(u"username").toString()));
+    else if (fresh && active_tab != Tab::SOCIAL)
+        notify(t(QStringLiteral("Yeni isteğin var. Üstteki çan simgesinden açabilirsin."),
+                 QStringLiteral("Tienes una nueva solicitud. Abre la campana de arriba para responder.")));
+}
+
+void MainV2::qa_sign_in(const QString &username, const QString &password)
+{
+    if (qa_mode && account && account->enabled)
+        sign_in_for_qa(username, password);
+}
+
+QCoro::Task<> MainV2::sign_in_for_qa(QString username, QString password)
+{
+    QPointer<MainV2> self(this);
+    const QJsonObject answer = co_await account->login(username, password);
+    if (!self || !answer.value(u"ok").toBool())
+        co_return;
+    QJsonObject body;
+    body.insert(QStringLiteral("birth_date"), session->profile().birth_date);
+    const QJsonObject saved = co_await account->request(QStringLiteral("profile_save"), body);
+    if (!self)
+        co_return;
+    account_profile = saved.value(u"profile").toObject();
+    build_ui();
+    show_tab(Tab::LOBBY);
+}
+
+void MainV2::qa_join(int room)
+{
+    if (!qa_mode || active_tab != Tab::LOBBY || !lobby->room_field)
+        return;
+    lobby->room_field->setValue(room);
+    lobby->join();
+}
+
+void MainV2::qa_select(const QString &username)
+{
+    if (!qa_mode || !social)
+        return;
+    for (const QJsonValue &v : std::as_const(social->peers))
+        if (v.toObject().value(u"username").toString() == username)
+            select_peer(SocialClient::uid_of(v.toObject().value(u"uid")));
+}
+
+void MainV2::qa_press_bell()
+{
+    if (qa_mode && bell)
+        bell->click();
 }

@@ -4,6 +4,8 @@
 
 #include <QCoroTask>
 
+#include <QSet>
+
 #include <functional>
 
 class AccountScreen;
@@ -12,6 +14,10 @@ class AppUpdater;
 class AvatarChoice;
 class ConversationScreen;
 class DiscoveryScreen;
+class LobbyScreen;
+class NotificationBell;
+class QLineEdit;
+class QPlainTextEdit;
 class QaProbe;
 class QGraphicsItem;
 class QKeyEvent;
@@ -59,6 +65,31 @@ public:
     // The Android self-updater; made only on Android online builds outside test runs.
     QPointer<AppUpdater> updater;
     AccountScreen *account_screen = nullptr;
+    LobbyScreen *lobby = nullptr;
+
+    // --- the room as the player sees it --------------------------------------------------------
+    qint64 selected_peer = 0; // the player selected in the social panel; 0 for none
+    bool peer_more = false;   // the selected player's further actions are unfolded
+    QPointer<QPlainTextEdit> chat_history;
+    QPointer<QLineEdit> chat_field;
+    QString social_fingerprint; // the social state last drawn in the social panel
+    QSet<QString> faced_channels;
+    QPointer<QLabel> online_status;
+    QPointer<NotificationBell> bell;
+
+    // The social client's every change: facing a new partner, the bell, the status line, the
+    // panel (redrawn only when what it shows changed) and the toasts.
+    void social_changed();
+    // The name of a player present, else of a friend, else a generic one.
+    QString peer_name(qint64 uid) const;
+    // Selects a player, folds the further actions and opens the social panel.
+    Q_INVOKABLE void select_peer(qint64 uid);
+    // The JSON text of what the social panel shows, without the peers' positions.
+    QString social_state_text() const;
+    QString online_status_text() const;
+    // Redraws the social panel when it is the tab shown.
+    void redraw_social();
+    static constexpr double FACE_DISTANCE = 210.0;
 
     void show_missing_module();
     void exit_game() override;
@@ -118,6 +149,13 @@ public:
     Q_INVOKABLE void qa_set_chapter(int chapter);
     Q_INVOKABLE void qa_set_language(const QString &code);
     Q_INVOKABLE void qa_unlock_chapters(int last);
+    // Test runs against a local service only: signs in (and tells the service the birth date
+    // the gate took), joins the given room through the lobby, selects a player present by
+    // name, presses the bell.
+    Q_INVOKABLE void qa_sign_in(const QString &username, const QString &password);
+    Q_INVOKABLE void qa_join(int room);
+    Q_INVOKABLE void qa_select(const QString &username);
+    Q_INVOKABLE void qa_press_bell();
 
 signals:
     // Asks the host to discard this screen and run start-up on a new one.
@@ -128,6 +166,7 @@ protected:
     bool tab_refused(const QString &tab) const override;
     // A tab change lets go of the town's approach, unless the new tab holds the meeting it reached.
     void before_tab_change(const QString &tab) override;
+    void build_online_row() override;
 
 private:
     QCoro::Task<> download_module();
@@ -139,6 +178,7 @@ private:
     void follow_account();
     QCoro::Task<QJsonObject> save_account_profile(QJsonObject body);
     void create_town();
+    QCoro::Task<> sign_in_for_qa(QString username, QString password);
     void follow_session();
     // The one chapter change of the screens: the town of the new chapter, nothing of the last.
     void enter_chapter();

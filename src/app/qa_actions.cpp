@@ -59,4 +59,15 @@ void MainV2::add_qa_actions(QaProbe *probe)
         }
         return run({{QStringLiteral("do"), QStringLiteral("click_text")}, {QStringLiteral("text"), choices.at(correct).toString()}});
     });
+
+    // {"do": "chat", "text": …} types into the social panel's chat field and presses Enter.
+    probe->add_action(QStringLiteral("chat"), [root, probe](const QJsonObject &step) -> QString {
+        if (!root || !root->chat_field || !root->chat_field->isVisible())
+            return QStringLiteral("no chat field is shown");
+        root->chat_field->setFocus(Qt::MouseFocusReason);
+        const QString why = probe->run_step({{QStringLiteral("do"), QStringLiteral("type")}, {QStringLiteral("text"), step.value(u"text")}});
+        if (!why.isEmpty())
+            return why;
+        return probe->run_step({{QStringLiteral("do"), QStringLiteral("key")}, {QStringLiteral("key"), QStringLiteral("Return")}});
+    });
 }

@@ -15,6 +15,7 @@ inline const QString NOTEBOOK = QStringLiteral("notebook");
 inline const QString SETTINGS = QStringLiteral("profile");
 inline const QString ACCOUNT = QStringLiteral("account");
 inline const QString LOBBY = QStringLiteral("lobby");
+inline const QString SOCIAL = QStringLiteral("social");
 inline const QString CONVERSATION = QStringLiteral("conversation");
 inline const QString DISCOVERY = QStringLiteral("discovery");
 inline const QString STREET_CHAT = QStringLiteral("street_chat");

@@ -5,6 +5,7 @@
 #include "content/chapters.h"
 #include "content/content.h"
 #include "main_v2.h"
+#include "online/social_client.h"
 #include "platform/ui_font.h"
 #include "profile/profile.h"
 #include "session/game_session.h"
@@ -157,7 +158,9 @@ void TravelScreen::depart()
     chapter_travelling = true;
     if (root.voice)
         root.voice->stop();
-    // Leaving the social room belongs here once the social client exists.
+    // Nobody of the old district's room follows the player on the way.
+    if (root.social && root.social->joined)
+        root.social->leave();
     TownV2 *town = root.town;
     if (!town->online_players().isEmpty())
         town->set_online_players({});
@@ -212,14 +215,15 @@ QCoro::Task<> TravelScreen::finish_chapter_trip(int target)
     session().change_chapter(target);
     if (root.profile_save) {
         // The service is told the new chapter like at the gate, but the bus does not wait for
-        // its consent: whatever the answer, the new district stands. Only after the answer may
-        // the lobby of the new chapter open; until it exists the plain town stays.
+        // its consent: whatever the answer, the new district stands. After the answer the lobby
+        // offers the new chapter's rooms.
         QPointer<TravelScreen> self(this);
         QJsonObject body;
         body.insert(QLatin1String("chapter"), target);
         co_await root.profile_save(body);
         if (!self)
             co_return;
+        root.show_tab(Tab::LOBBY);
     }
     root.notify(root.t(QStringLiteral("Yeni durak: "), QStringLiteral("Nueva parada: ")) + Content::name_for(target));
 }

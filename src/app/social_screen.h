@@ -1,0 +1,29 @@
+#pragma once
+
+#include "screen.h"
+
+#include <QCoroTask>
+
+class QLineEdit;
+
+// The social panel ("social" tab): the room's connection state, notices, incoming requests, the
+// open channels, the players present, the friends and the selected player's actions. The
+// panel holds no state of its own: `SocialUI` draws it from the root screen and its social
+// client, and the root screen keeps the selection and the chat history view.
+class SocialUI {
+public:
+    static void render(MainV2 &app);
+    // The chat history's text: one line per message, the player's own marked as such.
+    static QString history_text(const MainV2 &app);
+    // Sends what the field holds: blanks are not sent, other text goes as typed.
+    static QCoro::Task<QJsonObject> send_text(MainV2 &app, QLineEdit *field);
+};
+
+class SocialScreen : public Screen {
+    Q_OBJECT
+public:
+    explicit SocialScreen(MainV2 &root);
+
+    QStringList tabs() const override;
+    void render(const QString &tab) override;
+};
