@@ -722,9 +722,6 @@ void MainV2::choose_birth(int day, int month, int year) { age_gate->choose_birth
 void MainV2::show_avatar_picker(bool can_cancel) { avatar_choice->show_avatar_picker(can_cancel); }
 void MainV2::choose_avatar(int index) { avatar_choice->choose_avatar(index); }
 
-// The social panel comes with the social layer; until then a reached player stays in the
-// meeting and nothing opens.
-void MainV2::select_peer(qint64) {}
 
 void MainV2::qa_set_chapter(int chapter)
 {

@@ -51,8 +51,6 @@ public:
     // The account service's "profile_save": sends the fields, gives the service result
     // ({"ok": true, "profile": {…}} or {"ok": false, "error": …}). Unset while nobody is signed in.
     std::function<QCoro::Task<QJsonObject>(QJsonObject)> profile_save;
-    // Whether the player is in a room of the social layer; unset while no social client exists.
-    std::function<bool()> joined_room;
 
     // The screens, made by `start` and owned by this root screen.
     ConversationScreen *conversation = nullptr;
@@ -141,8 +139,6 @@ public:
     // The lobby tab; the town while the build has no lobby screen.
     void open_lobby();
     Q_INVOKABLE void choose_avatar(int index);
-    // Selects another player, who has been walked up to in the town, for the social panel.
-    void select_peer(qint64 uid);
 
     // Test runs only: another district as if travelled to, the interface language with the
     // gate and picker kept, chapters 2 to `last` opened as if their prerequisites were finished.

@@ -19,5 +19,4 @@ inline const QString SOCIAL = QStringLiteral("social");
 inline const QString CONVERSATION = QStringLiteral("conversation");
 inline const QString DISCOVERY = QStringLiteral("discovery");
 inline const QString STREET_CHAT = QStringLiteral("street_chat");
-inline const QString SOCIAL = QStringLiteral("social");
 } // namespace Tab

@@ -1,6 +1,8 @@
 #include "bubble_check.h"
 #include "root_fixture.h"
 
+#include "online/social_client.h"
+
 #include "app/street_chat_screen.h"
 #include "content/avatars.h"
 #include "voice/speech.h"
@@ -441,7 +443,10 @@ void TestStreetChat::another_player_is_walked_up_to_and_kept()
     for (int i = 0; i < 100 && town->approach.pending; ++i)
         f.step(0.1);
     QVERIFY(town->approach.busy() && !town->approach.pending);
-    QCOMPARE(f.root->active_tab, Tab::TOWN);
+    // The reached player is selected in the social panel, and the meeting stays.
+    QCOMPARE(f.root->active_tab, Tab::SOCIAL);
+    QCOMPARE(f.root->selected_peer, uid);
+    QVERIFY(town->approach.busy());
 }
 
 // Catches a street chat that scores, queues an event or writes the save file.
@@ -530,9 +535,8 @@ void TestStreetChat::keys_are_typed_into_a_focused_field()
 
 void TestStreetChat::avatar_choice_opens_the_lobby_outside_a_room_data()
 {
-    QTest::addColumn<int>("room"); // -1 no social layer, 0 not in a room, 1 in a room
+    QTest::addColumn<int>("room"); // 0 not in a room, 1 in a room
     QTest::addColumn<QString>("tab");
-    QTest::newRow("no social layer") << -1 << Tab::LOBBY;
     QTest::newRow("not in a room") << 0 << Tab::LOBBY;
     QTest::newRow("in a room") << 1 << Tab::TOWN;
 }
@@ -548,8 +552,7 @@ void TestStreetChat::avatar_choice_opens_the_lobby_outside_a_room()
         answer.insert(QLatin1String("ok"), true);
         co_return answer;
     };
-    if (room >= 0)
-        f.root->joined_room = [room] { return room == 1; };
+    f.root->social->joined = room == 1;
     f.root->show_avatar_picker(true);
     f.root->choose_avatar(3);
     f.settle();

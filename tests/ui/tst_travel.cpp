@@ -403,7 +403,8 @@ void TestTravel::bus_arrival_tells_the_service_and_notifies_after_its_answer()
     reply.start(0);
     QTRY_COMPARE(f.root->toast_text(), u"Nueva parada: Dere Mahallesi"_qs);
     QCOMPARE(Content::chapter, 2);
-    QCOMPARE(f.root->active_tab, u"quests"_qs); // no lobby yet: the plain town stays
+    // Only after the answer does the lobby offer the new chapter's rooms.
+    QCOMPARE(f.root->active_tab, Tab::LOBBY);
 }
 
 // Catches the success notice replacing the save failure (the player would believe the new
