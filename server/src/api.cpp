@@ -379,19 +379,18 @@ ApiReply Api::game_action(const ApiRequest &request, const Caller &caller, const
 {
     const QString &action = request.action;
     const qint64 uid = caller.uid;
-    const QDate today = settings.today();
     ApiError error;
 
     if (action == u"me") {
-        QJsonObject me = game.me(uid, request.pair, today);
+        QJsonObject me = game.me(uid, request.pair, settings.today());
         if (!caller.bearer.isEmpty())
             me.insert(QStringLiteral("token"), caller.bearer);
         return {me, 200, {}, {}};
     }
     if (action == u"leaderboard" || action == u"global_leaderboard")
-        return {game.leaderboard(uid, request.pair, action == u"global_leaderboard", today), 200, {}, {}};
+        return {game.leaderboard(uid, request.pair, action == u"global_leaderboard", settings.today()), 200, {}, {}};
     if (action == u"profile_save") {
-        const QJsonObject answer = game.profile_save(uid, request.pair, body, today, &error);
+        const QJsonObject answer = game.profile_save(uid, request.pair, body, settings.today(), &error);
         return error.code.isEmpty() ? ApiReply{answer, 200, {}, {}} : error_reply(error.code, error.status, error.message);
     }
     static const QStringList EVENTS = {QStringLiteral("answer"), QStringLiteral("word_answer"),
@@ -453,7 +452,9 @@ void Api::forget_social(qint64 uid) { social_cache.remove(uid); }
 ApiReply Api::social_action(const ApiRequest &request, qint64 uid, const QJsonObject &body)
 {
     const QString &action = request.action;
-    const QDate today = settings.today();
+    // Read only by the actions that judge an age: the local date costs a look at the time zone
+    // file, too much for every presence report.
+    const auto today = [this] { return settings.today(); };
 
     if (action == u"room_join") {
         qint64 room = 0, chapter = 0;
@@ -469,7 +470,8 @@ ApiReply Api::social_action(const ApiRequest &request, qint64 uid, const QJsonOb
         const auto user = store.user(uid);
         if (!user)
             return error_reply(QStringLiteral("login_required"), 401);
-        const bool minor = Game::youth(user->birth_date, today);
+        const QDate date = today();
+        const bool minor = Game::youth(user->birth_date, date);
         // Young players always meet in the youth rooms; an adult enters them only as a teacher.
         QString cohort = QStringLiteral("adult");
         if (minor) {
@@ -483,9 +485,9 @@ ApiReply Api::social_action(const ApiRequest &request, qint64 uid, const QJsonOb
         Live::Player p;
         p.uid = uid;
         p.username = user->username;
-        p.avatar = Avatars::allowed(user->avatar, Game::age_of(user->birth_date, today))
+        p.avatar = Avatars::allowed(user->avatar, Game::age_of(user->birth_date, date))
                        ? user->avatar
-                       : Avatars::first_for_age(user->avatar, Game::age_of(user->birth_date, today));
+                       : Avatars::first_for_age(user->avatar, Game::age_of(user->birth_date, date));
         p.room = {int(chapter), cohort, int(room)};
         p.x = user->x.value_or(0);
         p.y = user->y.value_or(0);
@@ -711,7 +713,7 @@ ApiReply Api::social_action(const ApiRequest &request, qint64 uid, const QJsonOb
         const auto user = target ? store.user(target) : std::nullopt;
         if (!user || blocked_of(uid).contains(target))
             return error_reply(QStringLiteral("invalid_target"));
-        const int age = Game::age_of(user->birth_date, today);
+        const int age = Game::age_of(user->birth_date, today());
         return ok_reply({{QStringLiteral("profile"),
                           QJsonObject{{QStringLiteral("uid"), user->id}, {QStringLiteral("username"), user->username},
                                       {QStringLiteral("avatar"), Avatars::allowed(user->avatar, age)
