@@ -45,6 +45,7 @@ private slots:
     void sign_in_refusals_are_generic_and_limited();
     void friends_and_text_chat_between_two_players();
     void peers_are_seen_where_they_last_reported();
+    void events_in_flight_together_keep_their_own_answers();
     void static_files_are_served_and_kept_inside_their_folder();
     void oversized_and_broken_requests_get_answers_and_no_crash();
     void a_client_that_leaves_before_its_answer_does_no_harm();
@@ -358,6 +359,55 @@ void TestService::sign_in_refusals_are_generic_and_limited()
         login(name, u"wrong"_s);
     // The limit is reached: even the right password is refused, with the same answer.
     QCOMPARE(login(name, u"right-password"_s).value(u"error").toString(), u"invalid_login"_s);
+}
+
+// Catches events that arrive together and are stored together spoiling one another: a refused
+// event undoing the others, an answer given to the wrong request, an id sent twice at once
+// counted twice.
+void TestService::events_in_flight_together_keep_their_own_answers()
+{
+    const QByteArray t = adult(u"eda"_s);
+    const QString twice = ServiceFixture::event_id();
+    QList<QJsonObject> events;
+    for (int i = 0; i < 24; ++i) {
+        const bool refused = i % 5 == 2;
+        events << QJsonObject{{u"question"_s, refused ? u"moon:0"_s : u"market:"_s + QString::number(i % 3)},
+                              {u"answer"_s, u"yanlış"_s},
+                              {u"event_id"_s, i == 3 || i == 4 ? twice : ServiceFixture::event_id()}};
+    }
+    QList<QJsonObject> answers(events.size());
+    int done = 0;
+    QEventLoop loop;
+    for (int i = 0; i < events.size(); ++i) { // all at once, on several connections
+        QNetworkRequest request(service.url(false, u"answer"_s));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+        request.setRawHeader("Authorization", "Bearer " + t);
+        QNetworkReply *reply = service.manager.post(request, QJsonDocument(events.at(i)).toJson(QJsonDocument::Compact));
+        QObject::connect(reply, &QNetworkReply::finished, &loop, [&, reply, i] {
+            reply->deleteLater();
+            answers[i] = QJsonDocument::fromJson(reply->readAll()).object();
+            if (++done == events.size())
+                loop.quit();
+        });
+    }
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    loop.exec();
+    QCOMPARE(done, int(events.size()));
+    int counted = 0, repeated = 0;
+    for (int i = 0; i < events.size(); ++i) {
+        if (i % 5 == 2) {
+            QCOMPARE(answers.at(i).value(u"error").toString(), u"invalid_question"_s);
+            continue;
+        }
+        QVERIFY2(answers.at(i).value(u"ok").toBool(), qPrintable(answers.at(i).value(u"error").toString()));
+        QCOMPARE(answers.at(i).value(u"correct").toBool(), false);
+        answers.at(i).value(u"repeated").toBool() ? ++repeated : ++counted;
+    }
+    QCOMPARE(repeated, 1);
+    int attempts = 0;
+    for (const QJsonValue &row : service.game(u"me"_s, {}, t).json.value(u"answers").toArray())
+        attempts += row.toObject().value(u"attempts").toInt();
+    QCOMPARE(attempts, counted);
 }
 
 // Catches a peer shown where an earlier report put it (a kept part of the presence answer not
