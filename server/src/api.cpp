@@ -18,6 +18,8 @@
 
 #include <QCoroFuture>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 
 const QStringList Api::PAIRS = {QStringLiteral("es-tr")};
@@ -98,7 +100,7 @@ bool needs_review(const QString &text)
 // every 1.5 s; building it as a QJsonObject costs several times more.
 struct JsonText {
     QByteArray bytes;
-    JsonText() { bytes.reserve(4096); }
+    explicit JsonText(qsizetype expected = 4096) { bytes.reserve(expected); }
     JsonText &raw(const char *text)
     {
         bytes.append(text);
@@ -106,14 +108,16 @@ struct JsonText {
     }
     JsonText &number(qint64 n)
     {
-        bytes.append(QByteArray::number(n));
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+        bytes.append(digits, end - digits);
         return *this;
     }
     JsonText &number(int n) { return number(qint64(n)); }
     JsonText &number(double d)
     {
         if (d == std::floor(d) && std::abs(d) < 1e15)
-            bytes.append(QByteArray::number(qint64(d)));
+            number(qint64(d));
         else
             bytes.append(QByteArray::number(d, 'g', 17));
         return *this;
@@ -137,6 +141,28 @@ struct JsonText {
         return *this;
     }
 };
+
+} // namespace
+
+const QByteArray &Api::peer_text(const Live::Player &p)
+{
+    if (peer_texts.size() > 100000)
+        peer_texts.clear();
+    PeerText &t = peer_texts[p.uid];
+    if (t.text.isEmpty() || t.username != p.username || t.avatar != p.avatar || t.x != p.x || t.y != p.y
+        || t.fx != p.fx || t.fy != p.fy) {
+        JsonText out(160);
+        out.raw("{\"uid\":").number(p.uid).raw(",\"username\":").string(p.username).raw(",\"avatar\":")
+            .number(p.avatar).raw(",\"x\":").number(p.x).raw(",\"y\":").number(p.y).raw(",\"fx\":").number(p.fx)
+            .raw(",\"fy\":").number(p.fy).raw("}");
+        t = {p.username, p.avatar, p.x, p.y, p.fx, p.fy, out.bytes};
+    }
+    return t.text;
+}
+
+namespace {
+
+constexpr std::size_t MAX_EVENT_BATCH = 64; // scoring events judged in one transaction
 
 bool known_action(const QString &action)
 {
@@ -182,29 +208,68 @@ QFuture<ApiReply> Api::run_later(const std::function<ApiReply()> &work)
     return QtConcurrent::run(&worker, work);
 }
 
-ApiReply Api::event_on_worker(qint64 uid, const QString &pair, const QString &action, const QJsonObject &body)
+ApiReply Api::answer_on_worker(const std::shared_ptr<QueuedEvent> &event)
+{
+    // The worker takes its tasks in order and each task takes the events from the front, so an
+    // event not answered yet is the oldest one waiting.
+    if (!event->reply) {
+        std::vector<std::shared_ptr<QueuedEvent>> batch;
+        {
+            const std::lock_guard lock(queue_mutex);
+            while (!queued_events.empty() && batch.size() < MAX_EVENT_BATCH) {
+                batch.push_back(std::move(queued_events.front()));
+                queued_events.pop_front();
+            }
+        }
+        events_on_worker(std::move(batch));
+    }
+    return event->reply.value_or(error_reply(QStringLiteral("unavailable"), 503));
+}
+
+void Api::events_on_worker(std::vector<std::shared_ptr<QueuedEvent>> batch)
 {
     // The worker's own connection and game rules, made on first use in the worker thread and
     // gone with it.
     thread_local std::unique_ptr<Store> own_store;
     thread_local std::unique_ptr<Game> own_game;
+    const auto fail_all = [&batch] {
+        for (const auto &e : batch)
+            e->reply = error_reply(QStringLiteral("unavailable"), 503);
+    };
     try {
         if (!own_store) {
             auto s = std::make_unique<Store>();
             QString error;
             if (!s->open(settings.database, &error))
-                return error_reply(QStringLiteral("unavailable"), 503);
+                return fail_all();
             own_store = std::move(s);
             own_store->checkpoint_elsewhere();
             own_game = std::make_unique<Game>(*own_store, settings.content_revision);
         }
         if (!own_store->ensure_open())
-            return error_reply(QStringLiteral("unavailable"), 503);
-        ApiError error;
-        const QJsonObject answer = own_game->event(uid, pair, action, body, &error);
-        return error.code.isEmpty() ? ApiReply{answer, 200, {}, {}} : error_reply(error.code, error.status, error.message);
+            return fail_all();
+        // Players' rows are taken in the order of their ids, so two processes committing batches
+        // at once never wait for each other in a circle; one player's events keep their order.
+        std::stable_sort(batch.begin(), batch.end(), [](const auto &a, const auto &b) { return a->uid < b->uid; });
+        // One commit for all of them: each event is a savepoint of its own, so one that fails
+        // leaves the others, and no answer is given before the commit that makes it durable.
+        Store::Transaction t(*own_store);
+        std::vector<ApiReply> replies;
+        for (const auto &e : batch) {
+            try {
+                ApiError error;
+                const QJsonObject answer = own_game->event(e->uid, e->pair, e->action, e->body, &error);
+                replies.push_back(error.code.isEmpty() ? ApiReply{answer, 200, {}, {}}
+                                                       : error_reply(error.code, error.status, error.message));
+            } catch (const StoreFailure &) {
+                replies.push_back(error_reply(QStringLiteral("unavailable"), 503));
+            }
+        }
+        t.commit();
+        for (std::size_t i = 0; i < batch.size(); ++i)
+            batch[i]->reply = std::move(replies[i]);
     } catch (const StoreFailure &) {
-        return error_reply(QStringLiteral("unavailable"), 503);
+        fail_all();
     }
 }
 
@@ -379,19 +444,18 @@ ApiReply Api::game_action(const ApiRequest &request, const Caller &caller, const
 {
     const QString &action = request.action;
     const qint64 uid = caller.uid;
-    const QDate today = settings.today();
     ApiError error;
 
     if (action == u"me") {
-        QJsonObject me = game.me(uid, request.pair, today);
+        QJsonObject me = game.me(uid, request.pair, settings.today());
         if (!caller.bearer.isEmpty())
             me.insert(QStringLiteral("token"), caller.bearer);
         return {me, 200, {}, {}};
     }
     if (action == u"leaderboard" || action == u"global_leaderboard")
-        return {game.leaderboard(uid, request.pair, action == u"global_leaderboard", today), 200, {}, {}};
+        return {game.leaderboard(uid, request.pair, action == u"global_leaderboard", settings.today()), 200, {}, {}};
     if (action == u"profile_save") {
-        const QJsonObject answer = game.profile_save(uid, request.pair, body, today, &error);
+        const QJsonObject answer = game.profile_save(uid, request.pair, body, settings.today(), &error);
         return error.code.isEmpty() ? ApiReply{answer, 200, {}, {}} : error_reply(error.code, error.status, error.message);
     }
     static const QStringList EVENTS = {QStringLiteral("answer"), QStringLiteral("word_answer"),
@@ -406,7 +470,12 @@ ApiReply Api::game_action(const ApiRequest &request, const Caller &caller, const
         }
         ApiReply reply;
         reply.status = -1; // marks the deferred work below
-        deferred_work = [this, uid, pair = request.pair, action, body] { return event_on_worker(uid, pair, action, body); };
+        auto event = std::make_shared<QueuedEvent>(QueuedEvent{uid, request.pair, action, body, {}});
+        {
+            const std::lock_guard lock(queue_mutex);
+            queued_events.push_back(event);
+        }
+        deferred_work = [this, event] { return answer_on_worker(event); };
         return reply;
     }
     return social_action(request, uid, body);
@@ -453,7 +522,9 @@ void Api::forget_social(qint64 uid) { social_cache.remove(uid); }
 ApiReply Api::social_action(const ApiRequest &request, qint64 uid, const QJsonObject &body)
 {
     const QString &action = request.action;
-    const QDate today = settings.today();
+    // Read only by the actions that judge an age: the local date costs a look at the time zone
+    // file, too much for every presence report.
+    const auto today = [this] { return settings.today(); };
 
     if (action == u"room_join") {
         qint64 room = 0, chapter = 0;
@@ -469,7 +540,8 @@ ApiReply Api::social_action(const ApiRequest &request, qint64 uid, const QJsonOb
         const auto user = store.user(uid);
         if (!user)
             return error_reply(QStringLiteral("login_required"), 401);
-        const bool minor = Game::youth(user->birth_date, today);
+        const QDate date = today();
+        const bool minor = Game::youth(user->birth_date, date);
         // Young players always meet in the youth rooms; an adult enters them only as a teacher.
         QString cohort = QStringLiteral("adult");
         if (minor) {
@@ -483,9 +555,9 @@ ApiReply Api::social_action(const ApiRequest &request, qint64 uid, const QJsonOb
         Live::Player p;
         p.uid = uid;
         p.username = user->username;
-        p.avatar = Avatars::allowed(user->avatar, Game::age_of(user->birth_date, today))
+        p.avatar = Avatars::allowed(user->avatar, Game::age_of(user->birth_date, date))
                        ? user->avatar
-                       : Avatars::first_for_age(user->avatar, Game::age_of(user->birth_date, today));
+                       : Avatars::first_for_age(user->avatar, Game::age_of(user->birth_date, date));
         p.room = {int(chapter), cohort, int(room)};
         p.x = user->x.value_or(0);
         p.y = user->y.value_or(0);
@@ -535,9 +607,9 @@ ApiReply Api::social_action(const ApiRequest &request, qint64 uid, const QJsonOb
         for (const Live::Player &p : view.peers) {
             if (blocked.contains(p.uid))
                 continue;
-            out.raw(first ? "{\"uid\":" : ",{\"uid\":").number(p.uid).raw(",\"username\":").string(p.username)
-                .raw(",\"avatar\":").number(p.avatar).raw(",\"x\":").number(p.x).raw(",\"y\":").number(p.y)
-                .raw(",\"fx\":").number(p.fx).raw(",\"fy\":").number(p.fy).raw("}");
+            if (!first)
+                out.bytes.append(',');
+            out.bytes.append(peer_text(p));
             first = false;
         }
         out.raw("],\"requests\":[");
@@ -711,7 +783,7 @@ ApiReply Api::social_action(const ApiRequest &request, qint64 uid, const QJsonOb
         const auto user = target ? store.user(target) : std::nullopt;
         if (!user || blocked_of(uid).contains(target))
             return error_reply(QStringLiteral("invalid_target"));
-        const int age = Game::age_of(user->birth_date, today);
+        const int age = Game::age_of(user->birth_date, today());
         return ok_reply({{QStringLiteral("profile"),
                           QJsonObject{{QStringLiteral("uid"), user->id}, {QStringLiteral("username"), user->username},
                                       {QStringLiteral("avatar"), Avatars::allowed(user->avatar, age)

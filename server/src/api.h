@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game.h"
+#include "live.h"
 #include "store.h"
 #include "voice_relay.h"
 
@@ -18,7 +19,11 @@
 
 #include <QCoroTask>
 
+#include <deque>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
 #include <optional>
 
 class Live;
@@ -97,7 +102,16 @@ private:
     ApiReply finish_login(const LoginPlan &plan, bool match);
     static QFuture<bool> verify_later(const QString &encoded, const QByteArray &password);
     QFuture<ApiReply> run_later(const std::function<ApiReply()> &work);
-    ApiReply event_on_worker(qint64 uid, const QString &pair, const QString &action, const QJsonObject &body);
+    // A scoring event waiting for the worker. The worker judges every event waiting when it
+    // comes to the first one in one transaction, and each answer is given after that commit.
+    struct QueuedEvent {
+        qint64 uid = 0;
+        QString pair, action;
+        QJsonObject body;
+        std::optional<ApiReply> reply; // set on the worker
+    };
+    ApiReply answer_on_worker(const std::shared_ptr<QueuedEvent> &event);
+    void events_on_worker(std::vector<std::shared_ptr<QueuedEvent>> batch);
     ApiReply grant_session(const UserRow &user);
     ApiReply logout(const ApiRequest &request);
     Caller authenticate(const ApiRequest &request);
@@ -107,6 +121,7 @@ private:
     QList<qint64> friends_of(qint64 uid);
     QSet<qint64> blocked_of(qint64 uid);
     QString name_of(qint64 uid);
+    const QByteArray &peer_text(const Live::Player &player);
     void forget_social(qint64 uid);
 
     Store &store;
@@ -121,6 +136,17 @@ private:
     };
     QHash<qint64, Cached> social_cache;
     QHash<qint64, QString> names;
+    // Each player's part of the presence answer as last written, with what it was written from:
+    // in a room of 40 every part is read 39 times for each time it changes.
+    struct PeerText {
+        QString username;
+        int avatar = 0;
+        double x = 0, y = 0, fx = 0, fy = 0;
+        QByteArray text;
+    };
+    QHash<qint64, PeerText> peer_texts;
+    std::mutex queue_mutex;
+    std::deque<std::shared_ptr<QueuedEvent>> queued_events; // oldest first
     // Sessions looked up in the last seconds: token hash → user and when it was checked.
     struct Session {
         qint64 uid = 0;

@@ -218,21 +218,34 @@ QList<Live::Occupancy> RedisLive::occupancy(int chapter, const QString &cohort)
     return out;
 }
 
+// Taking a place is one script, run by Redis as a whole: between counting the room and adding
+// the player no other process can take the same last place. Both keys carry the room's tag, so
+// a cluster runs it on the room's node.
+const char *const JOIN_SCRIPT = R"lua(
+redis.call('ZREMRANGEBYSCORE', KEYS[1], '-inf', ARGV[2])
+if not redis.call('ZSCORE', KEYS[1], ARGV[4]) and redis.call('ZCARD', KEYS[1]) >= tonumber(ARGV[3]) then
+    return 0
+end
+redis.call('ZADD', KEYS[1], ARGV[1], ARGV[4])
+redis.call('HSET', KEYS[2], ARGV[4], ARGV[5])
+redis.call('PEXPIRE', KEYS[1], ARGV[6])
+redis.call('PEXPIRE', KEYS[2], ARGV[6])
+return 1
+)lua";
+
 bool RedisLive::join(const Player &player)
 {
     leave(player.uid);
     const QByteArray tag = room_tag(player.room);
-    command({"ZREMRANGEBYSCORE", "kv:" + tag + ":members", "-inf", num(now() - TTL_MS)});
-    if (occupancy(player.room.chapter, player.room.cohort).value(player.room.number - 1).players >= capacity())
-        return false;
     Player p = player;
     p.seen_ms = now();
     const QByteArray json = player_json(p);
-    command({"ZADD", "kv:" + tag + ":members", num(p.seen_ms), num(p.uid)});
-    command({"HSET", "kv:" + tag + ":players", num(p.uid), json});
+    const Reply taken = command({"EVAL", JOIN_SCRIPT, "2", "kv:" + tag + ":members", "kv:" + tag + ":players",
+                                 num(p.seen_ms), num(p.seen_ms - TTL_MS), num(capacity()), num(p.uid), json,
+                                 num(KEEP_MS)});
+    if (!taken.ok || taken.integer != 1)
+        return false;
     command({"SET", user_key(p.uid, "room"), json, "PX", num(KEEP_MS)});
-    for (const char *suffix : {":members", ":players"})
-        command({"PEXPIRE", "kv:" + tag + suffix, num(KEEP_MS)});
     return true;
 }
 

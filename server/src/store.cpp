@@ -208,24 +208,48 @@ qint64 Store::next_id(const QString &counter)
 // SQLite transactions take the write lock at once (IMMEDIATE): a transaction that read first and
 // wrote later could otherwise fail at once when another connection wrote in between, instead of
 // waiting its turn.
-Store::Transaction::Transaction(Store &s) : store(s)
+Store::Transaction::Transaction(Store &s) : store(s), depth(s.open_transactions)
 {
-    store.run(store.postgres ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
+    if (depth == 0)
+        store.run(store.postgres ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
+    else
+        store.run(QStringLiteral("SAVEPOINT nested_%1").arg(depth));
+    store.open_transactions = depth + 1;
 }
 
 Store::Transaction::~Transaction()
 {
-    if (!done) {
-        try {
+    if (done)
+        return;
+    store.open_transactions = depth;
+    try {
+        if (depth == 0) {
             store.run(QStringLiteral("ROLLBACK"));
-        } catch (const StoreFailure &) {
+        } else {
+            store.run(QStringLiteral("ROLLBACK TO SAVEPOINT nested_%1").arg(depth));
+            store.run(QStringLiteral("RELEASE SAVEPOINT nested_%1").arg(depth));
         }
+    } catch (const StoreFailure &) {
     }
 }
 
 void Store::Transaction::commit()
 {
     done = true;
+    store.open_transactions = depth;
+    if (depth > 0) {
+        try {
+            store.run(QStringLiteral("RELEASE SAVEPOINT nested_%1").arg(depth));
+        } catch (const StoreFailure &) {
+            try {
+                store.run(QStringLiteral("ROLLBACK TO SAVEPOINT nested_%1").arg(depth));
+                store.run(QStringLiteral("RELEASE SAVEPOINT nested_%1").arg(depth));
+            } catch (const StoreFailure &) {
+            }
+            throw;
+        }
+        return;
+    }
     try {
         store.run(QStringLiteral("COMMIT"));
     } catch (const StoreFailure &) {

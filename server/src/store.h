@@ -80,6 +80,8 @@ public:
     // transaction so that concurrent processes never hand out the same id.
     qint64 next_id(const QString &counter);
 
+    // Inside another transaction of the same store it is a savepoint: rolling it back undoes
+    // only its own statements, and committing it leaves them to the outer one.
     class Transaction {
     public:
         explicit Transaction(Store &store);
@@ -88,6 +90,7 @@ public:
 
     private:
         Store &store;
+        int depth = 0; // transactions of the store open around this one
         bool done = false;
     };
 
@@ -133,4 +136,5 @@ private:
 
     QString connection;
     bool postgres = false;
+    int open_transactions = 0;
 };

@@ -3,7 +3,11 @@
 
 #include <QtTest>
 
+#include <atomic>
+#include <barrier>
 #include <memory>
+#include <thread>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -27,6 +31,7 @@ private slots:
     void rate_limits_slide_with_time();
     void notices_stay_until_read_data() { backends(); }
     void notices_stay_until_read();
+    void processes_never_overfill_a_room();
 
 private:
     void backends();
@@ -191,6 +196,39 @@ void TestLive::notices_stay_until_read()
     live->ack_notices(7, {u"n1"_s, u"other"_s});
     QCOMPARE(live->notices(7).size(), 1);
     QCOMPARE(live->notices(7).at(0).username, u"cem"_s);
+}
+
+// Catches two processes both taking the last place of a room: each thread is a process of its
+// own (its own connection), and all of them try to enter the same room at the same moment.
+void TestLive::processes_never_overfill_a_room()
+{
+    const QString url = qEnvironmentVariable("KOLVEY_TEST_LIVE");
+    QString host;
+    int port = 0;
+    if (!RedisLive::parse_url(url, &host, &port))
+        QSKIP("no Redis given (KOLVEY_TEST_LIVE); run through with-redis.sh");
+    constexpr int PROCESSES = 6, ROUNDS = 60, CAPACITY = 2;
+    auto now = [this] { return clock; };
+    RedisLive(now, CAPACITY, host, port).clear_all();
+    std::barrier start(PROCESSES);
+    std::atomic<int> admitted[ROUNDS] = {};
+    std::vector<std::thread> processes;
+    for (int n = 0; n < PROCESSES; ++n)
+        processes.emplace_back([&, n] {
+            RedisLive live(now, CAPACITY, host, port);
+            for (int round = 0; round < ROUNDS; ++round) {
+                start.arrive_and_wait();
+                if (live.join(at(1000 * (n + 1) + round, 1, u"race"_s + QString::number(round), 1)))
+                    ++admitted[round];
+            }
+        });
+    for (std::thread &t : processes)
+        t.join();
+    RedisLive check(now, CAPACITY, host, port);
+    for (int round = 0; round < ROUNDS; ++round) {
+        QCOMPARE(admitted[round].load(), CAPACITY);
+        QCOMPARE(check.occupancy(1, u"race"_s + QString::number(round)).at(0).players, CAPACITY);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestLive)

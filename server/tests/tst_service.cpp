@@ -44,6 +44,8 @@ private slots:
     void logout_revokes_the_token();
     void sign_in_refusals_are_generic_and_limited();
     void friends_and_text_chat_between_two_players();
+    void peers_are_seen_where_they_last_reported();
+    void events_in_flight_together_keep_their_own_answers();
     void static_files_are_served_and_kept_inside_their_folder();
     void oversized_and_broken_requests_get_answers_and_no_crash();
     void a_client_that_leaves_before_its_answer_does_no_harm();
@@ -357,6 +359,86 @@ void TestService::sign_in_refusals_are_generic_and_limited()
         login(name, u"wrong"_s);
     // The limit is reached: even the right password is refused, with the same answer.
     QCOMPARE(login(name, u"right-password"_s).value(u"error").toString(), u"invalid_login"_s);
+}
+
+// Catches events that arrive together and are stored together spoiling one another: a refused
+// event undoing the others, an answer given to the wrong request, an id sent twice at once
+// counted twice.
+void TestService::events_in_flight_together_keep_their_own_answers()
+{
+    const QByteArray t = adult(u"eda"_s);
+    const QString twice = ServiceFixture::event_id();
+    QList<QJsonObject> events;
+    for (int i = 0; i < 24; ++i) {
+        const bool refused = i % 5 == 2;
+        events << QJsonObject{{u"question"_s, refused ? u"moon:0"_s : u"market:"_s + QString::number(i % 3)},
+                              {u"answer"_s, u"yanlış"_s},
+                              {u"event_id"_s, i == 3 || i == 4 ? twice : ServiceFixture::event_id()}};
+    }
+    QList<QJsonObject> answers(events.size());
+    int done = 0;
+    QEventLoop loop;
+    for (int i = 0; i < events.size(); ++i) { // all at once, on several connections
+        QNetworkRequest request(service.url(false, u"answer"_s));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+        request.setRawHeader("Authorization", "Bearer " + t);
+        QNetworkReply *reply = service.manager.post(request, QJsonDocument(events.at(i)).toJson(QJsonDocument::Compact));
+        QObject::connect(reply, &QNetworkReply::finished, &loop, [&, reply, i] {
+            reply->deleteLater();
+            answers[i] = QJsonDocument::fromJson(reply->readAll()).object();
+            if (++done == events.size())
+                loop.quit();
+        });
+    }
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    loop.exec();
+    QCOMPARE(done, int(events.size()));
+    int counted = 0, repeated = 0;
+    for (int i = 0; i < events.size(); ++i) {
+        if (i % 5 == 2) {
+            QCOMPARE(answers.at(i).value(u"error").toString(), u"invalid_question"_s);
+            continue;
+        }
+        QVERIFY2(answers.at(i).value(u"ok").toBool(), qPrintable(answers.at(i).value(u"error").toString()));
+        QCOMPARE(answers.at(i).value(u"correct").toBool(), false);
+        answers.at(i).value(u"repeated").toBool() ? ++repeated : ++counted;
+    }
+    QCOMPARE(repeated, 1);
+    int attempts = 0;
+    for (const QJsonValue &row : service.game(u"me"_s, {}, t).json.value(u"answers").toArray())
+        attempts += row.toObject().value(u"attempts").toInt();
+    QCOMPARE(attempts, counted);
+}
+
+// Catches a peer shown where an earlier report put it (a kept part of the presence answer not
+// written again after a move or a turn), and a position outside the town passed on unclamped.
+void TestService::peers_are_seen_where_they_last_reported()
+{
+    qint64 b_id = 0;
+    const QByteArray a = adult(u"ada"_s, false, nullptr);
+    const QByteArray b = adult(u"ben"_s, false, &b_id);
+    const QJsonObject join{{u"room"_s, 4}, {u"youth"_s, false}, {u"chapter"_s, 6}};
+    QVERIFY(service.game(u"room_join"_s, join, a).json.value(u"ok").toBool());
+    QVERIFY(service.game(u"room_join"_s, join, b).json.value(u"ok").toBool());
+    const QJsonObject here{{u"x"_s, 100}, {u"y"_s, 100}};
+    struct Step {
+        double x, y, fx, fy, seen_x, seen_y;
+    };
+    const Step steps[] = {{400, 500, 1, 0, 400, 500},       {400, 500, 1, 0, 400, 500}, {401.5, 500, 1, 0, 401.5, 500},
+                          {401.5, 500, -0.25, 0.5, 401.5, 500}, {5000, -3, 0, 1, 1600, 0},  {12, 34, 0, -1, 12, 34}};
+    for (const Step &step : steps) {
+        QVERIFY(service.game(u"presence"_s, {{u"x"_s, step.x}, {u"y"_s, step.y}, {u"fx"_s, step.fx}, {u"fy"_s, step.fy}}, b)
+                    .json.value(u"ok").toBool());
+        const QJsonArray peers = service.game(u"presence"_s, here, a).json.value(u"peers").toArray();
+        QCOMPARE(peers.size(), 1);
+        const QJsonObject peer = peers.at(0).toObject();
+        QCOMPARE(peer.value(u"uid").toInteger(), b_id);
+        QVERIFY(peer.value(u"username").toString().startsWith(u"ben"));
+        QCOMPARE(peer.value(u"x").toDouble(), step.seen_x);
+        QCOMPARE(peer.value(u"y").toDouble(), step.seen_y);
+        QCOMPARE(peer.value(u"fx").toDouble(), step.fx);
+        QCOMPARE(peer.value(u"fy").toDouble(), step.fy);
+    }
 }
 
 // Catches requests between rooms, friendships that do not form, and a repeated chat nonce
