@@ -144,6 +144,15 @@ void MainV2::start()
     social = new SocialClient(account, town, this);
     connect(frames, &Loop::frame, social, &SocialClient::process);
     connect(social, &SocialClient::failed, this, [this](const QString &message) { notify(message); });
+    // Holding V while typing in a field never talks; losing the window lets go of every talk control.
+    social->text_field_focused = [] {
+        QWidget *focus = QApplication::focusWidget();
+        return focus && (qobject_cast<QLineEdit *>(focus) || qobject_cast<QPlainTextEdit *>(focus));
+    };
+    connect(qApp, &QGuiApplication::applicationStateChanged, social,
+            [this](Qt::ApplicationState state) { if (social) social->focus_changed(state == Qt::ApplicationActive); });
+    if (Features::has(QStringLiteral("android")))
+        social->android = AndroidRuntime::platform();
     // The chime needs an output of its own only where requests can arrive at all.
     const bool chime = account->enabled && !qa_mode;
     notifications = new RequestNotifications(chime ? AudioOut::create(this) : nullptr, !qa_mode, this);
@@ -409,6 +418,9 @@ void MainV2::create_town()
     world = item;
     view->set_world(item);
     view->game_keys = [this](QKeyEvent *event, bool pressed) {
+        // The talk key of a voice chat, pressed and released: only keys no control took.
+        if (social)
+            social->key_event(Input::physical(event), pressed, event->isAutoRepeat());
         if (pressed && town && !input_blocked())
             town->key_press(Input::physical(event), event->isAutoRepeat());
     };

@@ -1,5 +1,7 @@
 #include "social_screen.h"
 
+#include "voice_controls.h"
+
 #include "main_v2.h"
 #include "online/account_client.h"
 #include "online/social_client.h"
@@ -188,12 +190,8 @@ void SocialUI::render(MainV2 &app)
                                 ScreenKit::SHARE));
     }
 
-    if (!s->voice_channel.isEmpty()) {
-        // The audio controls join this section with the voice exchange.
-        side->addWidget(app.label(app.t(QStringLiteral("● Sesli sohbet açık"), QStringLiteral("● Chat de voz activo")), 17, GOOD));
-        side->addWidget(app.button(app.t(QStringLiteral("Sesli sohbeti bitir"), QStringLiteral("Terminar chat de voz")),
-                                   [root] { end_channel(root, QStringLiteral("voice")); }));
-    }
+    if (!s->voice_channel.isEmpty())
+        add_voice_controls(app, *s);
 
     if (!s->text_channel.isEmpty()) {
         side->addWidget(app.label(app.t(QStringLiteral("Yazışma"), QStringLiteral("Chat de texto")), 18));
