@@ -930,18 +930,8 @@ void MainV2::qa_sign_in(const QString &username, const QString &password)
 
 QCoro::Task<> MainV2::sign_in_for_qa(QString username, QString password)
 {
-    QPointer<MainV2> self(this);
-    const QJsonObject answer = co_await account->login(username, password);
-    if (!self || !answer.value(u"ok").toBool())
-        co_return;
-    QJsonObject body;
-    body.insert(QStringLiteral("birth_date"), session->profile().birth_date);
-    const QJsonObject saved = co_await account->request(QStringLiteral("profile_save"), body);
-    if (!self)
-        co_return;
-    account_profile = saved.value(u"profile").toObject();
-    build_ui();
-    show_tab(Tab::LOBBY);
+    // The real sign-in: the account's own profile, then the age gate, the picker or the lobby.
+    co_await authenticate(username, password);
 }
 
 void MainV2::qa_join(int room)

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Runs every end-to-end script (tests/e2e/*.json) with kolvey-qa under Xvfb, each with a fresh
 # save folder. A script may come with a driver (same name, .sh) that runs it itself, e.g. to
-# start the game twice with the same folder. Usage: run-all.sh BUILD_DIR ARTEFACT_DIR
+# start the game twice with the same folder. Usage: run-all.sh BUILD_DIR ARTEFACT_DIR [NAME...]
+# (with names, only those scripts run)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$1
 artefacts=$2
+shift 2
+only=" $* "
 export KOLVEY_QA="$build/kolvey-qa"
 # A user-data folder of this run's own: runs from several checkouts or builds at once must not
 # share (and refresh under each other) the installed module pack.
@@ -49,6 +52,7 @@ all() {
     for script in "$here"/*.json; do
         local name
         name=$(basename "$script" .json)
+        [ "$only" != "  " ] && [[ "$only" != *" $name "* ]] && continue
         # A script whose name continues another's (conversation_resume) is run by that one's driver.
         for driver in "$here"/*.sh; do
             local base
