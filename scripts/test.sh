@@ -6,6 +6,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
+# Every C++ source follows the repository's .clang-format (scripts/check-format.sh --fix formats).
+"$root/scripts/check-format.sh"
 # The whole build log goes to the output, so that compiler warnings show in CI; its last line
 # is the build folder.
 build_log=$(mktemp)

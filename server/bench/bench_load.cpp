@@ -1,6 +1,7 @@
 // Load benchmark of the game service, run on demand (not by CTest):
 //
-//   kolvey_bench_service_load [--players 1000] [--seconds 30] [--target http://127.0.0.1:PORT --db URL]
+//   kolvey_bench_service_load [--players 1000] [--seconds 30] [--target http://127.0.0.1:PORT --db
+//   URL]
 //
 // Without --target it starts the real kolvey-service (SQLite in a temporary folder) and, after
 // the players' run, nginx with one worker serving a static file of the size of a presence
@@ -75,7 +76,8 @@ private:
             return;
         const QByteArray head = buffer.left(end).toLower();
         const qsizetype at = head.indexOf("content-length:");
-        const qint64 length = at < 0 ? 0 : head.mid(at + 15, head.indexOf('\r', at) - at - 15).trimmed().toLongLong();
+        const qint64 length =
+            at < 0 ? 0 : head.mid(at + 15, head.indexOf('\r', at) - at - 15).trimmed().toLongLong();
         if (buffer.size() < end + 4 + length)
             return;
         const int status = buffer.mid(9, 3).toInt();
@@ -99,12 +101,15 @@ private:
     std::function<void(int, const QByteArray &, qint64)> done;
 };
 
-QByteArray http(const QString &host, const QByteArray &path, const QByteArray &token, const QByteArray &body)
+QByteArray http(const QString &host, const QByteArray &path, const QByteArray &token,
+                const QByteArray &body)
 {
-    QByteArray r = (body.isEmpty() ? "GET " : "POST ") + path + " HTTP/1.1\r\nHost: " + host.toLatin1() + "\r\n";
+    QByteArray r = (body.isEmpty() ? "GET " : "POST ") + path +
+                   " HTTP/1.1\r\nHost: " + host.toLatin1() + "\r\n";
     if (!token.isEmpty())
         r += "Authorization: Bearer " + token + "\r\n";
-    r += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    r += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
+         "\r\n\r\n" + body;
     return r;
 }
 
@@ -124,12 +129,14 @@ struct Stats {
         if (ns.isEmpty())
             return 0;
         std::sort(ns.begin(), ns.end());
-        return double(ns.at(std::min<qsizetype>(ns.size() - 1, qsizetype(q * double(ns.size()))))) / 1e6;
+        return double(ns.at(std::min<qsizetype>(ns.size() - 1, qsizetype(q * double(ns.size()))))) /
+               1e6;
     }
     void print(const char *name)
     {
-        std::printf("%-9s requests %6lld  errors %4d  median %7.2f ms  p99 %7.2f ms  max %7.2f ms\n", name,
-                    qlonglong(ns.size()), errors, quantile(0.5), quantile(0.99), quantile(1.0));
+        std::printf(
+            "%-9s requests %6lld  errors %4d  median %7.2f ms  p99 %7.2f ms  max %7.2f ms\n", name,
+            qlonglong(ns.size()), errors, quantile(0.5), quantile(0.99), quantile(1.0));
     }
 };
 
@@ -151,8 +158,8 @@ quint16 free_port()
 }
 
 // Requests back to back on `connections` for `seconds`; gives requests per second.
-double closed_loop(const QList<Connection *> &connections, const std::function<QByteArray(int)> &request, double seconds,
-                   int *errors)
+double closed_loop(const QList<Connection *> &connections,
+                   const std::function<QByteArray(int)> &request, double seconds, int *errors)
 {
     qint64 done = 0;
     QElapsedTimer t;
@@ -170,7 +177,12 @@ double closed_loop(const QList<Connection *> &connections, const std::function<Q
     for (int i = 0; i < connections.size(); ++i)
         next(i);
     wait_for([&] { return t.elapsed() >= seconds * 1000 + 200; }, int(seconds * 1000) + 5000);
-    wait_for([&] { return std::none_of(connections.begin(), connections.end(), [](Connection *c) { return c->busy; }); }, 5000);
+    wait_for(
+        [&] {
+            return std::none_of(connections.begin(), connections.end(),
+                                [](Connection *c) { return c->busy; });
+        },
+        5000);
     return double(done) / (double(t.elapsed()) / 1000.0);
 }
 
@@ -178,7 +190,8 @@ double closed_loop(const QList<Connection *> &connections, const std::function<Q
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_NO_GLIB", "1"); // as the service: Qt's own dispatcher copes better with many sockets
+    qputenv("QT_NO_GLIB",
+            "1"); // as the service: Qt's own dispatcher copes better with many sockets
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments();
     auto option = [&](const QString &name, const QString &fallback) {
@@ -191,17 +204,20 @@ int main(int argc, char **argv)
     QString database = option(QStringLiteral("--db"), QString());
 
     QTemporaryDir dir;
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                          | QFileDevice::ReadOther | QFileDevice::ExeOther | QFileDevice::ReadGroup
-                                          | QFileDevice::ExeGroup);
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                          QFileDevice::ExeOther | QFileDevice::ReadGroup |
+                                          QFileDevice::ExeGroup);
     QProcess service;
     if (target.isEmpty()) {
         database = QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("kolvey.db"));
         const quint16 port = free_port();
         service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         service.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../kolvey-service"),
-                      {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("--db"), database,
-                       QStringLiteral("--room-capacity"), QStringLiteral("40"), QStringLiteral("--event-rate"), QStringLiteral("100000")});
+                      {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port),
+                       QStringLiteral("--db"), database, QStringLiteral("--room-capacity"),
+                       QStringLiteral("40"), QStringLiteral("--event-rate"),
+                       QStringLiteral("100000")});
         if (!service.waitForReadyRead(20000)) {
             std::fprintf(stderr, "the service did not start\n");
             return 1;
@@ -221,7 +237,8 @@ int main(int argc, char **argv)
         return 1;
     }
     const QString hash = Passwords::hash("load-test", {1, 256});
-    const QString stem = QStringLiteral("load%1_").arg(QRandomGenerator::global()->bounded(1000000));
+    const QString stem =
+        QStringLiteral("load%1_").arg(QRandomGenerator::global()->bounded(1000000));
     for (int i = 0; i < players; ++i)
         store.add_user(stem + QString::number(i), hash, false);
 
@@ -241,23 +258,33 @@ int main(int argc, char **argv)
     }
     // Sign in, declare an adult birth date and join a room: 40 players per room of a chapter.
     for (int i = 0; i < players; ++i) {
-        const QByteArray login = QJsonDocument(QJsonObject{{QStringLiteral("username"), QString(stem + QString::number(i))},
-                                                           {QStringLiteral("password"), QStringLiteral("load-test")}})
-                                     .toJson(QJsonDocument::Compact);
-        crowd[i].connection->send(http(host, "/api/index.php?action=login", {}, login), [&, i](int, const QByteArray &body, qint64) {
-            crowd[i].token = QJsonDocument::fromJson(body).object().value(u"token").toString().toLatin1();
-            crowd[i].connection->send(http(host, "/kolvey/api/index.php?action=profile_save&pair=es-tr", crowd[i].token,
-                                           R"({"birth_date":"1990-01-01"})"),
-                                      [&, i](int, const QByteArray &, qint64) {
-                const int room = i / 40;
-                const QByteArray join = "{\"room\":" + QByteArray::number(room % 4 + 1) + ",\"youth\":false,\"chapter\":"
-                                        + QByteArray::number(room / 4 % 8 + 1) + "}";
-                crowd[i].connection->send(http(host, "/kolvey/api/index.php?action=room_join&pair=es-tr", crowd[i].token, join),
-                                          [&](int status, const QByteArray &, qint64) {
-                    ++(status == 200 ? ready : failed);
-                });
+        const QByteArray login =
+            QJsonDocument(
+                QJsonObject{{QStringLiteral("username"), QString(stem + QString::number(i))},
+                            {QStringLiteral("password"), QStringLiteral("load-test")}})
+                .toJson(QJsonDocument::Compact);
+        crowd[i].connection->send(
+            http(host, "/api/index.php?action=login", {}, login),
+            [&, i](int, const QByteArray &body, qint64) {
+                crowd[i].token =
+                    QJsonDocument::fromJson(body).object().value(u"token").toString().toLatin1();
+                crowd[i].connection->send(
+                    http(host, "/kolvey/api/index.php?action=profile_save&pair=es-tr",
+                         crowd[i].token, R"({"birth_date":"1990-01-01"})"),
+                    [&, i](int, const QByteArray &, qint64) {
+                        const int room = i / 40;
+                        const QByteArray join =
+                            "{\"room\":" + QByteArray::number(room % 4 + 1) +
+                            ",\"youth\":false,\"chapter\":" + QByteArray::number(room / 4 % 8 + 1) +
+                            "}";
+                        crowd[i].connection->send(
+                            http(host, "/kolvey/api/index.php?action=room_join&pair=es-tr",
+                                 crowd[i].token, join),
+                            [&](int status, const QByteArray &, qint64) {
+                                ++(status == 200 ? ready : failed);
+                            });
+                    });
             });
-        });
     }
     if (!wait_for([&] { return ready + failed == players; }, 120000) || failed > 0) {
         std::fprintf(stderr, "setup: %d players ready, %d failed\n", ready, failed);
@@ -287,36 +314,45 @@ int main(int argc, char **argv)
             }
             if (now >= p.next_event) {
                 p.next_event += 3000 + QRandomGenerator::global()->bounded(2000);
-                const QByteArray body = QByteArray("{\"question\":\"") + VENUES[p.questions % 4] + ':'
-                                        + QByteArray::number(p.questions / 4 % 3) + "\",\"answer\":\"x\",\"event_id\":\""
-                                        + event_id() + "\"}";
+                const QByteArray body = QByteArray("{\"question\":\"") + VENUES[p.questions % 4] +
+                                        ':' + QByteArray::number(p.questions / 4 % 3) +
+                                        "\",\"answer\":\"x\",\"event_id\":\"" + event_id() + "\"}";
                 ++p.questions;
-                p.connection->send(http(host, "/kolvey/api/index.php?action=answer&pair=es-tr", p.token, body),
-                                   [&](int status, const QByteArray &, qint64 ns) {
-                    if (status != 200)
-                        ++events.errors;
-                    events.add(ns);
-                });
+                p.connection->send(
+                    http(host, "/kolvey/api/index.php?action=answer&pair=es-tr", p.token, body),
+                    [&](int status, const QByteArray &, qint64 ns) {
+                        if (status != 200)
+                            ++events.errors;
+                        events.add(ns);
+                    });
             } else if (now >= p.next_presence) {
                 p.next_presence += 1500;
-                const QByteArray body = "{\"x\":" + QByteArray::number(200 + QRandomGenerator::global()->bounded(1200))
-                                        + ",\"y\":" + QByteArray::number(300 + QRandomGenerator::global()->bounded(500))
-                                        + ",\"fx\":1,\"fy\":0}";
-                p.connection->send(http(host, "/kolvey/api/index.php?action=presence&pair=es-tr", p.token, body),
-                                   [&](int status, const QByteArray &answer, qint64 ns) {
-                    if (status != 200)
-                        ++presence.errors;
-                    presence.add(ns);
-                    presence_bytes += answer.size();
-                    ++presence_count;
-                });
+                const QByteArray body =
+                    "{\"x\":" +
+                    QByteArray::number(200 + QRandomGenerator::global()->bounded(1200)) +
+                    ",\"y\":" + QByteArray::number(300 + QRandomGenerator::global()->bounded(500)) +
+                    ",\"fx\":1,\"fy\":0}";
+                p.connection->send(
+                    http(host, "/kolvey/api/index.php?action=presence&pair=es-tr", p.token, body),
+                    [&](int status, const QByteArray &answer, qint64 ns) {
+                        if (status != 200)
+                            ++presence.errors;
+                        presence.add(ns);
+                        presence_bytes += answer.size();
+                        ++presence_count;
+                    });
             }
         }
     });
     tick.start();
     wait_for([&] { return clock.elapsed() > seconds * 1000; }, int(seconds * 1000) + 1000);
     tick.stop();
-    wait_for([&] { return std::none_of(crowd.begin(), crowd.end(), [](const Player &p) { return p.connection->busy; }); }, 10000);
+    wait_for(
+        [&] {
+            return std::none_of(crowd.begin(), crowd.end(),
+                                [](const Player &p) { return p.connection->busy; });
+        },
+        10000);
 
     std::printf("%d players for %.0f s against %s\n", players, seconds, qPrintable(target));
     presence.print("presence");
@@ -330,9 +366,13 @@ int main(int argc, char **argv)
     for (int i = 0; i < std::min(40, players); ++i)
         room << crowd[i].connection;
     int loop_errors = 0;
-    const double presence_rate = closed_loop(room, [&](int i) {
-        return http(host, "/kolvey/api/index.php?action=presence&pair=es-tr", crowd[i].token, R"({"x":400,"y":500,"fx":0,"fy":1})");
-    }, 5, &loop_errors);
+    const double presence_rate = closed_loop(
+        room,
+        [&](int i) {
+            return http(host, "/kolvey/api/index.php?action=presence&pair=es-tr", crowd[i].token,
+                        R"({"x":400,"y":500,"fx":0,"fy":1})");
+        },
+        5, &loop_errors);
     std::printf("presence closed loop: %.0f requests/s (%d errors)\n", presence_rate, loop_errors);
 
     if (option(QStringLiteral("--target"), QString()).isEmpty()) {
@@ -345,18 +385,22 @@ int main(int argc, char **argv)
         const quint16 nginx_port = free_port();
         QFile conf(dir.filePath(QStringLiteral("nginx.conf")));
         conf.open(QIODevice::WriteOnly);
-        conf.write(QStringLiteral("worker_processes 1; pid %1/nginx.pid; error_log %1/error.log;\n"
-                                  "events { worker_connections 1024; }\n"
-                                  "http { access_log off; keepalive_requests 1000000; client_body_temp_path %1; proxy_temp_path %1; fastcgi_temp_path %1;"
-                                  " uwsgi_temp_path %1; scgi_temp_path %1;\n"
-                                  " server { listen 127.0.0.1:%2; root %1/www; location / { default_type application/json; } } }\n")
-                       .arg(dir.path())
-                       .arg(nginx_port)
-                       .toUtf8());
+        conf.write(
+            QStringLiteral("worker_processes 1; pid %1/nginx.pid; error_log %1/error.log;\n"
+                           "events { worker_connections 1024; }\n"
+                           "http { access_log off; keepalive_requests 1000000; "
+                           "client_body_temp_path %1; proxy_temp_path %1; fastcgi_temp_path %1;"
+                           " uwsgi_temp_path %1; scgi_temp_path %1;\n"
+                           " server { listen 127.0.0.1:%2; root %1/www; location / { default_type "
+                           "application/json; } } }\n")
+                .arg(dir.path())
+                .arg(nginx_port)
+                .toUtf8());
         conf.close();
         QProcess nginx;
-        nginx.start(QStringLiteral("nginx"), {QStringLiteral("-p"), dir.path(), QStringLiteral("-c"), conf.fileName(),
-                                              QStringLiteral("-g"), QStringLiteral("daemon off;")});
+        nginx.start(QStringLiteral("nginx"),
+                    {QStringLiteral("-p"), dir.path(), QStringLiteral("-c"), conf.fileName(),
+                     QStringLiteral("-g"), QStringLiteral("daemon off;")});
         if (!nginx.waitForStarted(5000)) {
             std::printf("nginx not available: no ratio\n");
         } else {
@@ -369,12 +413,15 @@ int main(int argc, char **argv)
             }
             wait_for([] { return false; }, 200);
             int static_errors = 0;
-            const double static_rate = closed_loop(statics, [&](int) {
-                return http(QStringLiteral("127.0.0.1"), "/presence.json", {}, {});
-            }, 5, &static_errors);
-            std::printf("nginx static file of %lld bytes, closed loop: %.0f requests/s (%d errors)\n",
-                        qlonglong(answer_size), static_rate, static_errors);
-            std::printf("presence / static ratio: %.2f\n", static_rate > 0 ? presence_rate / static_rate : 0.0);
+            const double static_rate = closed_loop(
+                statics,
+                [&](int) { return http(QStringLiteral("127.0.0.1"), "/presence.json", {}, {}); }, 5,
+                &static_errors);
+            std::printf(
+                "nginx static file of %lld bytes, closed loop: %.0f requests/s (%d errors)\n",
+                qlonglong(answer_size), static_rate, static_errors);
+            std::printf("presence / static ratio: %.2f\n",
+                        static_rate > 0 ? presence_rate / static_rate : 0.0);
             nginx.terminate();
             nginx.waitForFinished(3000);
         }

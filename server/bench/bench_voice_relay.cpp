@@ -50,10 +50,13 @@ public:
               std::function<void(const QJsonObject &, qint64)> then)
     {
         const QByteArray json = QJsonDocument(body).toJson(QJsonDocument::Compact);
-        QByteArray r = "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Vantoro-Client: kolvey\r\n";
+        QByteArray r =
+            "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Vantoro-Client: kolvey\r\n";
         if (!token.isEmpty())
             r += "Authorization: Bearer " + token + "\r\n";
-        r += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(json.size()) + "\r\n\r\n" + json;
+        r +=
+            "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(json.size()) +
+            "\r\n\r\n" + json;
         busy = true;
         done = std::move(then);
         buffer.clear();
@@ -70,7 +73,8 @@ private:
             return;
         const QByteArray head = buffer.left(end).toLower();
         const qsizetype at = head.indexOf("content-length:");
-        const qint64 length = at < 0 ? 0 : head.mid(at + 15, head.indexOf('\r', at) - at - 15).trimmed().toLongLong();
+        const qint64 length =
+            at < 0 ? 0 : head.mid(at + 15, head.indexOf('\r', at) - at - 15).trimmed().toLongLong();
         if (buffer.size() < end + 4 + length)
             return;
         const QJsonObject answer = QJsonDocument::fromJson(buffer.mid(end + 4, length)).object();
@@ -98,7 +102,8 @@ bool wait_for(const std::function<bool()> &done, int ms)
 }
 
 // A blocking request for the set-up.
-QJsonObject call(Connection &c, const QByteArray &path, const QByteArray &token, const QJsonObject &body)
+QJsonObject call(Connection &c, const QByteArray &path, const QByteArray &token,
+                 const QJsonObject &body)
 {
     QJsonObject out;
     bool finished = false;
@@ -123,7 +128,8 @@ struct Player {
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_NO_GLIB", "1"); // as the service: Qt's own dispatcher copes better with many sockets
+    qputenv("QT_NO_GLIB",
+            "1"); // as the service: Qt's own dispatcher copes better with many sockets
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     auto option = [&](const QString &name, const QString &fallback) {
@@ -168,24 +174,30 @@ int main(int argc, char **argv)
                                         {"password", QStringLiteral("secreto-%1").arg(i)}});
         p.token = login.value(u"token").toString().toLatin1();
         p.uid = qint64(login.value(u"user").toObject().value(u"id").toDouble());
-        // Rooms hold a limited number of players: each pair gets one of the four rooms of a chapter.
+        // Rooms hold a limited number of players: each pair gets one of the four rooms of a
+        // chapter.
         const int chapter = 1 + (i / 2) % 8;
         const int room = 1 + (i / 2 / 8) % 4;
         const QJsonObject joined = call(*p.connection, game + "room_join", p.token,
                                         {{"room", room}, {"youth", false}, {"chapter", chapter}});
         if (!joined.value(u"ok").toBool()) {
-            std::fprintf(stderr, "join failed: %s\n", QJsonDocument(joined).toJson(QJsonDocument::Compact).constData());
+            std::fprintf(stderr, "join failed: %s\n",
+                         QJsonDocument(joined).toJson(QJsonDocument::Compact).constData());
             return 1;
         }
-        call(*p.connection, game + "presence", p.token, {{"x", 800}, {"y", 700}, {"fx", 0}, {"fy", 1}});
+        call(*p.connection, game + "presence", p.token,
+             {{"x", 800}, {"y", 700}, {"fx", 0}, {"fy", 1}});
     }
     for (int k = 0; k < pairs; ++k) {
         Player &a = players[2 * k], &b = players[2 * k + 1];
-        call(*a.connection, game + "social_request", a.token, {{"target", double(b.uid)}, {"kind", "voice"}});
-        const QJsonObject presence =
-            call(*b.connection, game + "presence", b.token, {{"x", 800}, {"y", 700}, {"fx", 0}, {"fy", 1}});
-        const QString request = presence.value(u"requests").toArray().at(0).toObject().value(u"id").toString();
-        const QJsonObject reply = call(*b.connection, game + "social_reply", b.token, {{"id", request}, {"accept", true}});
+        call(*a.connection, game + "social_request", a.token,
+             {{"target", double(b.uid)}, {"kind", "voice"}});
+        const QJsonObject presence = call(*b.connection, game + "presence", b.token,
+                                          {{"x", 800}, {"y", 700}, {"fx", 0}, {"fy", 1}});
+        const QString request =
+            presence.value(u"requests").toArray().at(0).toObject().value(u"id").toString();
+        const QJsonObject reply = call(*b.connection, game + "social_reply", b.token,
+                                       {{"id", request}, {"accept", true}});
         a.channel = b.channel = reply.value(u"channel").toString();
         if (a.channel.isEmpty()) {
             std::fprintf(stderr, "pair %d: no channel\n", k);
@@ -216,8 +228,11 @@ int main(int argc, char **argv)
                 return;
             const bool talking = ((clock.elapsed() / 2000) % 2) == (i % 2);
             p.connection->post(game + "voice_exchange", p.token,
-                               {{"channel", p.channel}, {"audio", talking ? audio : QString()},
-                                {"seq", double(++p.seq)}, {"after", double(p.after)}, {"turn_taking", true}},
+                               {{"channel", p.channel},
+                                {"audio", talking ? audio : QString()},
+                                {"seq", double(++p.seq)},
+                                {"after", double(p.after)},
+                                {"turn_taking", true}},
                                [&, i](const QJsonObject &answer, qint64 elapsed) {
                                    ns << elapsed;
                                    if (!answer.value(u"ok").toBool()) {
@@ -225,13 +240,16 @@ int main(int argc, char **argv)
                                        return;
                                    }
                                    for (const QJsonValue &f : answer.value(u"frames").toArray()) {
-                                       players[i].after = std::max(players[i].after, qint64(f.toObject().value(u"id").toDouble()));
+                                       players[i].after =
+                                           std::max(players[i].after,
+                                                    qint64(f.toObject().value(u"id").toDouble()));
                                        ++frames;
                                    }
                                });
         });
         // Spread the players over the 0.2 s period, as real clients are.
-        QTimer::singleShot(int(200.0 * i / double(players.size())), timer, [timer] { timer->start(); });
+        QTimer::singleShot(int(200.0 * i / double(players.size())), timer,
+                           [timer] { timer->start(); });
         timers << timer;
     }
     {
@@ -244,12 +262,16 @@ int main(int argc, char **argv)
 
     std::sort(ns.begin(), ns.end());
     auto q = [&](double f) {
-        return ns.isEmpty() ? 0.0 : double(ns.at(std::min<qsizetype>(ns.size() - 1, qsizetype(f * double(ns.size()))))) / 1e6;
+        return ns.isEmpty() ? 0.0
+                            : double(ns.at(std::min<qsizetype>(ns.size() - 1,
+                                                               qsizetype(f * double(ns.size()))))) /
+                                  1e6;
     };
-    std::printf("voice pairs %d  exchanges %lld  errors %d  frames delivered %lld\n", pairs, qlonglong(ns.size()),
-                errors, qlonglong(frames));
-    std::printf("voice_exchange  median %.2f ms  p99 %.2f ms  max %.2f ms  (aim: p99 under 20 ms)\n", q(0.5), q(0.99),
-                q(1.0));
+    std::printf("voice pairs %d  exchanges %lld  errors %d  frames delivered %lld\n", pairs,
+                qlonglong(ns.size()), errors, qlonglong(frames));
+    std::printf(
+        "voice_exchange  median %.2f ms  p99 %.2f ms  max %.2f ms  (aim: p99 under 20 ms)\n",
+        q(0.5), q(0.99), q(1.0));
 
     // The relay's own work per exchange, without HTTP and the machine's scheduling: the same
     // pattern on one relay and live state in this thread.
@@ -269,18 +291,21 @@ int main(int argc, char **argv)
             for (int i = 0; i < 2 * pairs; ++i) {
                 const bool talking = ((round / 10) % 2) == (i % 2);
                 t.start();
-                const QJsonObject answer = relay.exchange(
-                    live, i + 1,
-                    {{"channel", ids.at(i / 2)}, {"audio", talking ? audio : QString()}, {"seq", round + 1},
-                     {"after", double(after[i])}, {"turn_taking", true}},
-                    &status);
+                const QJsonObject answer = relay.exchange(live, i + 1,
+                                                          {{"channel", ids.at(i / 2)},
+                                                           {"audio", talking ? audio : QString()},
+                                                           {"seq", round + 1},
+                                                           {"after", double(after[i])},
+                                                           {"turn_taking", true}},
+                                                          &status);
                 own << t.nsecsElapsed();
                 for (const QJsonValue &f : answer.value(u"frames").toArray())
                     after[i] = std::max(after[i], qint64(f.toObject().value(u"id").toDouble()));
             }
         }
         std::sort(own.begin(), own.end());
-        std::printf("relay work per exchange  median %.1f us  p99 %.1f us\n", double(own.at(own.size() / 2)) / 1e3,
+        std::printf("relay work per exchange  median %.1f us  p99 %.1f us\n",
+                    double(own.at(own.size() / 2)) / 1e3,
                     double(own.at(qsizetype(0.99 * double(own.size())))) / 1e3);
     }
     thread->quit();

@@ -19,20 +19,21 @@ namespace {
 
 int usage()
 {
-    std::fputs(
-        "usage: kolvey-admin --db URL COMMAND …\n"
-        "  add-user NAME [--teacher]          password read from standard input\n"
-        "  set-password NAME                  password read from standard input\n"
-        "  set-teacher NAME on|off\n"
-        "  set-birth-date NAME YYYY-MM-DD     corrects a stored birth date\n"
-        "  users\n"
-        "  reports [--all]\n"
-        "  resolve-report ID TEXT\n"
-        "  publish-pack FILES PACK [ORIGIN]   copies PACK to FILES/kolvey/modules/ and updates its catalog\n"
-        "  publish-apk FILES APK CODE NAME [PACKAGE] [ORIGIN]\n"
-        "                                     copies the APK and writes FILES/kolvey/version-es-tr.json\n"
-        "(publish-pack and publish-apk need no --db)\n",
-        stderr);
+    std::fputs("usage: kolvey-admin --db URL COMMAND …\n"
+               "  add-user NAME [--teacher]          password read from standard input\n"
+               "  set-password NAME                  password read from standard input\n"
+               "  set-teacher NAME on|off\n"
+               "  set-birth-date NAME YYYY-MM-DD     corrects a stored birth date\n"
+               "  users\n"
+               "  reports [--all]\n"
+               "  resolve-report ID TEXT\n"
+               "  publish-pack FILES PACK [ORIGIN]   copies PACK to FILES/kolvey/modules/ and "
+               "updates its catalog\n"
+               "  publish-apk FILES APK CODE NAME [PACKAGE] [ORIGIN]\n"
+               "                                     copies the APK and writes "
+               "FILES/kolvey/version-es-tr.json\n"
+               "(publish-pack and publish-apk need no --db)\n",
+               stderr);
     return 2;
 }
 
@@ -83,10 +84,14 @@ int main(int argc, char **argv)
         if (catalog_file.open(QIODevice::ReadOnly))
             catalog = QJsonDocument::fromJson(catalog_file.readAll()).object();
         catalog_file.close();
-        catalog.insert(pair, QJsonObject{{QStringLiteral("sha256"), Files::sha256_file(dir + u'/' + name)},
-                                         {QStringLiteral("url"), QString(origin + QStringLiteral("/kolvey/modules/") + name)},
-                                         {QStringLiteral("bytes"), double(QFileInfo(dir + u'/' + name).size())}});
-        if (!Files::write_atomically(catalog_file.fileName(), QJsonDocument(catalog).toJson(QJsonDocument::Compact)))
+        catalog.insert(
+            pair,
+            QJsonObject{{QStringLiteral("sha256"), Files::sha256_file(dir + u'/' + name)},
+                        {QStringLiteral("url"),
+                         QString(origin + QStringLiteral("/kolvey/modules/") + name)},
+                        {QStringLiteral("bytes"), double(QFileInfo(dir + u'/' + name).size())}});
+        if (!Files::write_atomically(catalog_file.fileName(),
+                                     QJsonDocument(catalog).toJson(QJsonDocument::Compact)))
             return 1;
         std::printf("published %s\n", qPrintable(name));
         return 0;
@@ -113,7 +118,9 @@ int main(int argc, char **argv)
                          {QStringLiteral("bytes"), double(QFileInfo(target).size())},
                          {QStringLiteral("sha256"), Files::sha256_file(target)},
                          {QStringLiteral("package"), package},
-                         {QStringLiteral("apk_url"), QString(origin + QStringLiteral("/kolvey/downloads/Kolvey-es-tr-Android.apk"))}}}};
+                         {QStringLiteral("apk_url"),
+                          QString(origin +
+                                  QStringLiteral("/kolvey/downloads/Kolvey-es-tr-Android.apk"))}}}};
         if (!Files::write_atomically(files + QStringLiteral("/kolvey/version-es-tr.json"),
                                      QJsonDocument(manifest).toJson(QJsonDocument::Compact)))
             return 1;
@@ -177,15 +184,17 @@ int main(int argc, char **argv)
         }
         if (command == u"users") {
             for (const UserRow &u : store.users())
-                std::printf("%lld\t%s\t%s\t%s\n", u.id, qPrintable(u.username), u.teacher ? "teacher" : "-",
+                std::printf("%lld\t%s\t%s\t%s\n", u.id, qPrintable(u.username),
+                            u.teacher ? "teacher" : "-",
                             u.birth_date.isEmpty() ? "-" : qPrintable(u.birth_date));
             return 0;
         }
         if (command == u"reports") {
             for (const ReportRow &r : store.reports(!args.contains(QStringLiteral("--all"))))
-                std::printf("%lld\t%lld -> %lld\t%s\t%s\t%s\n", r.id, r.reporter, r.target,
-                            qPrintable(QDateTime::fromSecsSinceEpoch(r.created_at).toString(Qt::ISODate)),
-                            qPrintable(r.reason), r.resolved_at ? qPrintable(r.resolution) : "open");
+                std::printf(
+                    "%lld\t%lld -> %lld\t%s\t%s\t%s\n", r.id, r.reporter, r.target,
+                    qPrintable(QDateTime::fromSecsSinceEpoch(r.created_at).toString(Qt::ISODate)),
+                    qPrintable(r.reason), r.resolved_at ? qPrintable(r.resolution) : "open");
             return 0;
         }
         if (command == u"resolve-report" && args.size() >= 2) {

@@ -130,7 +130,8 @@ struct JsonText {
             if (u == u'"' || u == u'\\') {
                 bytes.append('\\').append(char(u));
             } else if (u < 0x20) {
-                bytes.append(QByteArray("\\u00") + QByteArray::number(u >> 4, 16) + QByteArray::number(u & 15, 16));
+                bytes.append(QByteArray("\\u00") + QByteArray::number(u >> 4, 16) +
+                             QByteArray::number(u & 15, 16));
             } else if (u < 0x80) {
                 bytes.append(char(u));
             } else {
@@ -149,12 +150,24 @@ const QByteArray &Api::peer_text(const Live::Player &p)
     if (peer_texts.size() > 100000)
         peer_texts.clear();
     PeerText &t = peer_texts[p.uid];
-    if (t.text.isEmpty() || t.username != p.username || t.avatar != p.avatar || t.x != p.x || t.y != p.y
-        || t.fx != p.fx || t.fy != p.fy) {
+    if (t.text.isEmpty() || t.username != p.username || t.avatar != p.avatar || t.x != p.x ||
+        t.y != p.y || t.fx != p.fx || t.fy != p.fy) {
         JsonText out(160);
-        out.raw("{\"uid\":").number(p.uid).raw(",\"username\":").string(p.username).raw(",\"avatar\":")
-            .number(p.avatar).raw(",\"x\":").number(p.x).raw(",\"y\":").number(p.y).raw(",\"fx\":").number(p.fx)
-            .raw(",\"fy\":").number(p.fy).raw("}");
+        out.raw("{\"uid\":")
+            .number(p.uid)
+            .raw(",\"username\":")
+            .string(p.username)
+            .raw(",\"avatar\":")
+            .number(p.avatar)
+            .raw(",\"x\":")
+            .number(p.x)
+            .raw(",\"y\":")
+            .number(p.y)
+            .raw(",\"fx\":")
+            .number(p.fx)
+            .raw(",\"fy\":")
+            .number(p.fy)
+            .raw("}");
         t = {p.username, p.avatar, p.x, p.y, p.fx, p.fy, out.bytes};
     }
     return t.text;
@@ -181,7 +194,11 @@ Api::~Api()
     worker.waitForDone();
 }
 
-Api::Api(Store &s, Live &l, Game &g, Settings config) : store(s), live(l), game(g), settings(std::move(config))
+Api::Api(Store &s, Live &l, Game &g, Settings config)
+    : store(s)
+    , live(l)
+    , game(g)
+    , settings(std::move(config))
 {
     worker.setMaxThreadCount(1);
     worker.setExpiryTimeout(-1);
@@ -250,7 +267,8 @@ void Api::events_on_worker(std::vector<std::shared_ptr<QueuedEvent>> batch)
             return fail_all();
         // Players' rows are taken in the order of their ids, so two processes committing batches
         // at once never wait for each other in a circle; one player's events keep their order.
-        std::stable_sort(batch.begin(), batch.end(), [](const auto &a, const auto &b) { return a->uid < b->uid; });
+        std::stable_sort(batch.begin(), batch.end(),
+                         [](const auto &a, const auto &b) { return a->uid < b->uid; });
         // One commit for all of them: each event is a savepoint of its own, so one that fails
         // leaves the others, and no answer is given before the commit that makes it durable.
         Store::Transaction t(*own_store);
@@ -258,9 +276,11 @@ void Api::events_on_worker(std::vector<std::shared_ptr<QueuedEvent>> batch)
         for (const auto &e : batch) {
             try {
                 ApiError error;
-                const QJsonObject answer = own_game->event(e->uid, e->pair, e->action, e->body, &error);
-                replies.push_back(error.code.isEmpty() ? ApiReply{answer, 200, {}, {}}
-                                                       : error_reply(error.code, error.status, error.message));
+                const QJsonObject answer =
+                    own_game->event(e->uid, e->pair, e->action, e->body, &error);
+                replies.push_back(error.code.isEmpty()
+                                      ? ApiReply{answer, 200, {}, {}}
+                                      : error_reply(error.code, error.status, error.message));
             } catch (const StoreFailure &) {
                 replies.push_back(error_reply(QStringLiteral("unavailable"), 503));
             }
@@ -305,8 +325,9 @@ Api::LoginPlan Api::route(const ApiRequest &request)
         } else if (request.account) {
             if (request.action == u"login")
                 return plan_login(request, body);
-            plan.reply = request.action == u"logout" ? logout(request)
-                                                     : error_reply(QStringLiteral("unknown_action"), 404);
+            plan.reply = request.action == u"logout"
+                             ? logout(request)
+                             : error_reply(QStringLiteral("unknown_action"), 404);
         } else {
             const Caller caller = authenticate(request);
             plan.reply = caller.uid == 0 ? error_reply(QStringLiteral("login_required"), 401)
@@ -337,8 +358,8 @@ Api::Caller Api::authenticate(const ApiRequest &request)
             if (item.startsWith(QByteArray(COOKIE.toLatin1() + "=")))
                 token = item.mid(COOKIE.size() + 1);
         }
-        if (!token.isEmpty() && request.post
-            && !settings.origins.contains(QString::fromLatin1(request.headers.value("origin"))))
+        if (!token.isEmpty() && request.post &&
+            !settings.origins.contains(QString::fromLatin1(request.headers.value("origin"))))
             return caller;
     } else {
         caller.bearer = QString::fromLatin1(token);
@@ -371,8 +392,8 @@ Api::LoginPlan Api::plan_login(const ApiRequest &request, const QJsonObject &bod
     const QJsonValue password_value = body.value(u"password");
     const QString username = name_value.toString().trimmed();
     plan.password = password_value.toString().toUtf8();
-    if (!name_value.isString() || !password_value.isString() || username.isEmpty() || username.size() > 64
-        || plan.password.isEmpty() || plan.password.size() > 1024) {
+    if (!name_value.isString() || !password_value.isString() || username.isEmpty() ||
+        username.size() > 64 || plan.password.isEmpty() || plan.password.size() > 1024) {
         plan.reply = error_reply(QStringLiteral("invalid_login"));
         return plan;
     }
@@ -382,13 +403,14 @@ Api::LoginPlan Api::plan_login(const ApiRequest &request, const QJsonObject &bod
     plan.name_key = QStringLiteral("login-name:") + username.toCaseFolded();
     plan.address_key = QStringLiteral("login-address:") + request.peer;
     plan.reply = error_reply(QStringLiteral("invalid_login"), 401);
-    if (live.hits(plan.name_key, settings.login_window_ms) >= settings.login_limit_per_name
-        || live.hits(plan.address_key, settings.login_window_ms) >= settings.login_limit_per_address)
+    if (live.hits(plan.name_key, settings.login_window_ms) >= settings.login_limit_per_name ||
+        live.hits(plan.address_key, settings.login_window_ms) >= settings.login_limit_per_address)
         return plan;
 
     plan.user = store.user_by_name(username);
-    plan.encoded = plan.user && !plan.user->disabled ? plan.user->password_hash
-                                                     : Passwords::decoy({settings.hash_time, settings.hash_memory_kib});
+    plan.encoded = plan.user && !plan.user->disabled
+                       ? plan.user->password_hash
+                       : Passwords::decoy({settings.hash_time, settings.hash_memory_kib});
     plan.verify = true;
     return plan;
 }
@@ -408,7 +430,8 @@ ApiReply Api::grant_session(const UserRow &user)
 {
     quint32 random[8];
     QRandomGenerator::system()->fillRange(random);
-    const QByteArray token = QByteArray(reinterpret_cast<const char *>(random), sizeof random).toHex();
+    const QByteArray token =
+        QByteArray(reinterpret_cast<const char *>(random), sizeof random).toHex();
     const qint64 now = settings.now_s();
     const qint64 expires = now + qint64(Game::SESSION_DAYS) * 86400;
     try {
@@ -417,12 +440,13 @@ ApiReply Api::grant_session(const UserRow &user)
     } catch (const StoreFailure &) {
         return error_reply(QStringLiteral("unavailable"), 503);
     }
-    ApiReply reply = ok_reply({{QStringLiteral("user"), QJsonObject{{QStringLiteral("id"), user.id},
-                                                                     {QStringLiteral("username"), user.username}}},
-                               {QStringLiteral("token"), QString::fromLatin1(token)}});
-    const QByteArray cookie = COOKIE.toLatin1() + '=' + token + "; Path=/; Max-Age="
-                              + QByteArray::number(qint64(Game::SESSION_DAYS) * 86400)
-                              + "; HttpOnly; Secure; SameSite=Lax";
+    ApiReply reply = ok_reply(
+        {{QStringLiteral("user"), QJsonObject{{QStringLiteral("id"), user.id},
+                                              {QStringLiteral("username"), user.username}}},
+         {QStringLiteral("token"), QString::fromLatin1(token)}});
+    const QByteArray cookie = COOKIE.toLatin1() + '=' + token + "; Path=/; Max-Age=" +
+                              QByteArray::number(qint64(Game::SESSION_DAYS) * 86400) +
+                              "; HttpOnly; Secure; SameSite=Lax";
     reply.headers.append(qMakePair(QByteArray("Set-Cookie"), cookie));
     return reply;
 }
@@ -436,7 +460,8 @@ ApiReply Api::logout(const ApiRequest &request)
     }
     ApiReply reply = ok_reply();
     reply.headers << qMakePair(QByteArray("Set-Cookie"),
-                               COOKIE.toLatin1() + "=; Path=/; Max-Age=0; HttpOnly; Secure; SameSite=Lax");
+                               COOKIE.toLatin1() +
+                                   "=; Path=/; Max-Age=0; HttpOnly; Secure; SameSite=Lax");
     return reply;
 }
 
@@ -453,24 +478,33 @@ ApiReply Api::game_action(const ApiRequest &request, const Caller &caller, const
         return {me, 200, {}, {}};
     }
     if (action == u"leaderboard" || action == u"global_leaderboard")
-        return {game.leaderboard(uid, request.pair, action == u"global_leaderboard", settings.today()), 200, {}, {}};
+        return {
+            game.leaderboard(uid, request.pair, action == u"global_leaderboard", settings.today()),
+            200,
+            {},
+            {}};
     if (action == u"profile_save") {
-        const QJsonObject answer = game.profile_save(uid, request.pair, body, settings.today(), &error);
-        return error.code.isEmpty() ? ApiReply{answer, 200, {}, {}} : error_reply(error.code, error.status, error.message);
+        const QJsonObject answer =
+            game.profile_save(uid, request.pair, body, settings.today(), &error);
+        return error.code.isEmpty() ? ApiReply{answer, 200, {}, {}}
+                                    : error_reply(error.code, error.status, error.message);
     }
     static const QStringList EVENTS = {QStringLiteral("answer"), QStringLiteral("word_answer"),
                                        QStringLiteral("word_reset"), QStringLiteral("quest_event"),
                                        QStringLiteral("begin_round")};
     if (EVENTS.contains(action)) {
-        if (!live.allow(QStringLiteral("events:") + QString::number(uid), settings.events_per_10s, 10000))
+        if (!live.allow(QStringLiteral("events:") + QString::number(uid), settings.events_per_10s,
+                        10000))
             return error_reply(QStringLiteral("rate_limited"), 429);
         if (settings.database.isEmpty()) {
             const QJsonObject answer = game.event(uid, request.pair, action, body, &error);
-            return error.code.isEmpty() ? ApiReply{answer, 200, {}, {}} : error_reply(error.code, error.status, error.message);
+            return error.code.isEmpty() ? ApiReply{answer, 200, {}, {}}
+                                        : error_reply(error.code, error.status, error.message);
         }
         ApiReply reply;
         reply.status = -1; // marks the deferred work below
-        auto event = std::make_shared<QueuedEvent>(QueuedEvent{uid, request.pair, action, body, {}});
+        auto event =
+            std::make_shared<QueuedEvent>(QueuedEvent{uid, request.pair, action, body, {}});
         {
             const std::lock_guard lock(queue_mutex);
             queued_events.push_back(event);
@@ -500,9 +534,10 @@ QList<qint64> Api::friends_of(qint64 uid)
     Cached &c = social_cache[uid];
     if (c.at == 0 || live.now() - c.at > 5000) {
         c.friends = store.friends(uid);
-        QSqlQuery q = store.run(QStringLiteral("SELECT target_id FROM blocks WHERE user_id = ?"
-                                               " UNION SELECT user_id FROM blocks WHERE target_id = ?"),
-                                {uid, uid});
+        QSqlQuery q =
+            store.run(QStringLiteral("SELECT target_id FROM blocks WHERE user_id = ?"
+                                     " UNION SELECT user_id FROM blocks WHERE target_id = ?"),
+                      {uid, uid});
         c.blocked.clear();
         while (q.next())
             c.blocked.insert(q.value(0).toLongLong());
@@ -517,7 +552,10 @@ QSet<qint64> Api::blocked_of(qint64 uid)
     return social_cache.value(uid).blocked;
 }
 
-void Api::forget_social(qint64 uid) { social_cache.remove(uid); }
+void Api::forget_social(qint64 uid)
+{
+    social_cache.remove(uid);
+}
 
 ApiReply Api::social_action(const ApiRequest &request, qint64 uid, const QJsonObject &body)
 {
@@ -528,10 +566,13 @@ ApiReply Api::social_action(const ApiRequest &request, qint64 uid, const QJsonOb
 
     if (action == u"room_join") {
         qint64 room = 0, chapter = 0;
-        const QJsonValue r = body.value(u"room"), c = body.value(u"chapter"), y = body.value(u"youth");
-        if (!r.isDouble() || r.toDouble() != std::floor(r.toDouble()) || r.toDouble() < 1 || r.toDouble() > Live::ROOMS)
+        const QJsonValue r = body.value(u"room"), c = body.value(u"chapter"),
+                         y = body.value(u"youth");
+        if (!r.isDouble() || r.toDouble() != std::floor(r.toDouble()) || r.toDouble() < 1 ||
+            r.toDouble() > Live::ROOMS)
             return error_reply(QStringLiteral("invalid_room"));
-        if (!c.isDouble() || c.toDouble() != std::floor(c.toDouble()) || c.toDouble() < 1 || c.toDouble() > 8)
+        if (!c.isDouble() || c.toDouble() != std::floor(c.toDouble()) || c.toDouble() < 1 ||
+            c.toDouble() > 8)
             return error_reply(QStringLiteral("invalid_chapter"));
         if (!(y.isBool() || y.isUndefined()))
             return error_reply(QStringLiteral("invalid_youth"));
@@ -548,8 +589,9 @@ ApiReply Api::social_action(const ApiRequest &request, qint64 uid, const QJsonOb
             cohort = QStringLiteral("youth");
         } else if (y.toBool(false)) {
             if (!user->teacher)
-                return error_reply(QStringLiteral("teacher_only"), 403,
-                                   QStringLiteral("Gençler mahallesine yalnız onaylı öğretmenler girebilir."));
+                return error_reply(
+                    QStringLiteral("teacher_only"), 403,
+                    QStringLiteral("Gençler mahallesine yalnız onaylı öğretmenler girebilir."));
             cohort = QStringLiteral("youth");
         }
         Live::Player p;
@@ -568,13 +610,15 @@ ApiReply Api::social_action(const ApiRequest &request, qint64 uid, const QJsonOb
                     alternatives.append(QJsonObject{{QStringLiteral("room"), o.room},
                                                     {QStringLiteral("players"), o.players},
                                                     {QStringLiteral("capacity"), o.capacity}});
-            ApiReply reply = error_reply(QStringLiteral("room_full"), 409,
-                                         QStringLiteral("Bu mahalle dolu. Başka bir mahalle numarası seç."));
+            ApiReply reply =
+                error_reply(QStringLiteral("room_full"), 409,
+                            QStringLiteral("Bu mahalle dolu. Başka bir mahalle numarası seç."));
             reply.json.insert(QStringLiteral("alternatives"), alternatives);
             return reply;
         }
         forget_social(uid);
-        return ok_reply({{QStringLiteral("room"), int(room)}, {QStringLiteral("cohort"), cohort},
+        return ok_reply({{QStringLiteral("room"), int(room)},
+                         {QStringLiteral("cohort"), cohort},
                          {QStringLiteral("capacity"), live.capacity()}});
     }
 
@@ -590,7 +634,8 @@ ApiReply Api::social_action(const ApiRequest &request, qint64 uid, const QJsonOb
             if (!finite_number(body.value(QStringView(key))))
                 return error_reply(QStringLiteral("invalid_position"));
         for (const char16_t *key : {u"fx", u"fy"})
-            if (!body.value(QStringView(key)).isUndefined() && !finite_number(body.value(QStringView(key))))
+            if (!body.value(QStringView(key)).isUndefined() &&
+                !finite_number(body.value(QStringView(key))))
                 return error_reply(QStringLiteral("invalid_position"));
         const double x = std::clamp(body.value(u"x").toDouble(), 0.0, 1600.0);
         const double y = std::clamp(body.value(u"y").toDouble(), 0.0, 900.0);
@@ -617,29 +662,51 @@ ApiReply Api::social_action(const ApiRequest &request, qint64 uid, const QJsonOb
         for (const Live::Request &r : view.requests) {
             if (blocked.contains(r.from))
                 continue;
-            out.raw(first ? "{\"id\":" : ",{\"id\":").string(r.id).raw(",\"kind\":").string(r.kind)
-                .raw(",\"uid\":").number(r.from).raw(",\"username\":").string(r.from_name).raw("}");
+            out.raw(first ? "{\"id\":" : ",{\"id\":")
+                .string(r.id)
+                .raw(",\"kind\":")
+                .string(r.kind)
+                .raw(",\"uid\":")
+                .number(r.from)
+                .raw(",\"username\":")
+                .string(r.from_name)
+                .raw("}");
             first = false;
         }
         out.raw("],\"notices\":[");
         first = true;
         for (const Live::Notice &n : view.notices) {
-            out.raw(first ? "{\"id\":" : ",{\"id\":").string(n.id).raw(",\"kind\":").string(n.kind)
-                .raw(",\"username\":").string(n.username).raw("}");
+            out.raw(first ? "{\"id\":" : ",{\"id\":")
+                .string(n.id)
+                .raw(",\"kind\":")
+                .string(n.kind)
+                .raw(",\"username\":")
+                .string(n.username)
+                .raw("}");
             first = false;
         }
         out.raw("],\"channels\":[");
         first = true;
         for (const Live::Channel &c : view.channels) {
-            out.raw(first ? "{\"id\":" : ",{\"id\":").string(c.id).raw(",\"kind\":").string(c.kind)
-                .raw(",\"peer\":").number(c.other(uid)).raw("}");
+            out.raw(first ? "{\"id\":" : ",{\"id\":")
+                .string(c.id)
+                .raw(",\"kind\":")
+                .string(c.kind)
+                .raw(",\"peer\":")
+                .number(c.other(uid))
+                .raw("}");
             first = false;
         }
         out.raw("],\"friends\":[");
         first = true;
         for (qint64 f : friends) {
-            out.raw(first ? "{\"uid\":" : ",{\"uid\":").number(f).raw(",\"username\":").string(name_of(f))
-                .raw(",\"online\":").number(view.online.value(f) ? 1 : 0).raw("}");
+            out.raw(first ? "{\"uid\":" : ",{\"uid\":")
+                .number(f)
+                .raw(",\"username\":")
+                .string(name_of(f))
+                .raw(",\"online\":")
+                .number(view.online.value(f) ? 1 : 0)
+                .raw("}");
             first = false;
         }
         out.raw("]}");
@@ -673,7 +740,9 @@ ApiReply Api::social_action(const ApiRequest &request, qint64 uid, const QJsonOb
 
     if (action == u"social_reply") {
         const QJsonValue id = body.value(u"id");
-        const QString request_id = id.isString() ? id.toString() : id.isDouble() ? QString::number(id.toDouble(), 'f', 0) : QString();
+        const QString request_id = id.isString()   ? id.toString()
+                                   : id.isDouble() ? QString::number(id.toDouble(), 'f', 0)
+                                                   : QString();
         if (request_id.isEmpty() || request_id.size() > 64 || !body.value(u"accept").isBool())
             return error_reply(QStringLiteral("invalid_request"));
         const auto r = live.take_request(request_id, uid);
@@ -687,7 +756,8 @@ ApiReply Api::social_action(const ApiRequest &request, qint64 uid, const QJsonOb
             store.add_friendship(uid, r->from, settings.now_s());
             forget_social(uid);
             forget_social(r->from);
-            live.add_notice(r->from, {QStringLiteral("n") + r->id, QStringLiteral("friend_accepted"), name_of(uid)});
+            live.add_notice(r->from, {QStringLiteral("n") + r->id,
+                                      QStringLiteral("friend_accepted"), name_of(uid)});
             return ok_reply();
         }
         const Live::Channel c = live.open_channel(r->kind, r->from, uid);
@@ -713,7 +783,8 @@ ApiReply Api::social_action(const ApiRequest &request, qint64 uid, const QJsonOb
         if (!channel || channel->kind != u"text" || (channel->a != uid && channel->b != uid))
             return error_reply(QStringLiteral("invalid_channel"), 404);
         const QJsonValue after_value = body.value(u"after");
-        if (!(after_value.isUndefined() || (finite_number(after_value) && after_value.toDouble() >= 0)))
+        if (!(after_value.isUndefined() ||
+              (finite_number(after_value) && after_value.toDouble() >= 0)))
             return error_reply(QStringLiteral("invalid_after"));
         const QJsonValue text_value = body.value(u"text");
         if (!(text_value.isUndefined() || text_value.isString()))
@@ -730,13 +801,16 @@ ApiReply Api::social_action(const ApiRequest &request, qint64 uid, const QJsonOb
                 return error_reply(QStringLiteral("rate_limited"), 429);
             const auto self = live.player(uid);
             const bool held = self && self->room.cohort == u"youth" && needs_review(text);
-            store.add_message(channel->id, uid, channel->other(uid), text, held, nonce.toString(), settings.now_s());
+            store.add_message(channel->id, uid, channel->other(uid), text, held, nonce.toString(),
+                              settings.now_s());
             if (held)
                 extra.insert(QStringLiteral("status"), QStringLiteral("review"));
         }
         QJsonArray messages;
-        for (const MessageRow &m : store.messages_after(channel->id, qint64(after_value.toDouble(0)), 60))
-            messages.append(QJsonObject{{QStringLiteral("id"), m.id}, {QStringLiteral("sender"), m.sender},
+        for (const MessageRow &m :
+             store.messages_after(channel->id, qint64(after_value.toDouble(0)), 60))
+            messages.append(QJsonObject{{QStringLiteral("id"), m.id},
+                                        {QStringLiteral("sender"), m.sender},
                                         {QStringLiteral("text"), m.text}});
         extra.insert(QStringLiteral("messages"), messages);
         ApiReply reply = ok_reply(extra);
@@ -785,10 +859,12 @@ ApiReply Api::social_action(const ApiRequest &request, qint64 uid, const QJsonOb
             return error_reply(QStringLiteral("invalid_target"));
         const int age = Game::age_of(user->birth_date, today());
         return ok_reply({{QStringLiteral("profile"),
-                          QJsonObject{{QStringLiteral("uid"), user->id}, {QStringLiteral("username"), user->username},
-                                      {QStringLiteral("avatar"), Avatars::allowed(user->avatar, age)
-                                                                     ? user->avatar
-                                                                     : Avatars::first_for_age(user->avatar, age)},
+                          QJsonObject{{QStringLiteral("uid"), user->id},
+                                      {QStringLiteral("username"), user->username},
+                                      {QStringLiteral("avatar"),
+                                       Avatars::allowed(user->avatar, age)
+                                           ? user->avatar
+                                           : Avatars::first_for_age(user->avatar, age)},
                                       {QStringLiteral("online"), live.online(target) ? 1 : 0}}}});
     }
 

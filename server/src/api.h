@@ -6,8 +6,8 @@
 #include "voice_relay.h"
 
 #include <QByteArray>
-#include <QFuture>
 #include <QDate>
+#include <QFuture>
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
@@ -23,8 +23,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <vector>
 #include <optional>
+#include <vector>
 
 class Live;
 
@@ -49,7 +49,6 @@ struct ApiReply {
     QByteArray text;
 };
 
-
 // The JSON API: every account, game and social action. Each answer is an object with "ok" and,
 // on failure, "error" (and sometimes a "message" for the player); bad input of any shape gives
 // an error answer, a storage failure "unavailable". Signing in hashes on a worker thread; all
@@ -57,10 +56,10 @@ struct ApiReply {
 class Api {
 public:
     struct Settings {
-        QStringList origins;     // pages allowed to use the session cookie for changes
-        quint32 hash_time = 2;   // argon2id cost
+        QStringList origins;   // pages allowed to use the session cookie for changes
+        quint32 hash_time = 2; // argon2id cost
         quint32 hash_memory_kib = 19456;
-        int events_per_10s = 600; // scoring events per player
+        int events_per_10s = 600;         // scoring events per player
         int login_limit_per_name = 10;    // failed sign-ins per name per window
         int login_limit_per_address = 30; // failed sign-ins per address per window
         qint64 login_window_ms = 15 * 60 * 1000;

@@ -121,7 +121,11 @@ struct Game::State {
     QSet<QString> solved; // after judging: every question answered right in this round
 };
 
-Game::Game(Store &s, int content_revision) : store(s), revision(content_revision) {}
+Game::Game(Store &s, int content_revision)
+    : store(s)
+    , revision(content_revision)
+{
+}
 
 int Game::age_of(const QString &birth_date, const QDate &today)
 {
@@ -150,16 +154,19 @@ bool Game::valid_event_id(const QJsonValue &id)
 
 void Game::ensure_progress(qint64 user, const QString &pair)
 {
-    QSqlQuery have = store.run(QStringLiteral("SELECT 1 FROM progress WHERE user_id = ? AND pair = ?"), {user, pair});
+    QSqlQuery have = store.run(
+        QStringLiteral("SELECT 1 FROM progress WHERE user_id = ? AND pair = ?"), {user, pair});
     if (have.next())
         return;
     Store::Transaction t(store);
     const QString round = random_id();
-    QSqlQuery q = store.run(QStringLiteral("INSERT INTO progress (user_id, pair, round_id) VALUES (?, ?, ?)"
-                                           " ON CONFLICT (user_id, pair) DO NOTHING"),
-                            {user, pair, round});
+    QSqlQuery q =
+        store.run(QStringLiteral("INSERT INTO progress (user_id, pair, round_id) VALUES (?, ?, ?)"
+                                 " ON CONFLICT (user_id, pair) DO NOTHING"),
+                  {user, pair, round});
     if (q.numRowsAffected() > 0)
-        store.run(QStringLiteral("INSERT INTO rounds (id, user_id, pair, number, created_at) VALUES (?, ?, ?, 1, ?)"),
+        store.run(QStringLiteral("INSERT INTO rounds (id, user_id, pair, number, created_at) "
+                                 "VALUES (?, ?, ?, 1, ?)"),
                   {round, user, pair, QDateTime::currentSecsSinceEpoch()});
     t.commit();
 }
@@ -169,9 +176,10 @@ Game::State Game::load(qint64 user, const QString &pair)
     State s;
     s.user = user;
     s.pair = pair;
-    QSqlQuery p = store.run(QStringLiteral("SELECT score, banked, round_id, round_number, word_tick, last_word,"
-                                           " unlocked, chapter FROM progress WHERE user_id = ? AND pair = ?"),
-                            {user, pair});
+    QSqlQuery p = store.run(
+        QStringLiteral("SELECT score, banked, round_id, round_number, word_tick, last_word,"
+                       " unlocked, chapter FROM progress WHERE user_id = ? AND pair = ?"),
+        {user, pair});
     if (!p.next())
         throw StoreFailure("progress row missing");
     s.score = p.value(0).toLongLong();
@@ -183,22 +191,27 @@ Game::State Game::load(qint64 user, const QString &pair)
     s.unlocked = p.value(6).toInt();
     s.chapter = p.value(7).toInt();
 
-    QSqlQuery a = store.run(QStringLiteral("SELECT question, attempts, points, solved FROM answers WHERE round_id = ?"),
-                            {s.round_id});
+    QSqlQuery a = store.run(
+        QStringLiteral("SELECT question, attempts, points, solved FROM answers WHERE round_id = ?"),
+        {s.round_id});
     while (a.next()) {
         const AnswerRow row{a.value(1).toInt(), a.value(2).toInt(), a.value(3).toInt() != 0};
         s.answers.insert(a.value(0).toString(), row);
         if (row.solved)
             s.solved.insert(a.value(0).toString());
     }
-    QSqlQuery q = store.run(QStringLiteral("SELECT quest, state, points FROM quests WHERE user_id = ? AND pair = ?"),
-                            {user, pair});
+    QSqlQuery q = store.run(
+        QStringLiteral("SELECT quest, state, points FROM quests WHERE user_id = ? AND pair = ?"),
+        {user, pair});
     while (q.next())
         s.quests.insert(q.value(0).toString(), {q.value(1).toInt(), q.value(2).toInt()});
-    QSqlQuery w = store.run(QStringLiteral("SELECT word, correct, due, points FROM words WHERE user_id = ? AND pair = ?"),
-                            {user, pair});
+    QSqlQuery w = store.run(
+        QStringLiteral(
+            "SELECT word, correct, due, points FROM words WHERE user_id = ? AND pair = ?"),
+        {user, pair});
     while (w.next())
-        s.words.insert(w.value(0).toString(), {w.value(1).toInt(), w.value(2).toLongLong(), w.value(3).toInt()});
+        s.words.insert(w.value(0).toString(),
+                       {w.value(1).toInt(), w.value(2).toLongLong(), w.value(3).toInt()});
     return s;
 }
 
@@ -238,17 +251,20 @@ void Game::fill_profile(const State &s, Profile &p)
             p.set_unlocked(n);
 }
 
-QJsonObject Game::judge(State &s, Profile &p, const QString &action, const QJsonObject &body, ApiError *error)
+QJsonObject Game::judge(State &s, Profile &p, const QString &action, const QJsonObject &body,
+                        ApiError *error)
 {
     if (action == u"begin_round") {
         p.start_round();
         const QString round = random_id();
-        store.run(QStringLiteral("INSERT INTO rounds (id, user_id, pair, number, created_at) VALUES (?, ?, ?, ?, ?)"),
+        store.run(QStringLiteral("INSERT INTO rounds (id, user_id, pair, number, created_at) "
+                                 "VALUES (?, ?, ?, ?, ?)"),
                   {round, s.user, s.pair, p.round_number, QDateTime::currentSecsSinceEpoch()});
         s.round_id = round;
         s.answers.clear();
         s.solved.clear();
-        return {{QStringLiteral("round_id"), round}, {QStringLiteral("round_number"), p.round_number},
+        return {{QStringLiteral("round_id"), round},
+                {QStringLiteral("round_number"), p.round_number},
                 {QStringLiteral("counted"), true}};
     }
 
@@ -261,8 +277,8 @@ QJsonObject Game::judge(State &s, Profile &p, const QString &action, const QJson
         if (colon > 0 && question.size() == colon + 2) {
             step = question.mid(colon + 1).toInt(&step_ok);
         }
-        if (!body.value(u"question").isString() || !step_ok || step < 0 || step > 2
-            || !Content::all_ids().contains(venue))
+        if (!body.value(u"question").isString() || !step_ok || step < 0 || step > 2 ||
+            !Content::all_ids().contains(venue))
             return fail(error, QStringLiteral("invalid_question"));
         if (!body.value(u"answer").isString() || body.value(u"answer").toString().size() > 500)
             return fail(error, QStringLiteral("invalid_answer"));
@@ -273,8 +289,10 @@ QJsonObject Game::judge(State &s, Profile &p, const QString &action, const QJson
             if (!round.isString() || round.toString().size() > 64)
                 return fail(error, QStringLiteral("invalid_round"));
             if (round.toString() != s.round_id) {
-                QSqlQuery own = store.run(QStringLiteral("SELECT 1 FROM rounds WHERE id = ? AND user_id = ? AND pair = ?"),
-                                          {round.toString(), s.user, s.pair});
+                QSqlQuery own =
+                    store.run(QStringLiteral(
+                                  "SELECT 1 FROM rounds WHERE id = ? AND user_id = ? AND pair = ?"),
+                              {round.toString(), s.user, s.pair});
                 if (!own.next())
                     return fail(error, QStringLiteral("invalid_round"));
                 // An answer of one of the player's earlier rounds: accepted, but that round
@@ -295,7 +313,8 @@ QJsonObject Game::judge(State &s, Profile &p, const QString &action, const QJson
             if (all)
                 p.finish(venue);
         }
-        return {{QStringLiteral("counted"), true}, {QStringLiteral("correct"), correct},
+        return {{QStringLiteral("counted"), true},
+                {QStringLiteral("correct"), correct},
                 {QStringLiteral("earned"), earned ? Profile::QUESTION_POINTS : 0}};
     }
 
@@ -316,8 +335,8 @@ QJsonObject Game::judge(State &s, Profile &p, const QString &action, const QJson
         } else if (kind == u"inspect") {
             if (!body.value(u"object").isString())
                 return fail(error, QStringLiteral("invalid_object"));
-            if (p.discovery_state(quest) == Discovery::ACCEPTED
-                && Discovery::right_choice(quest, body.value(u"object").toString())) {
+            if (p.discovery_state(quest) == Discovery::ACCEPTED &&
+                Discovery::right_choice(quest, body.value(u"object").toString())) {
                 if (p.two_stage(quest)) {
                     p.discovery.insert(quest, Discovery::CARRIED);
                     changed = true;
@@ -330,13 +349,14 @@ QJsonObject Game::judge(State &s, Profile &p, const QString &action, const QJson
         } else {
             changed = quest == u"park" && p.finish_discovery(quest);
         }
-        return {{QStringLiteral("counted"), changed}, {QStringLiteral("state"), p.discovery_state(quest)}};
+        return {{QStringLiteral("counted"), changed},
+                {QStringLiteral("state"), p.discovery_state(quest)}};
     }
 
     if (action == u"word_answer") {
         const QJsonValue hint = body.value(u"hint");
-        if (!body.value(u"word").isString() || !body.value(u"choice").isString()
-            || !(hint.isBool() || hint.isUndefined()))
+        if (!body.value(u"word").isString() || !body.value(u"choice").isString() ||
+            !(hint.isBool() || hint.isUndefined()))
             return fail(error, QStringLiteral("invalid_word"));
         const QString word = body.value(u"word").toString();
         const QString choice = body.value(u"choice").toString();
@@ -348,7 +368,8 @@ QJsonObject Game::judge(State &s, Profile &p, const QString &action, const QJson
         const bool valid = result.value(u"valid").toBool();
         return {{QStringLiteral("counted"), valid},
                 {QStringLiteral("correct"), result.value(u"correct").toBool(false)},
-                {QStringLiteral("earned"), result.value(u"earned").toBool(false) ? Profile::WORD_POINTS : 0}};
+                {QStringLiteral("earned"),
+                 result.value(u"earned").toBool(false) ? Profile::WORD_POINTS : 0}};
     }
 
     if (action == u"word_reset") {
@@ -358,8 +379,8 @@ QJsonObject Game::judge(State &s, Profile &p, const QString &action, const QJson
     return fail(error, QStringLiteral("unknown_action"));
 }
 
-QJsonObject Game::event(qint64 user, const QString &pair, const QString &action, const QJsonObject &body,
-                        ApiError *error)
+QJsonObject Game::event(qint64 user, const QString &pair, const QString &action,
+                        const QJsonObject &body, ApiError *error)
 {
     if (!valid_event_id(body.value(u"event_id")))
         return fail(error, QStringLiteral("invalid_event_id"));
@@ -371,14 +392,19 @@ QJsonObject Game::event(qint64 user, const QString &pair, const QString &action,
             Store::Transaction t(store);
             // Taking the player's progress row first serialises the player's events, also
             // between service processes sharing one database.
-            store.run(QStringLiteral("UPDATE progress SET version = version + 1 WHERE user_id = ? AND pair = ?"),
-                      {user, pair});
-            QSqlQuery seen = store.run(QStringLiteral("SELECT answer FROM events WHERE user_id = ? AND event_id = ?"),
-                                       {user, event_id});
+            store.run(
+                QStringLiteral(
+                    "UPDATE progress SET version = version + 1 WHERE user_id = ? AND pair = ?"),
+                {user, pair});
+            QSqlQuery seen = store.run(
+                QStringLiteral("SELECT answer FROM events WHERE user_id = ? AND event_id = ?"),
+                {user, event_id});
             if (seen.next()) {
-                QJsonObject first = QJsonDocument::fromJson(seen.value(0).toString().toUtf8()).object();
-                QSqlQuery score = store.run(QStringLiteral("SELECT score FROM progress WHERE user_id = ? AND pair = ?"),
-                                            {user, pair});
+                QJsonObject first =
+                    QJsonDocument::fromJson(seen.value(0).toString().toUtf8()).object();
+                QSqlQuery score = store.run(
+                    QStringLiteral("SELECT score FROM progress WHERE user_id = ? AND pair = ?"),
+                    {user, pair});
                 if (score.next())
                     first.insert(QStringLiteral("score"), score.value(0).toLongLong());
                 first.insert(QStringLiteral("repeated"), true);
@@ -395,14 +421,19 @@ QJsonObject Game::event(qint64 user, const QString &pair, const QString &action,
 
             // Write back every row the rules changed.
             for (auto it = p.attempts.begin(); it != p.attempts.end(); ++it) {
-                const AnswerRow row{it.value(), p.rewarded.contains(it.key()) ? Profile::QUESTION_POINTS : 0,
+                const AnswerRow row{it.value(),
+                                    p.rewarded.contains(it.key()) ? Profile::QUESTION_POINTS : 0,
                                     s.solved.contains(it.key())};
                 if (s.answers.value(it.key(), AnswerRow{-1, 0, false}) == row)
                     continue;
-                store.run(QStringLiteral("INSERT INTO answers (round_id, question, user_id, attempts, points, solved)"
-                                         " VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (round_id, question) DO UPDATE SET"
-                                         " attempts = excluded.attempts, points = excluded.points, solved = excluded.solved"),
-                          {s.round_id, it.key(), user, row.attempts, row.points, row.solved ? 1 : 0});
+                store.run(
+                    QStringLiteral(
+                        "INSERT INTO answers (round_id, question, user_id, attempts, points, "
+                        "solved)"
+                        " VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (round_id, question) DO UPDATE SET"
+                        " attempts = excluded.attempts, points = excluded.points, solved = "
+                        "excluded.solved"),
+                    {s.round_id, it.key(), user, row.attempts, row.points, row.solved ? 1 : 0});
             }
             for (auto it = p.discovery.begin(); it != p.discovery.end(); ++it) {
                 const QuestRow row{it.value(), p.discovery_rewards.contains(it.key())
@@ -410,10 +441,13 @@ QJsonObject Game::event(qint64 user, const QString &pair, const QString &action,
                                                    : 0};
                 if (before.quests.value(it.key(), QuestRow{-1, 0}) == row)
                     continue;
-                store.run(QStringLiteral("INSERT INTO quests (user_id, pair, quest, state, points) VALUES (?, ?, ?, ?, ?)"
-                                         " ON CONFLICT (user_id, pair, quest) DO UPDATE SET state = excluded.state,"
-                                         " points = excluded.points"),
-                          {user, pair, it.key(), row.state, row.points});
+                store.run(
+                    QStringLiteral(
+                        "INSERT INTO quests (user_id, pair, quest, state, points) VALUES (?, ?, ?, "
+                        "?, ?)"
+                        " ON CONFLICT (user_id, pair, quest) DO UPDATE SET state = excluded.state,"
+                        " points = excluded.points"),
+                    {user, pair, it.key(), row.state, row.points});
             }
             QSet<QString> words(before.words.keyBegin(), before.words.keyEnd());
             for (auto it = p.word_progress.begin(); it != p.word_progress.end(); ++it)
@@ -422,23 +456,29 @@ QJsonObject Game::event(qint64 user, const QString &pair, const QString &action,
                 words.insert(w);
             for (const QString &w : std::as_const(words)) {
                 const WordEntry entry = p.word_progress.value(w);
-                const WordRow row{entry.correct, entry.due, p.word_rewards.contains(w) ? Profile::WORD_POINTS : 0};
+                const WordRow row{entry.correct, entry.due,
+                                  p.word_rewards.contains(w) ? Profile::WORD_POINTS : 0};
                 if (before.words.contains(w) && before.words.value(w) == row)
                     continue;
-                store.run(QStringLiteral("INSERT INTO words (user_id, pair, word, correct, due, points) VALUES (?, ?, ?, ?, ?, ?)"
-                                         " ON CONFLICT (user_id, pair, word) DO UPDATE SET correct = excluded.correct,"
+                store.run(QStringLiteral("INSERT INTO words (user_id, pair, word, correct, due, "
+                                         "points) VALUES (?, ?, ?, ?, ?, ?)"
+                                         " ON CONFLICT (user_id, pair, word) DO UPDATE SET correct "
+                                         "= excluded.correct,"
                                          " due = excluded.due, points = excluded.points"),
                           {user, pair, w, row.correct, row.due, row.points});
             }
             const qint64 score = p.points();
-            store.run(QStringLiteral("UPDATE progress SET score = ?, banked = ?, round_id = ?, round_number = ?,"
-                                     " word_tick = ?, last_word = ?, unlocked = ? WHERE user_id = ? AND pair = ?"),
-                      {score, p.previous_round_points, s.round_id, p.round_number, p.word_tick, p.last_word,
-                       unlock_mask(p), user, pair});
+            store.run(
+                QStringLiteral(
+                    "UPDATE progress SET score = ?, banked = ?, round_id = ?, round_number = ?,"
+                    " word_tick = ?, last_word = ?, unlocked = ? WHERE user_id = ? AND pair = ?"),
+                {score, p.previous_round_points, s.round_id, p.round_number, p.word_tick,
+                 p.last_word, unlock_mask(p), user, pair});
 
             answer.insert(QStringLiteral("ok"), true);
             answer.insert(QStringLiteral("score"), score);
-            store.run(QStringLiteral("INSERT INTO events (user_id, event_id, action, answer, created_at) VALUES (?, ?, ?, ?, ?)"),
+            store.run(QStringLiteral("INSERT INTO events (user_id, event_id, action, answer, "
+                                     "created_at) VALUES (?, ?, ?, ?, ?)"),
                       {user, event_id, action,
                        QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact)),
                        QDateTime::currentSecsSinceEpoch()});
@@ -459,11 +499,14 @@ QJsonObject Game::profile_of(qint64 user, const QString &pair, const QDate &toda
     if (!row)
         throw StoreFailure("user missing");
     ensure_progress(user, pair);
-    QSqlQuery p = store.run(QStringLiteral("SELECT chapter FROM progress WHERE user_id = ? AND pair = ?"), {user, pair});
+    QSqlQuery p =
+        store.run(QStringLiteral("SELECT chapter FROM progress WHERE user_id = ? AND pair = ?"),
+                  {user, pair});
     const int chapter = p.next() ? p.value(0).toInt() : 1;
     const int age = age_of(row->birth_date, today);
     // The stored figure is always shown in the band of the player's age.
-    const int avatar = Avatars::allowed(row->avatar, age) ? row->avatar : Avatars::first_for_age(row->avatar, age);
+    const int avatar =
+        Avatars::allowed(row->avatar, age) ? row->avatar : Avatars::first_for_age(row->avatar, age);
     QJsonObject out{{QStringLiteral("chapter"), chapter},
                     {QStringLiteral("age"), age},
                     {QStringLiteral("birth_date"), row->birth_date},
@@ -500,9 +543,11 @@ QJsonObject Game::me(qint64 user, const QString &pair, const QDate &today)
                                  {QStringLiteral("correct"), it->correct},
                                  {QStringLiteral("points"), it->points}});
     return {{QStringLiteral("ok"), true},
-            {QStringLiteral("user"), QJsonObject{{QStringLiteral("id"), row->id}, {QStringLiteral("username"), row->username}}},
+            {QStringLiteral("user"), QJsonObject{{QStringLiteral("id"), row->id},
+                                                 {QStringLiteral("username"), row->username}}},
             {QStringLiteral("score"), s.score},
-            {QStringLiteral("round"), QJsonObject{{QStringLiteral("id"), s.round_id}, {QStringLiteral("number"), s.round_number}}},
+            {QStringLiteral("round"), QJsonObject{{QStringLiteral("id"), s.round_id},
+                                                  {QStringLiteral("number"), s.round_number}}},
             {QStringLiteral("round_number"), s.round_number},
             {QStringLiteral("content_revision"), revision},
             {QStringLiteral("answers"), answers},
@@ -512,8 +557,8 @@ QJsonObject Game::me(qint64 user, const QString &pair, const QDate &today)
             {QStringLiteral("profile"), profile_of(user, pair, today)}};
 }
 
-QJsonObject Game::profile_save(qint64 user, const QString &pair, const QJsonObject &body, const QDate &today,
-                               ApiError *error)
+QJsonObject Game::profile_save(qint64 user, const QString &pair, const QJsonObject &body,
+                               const QDate &today, ApiError *error)
 {
     const auto row = store.user(user);
     if (!row)
@@ -527,7 +572,8 @@ QJsonObject Game::profile_save(qint64 user, const QString &pair, const QJsonObje
     if (!birth_value.isUndefined()) {
         const QString text = birth_value.toString();
         const QString now = today.toString(Qt::ISODate);
-        if (!birth_value.isString() || !BirthDate::valid(text) || text > now || BirthDate::age(text, now) > 120)
+        if (!birth_value.isString() || !BirthDate::valid(text) || text > now ||
+            BirthDate::age(text, now) > 120)
             return fail(error, QStringLiteral("invalid_birth_date"));
         if (!row->birth_date.isEmpty() && row->birth_date != text)
             return fail(error, QStringLiteral("birth_date_locked"),
@@ -547,7 +593,9 @@ QJsonObject Game::profile_save(qint64 user, const QString &pair, const QJsonObje
     if (body.contains(u"chapter")) {
         if (!whole_number(body.value(u"chapter"), 1, 8, &chapter))
             return fail(error, QStringLiteral("invalid_chapter"));
-        QSqlQuery p = store.run(QStringLiteral("SELECT unlocked FROM progress WHERE user_id = ? AND pair = ?"), {user, pair});
+        QSqlQuery p = store.run(
+            QStringLiteral("SELECT unlocked FROM progress WHERE user_id = ? AND pair = ?"),
+            {user, pair});
         const int mask = p.next() ? p.value(0).toInt() : 0;
         if (chapter != 1 && !(mask & (1 << chapter)))
             return fail(error, QStringLiteral("chapter_locked"));
@@ -556,7 +604,8 @@ QJsonObject Game::profile_save(qint64 user, const QString &pair, const QJsonObje
     const bool has_position = body.contains(u"x") || body.contains(u"y");
     if (has_position) {
         const QJsonValue x = body.value(u"x"), y = body.value(u"y");
-        if (!x.isDouble() || !y.isDouble() || !std::isfinite(x.toDouble()) || !std::isfinite(y.toDouble()))
+        if (!x.isDouble() || !y.isDouble() || !std::isfinite(x.toDouble()) ||
+            !std::isfinite(y.toDouble()))
             return fail(error, QStringLiteral("invalid_position"));
         any = true;
     }
@@ -569,15 +618,18 @@ QJsonObject Game::profile_save(qint64 user, const QString &pair, const QJsonObje
     if (avatar >= 0)
         store.set_avatar(user, int(avatar));
     if (chapter > 0)
-        store.run(QStringLiteral("UPDATE progress SET chapter = ? WHERE user_id = ? AND pair = ?"), {chapter, user, pair});
+        store.run(QStringLiteral("UPDATE progress SET chapter = ? WHERE user_id = ? AND pair = ?"),
+                  {chapter, user, pair});
     if (has_position)
         store.set_position(user, std::clamp(body.value(u"x").toDouble(), 0.0, 1600.0),
                            std::clamp(body.value(u"y").toDouble(), 0.0, 900.0));
     t.commit();
-    return {{QStringLiteral("ok"), true}, {QStringLiteral("profile"), profile_of(user, pair, today)}};
+    return {{QStringLiteral("ok"), true},
+            {QStringLiteral("profile"), profile_of(user, pair, today)}};
 }
 
-QJsonObject Game::leaderboard(qint64 viewer, const QString &pair, bool all_pairs, const QDate &today)
+QJsonObject Game::leaderboard(qint64 viewer, const QString &pair, bool all_pairs,
+                              const QDate &today)
 {
     const auto row = store.user(viewer);
     if (!row)
@@ -586,16 +638,21 @@ QJsonObject Game::leaderboard(qint64 viewer, const QString &pair, bool all_pairs
     const QString cohort = youth(row->birth_date, today)
                                ? QStringLiteral("(u.birth_date IS NULL OR u.birth_date > ?)")
                                : QStringLiteral("(u.birth_date IS NOT NULL AND u.birth_date <= ?)");
-    QSqlQuery q = all_pairs
-                      ? store.run(QStringLiteral("SELECT u.username, SUM(p.score) AS total, MAX(p.unlocked) FROM progress p"
-                                                 " JOIN users u ON u.id = p.user_id WHERE u.disabled = 0 AND ")
-                                      + cohort
-                                      + QStringLiteral(" GROUP BY u.id, u.username ORDER BY total DESC, u.id LIMIT 20"),
-                                  {cutoff})
-                      : store.run(QStringLiteral("SELECT u.username, p.score, p.unlocked FROM progress p"
-                                                 " JOIN users u ON u.id = p.user_id WHERE p.pair = ? AND u.disabled = 0 AND ")
-                                      + cohort + QStringLiteral(" ORDER BY p.score DESC, u.id LIMIT 20"),
-                                  {pair, cutoff});
+    QSqlQuery q =
+        all_pairs
+            ? store.run(
+                  QStringLiteral(
+                      "SELECT u.username, SUM(p.score) AS total, MAX(p.unlocked) FROM progress p"
+                      " JOIN users u ON u.id = p.user_id WHERE u.disabled = 0 AND ") +
+                      cohort +
+                      QStringLiteral(
+                          " GROUP BY u.id, u.username ORDER BY total DESC, u.id LIMIT 20"),
+                  {cutoff})
+            : store.run(QStringLiteral("SELECT u.username, p.score, p.unlocked FROM progress p"
+                                       " JOIN users u ON u.id = p.user_id WHERE p.pair = ? AND "
+                                       "u.disabled = 0 AND ") +
+                            cohort + QStringLiteral(" ORDER BY p.score DESC, u.id LIMIT 20"),
+                        {pair, cutoff});
     QJsonArray rows;
     qint64 previous = -1;
     int rank = 0, position = 0;
@@ -608,7 +665,8 @@ QJsonObject Game::leaderboard(qint64 viewer, const QString &pair, bool all_pairs
         rows.append(QJsonObject{{QStringLiteral("rank"), rank},
                                 {QStringLiteral("username"), q.value(0).toString()},
                                 {QStringLiteral("score"), score},
-                                {QStringLiteral("neighbourhoods_visited"), 1 + std::popcount(unsigned(q.value(2).toInt()))}});
+                                {QStringLiteral("neighbourhoods_visited"),
+                                 1 + std::popcount(unsigned(q.value(2).toInt()))}});
     }
     return {{QStringLiteral("ok"), true}, {QStringLiteral("rows"), rows}};
 }

@@ -37,8 +37,8 @@ public:
 
     // "answer", "word_answer", "word_reset", "quest_event", "begin_round". The answer holds "ok",
     // "score" and what the event did; a refusal sets `error`.
-    QJsonObject event(qint64 user, const QString &pair, const QString &action, const QJsonObject &body,
-                      ApiError *error);
+    QJsonObject event(qint64 user, const QString &pair, const QString &action,
+                      const QJsonObject &body, ApiError *error);
 
     // "profile_save": one or more of "avatar", "birth_date", "chapter", "x"/"y".
     QJsonObject profile_save(qint64 user, const QString &pair, const QJsonObject &body,
@@ -59,8 +59,8 @@ private:
     void ensure_progress(qint64 user, const QString &pair);
     State load(qint64 user, const QString &pair);
     void fill_profile(const State &state, Profile &profile);
-    QJsonObject judge(State &state, Profile &profile, const QString &action, const QJsonObject &body,
-                      ApiError *error);
+    QJsonObject judge(State &state, Profile &profile, const QString &action,
+                      const QJsonObject &body, ApiError *error);
 
     Store &store;
     int revision;

@@ -27,7 +27,9 @@ QByteArray json_bytes(const QJsonObject &object)
 // idle timer, and whether the connection was refused and is only being drained.
 class ConnectionGuard : public QObject {
 public:
-    ConnectionGuard(QTcpSocket *socket, const HttpFront::Limits &limits) : QObject(socket), limits(limits)
+    ConnectionGuard(QTcpSocket *socket, const HttpFront::Limits &limits)
+        : QObject(socket)
+        , limits(limits)
     {
         // Connected before the HTTP server's own handler, so this sees every chunk first.
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { received(socket); });
@@ -73,10 +75,12 @@ private:
             if (end < 0 && head.size() > limits.header)
                 return refuse(socket, "header_too_large", 431);
             if (end >= 0) {
-                static const QRegularExpression LENGTH(QStringLiteral("\\r\\ncontent-length:\\s*(\\d+)"),
-                                                       QRegularExpression::CaseInsensitiveOption);
+                static const QRegularExpression LENGTH(
+                    QStringLiteral("\\r\\ncontent-length:\\s*(\\d+)"),
+                    QRegularExpression::CaseInsensitiveOption);
                 const auto m = LENGTH.match(QString::fromLatin1(head.left(end + 2)));
-                if (m.hasMatch() && (m.captured(1).size() > 12 || m.captured(1).toLongLong() > limits.body))
+                if (m.hasMatch() &&
+                    (m.captured(1).size() > 12 || m.captured(1).toLongLong() > limits.body))
                     return refuse(socket, "too_large", 413);
             }
         }
@@ -94,8 +98,10 @@ private:
         connect(socket, &QTcpSocket::readyRead, this, [socket] { socket->readAll(); });
         socket->readAll();
         const QByteArray body = QByteArray("{\"ok\":false,\"error\":\"") + code + "\"}";
-        socket->write("HTTP/1.1 " + QByteArray::number(status) + " Refused\r\nContent-Type: application/json\r\n"
-                      "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+        socket->write("HTTP/1.1 " + QByteArray::number(status) +
+                      " Refused\r\nContent-Type: application/json\r\n"
+                      "Content-Length: " +
+                      QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
         QTimer::singleShot(500, socket, [socket] { socket->disconnectFromHost(); });
     }
 
@@ -108,15 +114,19 @@ private:
 
 class GuardedServer : public QTcpServer {
 public:
-    GuardedServer(const HttpFront::Limits &limits, QObject *parent) : QTcpServer(parent), limits(limits)
+    GuardedServer(const HttpFront::Limits &limits, QObject *parent)
+        : QTcpServer(parent)
+        , limits(limits)
     {
         // One sweep closes the idle connections, instead of a timer per connection restarted
         // on every read and write.
         sweep.setInterval(std::max(250, limits.idle_ms / 4));
         connect(&sweep, &QTimer::timeout, this, [this] {
             const qint64 now = ConnectionGuard::now_ms();
-            for (QTcpSocket *socket : findChildren<QTcpSocket *>(QString(), Qt::FindDirectChildrenOnly)) {
-                auto *guard = static_cast<ConnectionGuard *>(socket->property(GUARD).value<QObject *>());
+            for (QTcpSocket *socket :
+                 findChildren<QTcpSocket *>(QString(), Qt::FindDirectChildrenOnly)) {
+                auto *guard =
+                    static_cast<ConnectionGuard *>(socket->property(GUARD).value<QObject *>());
                 if (guard && guard->idle(now))
                     socket->abort();
             }
@@ -143,7 +153,8 @@ protected:
         ++open;
         connect(socket, &QObject::destroyed, this, [this] { --open; });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        socket->setProperty(GUARD, QVariant::fromValue<QObject *>(new ConnectionGuard(socket, limits)));
+        socket->setProperty(GUARD,
+                            QVariant::fromValue<QObject *>(new ConnectionGuard(socket, limits)));
         addPendingConnection(socket);
     }
 
@@ -155,13 +166,17 @@ private:
 
 ConnectionGuard *guard_of(QTcpSocket *socket)
 {
-    return socket ? static_cast<ConnectionGuard *>(socket->property(GUARD).value<QObject *>()) : nullptr;
+    return socket ? static_cast<ConnectionGuard *>(socket->property(GUARD).value<QObject *>())
+                  : nullptr;
 }
 
 } // namespace
 
 HttpFront::HttpFront(Api &a, QString files_dir, Limits l, QObject *parent)
-    : QAbstractHttpServer(parent), api(a), files(std::move(files_dir)), limits(l)
+    : QAbstractHttpServer(parent)
+    , api(a)
+    , files(std::move(files_dir))
+    , limits(l)
 {
 }
 
@@ -194,7 +209,12 @@ bool HttpFront::handleRequest(const QHttpServerRequest &request, QTcpSocket *soc
 
     if (!api_path) {
         if (request.method() != QHttpServerRequest::Method::Get || !path.startsWith(u"/kolvey/"))
-            send(responder, socket, {{{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("not_found")}}, 404, {}, {}});
+            send(responder, socket,
+                 {{{QStringLiteral("ok"), false},
+                   {QStringLiteral("error"), QStringLiteral("not_found")}},
+                  404,
+                  {},
+                  {}});
         else
             serve_file(responder, socket, path);
         return true;
@@ -207,7 +227,12 @@ bool HttpFront::handleRequest(const QHttpServerRequest &request, QTcpSocket *soc
     r.pair = query.queryItemValue(QStringLiteral("pair"), QUrl::FullyDecoded);
     r.post = request.method() == QHttpServerRequest::Method::Post;
     if (!r.post && request.method() != QHttpServerRequest::Method::Get) {
-        send(responder, socket, {{{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("method_not_allowed")}}, 405, {}, {}});
+        send(responder, socket,
+             {{{QStringLiteral("ok"), false},
+               {QStringLiteral("error"), QStringLiteral("method_not_allowed")}},
+              405,
+              {},
+              {}});
         return true;
     }
     r.body = request.body();
@@ -215,7 +240,8 @@ bool HttpFront::handleRequest(const QHttpServerRequest &request, QTcpSocket *soc
         r.headers.insert(name.toLower(), value);
     r.peer = request.remoteAddress().toString();
     // Behind the proxy every connection comes from it; the address it saw is in X-Real-IP.
-    if (limits.trust_proxy && request.remoteAddress().isLoopback() && r.headers.contains("x-real-ip"))
+    if (limits.trust_proxy && request.remoteAddress().isLoopback() &&
+        r.headers.contains("x-real-ip"))
         r.peer = QString::fromLatin1(r.headers.value("x-real-ip").left(64));
     answer(std::move(responder), QPointer<QTcpSocket>(socket), std::move(r));
     return true;
@@ -224,17 +250,23 @@ bool HttpFront::handleRequest(const QHttpServerRequest &request, QTcpSocket *soc
 void HttpFront::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)
 {
     QHttpServerResponder responder = makeResponder(request, socket);
-    send(responder, socket, {{{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("not_found")}}, 404, {}, {}});
+    send(responder, socket,
+         {{{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("not_found")}},
+          404,
+          {},
+          {}});
 }
 
-QCoro::Task<> HttpFront::answer(QHttpServerResponder responder, QPointer<QTcpSocket> socket, ApiRequest request)
+QCoro::Task<> HttpFront::answer(QHttpServerResponder responder, QPointer<QTcpSocket> socket,
+                                ApiRequest request)
 {
     // The client may have left while the answer was being made; its socket is then gone or
     // closed, and writing to it would touch freed memory.
     deliver(responder, socket, co_await api.handle(std::move(request)));
 }
 
-void HttpFront::deliver(QHttpServerResponder &responder, const QPointer<QTcpSocket> &socket, const ApiReply &reply)
+void HttpFront::deliver(QHttpServerResponder &responder, const QPointer<QTcpSocket> &socket,
+                        const ApiReply &reply)
 {
     if (socket && socket->state() == QAbstractSocket::ConnectedState)
         send(responder, socket, reply);
@@ -266,14 +298,25 @@ void HttpFront::serve_file(QHttpServerResponder &responder, QTcpSocket *socket, 
     const QString root = QFileInfo(files).canonicalFilePath();
     const QFileInfo info(files + path);
     const QString target = info.canonicalFilePath();
-    if (!safe || root.isEmpty() || target.isEmpty() || !target.startsWith(root + u'/') || !info.isFile()) {
-        send(responder, socket, {{{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("not_found")}}, 404, {}, {}});
+    if (!safe || root.isEmpty() || target.isEmpty() || !target.startsWith(root + u'/') ||
+        !info.isFile()) {
+        send(responder, socket,
+             {{{QStringLiteral("ok"), false},
+               {QStringLiteral("error"), QStringLiteral("not_found")}},
+              404,
+              {},
+              {}});
         return;
     }
     auto *file = new QFile(target);
     if (!file->open(QIODevice::ReadOnly)) {
         delete file;
-        send(responder, socket, {{{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("not_found")}}, 404, {}, {}});
+        send(responder, socket,
+             {{{QStringLiteral("ok"), false},
+               {QStringLiteral("error"), QStringLiteral("not_found")}},
+              404,
+              {},
+              {}});
         return;
     }
     QByteArray mime = "application/octet-stream";

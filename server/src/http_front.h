@@ -23,7 +23,7 @@ class HttpFront : public QAbstractHttpServer {
     Q_OBJECT
 public:
     struct Limits {
-        qint64 body = 64 * 1024;  // request body bytes
+        qint64 body = 64 * 1024;   // request body bytes
         qint64 header = 16 * 1024; // request line and headers
         int idle_ms = 30000;
         int connections = 8192;
@@ -42,8 +42,10 @@ protected:
     void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
 
 private:
-    QCoro::Task<> answer(QHttpServerResponder responder, QPointer<QTcpSocket> socket, ApiRequest request);
-    void deliver(QHttpServerResponder &responder, const QPointer<QTcpSocket> &socket, const ApiReply &reply);
+    QCoro::Task<> answer(QHttpServerResponder responder, QPointer<QTcpSocket> socket,
+                         ApiRequest request);
+    void deliver(QHttpServerResponder &responder, const QPointer<QTcpSocket> &socket,
+                 const ApiReply &reply);
     void send(QHttpServerResponder &responder, QTcpSocket *socket, const ApiReply &reply);
     void serve_file(QHttpServerResponder &responder, QTcpSocket *socket, const QString &path);
 

@@ -64,7 +64,11 @@ public:
         int capacity = 0;
     };
 
-    Live(std::function<qint64()> clock_ms, int capacity) : clock(std::move(clock_ms)), room_capacity(capacity) {}
+    Live(std::function<qint64()> clock_ms, int capacity)
+        : clock(std::move(clock_ms))
+        , room_capacity(capacity)
+    {
+    }
     virtual ~Live() = default;
 
     qint64 now() const { return clock(); }
@@ -89,7 +93,8 @@ public:
     virtual QList<Player> peers(qint64 uid) = 0;
 
     // A pending request of the same sender, target and kind is given back instead of a new one.
-    virtual Request add_request(qint64 from, const QString &from_name, qint64 to, const QString &kind) = 0;
+    virtual Request add_request(qint64 from, const QString &from_name, qint64 to,
+                                const QString &kind) = 0;
     virtual QList<Request> requests_for(qint64 uid) = 0;
     virtual std::optional<Request> take_request(const QString &id, qint64 to) = 0;
     virtual void drop_requests_between(qint64 a, qint64 b) = 0;
@@ -108,7 +113,8 @@ public:
         QList<Channel> channels;
         QHash<qint64, bool> online;
     };
-    virtual View presence_view(qint64 uid, double x, double y, double fx, double fy, const QList<qint64> &friends)
+    virtual View presence_view(qint64 uid, double x, double y, double fx, double fy,
+                               const QList<qint64> &friends)
     {
         View v;
         v.present = presence(uid, x, y, fx, fy);
@@ -149,7 +155,8 @@ public:
     QList<Occupancy> occupancy(int chapter, const QString &cohort) override;
     bool presence(qint64 uid, double x, double y, double fx, double fy) override;
     QList<Player> peers(qint64 uid) override;
-    Request add_request(qint64 from, const QString &from_name, qint64 to, const QString &kind) override;
+    Request add_request(qint64 from, const QString &from_name, qint64 to,
+                        const QString &kind) override;
     QList<Request> requests_for(qint64 uid) override;
     std::optional<Request> take_request(const QString &id, qint64 to) override;
     void drop_requests_between(qint64 a, qint64 b) override;

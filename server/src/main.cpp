@@ -18,19 +18,43 @@ int main(int argc, char **argv)
     std::signal(SIGPIPE, SIG_IGN);
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("The Kolvey game service: account, game and social API and the static files."));
+    parser.setApplicationDescription(QStringLiteral(
+        "The Kolvey game service: account, game and social API and the static files."));
     parser.addHelpOption();
-    parser.addOption({QStringLiteral("listen"), QStringLiteral("Address and port, e.g. 127.0.0.1:8787."), QStringLiteral("host:port"), QStringLiteral("127.0.0.1:8787")});
-    parser.addOption({QStringLiteral("db"), QStringLiteral("sqlite:PATH or postgresql://user@host:port/db."), QStringLiteral("url")});
-    parser.addOption({QStringLiteral("files"), QStringLiteral("Folder of the static files (holds kolvey/…)."), QStringLiteral("dir")});
-    parser.addOption({QStringLiteral("course"), QStringLiteral("The es-tr module pack (default: files/kolvey/modules/es-tr.rcc)."), QStringLiteral("pack")});
-    parser.addOption({QStringLiteral("catalog"), QStringLiteral("Module catalog of the pack (default: beside it)."), QStringLiteral("file")});
-    parser.addOption({QStringLiteral("content-revision"), QStringLiteral("Highest chapter whose events are accepted (1-8)."), QStringLiteral("n"), QStringLiteral("8")});
-    parser.addOption({QStringLiteral("origin"), QStringLiteral("Web origin allowed to use the session cookie (repeatable)."), QStringLiteral("origin")});
-    parser.addOption({QStringLiteral("room-capacity"), QStringLiteral("Players per room."), QStringLiteral("n"), QStringLiteral("20")});
-    parser.addOption({QStringLiteral("event-rate"), QStringLiteral("Scoring events a player may send per 10 s."), QStringLiteral("n"), QStringLiteral("600")});
-    parser.addOption({QStringLiteral("behind-proxy"), QStringLiteral("Take the client address from X-Real-IP of a proxy on loopback.")});
-    parser.addOption({QStringLiteral("live"), QStringLiteral("Live state: memory (one process) or redis://host:port (shared)."), QStringLiteral("url"), QStringLiteral("memory")});
+    parser.addOption({QStringLiteral("listen"),
+                      QStringLiteral("Address and port, e.g. 127.0.0.1:8787."),
+                      QStringLiteral("host:port"), QStringLiteral("127.0.0.1:8787")});
+    parser.addOption({QStringLiteral("db"),
+                      QStringLiteral("sqlite:PATH or postgresql://user@host:port/db."),
+                      QStringLiteral("url")});
+    parser.addOption({QStringLiteral("files"),
+                      QStringLiteral("Folder of the static files (holds kolvey/…)."),
+                      QStringLiteral("dir")});
+    parser.addOption(
+        {QStringLiteral("course"),
+         QStringLiteral("The es-tr module pack (default: files/kolvey/modules/es-tr.rcc)."),
+         QStringLiteral("pack")});
+    parser.addOption({QStringLiteral("catalog"),
+                      QStringLiteral("Module catalog of the pack (default: beside it)."),
+                      QStringLiteral("file")});
+    parser.addOption({QStringLiteral("content-revision"),
+                      QStringLiteral("Highest chapter whose events are accepted (1-8)."),
+                      QStringLiteral("n"), QStringLiteral("8")});
+    parser.addOption({QStringLiteral("origin"),
+                      QStringLiteral("Web origin allowed to use the session cookie (repeatable)."),
+                      QStringLiteral("origin")});
+    parser.addOption({QStringLiteral("room-capacity"), QStringLiteral("Players per room."),
+                      QStringLiteral("n"), QStringLiteral("20")});
+    parser.addOption({QStringLiteral("event-rate"),
+                      QStringLiteral("Scoring events a player may send per 10 s."),
+                      QStringLiteral("n"), QStringLiteral("600")});
+    parser.addOption(
+        {QStringLiteral("behind-proxy"),
+         QStringLiteral("Take the client address from X-Real-IP of a proxy on loopback.")});
+    parser.addOption(
+        {QStringLiteral("live"),
+         QStringLiteral("Live state: memory (one process) or redis://host:port (shared)."),
+         QStringLiteral("url"), QStringLiteral("memory")});
     parser.process(app);
 
     ServiceOptions options;
@@ -51,11 +75,13 @@ int main(int argc, char **argv)
             return 2;
         }
         // The embedded default: one SQLite file beside the public folder.
-        options.database = QStringLiteral("sqlite:") + QFileInfo(options.files).absolutePath() + QStringLiteral("/kolvey.db");
+        options.database = QStringLiteral("sqlite:") + QFileInfo(options.files).absolutePath() +
+                           QStringLiteral("/kolvey.db");
     }
     options.course_pack = parser.value(QStringLiteral("course"));
     options.catalog = parser.value(QStringLiteral("catalog"));
-    options.content_revision = std::clamp(parser.value(QStringLiteral("content-revision")).toInt(), 1, 8);
+    options.content_revision =
+        std::clamp(parser.value(QStringLiteral("content-revision")).toInt(), 1, 8);
     options.room_capacity = std::max(1, parser.value(QStringLiteral("room-capacity")).toInt());
     options.events_per_10s = std::max(1, parser.value(QStringLiteral("event-rate")).toInt());
     options.trust_proxy = parser.isSet(QStringLiteral("behind-proxy"));
@@ -69,7 +95,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "kolvey-service: %s\n", qPrintable(error));
         return 1;
     }
-    std::printf("kolvey-service listening on %s:%u\n", qPrintable(options.address.toString()), unsigned(service.port()));
+    std::printf("kolvey-service listening on %s:%u\n", qPrintable(options.address.toString()),
+                unsigned(service.port()));
     std::fflush(stdout);
     return app.exec();
 }

@@ -4,13 +4,16 @@
 
 #include <QRandomGenerator>
 
-MemoryLive::MemoryLive(std::function<qint64()> clock_ms, int capacity) : Live(std::move(clock_ms), capacity) {}
+MemoryLive::MemoryLive(std::function<qint64()> clock_ms, int capacity)
+    : Live(std::move(clock_ms), capacity)
+{
+}
 
 QString MemoryLive::next_id()
 {
     // Rising within the process, with a random tail so that ids of two processes never meet.
-    return QString::number(++counter) + u'-'
-        + QString::number(QRandomGenerator::system()->generate64() & 0xffffffffffffULL, 36);
+    return QString::number(++counter) + u'-' +
+           QString::number(QRandomGenerator::system()->generate64() & 0xffffffffffffULL, 36);
 }
 
 bool MemoryLive::allow(const QString &key, int limit, qint64 window_ms)
@@ -36,7 +39,10 @@ int MemoryLive::hits(const QString &key, qint64 window_ms)
     return int(it->size());
 }
 
-void MemoryLive::forget(const QString &key) { rate.remove(key); }
+void MemoryLive::forget(const QString &key)
+{
+    rate.remove(key);
+}
 
 namespace {
 
@@ -145,11 +151,13 @@ QList<Live::Player> MemoryLive::peers(qint64 uid)
         if (other != uid && it != players.constEnd() && it->seen_ms + TTL_MS >= t)
             out << *it;
     }
-    std::sort(out.begin(), out.end(), [](const Player &a, const Player &b) { return a.uid < b.uid; });
+    std::sort(out.begin(), out.end(),
+              [](const Player &a, const Player &b) { return a.uid < b.uid; });
     return out;
 }
 
-Live::Request MemoryLive::add_request(qint64 from, const QString &from_name, qint64 to, const QString &kind)
+Live::Request MemoryLive::add_request(qint64 from, const QString &from_name, qint64 to,
+                                      const QString &kind)
 {
     expire();
     for (Request &r : pending)
@@ -186,7 +194,9 @@ std::optional<Live::Request> MemoryLive::take_request(const QString &id, qint64 
 
 void MemoryLive::drop_requests_between(qint64 a, qint64 b)
 {
-    pending.removeIf([a, b](const Request &r) { return (r.from == a && r.to == b) || (r.from == b && r.to == a); });
+    pending.removeIf([a, b](const Request &r) {
+        return (r.from == a && r.to == b) || (r.from == b && r.to == a);
+    });
 }
 
 void MemoryLive::add_notice(qint64 uid, const Notice &notice)
@@ -238,7 +248,10 @@ std::optional<Live::Channel> MemoryLive::channel(const QString &id)
     return *it;
 }
 
-void MemoryLive::end_channel(const QString &id) { open.remove(id); }
+void MemoryLive::end_channel(const QString &id)
+{
+    open.remove(id);
+}
 
 void MemoryLive::end_channels_between(qint64 a, qint64 b)
 {

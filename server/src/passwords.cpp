@@ -12,7 +12,8 @@ QString hash(const QByteArray &password, Cost cost)
 {
     quint32 salt[4];
     QRandomGenerator::system()->fillRange(salt);
-    const size_t length = argon2_encodedlen(cost.time, cost.memory_kib, 1, sizeof salt, 32, Argon2_id);
+    const size_t length =
+        argon2_encodedlen(cost.time, cost.memory_kib, 1, sizeof salt, 32, Argon2_id);
     QByteArray encoded(qsizetype(length), '\0');
     const int rc = argon2id_hash_encoded(cost.time, cost.memory_kib, 1, password.constData(),
                                          size_t(password.size()), salt, sizeof salt, 32,
@@ -27,7 +28,8 @@ bool verify(const QString &encoded, const QByteArray &password)
     if (!encoded.startsWith(u"$argon2id$"))
         return false;
     const QByteArray text = encoded.toLatin1();
-    return argon2id_verify(text.constData(), password.constData(), size_t(password.size())) == ARGON2_OK;
+    return argon2id_verify(text.constData(), password.constData(), size_t(password.size())) ==
+           ARGON2_OK;
 }
 
 const QString &decoy(Cost cost)
@@ -37,7 +39,8 @@ const QString &decoy(Cost cost)
     std::call_once(once, [&] {
         quint32 random[4];
         QRandomGenerator::system()->fillRange(random);
-        value = hash(QByteArray(reinterpret_cast<const char *>(random), sizeof random).toHex(), cost);
+        value =
+            hash(QByteArray(reinterpret_cast<const char *>(random), sizeof random).toHex(), cost);
     });
     return value;
 }

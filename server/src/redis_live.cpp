@@ -11,23 +11,38 @@
 
 namespace {
 
-QByteArray num(qint64 n) { return QByteArray::number(n); }
+QByteArray num(qint64 n)
+{
+    return QByteArray::number(n);
+}
 
 QByteArray room_tag(const Live::RoomKey &room)
 {
     return "{r:" + num(room.chapter) + ':' + room.cohort.toUtf8() + ':' + num(room.number) + '}';
 }
 
-QByteArray user_key(qint64 uid, const char *what) { return "kv:{u:" + num(uid) + "}:" + what; }
-QByteArray channel_key(const QString &id) { return "kv:{c:" + id.toUtf8() + '}'; }
+QByteArray user_key(qint64 uid, const char *what)
+{
+    return "kv:{u:" + num(uid) + "}:" + what;
+}
+QByteArray channel_key(const QString &id)
+{
+    return "kv:{c:" + id.toUtf8() + '}';
+}
 
 QByteArray player_json(const Live::Player &p)
 {
-    return QJsonDocument(QJsonObject{{QStringLiteral("uid"), p.uid}, {QStringLiteral("username"), p.username},
-                                     {QStringLiteral("avatar"), p.avatar}, {QStringLiteral("chapter"), p.room.chapter},
-                                     {QStringLiteral("cohort"), p.room.cohort}, {QStringLiteral("number"), p.room.number},
-                                     {QStringLiteral("x"), p.x}, {QStringLiteral("y"), p.y}, {QStringLiteral("fx"), p.fx},
-                                     {QStringLiteral("fy"), p.fy}, {QStringLiteral("seen"), double(p.seen_ms)}})
+    return QJsonDocument(QJsonObject{{QStringLiteral("uid"), p.uid},
+                                     {QStringLiteral("username"), p.username},
+                                     {QStringLiteral("avatar"), p.avatar},
+                                     {QStringLiteral("chapter"), p.room.chapter},
+                                     {QStringLiteral("cohort"), p.room.cohort},
+                                     {QStringLiteral("number"), p.room.number},
+                                     {QStringLiteral("x"), p.x},
+                                     {QStringLiteral("y"), p.y},
+                                     {QStringLiteral("fx"), p.fx},
+                                     {QStringLiteral("fy"), p.fy},
+                                     {QStringLiteral("seen"), double(p.seen_ms)}})
         .toJson(QJsonDocument::Compact);
 }
 
@@ -40,7 +55,8 @@ std::optional<Live::Player> parse_player(const QByteArray &json)
     p.uid = o.value(u"uid").toInteger();
     p.username = o.value(u"username").toString();
     p.avatar = o.value(u"avatar").toInt();
-    p.room = {o.value(u"chapter").toInt(), o.value(u"cohort").toString(), o.value(u"number").toInt()};
+    p.room = {o.value(u"chapter").toInt(), o.value(u"cohort").toString(),
+              o.value(u"number").toInt()};
     p.x = o.value(u"x").toDouble();
     p.y = o.value(u"y").toDouble();
     p.fx = o.value(u"fx").toDouble();
@@ -51,17 +67,21 @@ std::optional<Live::Player> parse_player(const QByteArray &json)
 
 QByteArray request_json(const Live::Request &r)
 {
-    return QJsonDocument(QJsonObject{{QStringLiteral("id"), r.id}, {QStringLiteral("from"), r.from},
-                                     {QStringLiteral("name"), r.from_name}, {QStringLiteral("to"), r.to},
-                                     {QStringLiteral("kind"), r.kind}, {QStringLiteral("expires"), double(r.expires_ms)}})
+    return QJsonDocument(QJsonObject{{QStringLiteral("id"), r.id},
+                                     {QStringLiteral("from"), r.from},
+                                     {QStringLiteral("name"), r.from_name},
+                                     {QStringLiteral("to"), r.to},
+                                     {QStringLiteral("kind"), r.kind},
+                                     {QStringLiteral("expires"), double(r.expires_ms)}})
         .toJson(QJsonDocument::Compact);
 }
 
 Live::Request parse_request(const QByteArray &json)
 {
     const QJsonObject o = QJsonDocument::fromJson(json).object();
-    return {o.value(u"id").toString(), o.value(u"from").toInteger(), o.value(u"name").toString(),
-            o.value(u"to").toInteger(), o.value(u"kind").toString(), qint64(o.value(u"expires").toDouble())};
+    return {o.value(u"id").toString(),   o.value(u"from").toInteger(),
+            o.value(u"name").toString(), o.value(u"to").toInteger(),
+            o.value(u"kind").toString(), qint64(o.value(u"expires").toDouble())};
 }
 
 constexpr qint64 KEEP_MS = 10 * 60 * 1000; // Redis expiry of keys nobody touches any more
@@ -69,7 +89,9 @@ constexpr qint64 KEEP_MS = 10 * 60 * 1000; // Redis expiry of keys nobody touche
 } // namespace
 
 RedisLive::RedisLive(std::function<qint64()> clock_ms, int capacity, QString h, int p)
-    : Live(std::move(clock_ms), capacity), host(std::move(h)), port(p)
+    : Live(std::move(clock_ms), capacity)
+    , host(std::move(h))
+    , port(p)
 {
 }
 
@@ -115,7 +137,8 @@ RedisLive::Reply RedisLive::command(const QList<QByteArray> &args)
             argv.push_back(a.constData());
             lengths.push_back(size_t(a.size()));
         }
-        auto *reply = static_cast<redisReply *>(redisCommandArgv(context, int(argv.size()), argv.data(), lengths.data()));
+        auto *reply = static_cast<redisReply *>(
+            redisCommandArgv(context, int(argv.size()), argv.data(), lengths.data()));
         if (!reply) {
             // The connection broke: reopen it once and send again.
             redisFree(context);
@@ -141,7 +164,8 @@ RedisLive::Reply RedisLive::read_reply(redisReply *reply)
     if (reply->type == REDIS_REPLY_ARRAY)
         for (size_t i = 0; i < reply->elements; ++i) {
             const redisReply *e = reply->element[i];
-            out.items << (e->type == REDIS_REPLY_STRING ? QByteArray(e->str, qsizetype(e->len)) : QByteArray());
+            out.items << (e->type == REDIS_REPLY_STRING ? QByteArray(e->str, qsizetype(e->len))
+                                                        : QByteArray());
         }
     return out;
 }
@@ -181,8 +205,8 @@ void RedisLive::clear_all()
 QString RedisLive::next_id()
 {
     const Reply r = command({"INCR", "kv:ids"});
-    return QString::number(r.integer) + u'-'
-        + QString::number(QRandomGenerator::system()->generate64() & 0xffffffffffffULL, 36);
+    return QString::number(r.integer) + u'-' +
+           QString::number(QRandomGenerator::system()->generate64() & 0xffffffffffffULL, 36);
 }
 
 bool RedisLive::allow(const QString &key, int limit, qint64 window_ms)
@@ -213,7 +237,9 @@ QList<Live::Occupancy> RedisLive::occupancy(int chapter, const QString &cohort)
     QList<Occupancy> out;
     for (int n = 1; n <= ROOMS; ++n) {
         const QByteArray members = "kv:" + room_tag({chapter, cohort, n}) + ":members";
-        out << Occupancy{n, int(command({"ZCOUNT", members, "(" + num(now() - TTL_MS), "+inf"}).integer), capacity()};
+        out << Occupancy{
+            n, int(command({"ZCOUNT", members, "(" + num(now() - TTL_MS), "+inf"}).integer),
+            capacity()};
     }
     return out;
 }
@@ -240,9 +266,9 @@ bool RedisLive::join(const Player &player)
     Player p = player;
     p.seen_ms = now();
     const QByteArray json = player_json(p);
-    const Reply taken = command({"EVAL", JOIN_SCRIPT, "2", "kv:" + tag + ":members", "kv:" + tag + ":players",
-                                 num(p.seen_ms), num(p.seen_ms - TTL_MS), num(capacity()), num(p.uid), json,
-                                 num(KEEP_MS)});
+    const Reply taken = command({"EVAL", JOIN_SCRIPT, "2", "kv:" + tag + ":members",
+                                 "kv:" + tag + ":players", num(p.seen_ms), num(p.seen_ms - TTL_MS),
+                                 num(capacity()), num(p.uid), json, num(KEEP_MS)});
     if (!taken.ok || taken.integer != 1)
         return false;
     command({"SET", user_key(p.uid, "room"), json, "PX", num(KEEP_MS)});
@@ -293,7 +319,8 @@ QList<Live::Player> RedisLive::peers(qint64 uid)
     if (!self)
         return out;
     const QByteArray tag = room_tag(self->room);
-    const Reply ids = command({"ZRANGEBYSCORE", "kv:" + tag + ":members", "(" + num(now() - TTL_MS), "+inf"});
+    const Reply ids =
+        command({"ZRANGEBYSCORE", "kv:" + tag + ":members", "(" + num(now() - TTL_MS), "+inf"});
     QList<QByteArray> args{"HMGET", "kv:" + tag + ":players"};
     for (const QByteArray &id : ids.items)
         if (id.toLongLong() != uid)
@@ -303,7 +330,8 @@ QList<Live::Player> RedisLive::peers(qint64 uid)
     for (const QByteArray &json : command(args).items)
         if (const auto p = parse_player(json))
             out << *p;
-    std::sort(out.begin(), out.end(), [](const Player &a, const Player &b) { return a.uid < b.uid; });
+    std::sort(out.begin(), out.end(),
+              [](const Player &a, const Player &b) { return a.uid < b.uid; });
     return out;
 }
 
@@ -318,11 +346,13 @@ QList<Live::Request> RedisLive::live_requests(qint64 uid)
         else
             command({"HDEL", user_key(uid, "requests"), r.id.toUtf8()});
     }
-    std::sort(out.begin(), out.end(), [](const Request &a, const Request &b) { return a.expires_ms < b.expires_ms; });
+    std::sort(out.begin(), out.end(),
+              [](const Request &a, const Request &b) { return a.expires_ms < b.expires_ms; });
     return out;
 }
 
-Live::Request RedisLive::add_request(qint64 from, const QString &from_name, qint64 to, const QString &kind)
+Live::Request RedisLive::add_request(qint64 from, const QString &from_name, qint64 to,
+                                     const QString &kind)
 {
     for (const Request &r : live_requests(to))
         if (r.from == from && r.kind == kind)
@@ -333,7 +363,10 @@ Live::Request RedisLive::add_request(qint64 from, const QString &from_name, qint
     return r;
 }
 
-QList<Live::Request> RedisLive::requests_for(qint64 uid) { return live_requests(uid); }
+QList<Live::Request> RedisLive::requests_for(qint64 uid)
+{
+    return live_requests(uid);
+}
 
 std::optional<Live::Request> RedisLive::take_request(const QString &id, qint64 to)
 {
@@ -360,9 +393,11 @@ void RedisLive::drop_requests_between(qint64 a, qint64 b)
 
 void RedisLive::add_notice(qint64 uid, const Notice &notice)
 {
-    const QByteArray json = QJsonDocument(QJsonObject{{QStringLiteral("id"), notice.id}, {QStringLiteral("kind"), notice.kind},
-                                                      {QStringLiteral("username"), notice.username}})
-                                .toJson(QJsonDocument::Compact);
+    const QByteArray json =
+        QJsonDocument(QJsonObject{{QStringLiteral("id"), notice.id},
+                                  {QStringLiteral("kind"), notice.kind},
+                                  {QStringLiteral("username"), notice.username}})
+            .toJson(QJsonDocument::Compact);
     command({"HSET", user_key(uid, "notices"), notice.id.toUtf8(), json});
     command({"PEXPIRE", user_key(uid, "notices"), num(24 * 3600 * 1000)});
 }
@@ -372,7 +407,8 @@ QList<Live::Notice> RedisLive::notices(qint64 uid)
     QList<Notice> out;
     for (const QByteArray &json : command({"HVALS", user_key(uid, "notices")}).items) {
         const QJsonObject o = QJsonDocument::fromJson(json).object();
-        out << Notice{o.value(u"id").toString(), o.value(u"kind").toString(), o.value(u"username").toString()};
+        out << Notice{o.value(u"id").toString(), o.value(u"kind").toString(),
+                      o.value(u"username").toString()};
     }
     return out;
 }
@@ -401,7 +437,8 @@ std::optional<Live::Channel> RedisLive::channel(const QString &id)
     const Reply r = command({"HMGET", channel_key(id), "kind", "a", "b"});
     if (r.items.size() != 3 || r.items.at(0).isEmpty())
         return std::nullopt;
-    return Channel{id, QString::fromUtf8(r.items.at(0)), r.items.at(1).toLongLong(), r.items.at(2).toLongLong()};
+    return Channel{id, QString::fromUtf8(r.items.at(0)), r.items.at(1).toLongLong(),
+                   r.items.at(2).toLongLong()};
 }
 
 QList<Live::Channel> RedisLive::channels_of(qint64 uid)
@@ -413,7 +450,8 @@ QList<Live::Channel> RedisLive::channels_of(qint64 uid)
         else
             command({"SREM", user_key(uid, "channels"), id});
     }
-    std::sort(out.begin(), out.end(), [](const Channel &x, const Channel &y) { return x.id < y.id; });
+    std::sort(out.begin(), out.end(),
+              [](const Channel &x, const Channel &y) { return x.id < y.id; });
     return out;
 }
 
@@ -432,7 +470,8 @@ void RedisLive::end_channels_between(qint64 a, qint64 b)
             end_channel(c.id);
 }
 
-Live::View RedisLive::presence_view(qint64 uid, double x, double y, double fx, double fy, const QList<qint64> &friends)
+Live::View RedisLive::presence_view(qint64 uid, double x, double y, double fx, double fy,
+                                    const QList<qint64> &friends)
 {
     View v;
     auto p = player(uid);
@@ -446,13 +485,14 @@ Live::View RedisLive::presence_view(qint64 uid, double x, double y, double fx, d
     p->seen_ms = now();
     const QByteArray tag = room_tag(p->room);
     const QByteArray json = player_json(*p);
-    QList<QList<QByteArray>> first{{"ZADD", "kv:" + tag + ":members", num(p->seen_ms), num(uid)},
-                                   {"HSET", "kv:" + tag + ":players", num(uid), json},
-                                   {"SET", user_key(uid, "room"), json, "PX", num(KEEP_MS)},
-                                   {"ZRANGEBYSCORE", "kv:" + tag + ":members", "(" + num(now() - TTL_MS), "+inf"},
-                                   {"HVALS", user_key(uid, "requests")},
-                                   {"HVALS", user_key(uid, "notices")},
-                                   {"SMEMBERS", user_key(uid, "channels")}};
+    QList<QList<QByteArray>> first{
+        {"ZADD", "kv:" + tag + ":members", num(p->seen_ms), num(uid)},
+        {"HSET", "kv:" + tag + ":players", num(uid), json},
+        {"SET", user_key(uid, "room"), json, "PX", num(KEEP_MS)},
+        {"ZRANGEBYSCORE", "kv:" + tag + ":members", "(" + num(now() - TTL_MS), "+inf"},
+        {"HVALS", user_key(uid, "requests")},
+        {"HVALS", user_key(uid, "notices")},
+        {"SMEMBERS", user_key(uid, "channels")}};
     for (qint64 f : friends)
         first.append({"GET", user_key(f, "room")});
     const QList<Reply> got = pipeline(first);
@@ -466,10 +506,12 @@ Live::View RedisLive::presence_view(qint64 uid, double x, double y, double fx, d
         if (request.expires_ms > now())
             v.requests << request;
     }
-    std::sort(v.requests.begin(), v.requests.end(), [](const Request &a, const Request &b) { return a.expires_ms < b.expires_ms; });
+    std::sort(v.requests.begin(), v.requests.end(),
+              [](const Request &a, const Request &b) { return a.expires_ms < b.expires_ms; });
     for (const QByteArray &n : got.at(5).items) {
         const QJsonObject o = QJsonDocument::fromJson(n).object();
-        v.notices << Notice{o.value(u"id").toString(), o.value(u"kind").toString(), o.value(u"username").toString()};
+        v.notices << Notice{o.value(u"id").toString(), o.value(u"kind").toString(),
+                            o.value(u"username").toString()};
     }
 
     QList<QList<QByteArray>> second;
@@ -488,14 +530,16 @@ Live::View RedisLive::presence_view(qint64 uid, double x, double y, double fx, d
         for (const QByteArray &record : more.value(at++).items)
             if (const auto peer = parse_player(record))
                 v.peers << *peer;
-        std::sort(v.peers.begin(), v.peers.end(), [](const Player &a, const Player &b) { return a.uid < b.uid; });
+        std::sort(v.peers.begin(), v.peers.end(),
+                  [](const Player &a, const Player &b) { return a.uid < b.uid; });
     }
     for (const QByteArray &id : channel_ids) {
         const Reply c = more.value(at++);
         if (c.items.size() == 3 && !c.items.at(0).isEmpty())
-            v.channels << Channel{QString::fromUtf8(id), QString::fromUtf8(c.items.at(0)), c.items.at(1).toLongLong(),
-                                  c.items.at(2).toLongLong()};
+            v.channels << Channel{QString::fromUtf8(id), QString::fromUtf8(c.items.at(0)),
+                                  c.items.at(1).toLongLong(), c.items.at(2).toLongLong()};
     }
-    std::sort(v.channels.begin(), v.channels.end(), [](const Channel &a, const Channel &b) { return a.id < b.id; });
+    std::sort(v.channels.begin(), v.channels.end(),
+              [](const Channel &a, const Channel &b) { return a.id < b.id; });
     return v;
 }

@@ -45,7 +45,8 @@ public:
     QList<Occupancy> occupancy(int chapter, const QString &cohort) override;
     bool presence(qint64 uid, double x, double y, double fx, double fy) override;
     QList<Player> peers(qint64 uid) override;
-    Request add_request(qint64 from, const QString &from_name, qint64 to, const QString &kind) override;
+    Request add_request(qint64 from, const QString &from_name, qint64 to,
+                        const QString &kind) override;
     QList<Request> requests_for(qint64 uid) override;
     std::optional<Request> take_request(const QString &id, qint64 to) override;
     void drop_requests_between(qint64 a, qint64 b) override;
@@ -58,7 +59,8 @@ public:
     void end_channel(const QString &id) override;
     void end_channels_between(qint64 a, qint64 b) override;
     // In three exchanges with Redis instead of one per question.
-    View presence_view(qint64 uid, double x, double y, double fx, double fy, const QList<qint64> &friends) override;
+    View presence_view(qint64 uid, double x, double y, double fx, double fy,
+                       const QList<qint64> &friends) override;
 
 private:
     struct Reply {

@@ -8,13 +8,13 @@
 #include "redis_live.h"
 #include "store.h"
 
-#include "distribution/modules.h"
-#include "platform/resource_packs.h"
-#include "profile/profile_course.h"
 #include "content/chapter_content.h"
 #include "content/content.h"
 #include "content/discovery.h"
 #include "content/word_game.h"
+#include "distribution/modules.h"
+#include "platform/resource_packs.h"
+#include "profile/profile_course.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -28,7 +28,10 @@
 #define KOLVEY_BUILD_CATALOG ""
 #endif
 
-Service::Service(QObject *parent) : QObject(parent) {}
+Service::Service(QObject *parent)
+    : QObject(parent)
+{
+}
 
 Service::~Service()
 {
@@ -78,8 +81,8 @@ bool Service::start(const ServiceOptions &given, QString *error)
 {
     options = given;
     QString pack = options.course_pack;
-    if (pack.isEmpty() && !options.files.isEmpty()
-        && QFileInfo::exists(options.files + QStringLiteral("/kolvey/modules/es-tr.rcc")))
+    if (pack.isEmpty() && !options.files.isEmpty() &&
+        QFileInfo::exists(options.files + QStringLiteral("/kolvey/modules/es-tr.rcc")))
         pack = options.files + QStringLiteral("/kolvey/modules/es-tr.rcc");
     if (!load_course(pack, options.catalog, error))
         return false;
@@ -96,7 +99,8 @@ bool Service::start(const ServiceOptions &given, QString *error)
     if (options.live == u"memory") {
         live_state = std::make_unique<MemoryLive>(now, options.room_capacity);
     } else if (RedisLive::parse_url(options.live, &redis_host, &redis_port)) {
-        auto redis = std::make_unique<RedisLive>(now, options.room_capacity, redis_host, redis_port);
+        auto redis =
+            std::make_unique<RedisLive>(now, options.room_capacity, redis_host, redis_port);
         if (!redis->connected()) {
             if (error)
                 *error = QStringLiteral("cannot reach Redis at ") + options.live;
@@ -126,7 +130,9 @@ bool Service::start(const ServiceOptions &given, QString *error)
     listening = front->start(options.address, options.port);
     if (listening == 0) {
         if (error)
-            *error = QStringLiteral("cannot listen on %1:%2").arg(options.address.toString()).arg(options.port);
+            *error = QStringLiteral("cannot listen on %1:%2")
+                         .arg(options.address.toString())
+                         .arg(options.port);
         return false;
     }
 
@@ -185,7 +191,7 @@ void Service::stop()
 
 qint64 Service::add_user(const QString &username, const QString &password, bool teacher)
 {
-    return database->add_user(username,
-                              Passwords::hash(password.toUtf8(), {options.hash_time, options.hash_memory_kib}),
-                              teacher);
+    return database->add_user(
+        username, Passwords::hash(password.toUtf8(), {options.hash_time, options.hash_memory_kib}),
+        teacher);
 }

@@ -28,22 +28,23 @@ class Store;
 // chapter data compiled into the service, so events are judged by the game's own rules.
 struct ServiceOptions {
     QHostAddress address = QHostAddress::LocalHost;
-    quint16 port = 0;                  // 0: a free port
-    QString database;                  // "sqlite:PATH" or "postgresql://user@host:port/db"
-    QString files;                     // root of the static files ("kolvey/modules/…"), may be ""
-    QString course_pack;               // the es-tr pack; "" = <files>/kolvey/modules/es-tr.rcc,
-                                       // else the pack of the build tree
-    QString catalog;                   // its catalog; "" = beside the pack
-    int content_revision = 8;          // highest chapter whose events are accepted
-    QStringList origins = {QStringLiteral("https://kolvey.app"), QStringLiteral("https://www.kolvey.app")};
-    quint32 hash_time = 2;             // argon2id cost of new passwords
+    quint16 port = 0;         // 0: a free port
+    QString database;         // "sqlite:PATH" or "postgresql://user@host:port/db"
+    QString files;            // root of the static files ("kolvey/modules/…"), may be ""
+    QString course_pack;      // the es-tr pack; "" = <files>/kolvey/modules/es-tr.rcc,
+                              // else the pack of the build tree
+    QString catalog;          // its catalog; "" = beside the pack
+    int content_revision = 8; // highest chapter whose events are accepted
+    QStringList origins = {QStringLiteral("https://kolvey.app"),
+                           QStringLiteral("https://www.kolvey.app")};
+    quint32 hash_time = 2; // argon2id cost of new passwords
     quint32 hash_memory_kib = 19456;
     QString live = QStringLiteral("memory"); // "memory" or "redis://host:port"
     int room_capacity = 20;
-    int events_per_10s = 600;       // scoring events a player may send per 10 s
+    int events_per_10s = 600; // scoring events a player may send per 10 s
     qint64 body_limit = 64 * 1024;
     int idle_ms = 30000;
-    bool trust_proxy = false;          // client address from X-Real-IP of a loopback proxy
+    bool trust_proxy = false; // client address from X-Real-IP of a loopback proxy
 };
 
 class Service : public QObject {

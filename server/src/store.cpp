@@ -27,47 +27,57 @@ const QList<Migration> &migrations()
              QStringLiteral("INSERT INTO counters (name, value) VALUES ('users', 0)"),
              QStringLiteral("INSERT INTO counters (name, value) VALUES ('reports', 0)"),
              QStringLiteral("INSERT INTO counters (name, value) VALUES ('messages', 0)"),
-             QStringLiteral("CREATE TABLE users (id BIGINT PRIMARY KEY, username TEXT NOT NULL,"
-                            " name_key TEXT NOT NULL UNIQUE, password_hash TEXT NOT NULL,"
-                            " teacher INTEGER NOT NULL DEFAULT 0, birth_date TEXT,"
-                            " avatar INTEGER NOT NULL DEFAULT 0, has_avatar INTEGER NOT NULL DEFAULT 0,"
-                            " pos_x DOUBLE PRECISION, pos_y DOUBLE PRECISION,"
-                            " disabled INTEGER NOT NULL DEFAULT 0, created_at BIGINT NOT NULL)"),
-             QStringLiteral("CREATE TABLE sessions (token_hash TEXT PRIMARY KEY, user_id BIGINT NOT NULL,"
-                            " created_at BIGINT NOT NULL, expires_at BIGINT NOT NULL)"),
+             QStringLiteral(
+                 "CREATE TABLE users (id BIGINT PRIMARY KEY, username TEXT NOT NULL,"
+                 " name_key TEXT NOT NULL UNIQUE, password_hash TEXT NOT NULL,"
+                 " teacher INTEGER NOT NULL DEFAULT 0, birth_date TEXT,"
+                 " avatar INTEGER NOT NULL DEFAULT 0, has_avatar INTEGER NOT NULL DEFAULT 0,"
+                 " pos_x DOUBLE PRECISION, pos_y DOUBLE PRECISION,"
+                 " disabled INTEGER NOT NULL DEFAULT 0, created_at BIGINT NOT NULL)"),
+             QStringLiteral(
+                 "CREATE TABLE sessions (token_hash TEXT PRIMARY KEY, user_id BIGINT NOT NULL,"
+                 " created_at BIGINT NOT NULL, expires_at BIGINT NOT NULL)"),
              QStringLiteral("CREATE INDEX sessions_user ON sessions (user_id)"),
-             QStringLiteral("CREATE TABLE progress (user_id BIGINT NOT NULL, pair TEXT NOT NULL,"
-                            " score BIGINT NOT NULL DEFAULT 0, banked BIGINT NOT NULL DEFAULT 0,"
-                            " round_id TEXT NOT NULL, round_number INTEGER NOT NULL DEFAULT 1,"
-                            " word_tick BIGINT NOT NULL DEFAULT 0, last_word TEXT NOT NULL DEFAULT '',"
-                            " unlocked INTEGER NOT NULL DEFAULT 0, chapter INTEGER NOT NULL DEFAULT 1,"
-                            " version BIGINT NOT NULL DEFAULT 0, PRIMARY KEY (user_id, pair))"),
+             QStringLiteral(
+                 "CREATE TABLE progress (user_id BIGINT NOT NULL, pair TEXT NOT NULL,"
+                 " score BIGINT NOT NULL DEFAULT 0, banked BIGINT NOT NULL DEFAULT 0,"
+                 " round_id TEXT NOT NULL, round_number INTEGER NOT NULL DEFAULT 1,"
+                 " word_tick BIGINT NOT NULL DEFAULT 0, last_word TEXT NOT NULL DEFAULT '',"
+                 " unlocked INTEGER NOT NULL DEFAULT 0, chapter INTEGER NOT NULL DEFAULT 1,"
+                 " version BIGINT NOT NULL DEFAULT 0, PRIMARY KEY (user_id, pair))"),
              QStringLiteral("CREATE INDEX progress_score ON progress (pair, score)"),
-             QStringLiteral("CREATE TABLE rounds (id TEXT PRIMARY KEY, user_id BIGINT NOT NULL,"
-                            " pair TEXT NOT NULL, number INTEGER NOT NULL, created_at BIGINT NOT NULL)"),
-             QStringLiteral("CREATE TABLE answers (round_id TEXT NOT NULL, question TEXT NOT NULL,"
-                            " user_id BIGINT NOT NULL, attempts INTEGER NOT NULL, points INTEGER NOT NULL,"
-                            " solved INTEGER NOT NULL, PRIMARY KEY (round_id, question))"),
+             QStringLiteral(
+                 "CREATE TABLE rounds (id TEXT PRIMARY KEY, user_id BIGINT NOT NULL,"
+                 " pair TEXT NOT NULL, number INTEGER NOT NULL, created_at BIGINT NOT NULL)"),
+             QStringLiteral(
+                 "CREATE TABLE answers (round_id TEXT NOT NULL, question TEXT NOT NULL,"
+                 " user_id BIGINT NOT NULL, attempts INTEGER NOT NULL, points INTEGER NOT NULL,"
+                 " solved INTEGER NOT NULL, PRIMARY KEY (round_id, question))"),
              QStringLiteral("CREATE TABLE quests (user_id BIGINT NOT NULL, pair TEXT NOT NULL,"
                             " quest TEXT NOT NULL, state INTEGER NOT NULL, points INTEGER NOT NULL,"
                             " PRIMARY KEY (user_id, pair, quest))"),
              QStringLiteral("CREATE TABLE words (user_id BIGINT NOT NULL, pair TEXT NOT NULL,"
                             " word TEXT NOT NULL, correct INTEGER NOT NULL, due BIGINT NOT NULL,"
                             " points INTEGER NOT NULL, PRIMARY KEY (user_id, pair, word))"),
-             QStringLiteral("CREATE TABLE events (user_id BIGINT NOT NULL, event_id TEXT NOT NULL,"
-                            " action TEXT NOT NULL, answer TEXT NOT NULL, created_at BIGINT NOT NULL,"
-                            " PRIMARY KEY (user_id, event_id))"),
-             QStringLiteral("CREATE TABLE friendships (user_id BIGINT NOT NULL, friend_id BIGINT NOT NULL,"
-                            " created_at BIGINT NOT NULL, PRIMARY KEY (user_id, friend_id))"),
-             QStringLiteral("CREATE TABLE blocks (user_id BIGINT NOT NULL, target_id BIGINT NOT NULL,"
-                            " reason TEXT NOT NULL, created_at BIGINT NOT NULL,"
-                            " PRIMARY KEY (user_id, target_id))"),
-             QStringLiteral("CREATE TABLE reports (id BIGINT PRIMARY KEY, reporter_id BIGINT NOT NULL,"
-                            " target_id BIGINT NOT NULL, reason TEXT NOT NULL, created_at BIGINT NOT NULL,"
-                            " resolved_at BIGINT NOT NULL DEFAULT 0, resolution TEXT NOT NULL DEFAULT '')"),
-             QStringLiteral("CREATE TABLE messages (id BIGINT PRIMARY KEY, channel TEXT NOT NULL,"
-                            " sender_id BIGINT NOT NULL, recipient_id BIGINT NOT NULL, text TEXT NOT NULL,"
-                            " held INTEGER NOT NULL, nonce TEXT NOT NULL, created_at BIGINT NOT NULL)"),
+             QStringLiteral(
+                 "CREATE TABLE events (user_id BIGINT NOT NULL, event_id TEXT NOT NULL,"
+                 " action TEXT NOT NULL, answer TEXT NOT NULL, created_at BIGINT NOT NULL,"
+                 " PRIMARY KEY (user_id, event_id))"),
+             QStringLiteral(
+                 "CREATE TABLE friendships (user_id BIGINT NOT NULL, friend_id BIGINT NOT NULL,"
+                 " created_at BIGINT NOT NULL, PRIMARY KEY (user_id, friend_id))"),
+             QStringLiteral(
+                 "CREATE TABLE blocks (user_id BIGINT NOT NULL, target_id BIGINT NOT NULL,"
+                 " reason TEXT NOT NULL, created_at BIGINT NOT NULL,"
+                 " PRIMARY KEY (user_id, target_id))"),
+             QStringLiteral(
+                 "CREATE TABLE reports (id BIGINT PRIMARY KEY, reporter_id BIGINT NOT NULL,"
+                 " target_id BIGINT NOT NULL, reason TEXT NOT NULL, created_at BIGINT NOT NULL,"
+                 " resolved_at BIGINT NOT NULL DEFAULT 0, resolution TEXT NOT NULL DEFAULT '')"),
+             QStringLiteral(
+                 "CREATE TABLE messages (id BIGINT PRIMARY KEY, channel TEXT NOT NULL,"
+                 " sender_id BIGINT NOT NULL, recipient_id BIGINT NOT NULL, text TEXT NOT NULL,"
+                 " held INTEGER NOT NULL, nonce TEXT NOT NULL, created_at BIGINT NOT NULL)"),
              QStringLiteral("CREATE INDEX messages_channel ON messages (channel, id)"),
              QStringLiteral("CREATE UNIQUE INDEX messages_nonce ON messages (sender_id, nonce)"),
          }},
@@ -185,7 +195,9 @@ QSqlQuery Store::run(const QString &sql, std::initializer_list<QVariant> args)
     // A null text is bound as an empty one: every text column here is NOT NULL, and the
     // drivers bind a null QString as SQL NULL.
     for (const QVariant &arg : args)
-        q.bindValue(i++, arg.typeId() == QMetaType::QString && arg.toString().isNull() ? QVariant(QStringLiteral("")) : arg);
+        q.bindValue(i++, arg.typeId() == QMetaType::QString && arg.toString().isNull()
+                             ? QVariant(QStringLiteral(""))
+                             : arg);
     if (!q.exec()) {
         const QString text = q.lastError().text();
         // A lost PostgreSQL connection stays closed until reopened.
@@ -208,7 +220,9 @@ qint64 Store::next_id(const QString &counter)
 // SQLite transactions take the write lock at once (IMMEDIATE): a transaction that read first and
 // wrote later could otherwise fail at once when another connection wrote in between, instead of
 // waiting its turn.
-Store::Transaction::Transaction(Store &s) : store(s), depth(s.open_transactions)
+Store::Transaction::Transaction(Store &s)
+    : store(s)
+    , depth(s.open_transactions)
 {
     if (depth == 0)
         store.run(store.postgres ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
@@ -261,7 +275,10 @@ void Store::Transaction::commit()
     }
 }
 
-int Store::latest_version() { return migrations().last().version; }
+int Store::latest_version()
+{
+    return migrations().last().version;
+}
 
 int Store::schema_version()
 {
@@ -282,8 +299,9 @@ bool Store::migrate(QString *error)
                                    " applied_at BIGINT NOT NULL)"));
             } catch (const StoreFailure &) {
                 // Another process created it at the same moment.
-                if (!QSqlDatabase::database(connection, false).tables().contains(
-                        QStringLiteral("schema_migrations")))
+                if (!QSqlDatabase::database(connection, false)
+                         .tables()
+                         .contains(QStringLiteral("schema_migrations")))
                     throw;
             }
         }
@@ -294,7 +312,8 @@ bool Store::migrate(QString *error)
                 Transaction t(*this);
                 // The version row first: a second process migrating at the same time fails on
                 // its primary key and rolls back instead of running the statements twice.
-                run(QStringLiteral("INSERT INTO schema_migrations (version, applied_at) VALUES (?, ?)"),
+                run(QStringLiteral(
+                        "INSERT INTO schema_migrations (version, applied_at) VALUES (?, ?)"),
                     {m.version, QDateTime::currentSecsSinceEpoch()});
                 for (const QString &statement : m.statements)
                     run(statement);
@@ -332,7 +351,8 @@ std::optional<UserRow> Store::read_user(QSqlQuery &q)
     return u;
 }
 
-#define USER_COLUMNS "id, username, password_hash, teacher, birth_date, avatar, has_avatar, pos_x, pos_y, disabled"
+#define USER_COLUMNS                                                                               \
+    "id, username, password_hash, teacher, birth_date, avatar, has_avatar, pos_x, pos_y, disabled"
 
 std::optional<UserRow> Store::user(qint64 id)
 {
@@ -359,12 +379,14 @@ QList<UserRow> Store::users()
 qint64 Store::add_user(const QString &username, const QString &password_hash, bool teacher)
 {
     Transaction t(*this);
-    QSqlQuery taken = run(QStringLiteral("SELECT id FROM users WHERE name_key = ?"), {name_key(username)});
+    QSqlQuery taken =
+        run(QStringLiteral("SELECT id FROM users WHERE name_key = ?"), {name_key(username)});
     if (taken.next())
         return 0;
     const qint64 id = next_id(QStringLiteral("users"));
-    run(QStringLiteral("INSERT INTO users (id, username, name_key, password_hash, teacher, created_at)"
-                       " VALUES (?, ?, ?, ?, ?, ?)"),
+    run(QStringLiteral(
+            "INSERT INTO users (id, username, name_key, password_hash, teacher, created_at)"
+            " VALUES (?, ?, ?, ?, ?, ?)"),
         {id, username.trimmed(), name_key(username), password_hash, teacher ? 1 : 0,
          QDateTime::currentSecsSinceEpoch()});
     t.commit();
@@ -398,15 +420,17 @@ void Store::set_position(qint64 id, double x, double y)
 
 void Store::add_session(const QString &token_hash, qint64 user, qint64 now, qint64 expires)
 {
-    run(QStringLiteral("INSERT INTO sessions (token_hash, user_id, created_at, expires_at) VALUES (?, ?, ?, ?)"),
+    run(QStringLiteral("INSERT INTO sessions (token_hash, user_id, created_at, expires_at) VALUES "
+                       "(?, ?, ?, ?)"),
         {token_hash, user, now, expires});
 }
 
 qint64 Store::session_user(const QString &token_hash, qint64 now)
 {
-    QSqlQuery q = run(QStringLiteral("SELECT s.user_id FROM sessions s JOIN users u ON u.id = s.user_id"
-                                     " WHERE s.token_hash = ? AND s.expires_at > ? AND u.disabled = 0"),
-                      {token_hash, now});
+    QSqlQuery q =
+        run(QStringLiteral("SELECT s.user_id FROM sessions s JOIN users u ON u.id = s.user_id"
+                           " WHERE s.token_hash = ? AND s.expires_at > ? AND u.disabled = 0"),
+            {token_hash, now});
     return q.next() ? q.value(0).toLongLong() : 0;
 }
 
@@ -424,7 +448,8 @@ qint64 Store::add_report(qint64 reporter, qint64 target, const QString &reason, 
 {
     Transaction t(*this);
     const qint64 id = next_id(QStringLiteral("reports"));
-    run(QStringLiteral("INSERT INTO reports (id, reporter_id, target_id, reason, created_at) VALUES (?, ?, ?, ?, ?)"),
+    run(QStringLiteral("INSERT INTO reports (id, reporter_id, target_id, reason, created_at) "
+                       "VALUES (?, ?, ?, ?, ?)"),
         {id, reporter, target, reason, now});
     t.commit();
     return id;
@@ -432,28 +457,34 @@ qint64 Store::add_report(qint64 reporter, qint64 target, const QString &reason, 
 
 QList<ReportRow> Store::reports(bool open_only)
 {
-    QSqlQuery q = run(open_only ? QStringLiteral("SELECT id, reporter_id, target_id, reason, created_at,"
-                                                 " resolved_at, resolution FROM reports WHERE resolved_at = 0 ORDER BY id")
-                                : QStringLiteral("SELECT id, reporter_id, target_id, reason, created_at,"
-                                                 " resolved_at, resolution FROM reports ORDER BY id"));
+    QSqlQuery q = run(
+        open_only ? QStringLiteral(
+                        "SELECT id, reporter_id, target_id, reason, created_at,"
+                        " resolved_at, resolution FROM reports WHERE resolved_at = 0 ORDER BY id")
+                  : QStringLiteral("SELECT id, reporter_id, target_id, reason, created_at,"
+                                   " resolved_at, resolution FROM reports ORDER BY id"));
     QList<ReportRow> out;
     while (q.next())
         out << ReportRow{q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toLongLong(),
-                         q.value(3).toString(), q.value(4).toLongLong(), q.value(5).toLongLong(),
+                         q.value(3).toString(),   q.value(4).toLongLong(), q.value(5).toLongLong(),
                          q.value(6).toString()};
     return out;
 }
 
 bool Store::resolve_report(qint64 id, const QString &resolution, qint64 now)
 {
-    QSqlQuery q = run(QStringLiteral("UPDATE reports SET resolved_at = ?, resolution = ? WHERE id = ? AND resolved_at = 0"),
-                      {now, resolution, id});
+    QSqlQuery q = run(
+        QStringLiteral(
+            "UPDATE reports SET resolved_at = ?, resolution = ? WHERE id = ? AND resolved_at = 0"),
+        {now, resolution, id});
     return q.numRowsAffected() > 0;
 }
 
 QList<qint64> Store::friends(qint64 user)
 {
-    QSqlQuery q = run(QStringLiteral("SELECT friend_id FROM friendships WHERE user_id = ? ORDER BY friend_id"), {user});
+    QSqlQuery q = run(
+        QStringLiteral("SELECT friend_id FROM friendships WHERE user_id = ? ORDER BY friend_id"),
+        {user});
     QList<qint64> out;
     while (q.next())
         out << q.value(0).toLongLong();
@@ -462,7 +493,8 @@ QList<qint64> Store::friends(qint64 user)
 
 bool Store::are_friends(qint64 a, qint64 b)
 {
-    QSqlQuery q = run(QStringLiteral("SELECT 1 FROM friendships WHERE user_id = ? AND friend_id = ?"), {a, b});
+    QSqlQuery q = run(
+        QStringLiteral("SELECT 1 FROM friendships WHERE user_id = ? AND friend_id = ?"), {a, b});
     return q.next();
 }
 
@@ -470,23 +502,26 @@ void Store::add_friendship(qint64 a, qint64 b, qint64 now)
 {
     Transaction t(*this);
     for (auto [x, y] : {std::pair{a, b}, std::pair{b, a}})
-        run(QStringLiteral("INSERT INTO friendships (user_id, friend_id, created_at) VALUES (?, ?, ?)"
-                           " ON CONFLICT (user_id, friend_id) DO NOTHING"),
+        run(QStringLiteral(
+                "INSERT INTO friendships (user_id, friend_id, created_at) VALUES (?, ?, ?)"
+                " ON CONFLICT (user_id, friend_id) DO NOTHING"),
             {x, y, now});
     t.commit();
 }
 
 void Store::remove_friendship(qint64 a, qint64 b)
 {
-    run(QStringLiteral("DELETE FROM friendships WHERE (user_id = ? AND friend_id = ?) OR (user_id = ? AND friend_id = ?)"),
+    run(QStringLiteral("DELETE FROM friendships WHERE (user_id = ? AND friend_id = ?) OR (user_id "
+                       "= ? AND friend_id = ?)"),
         {a, b, b, a});
 }
 
 void Store::add_block(qint64 user, qint64 target, const QString &reason, qint64 now)
 {
     Transaction t(*this);
-    run(QStringLiteral("INSERT INTO blocks (user_id, target_id, reason, created_at) VALUES (?, ?, ?, ?)"
-                       " ON CONFLICT (user_id, target_id) DO NOTHING"),
+    run(QStringLiteral(
+            "INSERT INTO blocks (user_id, target_id, reason, created_at) VALUES (?, ?, ?, ?)"
+            " ON CONFLICT (user_id, target_id) DO NOTHING"),
         {user, target, reason, now});
     remove_friendship(user, target);
     t.commit();
@@ -494,20 +529,24 @@ void Store::add_block(qint64 user, qint64 target, const QString &reason, qint64 
 
 bool Store::blocked_either(qint64 a, qint64 b)
 {
-    QSqlQuery q = run(QStringLiteral("SELECT 1 FROM blocks WHERE (user_id = ? AND target_id = ?) OR (user_id = ? AND target_id = ?)"),
+    QSqlQuery q = run(QStringLiteral("SELECT 1 FROM blocks WHERE (user_id = ? AND target_id = ?) "
+                                     "OR (user_id = ? AND target_id = ?)"),
                       {a, b, b, a});
     return q.next();
 }
 
-qint64 Store::add_message(const QString &channel, qint64 sender, qint64 recipient, const QString &text,
-                          bool held, const QString &nonce, qint64 now)
+qint64 Store::add_message(const QString &channel, qint64 sender, qint64 recipient,
+                          const QString &text, bool held, const QString &nonce, qint64 now)
 {
     Transaction t(*this);
-    QSqlQuery seen = run(QStringLiteral("SELECT id FROM messages WHERE sender_id = ? AND nonce = ?"), {sender, nonce});
+    QSqlQuery seen =
+        run(QStringLiteral("SELECT id FROM messages WHERE sender_id = ? AND nonce = ?"),
+            {sender, nonce});
     if (seen.next())
         return seen.value(0).toLongLong();
     const qint64 id = next_id(QStringLiteral("messages"));
-    run(QStringLiteral("INSERT INTO messages (id, channel, sender_id, recipient_id, text, held, nonce, created_at)"
+    run(QStringLiteral("INSERT INTO messages (id, channel, sender_id, recipient_id, text, held, "
+                       "nonce, created_at)"
                        " VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
         {id, channel, sender, recipient, text, held ? 1 : 0, nonce, now});
     t.commit();
@@ -516,9 +555,10 @@ qint64 Store::add_message(const QString &channel, qint64 sender, qint64 recipien
 
 QList<MessageRow> Store::messages_after(const QString &channel, qint64 after, int limit)
 {
-    QSqlQuery q = run(QStringLiteral("SELECT id, sender_id, text FROM messages WHERE channel = ? AND id > ?"
-                                     " AND held = 0 ORDER BY id LIMIT ?"),
-                      {channel, after, limit});
+    QSqlQuery q =
+        run(QStringLiteral("SELECT id, sender_id, text FROM messages WHERE channel = ? AND id > ?"
+                           " AND held = 0 ORDER BY id LIMIT ?"),
+            {channel, after, limit});
     QList<MessageRow> out;
     while (q.next())
         out << MessageRow{q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toString()};

@@ -20,7 +20,8 @@ qint64 count_of(const QJsonValue &value)
     if (!value.isDouble())
         return -1;
     const double d = value.toDouble();
-    return std::isfinite(d) && std::floor(d) == d && d >= 0 && d <= 9007199254740992.0 ? qint64(d) : -1;
+    return std::isfinite(d) && std::floor(d) == d && d >= 0 && d <= 9007199254740992.0 ? qint64(d)
+                                                                                       : -1;
 }
 
 } // namespace
@@ -47,7 +48,8 @@ QJsonObject VoiceRelay::exchange(Live &live, qint64 uid, const QJsonObject &body
     prune(now);
 
     const QJsonValue id_value = body.value(u"channel");
-    const QString id = id_value.isString() && id_value.toString().size() <= 64 ? id_value.toString() : QString();
+    const QString id =
+        id_value.isString() && id_value.toString().size() <= 64 ? id_value.toString() : QString();
     const auto channel = id.isEmpty() ? std::nullopt : live.channel(id);
     if (!channel || channel->kind != u"voice" || (channel->a != uid && channel->b != uid)) {
         if (!id.isEmpty() && !channel)
@@ -63,7 +65,8 @@ QJsonObject VoiceRelay::exchange(Live &live, qint64 uid, const QJsonObject &body
     if (!audio_text.isEmpty()) {
         if (audio_text.size() > (MAX_CHUNK_BYTES + 2) / 3 * 4 + 4)
             return refusal(QStringLiteral("invalid_audio"), 413, status);
-        auto decoded = QByteArray::fromBase64Encoding(audio_text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        auto decoded = QByteArray::fromBase64Encoding(audio_text.toLatin1(),
+                                                      QByteArray::AbortOnBase64DecodingErrors);
         if (!decoded || decoded.decoded.size() % 2 != 0 || decoded.decoded.size() > MAX_CHUNK_BYTES)
             return refusal(QStringLiteral("invalid_audio"), 400, status);
         pcm = std::move(decoded.decoded);

@@ -16,20 +16,20 @@ class Live;
 //
 // With turn-taking, a side that sends speech while the turn is free (or already its own) takes the
 // turn for TURN_MS; audio from the other side while the turn is held is not relayed. Quiet chunks
-// (a talker's pause through the noise gate) are relayed but neither take nor keep the turn. A side in
-// the free mode (turn_taking false) never takes nor waits for the turn. A repeated request (the
+// (a talker's pause through the noise gate) are relayed but neither take nor keep the turn. A side
+// in the free mode (turn_taking false) never takes nor waits for the turn. A repeated request (the
 // same "seq" or an older one, as a retry after a lost answer sends) is answered but stores
 // nothing twice.
 //
 // The state lives in this process; channels themselves (who may talk to whom) come from `Live`.
 class VoiceRelay {
 public:
-    static constexpr int MAX_CHUNK_BYTES = 4800;  // 0.3 s at 8000 Hz
-    static constexpr int BUFFER_FRAMES = 8;       // per channel side
+    static constexpr int MAX_CHUNK_BYTES = 4800; // 0.3 s at 8000 Hz
+    static constexpr int BUFFER_FRAMES = 8;      // per channel side
     static constexpr int FRAMES_PER_ANSWER = 4;
     static constexpr qint64 TURN_MS = 800;
-    static constexpr qint64 IDLE_MS = 60000;      // state of a quiet channel is dropped after this
-    static constexpr double SPEECH_RMS = 0.0049;  // a chunk at least this loud takes the turn
+    static constexpr qint64 IDLE_MS = 60000;     // state of a quiet channel is dropped after this
+    static constexpr double SPEECH_RMS = 0.0049; // a chunk at least this loud takes the turn
 
     // The answer to one "voice_exchange" of `uid`; on refusal "ok" false, "error" and `*status`.
     QJsonObject exchange(Live &live, qint64 uid, const QJsonObject &body, int *status);

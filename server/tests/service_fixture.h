@@ -4,8 +4,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QEventLoop>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -66,10 +66,11 @@ public:
         process = std::make_unique<QProcess>();
         process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         const quint16 wanted = quint16(20000 + QRandomGenerator::global()->bounded(20000));
-        process->start(binary, {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(wanted),
-                                QStringLiteral("--db"), database, QStringLiteral("--files"), files,
-                                QStringLiteral("--event-rate"), QString::number(events_per_10s),
-                                QStringLiteral("--live"), live});
+        process->start(binary,
+                       {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(wanted),
+                        QStringLiteral("--db"), database, QStringLiteral("--files"), files,
+                        QStringLiteral("--event-rate"), QString::number(events_per_10s),
+                        QStringLiteral("--live"), live});
         if (!process->waitForStarted(5000) || !process->waitForReadyRead(20000)) {
             *error = QStringLiteral("service binary did not start");
             return false;
@@ -100,7 +101,9 @@ public:
         QStringList args{QStringLiteral("--db"), database, QStringLiteral("add-user"), name};
         if (teacher)
             args << QStringLiteral("--teacher");
-        admin.start(QString(binary).replace(QStringLiteral("kolvey-service"), QStringLiteral("kolvey-admin")), args);
+        admin.start(QString(binary).replace(QStringLiteral("kolvey-service"),
+                                            QStringLiteral("kolvey-admin")),
+                    args);
         admin.waitForStarted();
         admin.write(password.toUtf8() + '\n');
         admin.closeWriteChannel();
@@ -108,11 +111,15 @@ public:
         return admin.readAllStandardOutput().trimmed().toLongLong();
     }
 
-    QUrl url(bool account, const QString &action, const QString &pair = QStringLiteral("es-tr")) const
+    QUrl url(bool account, const QString &action,
+             const QString &pair = QStringLiteral("es-tr")) const
     {
-        QUrl u(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(account ? u"/api/index.php" : u"/kolvey/api/index.php"));
+        QUrl u(QStringLiteral("http://127.0.0.1:%1%2")
+                   .arg(port)
+                   .arg(account ? u"/api/index.php" : u"/kolvey/api/index.php"));
         u.setQuery(account ? QString(QStringLiteral("action=") + action)
-                           : QString(QStringLiteral("action=") + action + QStringLiteral("&pair=") + pair));
+                           : QString(QStringLiteral("action=") + action + QStringLiteral("&pair=") +
+                                     pair));
         return u;
     }
 
@@ -141,7 +148,9 @@ public:
 
     Answer game(const QString &action, const QJsonObject &body, const QByteArray &token)
     {
-        return call(url(false, action), body.isEmpty() ? QByteArray() : QJsonDocument(body).toJson(QJsonDocument::Compact),
+        return call(url(false, action),
+                    body.isEmpty() ? QByteArray()
+                                   : QJsonDocument(body).toJson(QJsonDocument::Compact),
                     !body.isEmpty(), token);
     }
 
@@ -158,7 +167,8 @@ public:
     // A fresh signed-in account with a unique name; its token.
     QByteArray account(const QString &stem, bool teacher = false, qint64 *id = nullptr)
     {
-        const QString name = stem + QString::number(++users) + u'_' + QString::number(QRandomGenerator::global()->bounded(100000));
+        const QString name = stem + QString::number(++users) + u'_' +
+                             QString::number(QRandomGenerator::global()->bounded(100000));
         const qint64 uid = add_user(name, QStringLiteral("pass-") + name, teacher);
         if (id)
             *id = uid;

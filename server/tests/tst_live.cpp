@@ -70,9 +70,9 @@ std::unique_ptr<Live> TestLive::make(int capacity)
     return redis;
 }
 
-#define MAKE(name, ...)                                                            \
-    auto name = make(__VA_ARGS__);                                                 \
-    if (!name)                                                                     \
+#define MAKE(name, ...)                                                                            \
+    auto name = make(__VA_ARGS__);                                                                 \
+    if (!name)                                                                                     \
         QSKIP("no Redis given (KOLVEY_TEST_LIVE); run through with-redis.sh");
 
 // Catches a room that takes more players than it holds, or offers full rooms as alternatives.

@@ -83,41 +83,114 @@ void TestService::bad_input_gets_a_json_error_data()
     QTest::addColumn<QString>("error");
 
     const QByteArray id = "\"event_id\":\"" + ServiceFixture::event_id().toLatin1() + "\"";
-    QTest::newRow("unknown action") << false << u"fly"_s << u"es-tr"_s << QByteArray() << true << u"unknown_action"_s;
-    QTest::newRow("action with odd characters") << false << u"me;drop"_s << u"es-tr"_s << QByteArray() << true << u"unknown_action"_s;
-    QTest::newRow("game action on the account endpoint") << true << u"me"_s << u""_s << QByteArray() << true << u"unknown_action"_s;
-    QTest::newRow("unknown pair") << false << u"me"_s << u"de-tr"_s << QByteArray() << true << u"unknown_pair"_s;
-    QTest::newRow("body is an array") << false << u"answer"_s << u"es-tr"_s << QByteArray("[1,2]") << true << u"invalid_body"_s;
-    QTest::newRow("body is not JSON") << false << u"answer"_s << u"es-tr"_s << QByteArray("{oops") << true << u"invalid_body"_s;
-    QTest::newRow("me signed out") << false << u"me"_s << u"es-tr"_s << QByteArray() << false << u"login_required"_s;
-    QTest::newRow("event without event id") << false << u"answer"_s << u"es-tr"_s << QByteArray(R"({"question":"market:0","answer":"x"})") << true << u"invalid_event_id"_s;
-    QTest::newRow("event id in capitals") << false << u"answer"_s << u"es-tr"_s << QByteArray(R"({"question":"market:0","answer":"x","event_id":"0123456789ABCDEF0123456789ABCDEF"})") << true << u"invalid_event_id"_s;
-    QTest::newRow("question of no venue") << false << u"answer"_s << u"es-tr"_s << QByteArray(R"({"question":"moon:0","answer":"x",)" + id + "}") << true << u"invalid_question"_s;
-    QTest::newRow("question step 3") << false << u"answer"_s << u"es-tr"_s << QByteArray(R"({"question":"market:3","answer":"x",)" + id + "}") << true << u"invalid_question"_s;
-    QTest::newRow("answer is a number") << false << u"answer"_s << u"es-tr"_s << QByteArray(R"({"question":"market:0","answer":5,)" + id + "}") << true << u"invalid_answer"_s;
-    QTest::newRow("someone else's round") << false << u"answer"_s << u"es-tr"_s << QByteArray(R"({"question":"market:0","answer":"x","round_id":"ffffffffffffffffffffffffffffffff",)" + id + "}") << true << u"invalid_round"_s;
-    QTest::newRow("unknown quest") << false << u"quest_event"_s << u"es-tr"_s << QByteArray(R"({"quest":"dragon","event":"accept",)" + id + "}") << true << u"unknown_quest"_s;
-    QTest::newRow("unknown quest event") << false << u"quest_event"_s << u"es-tr"_s << QByteArray(R"({"quest":"apples","event":"steal",)" + id + "}") << true << u"invalid_event"_s;
-    QTest::newRow("inspect without object") << false << u"quest_event"_s << u"es-tr"_s << QByteArray(R"({"quest":"apples","event":"inspect",)" + id + "}") << true << u"invalid_object"_s;
-    QTest::newRow("unknown word") << false << u"word_answer"_s << u"es-tr"_s << QByteArray(R"({"word":"zzz","choice":"zzz","hint":false,)" + id + "}") << true << u"unknown_word"_s;
-    QTest::newRow("hint as text") << false << u"word_answer"_s << u"es-tr"_s << QByteArray(R"({"word":"elma","choice":"elma","hint":"no",)" + id + "}") << true << u"invalid_word"_s;
-    QTest::newRow("profile save of nothing") << false << u"profile_save"_s << u"es-tr"_s << QByteArray(R"({"colour":1})") << true << u"nothing_to_save"_s;
-    QTest::newRow("avatar 40") << false << u"profile_save"_s << u"es-tr"_s << QByteArray(R"({"avatar":40})") << true << u"invalid_avatar"_s;
-    QTest::newRow("avatar 20.5") << false << u"profile_save"_s << u"es-tr"_s << QByteArray(R"({"avatar":20.5})") << true << u"invalid_avatar"_s;
-    QTest::newRow("birth date in the future") << false << u"profile_save"_s << u"es-tr"_s << QByteArray(R"({"birth_date":"2999-01-01"})") << true << u"invalid_birth_date"_s;
-    QTest::newRow("birth date 31 February") << false << u"profile_save"_s << u"es-tr"_s << QByteArray(R"({"birth_date":"2001-02-31"})") << true << u"invalid_birth_date"_s;
-    QTest::newRow("chapter not open") << false << u"profile_save"_s << u"es-tr"_s << QByteArray(R"({"chapter":5})") << true << u"chapter_locked"_s;
-    QTest::newRow("chapter 9") << false << u"profile_save"_s << u"es-tr"_s << QByteArray(R"({"chapter":9})") << true << u"invalid_chapter"_s;
-    QTest::newRow("presence outside a room") << false << u"presence"_s << u"es-tr"_s << QByteArray(R"({"x":1,"y":2,"fx":0,"fy":1})") << true << u"not_in_room"_s;
-    QTest::newRow("room 5") << false << u"room_join"_s << u"es-tr"_s << QByteArray(R"({"room":5,"youth":false,"chapter":1})") << true << u"invalid_room"_s;
-    QTest::newRow("room as text") << false << u"room_join"_s << u"es-tr"_s << QByteArray(R"({"room":"1","youth":false,"chapter":1})") << true << u"invalid_room"_s;
-    QTest::newRow("request to oneself's nobody") << false << u"social_request"_s << u"es-tr"_s << QByteArray(R"({"target":"x1","kind":"friend"})") << true << u"invalid_target"_s;
-    QTest::newRow("reply to no request") << false << u"social_reply"_s << u"es-tr"_s << QByteArray(R"({"id":"nope","accept":true})") << true << u"request_expired"_s;
-    QTest::newRow("text on no channel") << false << u"text_exchange"_s << u"es-tr"_s << QByteArray(R"({"channel":"c","text":"hi","after":0})") << true << u"invalid_channel"_s;
-    QTest::newRow("notices ids not an array") << false << u"notices_ack"_s << u"es-tr"_s << QByteArray(R"({"ids":"1"})") << true << u"invalid_ids"_s;
-    QTest::newRow("report of nobody") << false << u"report"_s << u"es-tr"_s << QByteArray(R"({"target":999999,"reason":"x"})") << true << u"invalid_target"_s;
-    QTest::newRow("login without password") << true << u"login"_s << u""_s << QByteArray(R"({"username":"a"})") << false << u"invalid_login"_s;
-    QTest::newRow("login with a number name") << true << u"login"_s << u""_s << QByteArray(R"({"username":7,"password":"x"})") << false << u"invalid_login"_s;
+    QTest::newRow("unknown action")
+        << false << u"fly"_s << u"es-tr"_s << QByteArray() << true << u"unknown_action"_s;
+    QTest::newRow("action with odd characters")
+        << false << u"me;drop"_s << u"es-tr"_s << QByteArray() << true << u"unknown_action"_s;
+    QTest::newRow("game action on the account endpoint")
+        << true << u"me"_s << u""_s << QByteArray() << true << u"unknown_action"_s;
+    QTest::newRow("unknown pair") << false << u"me"_s << u"de-tr"_s << QByteArray() << true
+                                  << u"unknown_pair"_s;
+    QTest::newRow("body is an array")
+        << false << u"answer"_s << u"es-tr"_s << QByteArray("[1,2]") << true << u"invalid_body"_s;
+    QTest::newRow("body is not JSON")
+        << false << u"answer"_s << u"es-tr"_s << QByteArray("{oops") << true << u"invalid_body"_s;
+    QTest::newRow("me signed out")
+        << false << u"me"_s << u"es-tr"_s << QByteArray() << false << u"login_required"_s;
+    QTest::newRow("event without event id")
+        << false << u"answer"_s << u"es-tr"_s
+        << QByteArray(R"({"question":"market:0","answer":"x"})") << true << u"invalid_event_id"_s;
+    QTest::newRow("event id in capitals")
+        << false << u"answer"_s << u"es-tr"_s
+        << QByteArray(
+               R"({"question":"market:0","answer":"x","event_id":"0123456789ABCDEF0123456789ABCDEF"})")
+        << true << u"invalid_event_id"_s;
+    QTest::newRow("question of no venue")
+        << false << u"answer"_s << u"es-tr"_s
+        << QByteArray(R"({"question":"moon:0","answer":"x",)" + id + "}") << true
+        << u"invalid_question"_s;
+    QTest::newRow("question step 3")
+        << false << u"answer"_s << u"es-tr"_s
+        << QByteArray(R"({"question":"market:3","answer":"x",)" + id + "}") << true
+        << u"invalid_question"_s;
+    QTest::newRow("answer is a number")
+        << false << u"answer"_s << u"es-tr"_s
+        << QByteArray(R"({"question":"market:0","answer":5,)" + id + "}") << true
+        << u"invalid_answer"_s;
+    QTest::newRow("someone else's round")
+        << false << u"answer"_s << u"es-tr"_s
+        << QByteArray(
+               R"({"question":"market:0","answer":"x","round_id":"ffffffffffffffffffffffffffffffff",)" +
+               id + "}")
+        << true << u"invalid_round"_s;
+    QTest::newRow("unknown quest")
+        << false << u"quest_event"_s << u"es-tr"_s
+        << QByteArray(R"({"quest":"dragon","event":"accept",)" + id + "}") << true
+        << u"unknown_quest"_s;
+    QTest::newRow("unknown quest event")
+        << false << u"quest_event"_s << u"es-tr"_s
+        << QByteArray(R"({"quest":"apples","event":"steal",)" + id + "}") << true
+        << u"invalid_event"_s;
+    QTest::newRow("inspect without object")
+        << false << u"quest_event"_s << u"es-tr"_s
+        << QByteArray(R"({"quest":"apples","event":"inspect",)" + id + "}") << true
+        << u"invalid_object"_s;
+    QTest::newRow("unknown word") << false << u"word_answer"_s << u"es-tr"_s
+                                  << QByteArray(R"({"word":"zzz","choice":"zzz","hint":false,)" +
+                                                id + "}")
+                                  << true << u"unknown_word"_s;
+    QTest::newRow("hint as text") << false << u"word_answer"_s << u"es-tr"_s
+                                  << QByteArray(R"({"word":"elma","choice":"elma","hint":"no",)" +
+                                                id + "}")
+                                  << true << u"invalid_word"_s;
+    QTest::newRow("profile save of nothing")
+        << false << u"profile_save"_s << u"es-tr"_s << QByteArray(R"({"colour":1})") << true
+        << u"nothing_to_save"_s;
+    QTest::newRow("avatar 40") << false << u"profile_save"_s << u"es-tr"_s
+                               << QByteArray(R"({"avatar":40})") << true << u"invalid_avatar"_s;
+    QTest::newRow("avatar 20.5") << false << u"profile_save"_s << u"es-tr"_s
+                                 << QByteArray(R"({"avatar":20.5})") << true << u"invalid_avatar"_s;
+    QTest::newRow("birth date in the future")
+        << false << u"profile_save"_s << u"es-tr"_s << QByteArray(R"({"birth_date":"2999-01-01"})")
+        << true << u"invalid_birth_date"_s;
+    QTest::newRow("birth date 31 February")
+        << false << u"profile_save"_s << u"es-tr"_s << QByteArray(R"({"birth_date":"2001-02-31"})")
+        << true << u"invalid_birth_date"_s;
+    QTest::newRow("chapter not open")
+        << false << u"profile_save"_s << u"es-tr"_s << QByteArray(R"({"chapter":5})") << true
+        << u"chapter_locked"_s;
+    QTest::newRow("chapter 9") << false << u"profile_save"_s << u"es-tr"_s
+                               << QByteArray(R"({"chapter":9})") << true << u"invalid_chapter"_s;
+    QTest::newRow("presence outside a room")
+        << false << u"presence"_s << u"es-tr"_s << QByteArray(R"({"x":1,"y":2,"fx":0,"fy":1})")
+        << true << u"not_in_room"_s;
+    QTest::newRow("room 5") << false << u"room_join"_s << u"es-tr"_s
+                            << QByteArray(R"({"room":5,"youth":false,"chapter":1})") << true
+                            << u"invalid_room"_s;
+    QTest::newRow("room as text") << false << u"room_join"_s << u"es-tr"_s
+                                  << QByteArray(R"({"room":"1","youth":false,"chapter":1})") << true
+                                  << u"invalid_room"_s;
+    QTest::newRow("request to oneself's nobody")
+        << false << u"social_request"_s << u"es-tr"_s
+        << QByteArray(R"({"target":"x1","kind":"friend"})") << true << u"invalid_target"_s;
+    QTest::newRow("reply to no request")
+        << false << u"social_reply"_s << u"es-tr"_s << QByteArray(R"({"id":"nope","accept":true})")
+        << true << u"request_expired"_s;
+    QTest::newRow("text on no channel")
+        << false << u"text_exchange"_s << u"es-tr"_s
+        << QByteArray(R"({"channel":"c","text":"hi","after":0})") << true << u"invalid_channel"_s;
+    QTest::newRow("notices ids not an array")
+        << false << u"notices_ack"_s << u"es-tr"_s << QByteArray(R"({"ids":"1"})") << true
+        << u"invalid_ids"_s;
+    QTest::newRow("report of nobody")
+        << false << u"report"_s << u"es-tr"_s << QByteArray(R"({"target":999999,"reason":"x"})")
+        << true << u"invalid_target"_s;
+    QTest::newRow("login without password")
+        << true << u"login"_s << u""_s << QByteArray(R"({"username":"a"})") << false
+        << u"invalid_login"_s;
+    QTest::newRow("login with a number name")
+        << true << u"login"_s << u""_s << QByteArray(R"({"username":7,"password":"x"})") << false
+        << u"invalid_login"_s;
 }
 
 // A handler that trusted a field's type or range would crash or answer "ok" here.
@@ -129,8 +202,8 @@ void TestService::bad_input_gets_a_json_error()
     QFETCH(QByteArray, body);
     QFETCH(bool, signed_in);
     QFETCH(QString, error);
-    const auto a = service.call(service.url(account, action, pair), body, !body.isEmpty() || account,
-                                signed_in ? token : QByteArray());
+    const auto a = service.call(service.url(account, action, pair), body,
+                                !body.isEmpty() || account, signed_in ? token : QByteArray());
     QVERIFY(a.parsed);
     QCOMPARE(a.json.value(u"ok"), QJsonValue(false));
     QCOMPARE(a.json.value(u"error").toString(), error);
@@ -140,8 +213,11 @@ void TestService::bad_input_gets_a_json_error()
 void TestService::a_repeated_event_scores_once_and_a_forged_score_is_ignored()
 {
     const QByteArray t = service.account(u"repeat"_s);
-    const QJsonObject right{{u"question"_s, u"market:0"_s}, {u"answer"_s, u"iki elma, LÜTFEN!"_s},
-                            {u"event_id"_s, ServiceFixture::event_id()}, {u"score"_s, 5000}, {u"points"_s, 90}};
+    const QJsonObject right{{u"question"_s, u"market:0"_s},
+                            {u"answer"_s, u"iki elma, LÜTFEN!"_s},
+                            {u"event_id"_s, ServiceFixture::event_id()},
+                            {u"score"_s, 5000},
+                            {u"points"_s, 90}};
     const auto first = service.game(u"answer"_s, right, t);
     QCOMPARE(first.json.value(u"ok"), QJsonValue(true));
     QCOMPARE(first.json.value(u"score").toInt(), 10);
@@ -161,8 +237,13 @@ void TestService::a_wrong_first_answer_makes_the_question_score_nothing()
 {
     const QByteArray t = service.account(u"wrong"_s);
     auto send = [&](const QString &text) {
-        return service.game(u"answer"_s, {{u"question"_s, u"market:0"_s}, {u"answer"_s, text},
-                                          {u"event_id"_s, ServiceFixture::event_id()}}, t).json;
+        return service
+            .game(u"answer"_s,
+                  {{u"question"_s, u"market:0"_s},
+                   {u"answer"_s, text},
+                   {u"event_id"_s, ServiceFixture::event_id()}},
+                  t)
+            .json;
     };
     QJsonObject a = send(u"Bir kahve, lütfen."_s);
     QCOMPARE(a.value(u"correct"), QJsonValue(false));
@@ -183,11 +264,17 @@ void TestService::me_carries_the_progress_the_game_merges()
     const QJsonObject course = course_json();
     for (const QString &venue : {u"market"_s, u"cafe"_s, u"salon"_s, u"bus"_s})
         for (int step = 0; step < 3; ++step) {
-            const QJsonObject l = course.value(u"lessons").toObject().value(venue).toArray().at(step).toObject();
-            const QString text = l.value(u"choices").toArray().at(l.value(u"correct").toInt()).toString();
-            const auto a = service.game(u"answer"_s, {{u"question"_s, QString(venue + u':' + QString::number(step))},
-                                                      {u"answer"_s, text}, {u"round_id"_s, round},
-                                                      {u"event_id"_s, ServiceFixture::event_id()}}, t);
+            const QJsonObject l =
+                course.value(u"lessons").toObject().value(venue).toArray().at(step).toObject();
+            const QString text =
+                l.value(u"choices").toArray().at(l.value(u"correct").toInt()).toString();
+            const auto a =
+                service.game(u"answer"_s,
+                             {{u"question"_s, QString(venue + u':' + QString::number(step))},
+                              {u"answer"_s, text},
+                              {u"round_id"_s, round},
+                              {u"event_id"_s, ServiceFixture::event_id()}},
+                             t);
             QCOMPARE(a.json.value(u"correct"), QJsonValue(true));
         }
     const auto me = service.game(u"me"_s, {}, t).json;
@@ -200,9 +287,14 @@ void TestService::me_carries_the_progress_the_game_merges()
     QVERIFY(profile.contains(u"has_avatar"));
     QVERIFY(profile.contains(u"teacher"));
     // Chapter 2 may now be travelled to; chapter 3 not yet.
-    QCOMPARE(service.game(u"profile_save"_s, {{u"chapter"_s, 2}}, t).json.value(u"ok"), QJsonValue(true));
-    QCOMPARE(service.game(u"profile_save"_s, {{u"chapter"_s, 3}}, t).json.value(u"error").toString(), u"chapter_locked"_s);
-    QCOMPARE(service.game(u"me"_s, {}, t).json.value(u"profile").toObject().value(u"chapter").toInt(), 2);
+    QCOMPARE(service.game(u"profile_save"_s, {{u"chapter"_s, 2}}, t).json.value(u"ok"),
+             QJsonValue(true));
+    QCOMPARE(
+        service.game(u"profile_save"_s, {{u"chapter"_s, 3}}, t).json.value(u"error").toString(),
+        u"chapter_locked"_s);
+    QCOMPARE(
+        service.game(u"me"_s, {}, t).json.value(u"profile").toObject().value(u"chapter").toInt(),
+        2);
 }
 
 // Catches quest points given without the quest's steps, or word points given twice.
@@ -215,10 +307,16 @@ void TestService::quests_and_words_follow_the_game_rules()
         body.insert(u"event_id"_s, ServiceFixture::event_id());
         return service.game(u"quest_event"_s, body, t).json;
     };
-    QCOMPARE(quest({{u"event"_s, u"deliver"_s}}).value(u"counted"), QJsonValue(false)); // not accepted yet
+    QCOMPARE(quest({{u"event"_s, u"deliver"_s}}).value(u"counted"),
+             QJsonValue(false)); // not accepted yet
     QCOMPARE(quest({{u"event"_s, u"accept"_s}}).value(u"state").toInt(), 1);
-    QCOMPARE(quest({{u"event"_s, u"inspect"_s}, {u"object"_s, u"green_pears"_s}}).value(u"state").toInt(), 1);
-    QCOMPARE(quest({{u"event"_s, u"inspect"_s}, {u"object"_s, u"red_apples"_s}}).value(u"state").toInt(), 2);
+    QCOMPARE(quest({{u"event"_s, u"inspect"_s}, {u"object"_s, u"green_pears"_s}})
+                 .value(u"state")
+                 .toInt(),
+             1);
+    QCOMPARE(
+        quest({{u"event"_s, u"inspect"_s}, {u"object"_s, u"red_apples"_s}}).value(u"state").toInt(),
+        2);
     QJsonObject done = quest({{u"event"_s, u"deliver"_s}});
     QCOMPARE(done.value(u"state").toInt(), 3);
     QCOMPARE(done.value(u"score").toInt(), 15);
@@ -228,13 +326,19 @@ void TestService::quests_and_words_follow_the_game_rules()
     const QString word = words.at(0).toArray().at(0).toString();
     const QString other = words.at(1).toArray().at(0).toString();
     auto answer = [&](const QString &choice, bool hint) {
-        return service.game(u"word_answer"_s, {{u"word"_s, word}, {u"choice"_s, choice}, {u"hint"_s, hint},
-                                               {u"event_id"_s, ServiceFixture::event_id()}}, t).json;
+        return service
+            .game(u"word_answer"_s,
+                  {{u"word"_s, word},
+                   {u"choice"_s, choice},
+                   {u"hint"_s, hint},
+                   {u"event_id"_s, ServiceFixture::event_id()}},
+                  t)
+            .json;
     };
-    QCOMPARE(answer(word, true).value(u"score").toInt(), 15);  // with the hint: no points
+    QCOMPARE(answer(word, true).value(u"score").toInt(), 15);   // with the hint: no points
     QCOMPARE(answer(other, false).value(u"score").toInt(), 15); // wrong
     QCOMPARE(answer(word, false).value(u"score").toInt(), 20);
-    QCOMPARE(answer(word, false).value(u"score").toInt(), 20);  // points once
+    QCOMPARE(answer(word, false).value(u"score").toInt(), 20); // points once
     service.game(u"word_reset"_s, {{u"event_id"_s, ServiceFixture::event_id()}}, t);
     const auto me = service.game(u"me"_s, {}, t).json;
     QCOMPARE(me.value(u"score").toInt(), 20); // a reset keeps the points
@@ -246,21 +350,43 @@ void TestService::quests_and_words_follow_the_game_rules()
 void TestService::a_new_round_keeps_the_score()
 {
     const QByteArray t = service.account(u"round"_s);
-    const QString first = service.game(u"me"_s, {}, t).json.value(u"round").toObject().value(u"id").toString();
-    service.game(u"answer"_s, {{u"question"_s, u"market:0"_s}, {u"answer"_s, u"İki elma, lütfen."_s},
-                               {u"round_id"_s, first}, {u"event_id"_s, ServiceFixture::event_id()}}, t);
-    const auto begun = service.game(u"begin_round"_s, {{u"course"_s, u"tr"_s}, {u"platform"_s, u"windows"_s},
-                                                       {u"event_id"_s, ServiceFixture::event_id()}}, t).json;
+    const QString first =
+        service.game(u"me"_s, {}, t).json.value(u"round").toObject().value(u"id").toString();
+    service.game(u"answer"_s,
+                 {{u"question"_s, u"market:0"_s},
+                  {u"answer"_s, u"İki elma, lütfen."_s},
+                  {u"round_id"_s, first},
+                  {u"event_id"_s, ServiceFixture::event_id()}},
+                 t);
+    const auto begun = service
+                           .game(u"begin_round"_s,
+                                 {{u"course"_s, u"tr"_s},
+                                  {u"platform"_s, u"windows"_s},
+                                  {u"event_id"_s, ServiceFixture::event_id()}},
+                                 t)
+                           .json;
     QCOMPARE(begun.value(u"score").toInt(), 10);
     const QString second = begun.value(u"round_id").toString();
     QVERIFY(second != first && second.size() == 32);
     // An answer still carrying the old round is taken but scores nothing.
-    const auto stale = service.game(u"answer"_s, {{u"question"_s, u"market:1"_s}, {u"answer"_s, u"x"_s},
-                                                  {u"round_id"_s, first}, {u"event_id"_s, ServiceFixture::event_id()}}, t).json;
+    const auto stale = service
+                           .game(u"answer"_s,
+                                 {{u"question"_s, u"market:1"_s},
+                                  {u"answer"_s, u"x"_s},
+                                  {u"round_id"_s, first},
+                                  {u"event_id"_s, ServiceFixture::event_id()}},
+                                 t)
+                           .json;
     QCOMPARE(stale.value(u"ok"), QJsonValue(true));
     QCOMPARE(stale.value(u"counted"), QJsonValue(false));
-    const auto again = service.game(u"answer"_s, {{u"question"_s, u"market:0"_s}, {u"answer"_s, u"İki elma, lütfen."_s},
-                                                  {u"round_id"_s, second}, {u"event_id"_s, ServiceFixture::event_id()}}, t).json;
+    const auto again = service
+                           .game(u"answer"_s,
+                                 {{u"question"_s, u"market:0"_s},
+                                  {u"answer"_s, u"İki elma, lütfen."_s},
+                                  {u"round_id"_s, second},
+                                  {u"event_id"_s, ServiceFixture::event_id()}},
+                                 t)
+                           .json;
     QCOMPARE(again.value(u"score").toInt(), 20);
     const auto me = service.game(u"me"_s, {}, t).json;
     QCOMPARE(me.value(u"round_number").toInt(), 2);
@@ -275,10 +401,17 @@ void TestService::birth_date_is_written_once()
     const auto first = service.game(u"profile_save"_s, {{u"birth_date"_s, today}}, t).json;
     QCOMPARE(first.value(u"ok"), QJsonValue(true));
     QCOMPARE(first.value(u"profile").toObject().value(u"age").toInt(), 0);
-    QCOMPARE(service.game(u"profile_save"_s, {{u"birth_date"_s, today}}, t).json.value(u"ok"), QJsonValue(true));
-    const auto changed = service.game(u"profile_save"_s, {{u"birth_date"_s, u"1980-01-01"_s}}, t).json;
+    QCOMPARE(service.game(u"profile_save"_s, {{u"birth_date"_s, today}}, t).json.value(u"ok"),
+             QJsonValue(true));
+    const auto changed =
+        service.game(u"profile_save"_s, {{u"birth_date"_s, u"1980-01-01"_s}}, t).json;
     QCOMPARE(changed.value(u"error").toString(), u"birth_date_locked"_s);
-    QCOMPARE(service.game(u"me"_s, {}, t).json.value(u"profile").toObject().value(u"birth_date").toString(), today);
+    QCOMPARE(service.game(u"me"_s, {}, t)
+                 .json.value(u"profile")
+                 .toObject()
+                 .value(u"birth_date")
+                 .toString(),
+             today);
 }
 
 // Catches a young player walking as an adult figure or entering adult rooms, and an adult
@@ -287,34 +420,61 @@ void TestService::avatar_band_and_cohort_are_enforced()
 {
     const QByteArray young = service.account(u"young"_s);
     const QString eleven = QDate::currentDate().addYears(-11).toString(Qt::ISODate);
-    QVERIFY(service.game(u"profile_save"_s, {{u"birth_date"_s, eleven}}, young).json.value(u"ok").toBool());
-    QCOMPARE(service.game(u"profile_save"_s, {{u"avatar"_s, 3}}, young).json.value(u"error").toString(), u"avatar_not_allowed"_s);
+    QVERIFY(service.game(u"profile_save"_s, {{u"birth_date"_s, eleven}}, young)
+                .json.value(u"ok")
+                .toBool());
+    QCOMPARE(
+        service.game(u"profile_save"_s, {{u"avatar"_s, 3}}, young).json.value(u"error").toString(),
+        u"avatar_not_allowed"_s);
     const auto saved = service.game(u"profile_save"_s, {{u"avatar"_s, 23}}, young).json;
     QCOMPARE(saved.value(u"profile").toObject().value(u"avatar").toInt(), 23);
     QCOMPARE(saved.value(u"profile").toObject().value(u"has_avatar"), QJsonValue(true));
-    const auto joined = service.game(u"room_join"_s, {{u"room"_s, 1}, {u"youth"_s, false}, {u"chapter"_s, 1}}, young).json;
+    const auto joined =
+        service
+            .game(u"room_join"_s, {{u"room"_s, 1}, {u"youth"_s, false}, {u"chapter"_s, 1}}, young)
+            .json;
     QCOMPARE(joined.value(u"cohort").toString(), u"youth"_s);
 
     const QByteArray grown = adult(u"grown"_s);
-    QCOMPARE(service.game(u"profile_save"_s, {{u"avatar"_s, 23}}, grown).json.value(u"error").toString(), u"avatar_not_allowed"_s);
-    QCOMPARE(service.game(u"room_join"_s, {{u"room"_s, 1}, {u"youth"_s, true}, {u"chapter"_s, 1}}, grown).json.value(u"error").toString(),
-             u"teacher_only"_s);
-    QCOMPARE(service.game(u"room_join"_s, {{u"room"_s, 1}, {u"youth"_s, false}, {u"chapter"_s, 1}}, grown).json.value(u"cohort").toString(),
-             u"adult"_s);
+    QCOMPARE(
+        service.game(u"profile_save"_s, {{u"avatar"_s, 23}}, grown).json.value(u"error").toString(),
+        u"avatar_not_allowed"_s);
+    QCOMPARE(
+        service.game(u"room_join"_s, {{u"room"_s, 1}, {u"youth"_s, true}, {u"chapter"_s, 1}}, grown)
+            .json.value(u"error")
+            .toString(),
+        u"teacher_only"_s);
+    QCOMPARE(
+        service
+            .game(u"room_join"_s, {{u"room"_s, 1}, {u"youth"_s, false}, {u"chapter"_s, 1}}, grown)
+            .json.value(u"cohort")
+            .toString(),
+        u"adult"_s);
     const QByteArray teacher = adult(u"teacher"_s, true);
-    QCOMPARE(service.game(u"room_join"_s, {{u"room"_s, 1}, {u"youth"_s, true}, {u"chapter"_s, 1}}, teacher).json.value(u"cohort").toString(),
-             u"youth"_s);
+    QCOMPARE(
+        service
+            .game(u"room_join"_s, {{u"room"_s, 1}, {u"youth"_s, true}, {u"chapter"_s, 1}}, teacher)
+            .json.value(u"cohort")
+            .toString(),
+        u"youth"_s);
 }
 
 // Catches a leaderboard that shows adults to children or the other way round.
 void TestService::leaderboard_shows_the_viewers_cohort_only()
 {
     const QByteArray young = service.account(u"kidboard"_s);
-    QVERIFY(service.game(u"profile_save"_s, {{u"birth_date"_s, QDate::currentDate().addYears(-12).toString(Qt::ISODate)}}, young)
-                .json.value(u"ok").toBool());
+    QVERIFY(service
+                .game(u"profile_save"_s,
+                      {{u"birth_date"_s, QDate::currentDate().addYears(-12).toString(Qt::ISODate)}},
+                      young)
+                .json.value(u"ok")
+                .toBool());
     const QByteArray grown = adult(u"adultboard"_s);
-    service.game(u"answer"_s, {{u"question"_s, u"market:0"_s}, {u"answer"_s, u"İki elma, lütfen."_s},
-                               {u"event_id"_s, ServiceFixture::event_id()}}, grown);
+    service.game(u"answer"_s,
+                 {{u"question"_s, u"market:0"_s},
+                  {u"answer"_s, u"İki elma, lütfen."_s},
+                  {u"event_id"_s, ServiceFixture::event_id()}},
+                 grown);
     auto names = [&](const QByteArray &t, const QString &action) {
         QStringList out;
         for (const QJsonValue &row : service.game(action, {}, t).json.value(u"rows").toArray())
@@ -324,11 +484,15 @@ void TestService::leaderboard_shows_the_viewers_cohort_only()
     for (const QString &action : {u"leaderboard"_s, u"global_leaderboard"_s}) {
         const QStringList seen_by_child = names(young, action);
         const QStringList seen_by_adult = names(grown, action);
-        QVERIFY(std::none_of(seen_by_child.begin(), seen_by_child.end(), [](const QString &n) { return n.startsWith(u"adultboard"); }));
-        QVERIFY(std::any_of(seen_by_adult.begin(), seen_by_adult.end(), [](const QString &n) { return n.startsWith(u"adultboard"); }));
-        QVERIFY(std::none_of(seen_by_adult.begin(), seen_by_adult.end(), [](const QString &n) { return n.startsWith(u"kidboard"); }));
+        QVERIFY(std::none_of(seen_by_child.begin(), seen_by_child.end(),
+                             [](const QString &n) { return n.startsWith(u"adultboard"); }));
+        QVERIFY(std::any_of(seen_by_adult.begin(), seen_by_adult.end(),
+                            [](const QString &n) { return n.startsWith(u"adultboard"); }));
+        QVERIFY(std::none_of(seen_by_adult.begin(), seen_by_adult.end(),
+                             [](const QString &n) { return n.startsWith(u"kidboard"); }));
     }
-    const QJsonObject row = service.game(u"leaderboard"_s, {}, grown).json.value(u"rows").toArray().at(0).toObject();
+    const QJsonObject row =
+        service.game(u"leaderboard"_s, {}, grown).json.value(u"rows").toArray().at(0).toObject();
     for (const char16_t *key : {u"rank", u"username", u"score", u"neighbourhoods_visited"})
         QVERIFY(row.contains(QStringView(key)));
 }
@@ -346,11 +510,14 @@ void TestService::logout_revokes_the_token()
 // Catches an answer that tells which names exist, and unlimited password guessing.
 void TestService::sign_in_refusals_are_generic_and_limited()
 {
-    const QString name = u"guarded"_s + QString::number(QRandomGenerator::global()->bounded(100000));
+    const QString name =
+        u"guarded"_s + QString::number(QRandomGenerator::global()->bounded(100000));
     service.add_user(name, u"right-password"_s);
     auto login = [&](const QString &n, const QString &p) {
-        return service.call(service.url(true, u"login"_s),
-                            QJsonDocument(QJsonObject{{u"username"_s, n}, {u"password"_s, p}}).toJson(), true).json;
+        return service
+            .call(service.url(true, u"login"_s),
+                  QJsonDocument(QJsonObject{{u"username"_s, n}, {u"password"_s, p}}).toJson(), true)
+            .json;
     };
     QCOMPARE(login(u"nobody-at-all"_s, u"x"_s).value(u"error").toString(), u"invalid_login"_s);
     QCOMPARE(login(name, u"wrong"_s).value(u"error").toString(), u"invalid_login"_s);
@@ -371,9 +538,10 @@ void TestService::events_in_flight_together_keep_their_own_answers()
     QList<QJsonObject> events;
     for (int i = 0; i < 24; ++i) {
         const bool refused = i % 5 == 2;
-        events << QJsonObject{{u"question"_s, refused ? u"moon:0"_s : u"market:"_s + QString::number(i % 3)},
-                              {u"answer"_s, u"yanlış"_s},
-                              {u"event_id"_s, i == 3 || i == 4 ? twice : ServiceFixture::event_id()}};
+        events << QJsonObject{
+            {u"question"_s, refused ? u"moon:0"_s : u"market:"_s + QString::number(i % 3)},
+            {u"answer"_s, u"yanlış"_s},
+            {u"event_id"_s, i == 3 || i == 4 ? twice : ServiceFixture::event_id()}};
     }
     QList<QJsonObject> answers(events.size());
     int done = 0;
@@ -382,7 +550,8 @@ void TestService::events_in_flight_together_keep_their_own_answers()
         QNetworkRequest request(service.url(false, u"answer"_s));
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
         request.setRawHeader("Authorization", "Bearer " + t);
-        QNetworkReply *reply = service.manager.post(request, QJsonDocument(events.at(i)).toJson(QJsonDocument::Compact));
+        QNetworkReply *reply = service.manager.post(
+            request, QJsonDocument(events.at(i)).toJson(QJsonDocument::Compact));
         QObject::connect(reply, &QNetworkReply::finished, &loop, [&, reply, i] {
             reply->deleteLater();
             answers[i] = QJsonDocument::fromJson(reply->readAll()).object();
@@ -399,7 +568,8 @@ void TestService::events_in_flight_together_keep_their_own_answers()
             QCOMPARE(answers.at(i).value(u"error").toString(), u"invalid_question"_s);
             continue;
         }
-        QVERIFY2(answers.at(i).value(u"ok").toBool(), qPrintable(answers.at(i).value(u"error").toString()));
+        QVERIFY2(answers.at(i).value(u"ok").toBool(),
+                 qPrintable(answers.at(i).value(u"error").toString()));
         QCOMPARE(answers.at(i).value(u"correct").toBool(), false);
         answers.at(i).value(u"repeated").toBool() ? ++repeated : ++counted;
     }
@@ -424,12 +594,19 @@ void TestService::peers_are_seen_where_they_last_reported()
     struct Step {
         double x, y, fx, fy, seen_x, seen_y;
     };
-    const Step steps[] = {{400, 500, 1, 0, 400, 500},       {400, 500, 1, 0, 400, 500}, {401.5, 500, 1, 0, 401.5, 500},
-                          {401.5, 500, -0.25, 0.5, 401.5, 500}, {5000, -3, 0, 1, 1600, 0},  {12, 34, 0, -1, 12, 34}};
+    const Step steps[] = {{400, 500, 1, 0, 400, 500},     {400, 500, 1, 0, 400, 500},
+                          {401.5, 500, 1, 0, 401.5, 500}, {401.5, 500, -0.25, 0.5, 401.5, 500},
+                          {5000, -3, 0, 1, 1600, 0},      {12, 34, 0, -1, 12, 34}};
     for (const Step &step : steps) {
-        QVERIFY(service.game(u"presence"_s, {{u"x"_s, step.x}, {u"y"_s, step.y}, {u"fx"_s, step.fx}, {u"fy"_s, step.fy}}, b)
-                    .json.value(u"ok").toBool());
-        const QJsonArray peers = service.game(u"presence"_s, here, a).json.value(u"peers").toArray();
+        QVERIFY(
+            service
+                .game(u"presence"_s,
+                      {{u"x"_s, step.x}, {u"y"_s, step.y}, {u"fx"_s, step.fx}, {u"fy"_s, step.fy}},
+                      b)
+                .json.value(u"ok")
+                .toBool());
+        const QJsonArray peers =
+            service.game(u"presence"_s, here, a).json.value(u"peers").toArray();
         QCOMPARE(peers.size(), 1);
         const QJsonObject peer = peers.at(0).toObject();
         QCOMPARE(peer.value(u"uid").toInteger(), b_id);
@@ -456,39 +633,73 @@ void TestService::friends_and_text_chat_between_two_players()
     QCOMPARE(seen.value(u"peers").toArray().size(), 1);
     QCOMPARE(seen.value(u"peers").toArray().at(0).toObject().value(u"uid").toInteger(), b_id);
 
-    QVERIFY(service.game(u"social_request"_s, {{u"target"_s, QString::number(b_id)}, {u"kind"_s, u"friend"_s}}, a).json.value(u"ok").toBool());
-    const QJsonArray requests = service.game(u"presence"_s, at, b).json.value(u"requests").toArray();
+    QVERIFY(service
+                .game(u"social_request"_s,
+                      {{u"target"_s, QString::number(b_id)}, {u"kind"_s, u"friend"_s}}, a)
+                .json.value(u"ok")
+                .toBool());
+    const QJsonArray requests =
+        service.game(u"presence"_s, at, b).json.value(u"requests").toArray();
     QCOMPARE(requests.size(), 1);
     QCOMPARE(requests.at(0).toObject().value(u"kind").toString(), u"friend"_s);
-    QVERIFY(service.game(u"social_reply"_s, {{u"id"_s, requests.at(0).toObject().value(u"id")}, {u"accept"_s, true}}, b).json.value(u"ok").toBool());
+    QVERIFY(service
+                .game(u"social_reply"_s,
+                      {{u"id"_s, requests.at(0).toObject().value(u"id")}, {u"accept"_s, true}}, b)
+                .json.value(u"ok")
+                .toBool());
     const auto after = service.game(u"presence"_s, at, a).json;
     QCOMPARE(after.value(u"friends").toArray().at(0).toObject().value(u"online").toInt(), 1);
-    QCOMPARE(after.value(u"notices").toArray().at(0).toObject().value(u"kind").toString(), u"friend_accepted"_s);
-    QCOMPARE(service.game(u"social_request"_s, {{u"target"_s, b_id}, {u"kind"_s, u"friend"_s}}, a).json.value(u"already_friends"), QJsonValue(true));
+    QCOMPARE(after.value(u"notices").toArray().at(0).toObject().value(u"kind").toString(),
+             u"friend_accepted"_s);
+    QCOMPARE(service.game(u"social_request"_s, {{u"target"_s, b_id}, {u"kind"_s, u"friend"_s}}, a)
+                 .json.value(u"already_friends"),
+             QJsonValue(true));
 
     service.game(u"social_request"_s, {{u"target"_s, b_id}, {u"kind"_s, u"text"_s}}, a);
-    const QJsonValue text_request = service.game(u"presence"_s, at, b).json.value(u"requests").toArray().at(0).toObject().value(u"id");
+    const QJsonValue text_request = service.game(u"presence"_s, at, b)
+                                        .json.value(u"requests")
+                                        .toArray()
+                                        .at(0)
+                                        .toObject()
+                                        .value(u"id");
     service.game(u"social_reply"_s, {{u"id"_s, text_request}, {u"accept"_s, true}}, b);
-    const QJsonArray channels = service.game(u"presence"_s, at, a).json.value(u"channels").toArray();
+    const QJsonArray channels =
+        service.game(u"presence"_s, at, a).json.value(u"channels").toArray();
     QCOMPARE(channels.size(), 1);
     const QString channel = channels.at(0).toObject().value(u"id").toString();
     QCOMPARE(channels.at(0).toObject().value(u"peer").toInteger(), b_id);
     const QString nonce = ServiceFixture::event_id();
     for (int i = 0; i < 2; ++i)
-        QVERIFY(service.game(u"text_exchange"_s, {{u"channel"_s, channel}, {u"text"_s, u"  merhaba  "_s}, {u"after"_s, 0}, {u"nonce"_s, nonce}}, a)
-                    .json.value(u"ok").toBool());
-    const QJsonArray messages = service.game(u"text_exchange"_s, {{u"channel"_s, channel}, {u"text"_s, u""_s}, {u"after"_s, 0}}, b)
-                                    .json.value(u"messages").toArray();
+        QVERIFY(service
+                    .game(u"text_exchange"_s,
+                          {{u"channel"_s, channel},
+                           {u"text"_s, u"  merhaba  "_s},
+                           {u"after"_s, 0},
+                           {u"nonce"_s, nonce}},
+                          a)
+                    .json.value(u"ok")
+                    .toBool());
+    const QJsonArray messages =
+        service
+            .game(u"text_exchange"_s,
+                  {{u"channel"_s, channel}, {u"text"_s, u""_s}, {u"after"_s, 0}}, b)
+            .json.value(u"messages")
+            .toArray();
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages.at(0).toObject().value(u"text").toString(), u"  merhaba  "_s);
     QCOMPARE(messages.at(0).toObject().value(u"sender").toInteger(), a_id);
 
     // A block ends the channel and hides the players from each other.
-    QVERIFY(service.game(u"block"_s, {{u"target"_s, b_id}, {u"reason"_s, u"x"_s}}, a).json.value(u"ok").toBool());
+    QVERIFY(service.game(u"block"_s, {{u"target"_s, b_id}, {u"reason"_s, u"x"_s}}, a)
+                .json.value(u"ok")
+                .toBool());
     const auto blocked = service.game(u"presence"_s, at, a).json;
     QCOMPARE(blocked.value(u"channels").toArray().size(), 0);
     QCOMPARE(blocked.value(u"peers").toArray().size(), 0);
-    QCOMPARE(service.game(u"social_request"_s, {{u"target"_s, a_id}, {u"kind"_s, u"voice"_s}}, b).json.value(u"error").toString(), u"blocked"_s);
+    QCOMPARE(service.game(u"social_request"_s, {{u"target"_s, a_id}, {u"kind"_s, u"voice"_s}}, b)
+                 .json.value(u"error")
+                 .toString(),
+             u"blocked"_s);
     QVERIFY(service.game(u"room_leave"_s, {{u"leave"_s, true}}, a).json.value(u"ok").toBool());
     service.game(u"room_leave"_s, {{u"leave"_s, true}}, b);
 }
@@ -496,11 +707,16 @@ void TestService::friends_and_text_chat_between_two_players()
 // Catches a file server that lets a path climb out of its folder.
 void TestService::static_files_are_served_and_kept_inside_their_folder()
 {
-    const auto served = service.call(QUrl(QStringLiteral("http://127.0.0.1:%1/kolvey/modules/module_catalog.json").arg(service.port)), {}, false);
+    const auto served =
+        service.call(QUrl(QStringLiteral("http://127.0.0.1:%1/kolvey/modules/module_catalog.json")
+                              .arg(service.port)),
+                     {}, false);
     QCOMPARE(served.status, 200);
     QVERIFY(served.json.contains(u"es-tr"));
-    for (const QString &path : {u"/kolvey/../etc/passwd"_s, u"/kolvey/%2e%2e/%2e%2e/etc/passwd"_s, u"/kolvey/.hidden"_s, u"/etc/passwd"_s}) {
-        const auto a = service.call(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(service.port) + path), {}, false);
+    for (const QString &path : {u"/kolvey/../etc/passwd"_s, u"/kolvey/%2e%2e/%2e%2e/etc/passwd"_s,
+                                u"/kolvey/.hidden"_s, u"/etc/passwd"_s}) {
+        const auto a = service.call(
+            QUrl(QStringLiteral("http://127.0.0.1:%1").arg(service.port) + path), {}, false);
         QVERIFY2(a.status == 404, qPrintable(path));
     }
 }
@@ -516,10 +732,13 @@ QByteArray raw_exchange(quint16 port, const QByteArray &request, int wait_ms = 3
         return {};
     socket.write(request);
     QByteArray got;
-    (void)QTest::qWaitFor([&] {
-        got += socket.readAll();
-        return (got.contains("\r\n\r\n") && got.endsWith("}")) || socket.state() != QAbstractSocket::ConnectedState;
-    }, wait_ms);
+    (void)QTest::qWaitFor(
+        [&] {
+            got += socket.readAll();
+            return (got.contains("\r\n\r\n") && got.endsWith("}")) ||
+                   socket.state() != QAbstractSocket::ConnectedState;
+        },
+        wait_ms);
     return got + socket.readAll();
 }
 
@@ -529,14 +748,16 @@ QByteArray raw_exchange(quint16 port, const QByteArray &request, int wait_ms = 3
 // that dies on garbage.
 void TestService::oversized_and_broken_requests_get_answers_and_no_crash()
 {
-    const QByteArray big = "POST /kolvey/api/index.php?action=presence&pair=es-tr HTTP/1.1\r\nHost: x\r\n"
-                           "Content-Type: application/json\r\nContent-Length: 10000000\r\n\r\n"
-                           + QByteArray(200000, 'a');
+    const QByteArray big =
+        "POST /kolvey/api/index.php?action=presence&pair=es-tr HTTP/1.1\r\nHost: x\r\n"
+        "Content-Type: application/json\r\nContent-Length: 10000000\r\n\r\n" +
+        QByteArray(200000, 'a');
     const QByteArray refused = raw_exchange(service.port, big);
     QVERIFY2(refused.contains("too_large"), refused.constData());
-    for (const QByteArray &garbage : {QByteArray("\x01\x02\x03\r\n\r\n"), QByteArray("GET\r\n\r\n"),
-                                      QByteArray("POST /api/index.php?action=login HTTP/1.1\r\nContent-Length: -5\r\n\r\n"),
-                                      QByteArray(20000, 'G')})
+    for (const QByteArray &garbage :
+         {QByteArray("\x01\x02\x03\r\n\r\n"), QByteArray("GET\r\n\r\n"),
+          QByteArray("POST /api/index.php?action=login HTTP/1.1\r\nContent-Length: -5\r\n\r\n"),
+          QByteArray(20000, 'G')})
         raw_exchange(service.port, garbage, 500);
     QVERIFY(service.game(u"me"_s, {}, token).json.value(u"ok").toBool());
 }
@@ -547,10 +768,11 @@ void TestService::a_client_that_leaves_before_its_answer_does_no_harm()
     for (int i = 0; i < 5; ++i) {
         QTcpSocket socket;
         socket.connectToHost(QHostAddress::LocalHost, service.port);
-        QVERIFY(QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::ConnectedState; },
+                                3000));
         const QByteArray body = R"({"username":"nobody","password":"x"})";
-        socket.write("POST /api/index.php?action=login HTTP/1.1\r\nHost: x\r\nContent-Length: "
-                     + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        socket.write("POST /api/index.php?action=login HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+                     QByteArray::number(body.size()) + "\r\n\r\n" + body);
         (void)QTest::qWaitFor([&] { return socket.bytesToWrite() == 0; }, 1000);
         socket.abort();
     }
@@ -563,30 +785,64 @@ void TestService::a_client_that_leaves_before_its_answer_does_no_harm()
 void TestService::seeded_fuzzer_gets_only_json_errors()
 {
     QRandomGenerator random(20261230);
-    const QStringList actions = {u"me"_s, u"answer"_s, u"word_answer"_s, u"word_reset"_s, u"quest_event"_s,
-                                 u"begin_round"_s, u"profile_save"_s, u"leaderboard"_s, u"global_leaderboard"_s,
-                                 u"room_join"_s, u"room_leave"_s, u"presence"_s, u"social_request"_s, u"social_reply"_s,
-                                 u"notices_ack"_s, u"text_exchange"_s, u"voice_exchange"_s, u"channel_end"_s,
-                                 u"block"_s, u"friend_remove"_s, u"report"_s, u"social_profile"_s, u"login"_s, u"x"_s};
-    const QStringList keys = {u"question"_s, u"answer"_s, u"event_id"_s, u"round_id"_s, u"word"_s, u"choice"_s,
-                              u"hint"_s, u"quest"_s, u"event"_s, u"object"_s, u"avatar"_s, u"birth_date"_s,
-                              u"chapter"_s, u"x"_s, u"y"_s, u"fx"_s, u"fy"_s, u"room"_s, u"youth"_s, u"target"_s,
-                              u"kind"_s, u"id"_s, u"accept"_s, u"ids"_s, u"channel"_s, u"text"_s, u"after"_s,
-                              u"nonce"_s, u"reason"_s, u"username"_s, u"password"_s};
+    const QStringList actions = {u"me"_s,
+                                 u"answer"_s,
+                                 u"word_answer"_s,
+                                 u"word_reset"_s,
+                                 u"quest_event"_s,
+                                 u"begin_round"_s,
+                                 u"profile_save"_s,
+                                 u"leaderboard"_s,
+                                 u"global_leaderboard"_s,
+                                 u"room_join"_s,
+                                 u"room_leave"_s,
+                                 u"presence"_s,
+                                 u"social_request"_s,
+                                 u"social_reply"_s,
+                                 u"notices_ack"_s,
+                                 u"text_exchange"_s,
+                                 u"voice_exchange"_s,
+                                 u"channel_end"_s,
+                                 u"block"_s,
+                                 u"friend_remove"_s,
+                                 u"report"_s,
+                                 u"social_profile"_s,
+                                 u"login"_s,
+                                 u"x"_s};
+    const QStringList keys = {
+        u"question"_s, u"answer"_s, u"event_id"_s, u"round_id"_s, u"word"_s,   u"choice"_s,
+        u"hint"_s,     u"quest"_s,  u"event"_s,    u"object"_s,   u"avatar"_s, u"birth_date"_s,
+        u"chapter"_s,  u"x"_s,      u"y"_s,        u"fx"_s,       u"fy"_s,     u"room"_s,
+        u"youth"_s,    u"target"_s, u"kind"_s,     u"id"_s,       u"accept"_s, u"ids"_s,
+        u"channel"_s,  u"text"_s,   u"after"_s,    u"nonce"_s,    u"reason"_s, u"username"_s,
+        u"password"_s};
     auto value = [&]() -> QJsonValue {
         switch (random.bounded(12)) {
-        case 0: return QJsonValue::Null;
-        case 1: return random.bounded(2) == 1;
-        case 2: return double(qint64(random.generate()) - 2147483648LL);
-        case 3: return random.generateDouble() * 1e300;
-        case 4: return -0.5;
-        case 5: return QString(int(random.bounded(400)), QChar(char16_t(0x20 + random.bounded(0x2fff))));
-        case 6: return QJsonArray{1, u"a"_s, QJsonObject{}};
-        case 7: return QJsonObject{{u"a"_s, 1}};
-        case 8: return ServiceFixture::event_id();
-        case 9: return u"market:0"_s;
-        case 10: return u"apples"_s;
-        default: return double(random.bounded(50));
+        case 0:
+            return QJsonValue::Null;
+        case 1:
+            return random.bounded(2) == 1;
+        case 2:
+            return double(qint64(random.generate()) - 2147483648LL);
+        case 3:
+            return random.generateDouble() * 1e300;
+        case 4:
+            return -0.5;
+        case 5:
+            return QString(int(random.bounded(400)),
+                           QChar(char16_t(0x20 + random.bounded(0x2fff))));
+        case 6:
+            return QJsonArray{1, u"a"_s, QJsonObject{}};
+        case 7:
+            return QJsonObject{{u"a"_s, 1}};
+        case 8:
+            return ServiceFixture::event_id();
+        case 9:
+            return u"market:0"_s;
+        case 10:
+            return u"apples"_s;
+        default:
+            return double(random.bounded(50));
         }
     };
     int answered = 0;
@@ -594,9 +850,15 @@ void TestService::seeded_fuzzer_gets_only_json_errors()
         const QString action = actions.at(random.bounded(int(actions.size())));
         QByteArray body;
         switch (random.bounded(10)) {
-        case 0: body = QByteArray("[1]"); break;
-        case 1: body = QByteArray("{\"a\":"); break;
-        case 2: body = QByteArray(int(random.bounded(64)), char(random.bounded(256))); break;
+        case 0:
+            body = QByteArray("[1]");
+            break;
+        case 1:
+            body = QByteArray("{\"a\":");
+            break;
+        case 2:
+            body = QByteArray(int(random.bounded(64)), char(random.bounded(256)));
+            break;
         default: {
             QJsonObject o;
             const int n = int(random.bounded(6));
@@ -606,8 +868,9 @@ void TestService::seeded_fuzzer_gets_only_json_errors()
         }
         }
         const bool account = action == u"login" || random.bounded(20) == 0;
-        const auto a = service.call(service.url(account, action, random.bounded(30) == 0 ? u"xx"_s : u"es-tr"_s), body,
-                                    random.bounded(4) != 0, random.bounded(10) == 0 ? QByteArray("f00") : token);
+        const auto a = service.call(
+            service.url(account, action, random.bounded(30) == 0 ? u"xx"_s : u"es-tr"_s), body,
+            random.bounded(4) != 0, random.bounded(10) == 0 ? QByteArray("f00") : token);
         QVERIFY2(a.parsed, qPrintable(action + u' ' + QString::fromUtf8(body)));
         QVERIFY(a.json.value(u"ok").isBool());
         if (!a.json.value(u"ok").toBool())
@@ -641,14 +904,20 @@ void TestService::admin_publishes_files_the_game_accepts()
         return f.readAll();
     };
     auto sha = [&](const QString &path) {
-        return QString::fromLatin1(QCryptographicHash::hash(read(path), QCryptographicHash::Sha256).toHex());
+        return QString::fromLatin1(
+            QCryptographicHash::hash(read(path), QCryptographicHash::Sha256).toHex());
     };
-    const QJsonObject entry = QJsonDocument::fromJson(read(files + u"/kolvey/modules/module_catalog.json"_s)).object().value(u"es-tr").toObject();
+    const QJsonObject entry =
+        QJsonDocument::fromJson(read(files + u"/kolvey/modules/module_catalog.json"_s))
+            .object()
+            .value(u"es-tr")
+            .toObject();
     QCOMPARE(entry.value(u"sha256").toString(), sha(files + u"/kolvey/modules/es-tr.rcc"_s));
     QCOMPARE(entry.value(u"sha256").toString(), sha(pack));
     QCOMPARE(entry.value(u"bytes").toInteger(), QFileInfo(pack).size());
     QCOMPARE(entry.value(u"url").toString(), u"https://kolvey.app/kolvey/modules/es-tr.rcc"_s);
-    const QJsonObject manifest = QJsonDocument::fromJson(read(files + u"/kolvey/version-es-tr.json"_s)).object();
+    const QJsonObject manifest =
+        QJsonDocument::fromJson(read(files + u"/kolvey/version-es-tr.json"_s)).object();
     QCOMPARE(manifest.value(u"game").toString(), u"kolvey"_s);
     const QJsonObject android = manifest.value(u"android").toObject();
     QCOMPARE(android.value(u"available"), QJsonValue(true));
@@ -657,7 +926,8 @@ void TestService::admin_publishes_files_the_game_accepts()
     QCOMPARE(android.value(u"bytes").toInteger(), QFileInfo(apk).size());
     QCOMPARE(android.value(u"sha256").toString(), sha(apk));
     QCOMPARE(android.value(u"package").toString(), u"app.kolvey.game"_s);
-    QCOMPARE(android.value(u"apk_url").toString(), u"https://kolvey.app/kolvey/downloads/Kolvey-es-tr-Android.apk"_s);
+    QCOMPARE(android.value(u"apk_url").toString(),
+             u"https://kolvey.app/kolvey/downloads/Kolvey-es-tr-Android.apk"_s);
     QCOMPARE(read(files + u"/kolvey/downloads/Kolvey-es-tr-Android.apk"_s), read(apk));
 }
 

@@ -17,9 +17,11 @@ private slots:
 
 void TestServiceCluster::three_processes_share_one_town()
 {
-    if (qEnvironmentVariableIsEmpty("KOLVEY_SERVICE_BINARY") || !qEnvironmentVariable("KOLVEY_TEST_LIVE").startsWith(u"redis:")
-        || !qEnvironmentVariable("KOLVEY_TEST_DATABASE").startsWith(u"postgresql:"))
-        QSKIP("needs the binary, PostgreSQL and Redis (run through with-postgres.sh and with-redis.sh)");
+    if (qEnvironmentVariableIsEmpty("KOLVEY_SERVICE_BINARY") ||
+        !qEnvironmentVariable("KOLVEY_TEST_LIVE").startsWith(u"redis:") ||
+        !qEnvironmentVariable("KOLVEY_TEST_DATABASE").startsWith(u"postgresql:"))
+        QSKIP("needs the binary, PostgreSQL and Redis (run through with-postgres.sh and "
+              "with-redis.sh)");
     ServiceFixture nodes[3];
     QString error;
     for (ServiceFixture &n : nodes)
@@ -29,7 +31,10 @@ void TestServiceCluster::three_processes_share_one_town()
     const QByteArray a = nodes[0].account(u"north"_s, false, &a_id);
     const QByteArray b = nodes[1].account(u"south"_s, false, &b_id);
     for (const QByteArray &t : {a, b})
-        QVERIFY(nodes[2].game(u"profile_save"_s, {{u"birth_date"_s, u"1991-03-03"_s}}, t).json.value(u"ok").toBool());
+        QVERIFY(nodes[2]
+                    .game(u"profile_save"_s, {{u"birth_date"_s, u"1991-03-03"_s}}, t)
+                    .json.value(u"ok")
+                    .toBool());
     const QJsonObject join{{u"room"_s, 2}, {u"youth"_s, false}, {u"chapter"_s, 1}};
     QVERIFY(nodes[0].game(u"room_join"_s, join, a).json.value(u"ok").toBool());
     QVERIFY(nodes[1].game(u"room_join"_s, join, b).json.value(u"ok").toBool());
@@ -39,22 +44,43 @@ void TestServiceCluster::three_processes_share_one_town()
     QCOMPARE(peers.size(), 1);
     QCOMPARE(peers.at(0).toObject().value(u"uid").toInteger(), b_id);
 
-    QVERIFY(nodes[0].game(u"social_request"_s, {{u"target"_s, b_id}, {u"kind"_s, u"text"_s}}, a).json.value(u"ok").toBool());
-    const QJsonArray requests = nodes[1].game(u"presence"_s, at, b).json.value(u"requests").toArray();
+    QVERIFY(nodes[0]
+                .game(u"social_request"_s, {{u"target"_s, b_id}, {u"kind"_s, u"text"_s}}, a)
+                .json.value(u"ok")
+                .toBool());
+    const QJsonArray requests =
+        nodes[1].game(u"presence"_s, at, b).json.value(u"requests").toArray();
     QCOMPARE(requests.size(), 1);
-    QVERIFY(nodes[2].game(u"social_reply"_s, {{u"id"_s, requests.at(0).toObject().value(u"id")}, {u"accept"_s, true}}, b)
-                .json.value(u"ok").toBool());
-    const QJsonArray channels = nodes[0].game(u"presence"_s, at, a).json.value(u"channels").toArray();
+    QVERIFY(nodes[2]
+                .game(u"social_reply"_s,
+                      {{u"id"_s, requests.at(0).toObject().value(u"id")}, {u"accept"_s, true}}, b)
+                .json.value(u"ok")
+                .toBool());
+    const QJsonArray channels =
+        nodes[0].game(u"presence"_s, at, a).json.value(u"channels").toArray();
     QCOMPARE(channels.size(), 1);
     const QString channel = channels.at(0).toObject().value(u"id").toString();
-    QVERIFY(nodes[0].game(u"text_exchange"_s, {{u"channel"_s, channel}, {u"text"_s, u"selam"_s}, {u"after"_s, 0},
-                                               {u"nonce"_s, ServiceFixture::event_id()}}, a).json.value(u"ok").toBool());
-    const QJsonArray messages = nodes[1].game(u"text_exchange"_s, {{u"channel"_s, channel}, {u"text"_s, u""_s}, {u"after"_s, 0}}, b)
-                                    .json.value(u"messages").toArray();
+    QVERIFY(nodes[0]
+                .game(u"text_exchange"_s,
+                      {{u"channel"_s, channel},
+                       {u"text"_s, u"selam"_s},
+                       {u"after"_s, 0},
+                       {u"nonce"_s, ServiceFixture::event_id()}},
+                      a)
+                .json.value(u"ok")
+                .toBool());
+    const QJsonArray messages =
+        nodes[1]
+            .game(u"text_exchange"_s,
+                  {{u"channel"_s, channel}, {u"text"_s, u""_s}, {u"after"_s, 0}}, b)
+            .json.value(u"messages")
+            .toArray();
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages.at(0).toObject().value(u"text").toString(), u"selam"_s);
 
-    const QJsonObject event{{u"question"_s, u"cafe:0"_s}, {u"answer"_s, u"Bir çay, lütfen."_s}, {u"event_id"_s, ServiceFixture::event_id()}};
+    const QJsonObject event{{u"question"_s, u"cafe:0"_s},
+                            {u"answer"_s, u"Bir çay, lütfen."_s},
+                            {u"event_id"_s, ServiceFixture::event_id()}};
     const auto first = nodes[0].game(u"answer"_s, event, a).json;
     const auto second = nodes[1].game(u"answer"_s, event, a).json;
     QVERIFY(first.value(u"ok").toBool());

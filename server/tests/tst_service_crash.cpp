@@ -30,9 +30,10 @@ void TestServiceCrash::every_acknowledged_event_counts_exactly_once_after_kill()
     const QStringList venues = {u"market"_s, u"cafe"_s, u"salon"_s, u"bus"_s};
     QList<QJsonObject> events;
     for (int i = 0; i < 1000; ++i)
-        events << QJsonObject{{u"question"_s, QString(venues.at(i % 4) + u':' + QString::number((i / 4) % 3))},
-                              {u"answer"_s, u"yanlış"_s},
-                              {u"event_id"_s, ServiceFixture::event_id()}};
+        events << QJsonObject{
+            {u"question"_s, QString(venues.at(i % 4) + u':' + QString::number((i / 4) % 3))},
+            {u"answer"_s, u"yanlış"_s},
+            {u"event_id"_s, ServiceFixture::event_id()}};
 
     // Events are sent several at a time, so that the kill lands while some are in flight.
     QList<bool> acknowledged(events.size(), false);
@@ -46,7 +47,8 @@ void TestServiceCrash::every_acknowledged_event_counts_exactly_once_after_kill()
         QNetworkRequest request(service.url(false, u"answer"_s));
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
         request.setRawHeader("Authorization", "Bearer " + token);
-        QNetworkReply *reply = service.manager.post(request, QJsonDocument(events.at(index)).toJson(QJsonDocument::Compact));
+        QNetworkReply *reply = service.manager.post(
+            request, QJsonDocument(events.at(index)).toJson(QJsonDocument::Compact));
         QObject::connect(reply, &QNetworkReply::finished, &loop, [&, reply, index] {
             reply->deleteLater();
             const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
@@ -71,7 +73,8 @@ void TestServiceCrash::every_acknowledged_event_counts_exactly_once_after_kill()
         const auto a = service.game(u"answer"_s, events.at(i), token);
         QVERIFY2(a.json.value(u"ok").toBool(), qPrintable(a.json.value(u"error").toString()));
         if (acknowledged.at(i)) {
-            QVERIFY2(a.json.value(u"repeated").toBool(), "an acknowledged event was lost in the crash");
+            QVERIFY2(a.json.value(u"repeated").toBool(),
+                     "an acknowledged event was lost in the crash");
             ++repeats;
         }
     }

@@ -26,9 +26,12 @@ private slots:
     void state_of_closed_channels_is_dropped();
 
 private:
-    QJsonObject send(qint64 uid, const QString &channel, const QByteArray &pcm, qint64 seq, qint64 after = 0,
-                     bool turn_taking = true, int *status = nullptr);
-    static QByteArray tone(int samples, qint16 value) { return QByteArray(samples * 2, char(value & 0xff)); }
+    QJsonObject send(qint64 uid, const QString &channel, const QByteArray &pcm, qint64 seq,
+                     qint64 after = 0, bool turn_taking = true, int *status = nullptr);
+    static QByteArray tone(int samples, qint16 value)
+    {
+        return QByteArray(samples * 2, char(value & 0xff));
+    }
 
     qint64 now = 1000000;
     std::unique_ptr<MemoryLive> live;
@@ -43,12 +46,11 @@ void TestVoiceRelay::init()
     voice = live->open_channel(u"voice"_s, 1, 2).id;
 }
 
-QJsonObject TestVoiceRelay::send(qint64 uid, const QString &channel, const QByteArray &pcm, qint64 seq, qint64 after,
-                                 bool turn_taking, int *status)
+QJsonObject TestVoiceRelay::send(qint64 uid, const QString &channel, const QByteArray &pcm,
+                                 qint64 seq, qint64 after, bool turn_taking, int *status)
 {
     int code = 0;
-    const QJsonObject answer = relay->exchange(*live,
-                                               uid,
+    const QJsonObject answer = relay->exchange(*live, uid,
                                                {{u"channel"_s, channel},
                                                 {u"audio"_s, QString::fromLatin1(pcm.toBase64())},
                                                 {u"seq"_s, double(seq)},
@@ -103,7 +105,8 @@ void TestVoiceRelay::bad_audio_is_refused_data()
 {
     QTest::addColumn<QJsonValue>("audio");
     QTest::newRow("odd length") << QJsonValue(QString::fromLatin1(QByteArray(3, 'a').toBase64()));
-    QTest::newRow("longer than a chunk") << QJsonValue(QString::fromLatin1(QByteArray(4802, 'a').toBase64()));
+    QTest::newRow("longer than a chunk")
+        << QJsonValue(QString::fromLatin1(QByteArray(4802, 'a').toBase64()));
     QTest::newRow("huge") << QJsonValue(QString(200000, u'A'));
     QTest::newRow("not base64") << QJsonValue(u"@@@@"_s);
     QTest::newRow("not text") << QJsonValue(12);
@@ -113,8 +116,8 @@ void TestVoiceRelay::bad_audio_is_refused()
 {
     QFETCH(QJsonValue, audio);
     int status = 0;
-    const QJsonObject answer = relay->exchange(*live, 1, {{u"channel"_s, voice}, {u"audio"_s, audio}, {u"seq"_s, 1}},
-                                               &status);
+    const QJsonObject answer = relay->exchange(
+        *live, 1, {{u"channel"_s, voice}, {u"audio"_s, audio}, {u"seq"_s, 1}}, &status);
     QCOMPARE(answer.value(u"ok").toBool(), false);
     QCOMPARE(answer.value(u"error").toString(), u"invalid_audio"_s);
     QVERIFY(status >= 400);
@@ -185,8 +188,10 @@ void TestVoiceRelay::a_turn_is_held_and_then_expires()
 // Catches the headphone mode being held back by turns.
 void TestVoiceRelay::the_free_mode_takes_no_turn()
 {
-    QCOMPARE(qint64(send(1, voice, tone(2400, 1000), 1, 0, false).value(u"turn_owner").toDouble()), qint64(0));
-    QCOMPARE(qint64(send(2, voice, tone(2400, 1000), 1, 0, false).value(u"turn_owner").toDouble()), qint64(0));
+    QCOMPARE(qint64(send(1, voice, tone(2400, 1000), 1, 0, false).value(u"turn_owner").toDouble()),
+             qint64(0));
+    QCOMPARE(qint64(send(2, voice, tone(2400, 1000), 1, 0, false).value(u"turn_owner").toDouble()),
+             qint64(0));
     QCOMPARE(send(1, voice, {}, 2, 0, false).value(u"frames").toArray().size(), 1);
     QCOMPARE(send(2, voice, {}, 2, 0, false).value(u"frames").toArray().size(), 1);
 }
@@ -195,16 +200,19 @@ void TestVoiceRelay::the_free_mode_takes_no_turn()
 // 0.2 s (near silence when the gate is closed), which must not hold the other side off for ever.
 void TestVoiceRelay::quiet_audio_leaves_the_turn_free()
 {
-    QCOMPARE(qint64(send(1, voice, tone(2400, 1000), 1).value(u"turn_owner").toDouble()), qint64(1));
+    QCOMPARE(qint64(send(1, voice, tone(2400, 1000), 1).value(u"turn_owner").toDouble()),
+             qint64(1));
     qint64 seq = 1;
     for (int i = 0; i < 5; ++i) {
         now += 200;
         send(1, voice, tone(1600, 0), ++seq); // silence
     }
     QCOMPARE(qint64(send(2, voice, {}, 1).value(u"turn_owner").toDouble()), qint64(0));
-    QCOMPARE(qint64(send(2, voice, tone(2400, 2000), 2).value(u"turn_owner").toDouble()), qint64(2));
+    QCOMPARE(qint64(send(2, voice, tone(2400, 2000), 2).value(u"turn_owner").toDouble()),
+             qint64(2));
     // The silent chunks of the owner's pause were relayed all the same.
-    QCOMPARE(send(2, voice, {}, 3).value(u"frames").toArray().size(), VoiceRelay::FRAMES_PER_ANSWER);
+    QCOMPARE(send(2, voice, {}, 3).value(u"frames").toArray().size(),
+             VoiceRelay::FRAMES_PER_ANSWER);
 }
 
 // Catches a retried request (same seq after a lost answer) playing the chunk twice.

@@ -29,23 +29,34 @@ AccountScreen::AccountScreen(MainV2 &root)
 {
 }
 
-QStringList AccountScreen::tabs() const { return {Tab::ACCOUNT}; }
+QStringList AccountScreen::tabs() const
+{
+    return {Tab::ACCOUNT};
+}
 
 void AccountScreen::render(const QString &)
 {
     ++shown;
-    root.heading(root.t(QStringLiteral("Vantoro hesabı ve sıralama"), QStringLiteral("Cuenta de Vantoro y clasificación")));
+    root.heading(root.t(QStringLiteral("Vantoro hesabı ve sıralama"),
+                        QStringLiteral("Cuenta de Vantoro y clasificación")));
     AccountClient *account = root.account;
     if (!account || !account->enabled) {
-        root.side->addWidget(root.paragraph(root.t(QStringLiteral("Bu önizlemede çevrimdışı çalışıyorsun. Hesap ve resmî sıralama, çevrimiçi sürümle açılacak. Mevcut Vantoro hesabın kullanılacak; yeniden üye olman gerekmeyecek."),
-                                                   QStringLiteral("Estás practicando sin conexión en esta vista previa. Las cuentas y las clasificaciones oficiales se abrirán al publicarse. Se usará tu cuenta de Vantoro; no necesitas registrarte de nuevo.")),
-                                            17));
+        root.side->addWidget(root.paragraph(
+            root.t(
+                QStringLiteral("Bu önizlemede çevrimdışı çalışıyorsun. Hesap ve resmî sıralama, "
+                               "çevrimiçi sürümle açılacak. Mevcut Vantoro hesabın kullanılacak; "
+                               "yeniden üye olman gerekmeyecek."),
+                QStringLiteral("Estás practicando sin conexión en esta vista previa. Las cuentas y "
+                               "las clasificaciones oficiales se abrirán al publicarse. Se usará "
+                               "tu cuenta de Vantoro; no necesitas registrarte de nuevo.")),
+            17));
         return;
     }
     if (root.restoring_site_session) {
-        root.side->addWidget(root.paragraph(root.t(QStringLiteral("Sitedeki oturumun ve ilerlemen kontrol ediliyor…"),
-                                                   QStringLiteral("Comprobando tu sesión de la web y tu progreso…")),
-                                            17));
+        root.side->addWidget(root.paragraph(
+            root.t(QStringLiteral("Sitedeki oturumun ve ilerlemen kontrol ediliyor…"),
+                   QStringLiteral("Comprobando tu sesión de la web y tu progreso…")),
+            17));
         return;
     }
     if (account->signed_in())
@@ -57,9 +68,10 @@ void AccountScreen::render(const QString &)
 void AccountScreen::render_form()
 {
     if (Features::has(QStringLiteral("web")))
-        root.side->addWidget(root.button(root.t(QStringLiteral("Sitedeki oturumu tekrar kontrol et"),
-                                                QStringLiteral("Comprobar de nuevo la sesión de la web")),
-                                         [this] { root.restore_site_session(); }));
+        root.side->addWidget(
+            root.button(root.t(QStringLiteral("Sitedeki oturumu tekrar kontrol et"),
+                               QStringLiteral("Comprobar de nuevo la sesión de la web")),
+                        [this] { root.restore_site_session(); }));
     const auto field = [this](const QString &placeholder) {
         auto *edit = new QLineEdit;
         edit->setMinimumHeight(50);
@@ -72,7 +84,8 @@ void AccountScreen::render_form()
     };
     // A new form keeps what was typed into the last one (a language change redraws it).
     const QString typed = username_field ? username_field->text() : QString();
-    username_field = field(root.t(QStringLiteral("Vantoro kullanıcı adın"), QStringLiteral("Tu nombre de usuario de Vantoro")));
+    username_field = field(root.t(QStringLiteral("Vantoro kullanıcı adın"),
+                                  QStringLiteral("Tu nombre de usuario de Vantoro")));
     username_field->setObjectName(QStringLiteral("account_username"));
     username_field->setText(typed);
     password_field = field(root.t(QStringLiteral("Şifren"), QStringLiteral("Contraseña")));
@@ -80,7 +93,9 @@ void AccountScreen::render_form()
     password_field->setEchoMode(QLineEdit::Password);
     status = plain(root.paragraph({}, 16));
     root.side->addWidget(status);
-    sign_in_button = root.button(root.t(QStringLiteral("Giriş yap"), QStringLiteral("Iniciar sesión")), [this] { sign_in(); }, true);
+    sign_in_button = root.button(
+        root.t(QStringLiteral("Giriş yap"), QStringLiteral("Iniciar sesión")),
+        [this] { sign_in(); }, true);
     sign_in_button->setEnabled(!signing_in);
     root.side->addWidget(sign_in_button);
 }
@@ -89,28 +104,38 @@ void AccountScreen::render_signed_in()
 {
     AccountClient *account = root.account;
     root.side->addWidget(plain(root.label(account->user.value(u"username").toString(), 22)));
-    root.side->addWidget(root.label(root.t(QStringLiteral("Sunucudaki puanın: %1"), QStringLiteral("Tu puntuación en el servidor: %1"))
+    root.side->addWidget(root.label(root.t(QStringLiteral("Sunucudaki puanın: %1"),
+                                           QStringLiteral("Tu puntuación en el servidor: %1"))
                                         .arg(account->score)));
-    root.side->addWidget(root.button(root.t(QStringLiteral("Kaldığım yerden devam et / Mahalle seç"), QStringLiteral("Continuar / Elegir barrio")),
-                                     [this] { root.open_lobby(); }, true));
-    QPushButton *out = root.button(root.t(QStringLiteral("Hesaptan çık"), QStringLiteral("Cerrar sesión")), [this] { sign_out(); });
+    root.side->addWidget(root.button(
+        root.t(QStringLiteral("Kaldığım yerden devam et / Mahalle seç"),
+               QStringLiteral("Continuar / Elegir barrio")),
+        [this] { root.open_lobby(); }, true));
+    QPushButton *out =
+        root.button(root.t(QStringLiteral("Hesaptan çık"), QStringLiteral("Cerrar sesión")),
+                    [this] { sign_out(); });
     out->setEnabled(!signing_out);
     root.side->addWidget(out);
-    root.side->addWidget(root.button(root.t(QStringLiteral("İspanyolca → Türkçe sıralaması"), QStringLiteral("Clasificación Español → Turco")),
+    root.side->addWidget(root.button(root.t(QStringLiteral("İspanyolca → Türkçe sıralaması"),
+                                            QStringLiteral("Clasificación Español → Turco")),
                                      [this] { show_leaderboard(false); }));
-    root.side->addWidget(root.button(root.t(QStringLiteral("Genel sıralama · Tüm dil çiftleri"), QStringLiteral("Clasificación general · Todos los idiomas")),
-                                     [this] { show_leaderboard(true); }));
+    root.side->addWidget(
+        root.button(root.t(QStringLiteral("Genel sıralama · Tüm dil çiftleri"),
+                           QStringLiteral("Clasificación general · Todos los idiomas")),
+                    [this] { show_leaderboard(true); }));
 }
 
 QCoro::Task<> AccountScreen::sign_in()
 {
-    if (signing_in || !username_field || !password_field || !root.account || root.account->signed_in())
+    if (signing_in || !username_field || !password_field || !root.account ||
+        root.account->signed_in())
         co_return;
     signing_in = true;
     if (sign_in_button)
         sign_in_button->setEnabled(false);
     if (status)
-        status->setText(root.t(QStringLiteral("Hesabın ve ilerlemen yükleniyor…"), QStringLiteral("Cargando tu cuenta y tu progreso…")));
+        status->setText(root.t(QStringLiteral("Hesabın ve ilerlemen yükleniyor…"),
+                               QStringLiteral("Cargando tu cuenta y tu progreso…")));
     const QString username = username_field->text().trimmed();
     const QString password = password_field->text();
     QPointer<AccountScreen> self(this);
@@ -123,8 +148,9 @@ QCoro::Task<> AccountScreen::sign_in()
     if (sign_in_button)
         sign_in_button->setEnabled(true);
     if (!result.value(u"ok").toBool() && status)
-        status->setText(root.t(QStringLiteral("Giriş yapılamadı. Bilgilerini ve bağlantını kontrol et."),
-                               QStringLiteral("No se ha podido iniciar sesión. Comprueba tus datos y la conexión.")));
+        status->setText(root.t(
+            QStringLiteral("Giriş yapılamadı. Bilgilerini ve bağlantını kontrol et."),
+            QStringLiteral("No se ha podido iniciar sesión. Comprueba tus datos y la conexión.")));
 }
 
 QCoro::Task<> AccountScreen::sign_out()
@@ -159,7 +185,8 @@ QCoro::Task<> AccountScreen::show_leaderboard(bool all_pairs)
     if (!self || root.active_tab != Tab::ACCOUNT || asked != shown || !root.side)
         co_return;
     if (!answer.value(u"ok").toBool()) {
-        root.notify(root.t(QStringLiteral("Sıralama şu an alınamadı."), QStringLiteral("No se ha podido cargar la clasificación.")));
+        root.notify(root.t(QStringLiteral("Sıralama şu an alınamadı."),
+                           QStringLiteral("No se ha podido cargar la clasificación.")));
         co_return;
     }
     const QString districts = root.t(QStringLiteral("mahalle"), QStringLiteral("barrios"));
@@ -169,10 +196,13 @@ QCoro::Task<> AccountScreen::show_leaderboard(bool all_pairs)
     for (const QJsonValue &value : answer.value(u"rows").toArray()) {
         const QJsonObject row = value.toObject();
         // One pass over the pattern: a name holding "%1" stays as it is.
-        const QString text = QStringLiteral("%1. %2 · %3 · %4 %5")
-                                 .arg(QString::number(qint64(row.value(u"rank").toDouble())), row.value(u"username").toString(),
-                                      QString::number(qint64(row.value(u"score").toDouble())),
-                                      QString::number(qint64(row.value(u"neighbourhoods_visited").toDouble(0))), districts);
+        const QString text =
+            QStringLiteral("%1. %2 · %3 · %4 %5")
+                .arg(QString::number(qint64(row.value(u"rank").toDouble())),
+                     row.value(u"username").toString(),
+                     QString::number(qint64(row.value(u"score").toDouble())),
+                     QString::number(qint64(row.value(u"neighbourhoods_visited").toDouble(0))),
+                     districts);
         QLabel *line = plain(root.label(text, 16));
         line->setObjectName(QStringLiteral("leaderboard_row"));
         root.side->insertWidget(at + added++, line);
@@ -186,5 +216,6 @@ void AccountScreen::add_state(QJsonObject &state) const
     state.insert(QStringLiteral("login_required"), root.login_required);
     state.insert(QStringLiteral("pending"), account ? account->queue.size() : 0);
     state.insert(QStringLiteral("server_score"), account ? double(account->score) : 0.0);
-    state.insert(QStringLiteral("username"), account ? account->user.value(u"username").toString() : QString());
+    state.insert(QStringLiteral("username"),
+                 account ? account->user.value(u"username").toString() : QString());
 }

@@ -58,12 +58,15 @@ public:
         setMaxVisibleItems(9);
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        // The style sheet's minimum height is that of the content box: 58 px with padding and border.
-        // The list drops below the box and shows at most nine items; without `combobox-popup: 0`
-        // it would cover the box with every item, running off the screen.
-        setStyleSheet(QStringLiteral("QComboBox { min-height: 44px; min-width: 110px; padding: 6px 34px 6px 16px; combobox-popup: 0; }"
-                                     "QComboBox QAbstractItemView { padding: 4px; border-radius: 9px; }"
-                                     "QComboBox QAbstractItemView::item { min-height: 38px; padding: 0px 12px; border-radius: 6px; }"));
+        // The style sheet's minimum height is that of the content box: 58 px with padding and
+        // border. The list drops below the box and shows at most nine items; without
+        // `combobox-popup: 0` it would cover the box with every item, running off the screen.
+        setStyleSheet(
+            QStringLiteral("QComboBox { min-height: 44px; min-width: 110px; padding: 6px 34px 6px "
+                           "16px; combobox-popup: 0; }"
+                           "QComboBox QAbstractItemView { padding: 4px; border-radius: 9px; }"
+                           "QComboBox QAbstractItemView::item { min-height: 38px; padding: 0px "
+                           "12px; border-radius: 6px; }"));
     }
 
 protected:
@@ -72,13 +75,17 @@ protected:
         QComboBox::paintEvent(event);
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(isEnabled() ? Theme::INK : Theme::MUTED, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setPen(QPen(isEnabled() ? Theme::INK : Theme::MUTED, 2.2, Qt::SolidLine, Qt::RoundCap,
+                      Qt::RoundJoin));
         const QPointF c(width() - 22, height() / 2.0 + 1);
         p.drawPolyline(QPolygonF{c + QPointF(-6, -3.5), c + QPointF(0, 2.5), c + QPointF(6, -3.5)});
     }
 };
 
-int chosen(const QPointer<QComboBox> &list) { return list ? list->currentData().toInt() : 0; }
+int chosen(const QPointer<QComboBox> &list)
+{
+    return list ? list->currentData().toInt() : 0;
+}
 
 // Selects the item of `number`, or the placeholder when there is none or it is disabled.
 void select_number(QComboBox *list, int number)
@@ -97,9 +104,12 @@ enum GateMessage { Refused, NotSaved };
 QString gate_message(const ScreenKit &screen, GateMessage which)
 {
     if (which == Refused)
-        return screen.t(QStringLiteral("Lütfen geçerli bir doğum tarihi seç."), QStringLiteral("Elige una fecha de nacimiento válida."));
-    return screen.t(QStringLiteral("Doğum tarihi kaydedilemedi. Bilgilerini ve bağlantını kontrol et."),
-                     QStringLiteral("No se ha podido guardar tu fecha de nacimiento. Comprueba los datos y la conexión."));
+        return screen.t(QStringLiteral("Lütfen geçerli bir doğum tarihi seç."),
+                        QStringLiteral("Elige una fecha de nacimiento válida."));
+    return screen.t(
+        QStringLiteral("Doğum tarihi kaydedilemedi. Bilgilerini ve bağlantını kontrol et."),
+        QStringLiteral(
+            "No se ha podido guardar tu fecha de nacimiento. Comprueba los datos y la conexión."));
 }
 
 } // namespace
@@ -133,12 +143,19 @@ void AgeGate::show_age_gate()
     column->setContentsMargins(40, 30, 40, 26);
     column->setSpacing(12);
 
-    QLabel *title = root.label(root.t(QStringLiteral("Kolvey'e hoş geldin"), QStringLiteral("Te damos la bienvenida a Kolvey")), 30);
+    QLabel *title = root.label(root.t(QStringLiteral("Kolvey'e hoş geldin"),
+                                      QStringLiteral("Te damos la bienvenida a Kolvey")),
+                               30);
     column->addWidget(title);
-    column->addWidget(root.label(root.t(QStringLiteral("Doğum tarihiniz"), QStringLiteral("Tu fecha de nacimiento")), 20));
-    column->addWidget(root.paragraph(root.t(QStringLiteral("Gün, ay ve yıl seç. Doğum tarihin hesabına kaydedilir; yaşın otomatik hesaplanır. Diğer oyuncular doğum tarihini göremez."),
-                                  QStringLiteral("Elige día, mes y año. Tu fecha de nacimiento se guarda en tu cuenta y tu edad se calcula automáticamente. Los demás jugadores no pueden ver tu fecha de nacimiento.")),
-                                16, Theme::MUTED));
+    column->addWidget(root.label(
+        root.t(QStringLiteral("Doğum tarihiniz"), QStringLiteral("Tu fecha de nacimiento")), 20));
+    column->addWidget(root.paragraph(
+        root.t(QStringLiteral("Gün, ay ve yıl seç. Doğum tarihin hesabına kaydedilir; yaşın "
+                              "otomatik hesaplanır. Diğer oyuncular doğum tarihini göremez."),
+               QStringLiteral("Elige día, mes y año. Tu fecha de nacimiento se guarda en tu cuenta "
+                              "y tu edad se calcula automáticamente. Los demás jugadores no pueden "
+                              "ver tu fecha de nacimiento.")),
+        16, Theme::MUTED));
 
     auto *row = new QHBoxLayout;
     row->setSpacing(16);
@@ -149,13 +166,20 @@ void AgeGate::show_age_gate()
     for (int day = 1; day <= 31; ++day)
         birth_day->addItem(QString::number(day), day);
     birth_month->addItem(root.t(QStringLiteral("Ay"), QStringLiteral("Mes")), 0);
-    const QStringList months = root.language() == u"tr"
-        ? QStringList{QStringLiteral("Ocak"), QStringLiteral("Şubat"), QStringLiteral("Mart"), QStringLiteral("Nisan"),
-                      QStringLiteral("Mayıs"), QStringLiteral("Haziran"), QStringLiteral("Temmuz"), QStringLiteral("Ağustos"),
-                      QStringLiteral("Eylül"), QStringLiteral("Ekim"), QStringLiteral("Kasım"), QStringLiteral("Aralık")}
-        : QStringList{QStringLiteral("Enero"), QStringLiteral("Febrero"), QStringLiteral("Marzo"), QStringLiteral("Abril"),
-                      QStringLiteral("Mayo"), QStringLiteral("Junio"), QStringLiteral("Julio"), QStringLiteral("Agosto"),
-                      QStringLiteral("Septiembre"), QStringLiteral("Octubre"), QStringLiteral("Noviembre"), QStringLiteral("Diciembre")};
+    const QStringList months =
+        root.language() == u"tr"
+            ? QStringList{QStringLiteral("Ocak"),   QStringLiteral("Şubat"),
+                          QStringLiteral("Mart"),   QStringLiteral("Nisan"),
+                          QStringLiteral("Mayıs"),  QStringLiteral("Haziran"),
+                          QStringLiteral("Temmuz"), QStringLiteral("Ağustos"),
+                          QStringLiteral("Eylül"),  QStringLiteral("Ekim"),
+                          QStringLiteral("Kasım"),  QStringLiteral("Aralık")}
+            : QStringList{QStringLiteral("Enero"),      QStringLiteral("Febrero"),
+                          QStringLiteral("Marzo"),      QStringLiteral("Abril"),
+                          QStringLiteral("Mayo"),       QStringLiteral("Junio"),
+                          QStringLiteral("Julio"),      QStringLiteral("Agosto"),
+                          QStringLiteral("Septiembre"), QStringLiteral("Octubre"),
+                          QStringLiteral("Noviembre"),  QStringLiteral("Diciembre")};
     for (int month = 1; month <= 12; ++month)
         birth_month->addItem(months.at(month - 1), month);
     birth_year->addItem(root.t(QStringLiteral("Yıl"), QStringLiteral("Año")), 0);
@@ -178,22 +202,34 @@ void AgeGate::show_age_gate()
     age_feedback->setMinimumHeight(22);
     column->addWidget(age_feedback);
 
-    QPushButton *save = root.button(root.t(QStringLiteral("Kaydet ve devam et"), QStringLiteral("Guardar y continuar")), [this] {
-        const int day = chosen(birth_day), month = chosen(birth_month), year = chosen(birth_year);
-        if (day == 0 || month == 0 || year == 0) {
-            if (age_feedback)
-                age_feedback->setText(root.t(QStringLiteral("Lütfen gün, ay ve yılı seç."), QStringLiteral("Elige día, mes y año.")));
-            return;
-        }
-        submit_birth_date(QString::asprintf("%04d-%02d-%02d", year, month, day));
-    }, true);
+    QPushButton *save = root.button(
+        root.t(QStringLiteral("Kaydet ve devam et"), QStringLiteral("Guardar y continuar")),
+        [this] {
+            const int day = chosen(birth_day), month = chosen(birth_month),
+                      year = chosen(birth_year);
+            if (day == 0 || month == 0 || year == 0) {
+                if (age_feedback)
+                    age_feedback->setText(root.t(QStringLiteral("Lütfen gün, ay ve yılı seç."),
+                                                 QStringLiteral("Elige día, mes y año.")));
+                return;
+            }
+            submit_birth_date(QString::asprintf("%04d-%02d-%02d", year, month, day));
+        },
+        true);
     save->setFont(UiFont::font(20));
     save->setMinimumHeight(52);
     column->addWidget(save);
     column->addStretch(2);
-    column->addWidget(root.paragraph(root.t(QStringLiteral("18 yaşını doldurduğunda yetişkin mahallesine girişin otomatik açılır. Gençler ortamına yalnız onaylı yetişkin öğretmenler girebilir. Hatalı doğum tarihini düzeltmek için yönetimle iletişime geçilir."),
-                                  QStringLiteral("Los barrios de adultos estarán disponibles cuando cumplas 18 años. Solo los profesores adultos aprobados pueden entrar en los espacios para menores. Contacta con la administración para corregir tu fecha de nacimiento.")),
-                                13, Theme::MUTED));
+    column->addWidget(root.paragraph(
+        root.t(
+            QStringLiteral("18 yaşını doldurduğunda yetişkin mahallesine girişin otomatik açılır. "
+                           "Gençler ortamına yalnız onaylı yetişkin öğretmenler girebilir. Hatalı "
+                           "doğum tarihini düzeltmek için yönetimle iletişime geçilir."),
+            QStringLiteral(
+                "Los barrios de adultos estarán disponibles cuando cumplas 18 años. Solo los "
+                "profesores adultos aprobados pueden entrar en los espacios para menores. Contacta "
+                "con la administración para corregir tu fecha de nacimiento.")),
+        13, Theme::MUTED));
 
     age_overlay = root.fixed(cover, {0, 0}, {Stage::WIDTH, Stage::HEIGHT}, 200);
 }
@@ -214,7 +250,10 @@ void AgeGate::update_birth_days()
         birth_day->setCurrentIndex(0);
 }
 
-void AgeGate::submit_birth_date(const QString &value) { save_birth_date(value); }
+void AgeGate::submit_birth_date(const QString &value)
+{
+    save_birth_date(value);
+}
 
 QCoro::Task<> AgeGate::save_birth_date(QString value)
 {
@@ -247,7 +286,8 @@ QCoro::Task<> AgeGate::save_birth_date(QString value)
             co_return;
         }
         root.account_profile = answer.value(QLatin1String("profile")).toObject();
-        declared = std::clamp(root.account_profile.value(QLatin1String("age")).toInt(age), 0, OLDEST);
+        declared =
+            std::clamp(root.account_profile.value(QLatin1String("age")).toInt(age), 0, OLDEST);
     }
     birth_saving = false;
 
@@ -271,7 +311,7 @@ void AgeGate::submit_age_text(const QString &value)
     if (age < 1 || age > OLDEST) {
         if (age_feedback)
             age_feedback->setText(root.t(QStringLiteral("Lütfen 1–120 arasında bir yaş yaz."),
-                                    QStringLiteral("Introduce una edad entre 1 y 120 años.")));
+                                         QStringLiteral("Introduce una edad entre 1 y 120 años.")));
         return;
     }
     submit_age(age);
@@ -281,7 +321,9 @@ void AgeGate::submit_age(int value)
 {
     if (!root.qa_mode || !required || value < 1 || value > OLDEST)
         return;
-    const int year = (device_today.isEmpty() ? QDate::currentDate().year() : device_today.left(4).toInt()) - value;
+    const int year =
+        (device_today.isEmpty() ? QDate::currentDate().year() : device_today.left(4).toInt()) -
+        value;
     submit_birth_date(QString::asprintf("%04d-01-01", year));
 }
 
@@ -295,4 +337,7 @@ void AgeGate::choose_birth(int day, int month, int year)
     select_number(birth_day, day);
 }
 
-void AgeGate::add_state(QJsonObject &state) const { state.insert(QStringLiteral("age_required"), required); }
+void AgeGate::add_state(QJsonObject &state) const
+{
+    state.insert(QStringLiteral("age_required"), required);
+}

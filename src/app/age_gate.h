@@ -17,7 +17,7 @@ class AgeGate : public Screen {
 public:
     explicit AgeGate(MainV2 &root);
 
-    bool required = false;  // the gate holds
+    bool required = false; // the gate holds
     QPointer<QGraphicsProxyWidget> age_overlay;
     // The day, month and year lists; an item's data is its number, 0 for the placeholder.
     QPointer<QComboBox> birth_day;

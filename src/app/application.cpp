@@ -62,7 +62,8 @@ void Application::start()
                 dir = arg.mid(9);
         }
         if (report.isEmpty())
-            report = QDir(dir.isEmpty() ? QDir::currentPath() : dir).filePath(QStringLiteral("qa-report.json"));
+            report = QDir(dir.isEmpty() ? QDir::currentPath() : dir)
+                         .filePath(QStringLiteral("qa-report.json"));
         if (!script.isEmpty() && !probe->load(script, report)) {
             std::fprintf(stderr, "qa: cannot read script %s\n", qPrintable(script));
             QTimer::singleShot(0, [] { QCoreApplication::exit(2); });

@@ -21,10 +21,14 @@ enum AvatarMessage { NotStored, RoundFinished };
 QString avatar_message(const ScreenKit &screen, AvatarMessage which)
 {
     if (which == NotStored)
-        return screen.t(QStringLiteral("Avatarın sunucuya kaydedilemedi. Ayarlar'dan yeniden seçebilirsin."),
-                        QStringLiteral("No se ha podido guardar tu avatar. Elígelo de nuevo en Ajustes."));
-    return screen.t(QStringLiteral("Önceki tur tamamlanmış. Yeniden puan kazanmak için Görevler → Yeni çalışma turu; ayrıca keşif ve kelime oyununu deneyebilirsin."),
-                    QStringLiteral("Has terminado la ronda anterior. Abre Misiones → Nueva ronda de práctica para volver a puntuar, o prueba los descubrimientos y las palabras."));
+        return screen.t(
+            QStringLiteral("Avatarın sunucuya kaydedilemedi. Ayarlar'dan yeniden seçebilirsin."),
+            QStringLiteral("No se ha podido guardar tu avatar. Elígelo de nuevo en Ajustes."));
+    return screen.t(
+        QStringLiteral("Önceki tur tamamlanmış. Yeniden puan kazanmak için Görevler → Yeni çalışma "
+                       "turu; ayrıca keşif ve kelime oyununu deneyebilirsin."),
+        QStringLiteral("Has terminado la ronda anterior. Abre Misiones → Nueva ronda de práctica "
+                       "para volver a puntuar, o prueba los descubrimientos y las palabras."));
 }
 
 } // namespace
@@ -44,7 +48,8 @@ void AvatarChoice::show_avatar_picker(bool can_cancel)
     if (root.voice)
         root.voice->stop();
     const Profile &player = profile();
-    auto *picker = new AvatarPicker(&root, root.town, player.declared_age, player.avatar, can_cancel);
+    auto *picker =
+        new AvatarPicker(&root, root.town, player.declared_age, player.avatar, can_cancel);
     connect(picker, &AvatarPicker::selected, this, &AvatarChoice::choose_avatar);
     connect(picker, &AvatarPicker::dismissed, this, &AvatarChoice::close_avatar_picker);
     picker->listen_to_keys(root.stage_view());
@@ -62,7 +67,10 @@ void AvatarChoice::close_avatar_picker()
         root.town->locked = root.active_tab != Tab::TOWN;
 }
 
-void AvatarChoice::choose_avatar(int index) { apply_avatar(index); }
+void AvatarChoice::choose_avatar(int index)
+{
+    apply_avatar(index);
+}
 
 QCoro::Task<> AvatarChoice::apply_avatar(int index)
 {
@@ -93,4 +101,7 @@ QCoro::Task<> AvatarChoice::apply_avatar(int index)
         root.notify(avatar_message(root, RoundFinished));
 }
 
-void AvatarChoice::add_state(QJsonObject &state) const { state.insert(QStringLiteral("choosing_avatar"), choosing_avatar); }
+void AvatarChoice::add_state(QJsonObject &state) const
+{
+    state.insert(QStringLiteral("choosing_avatar"), choosing_avatar);
+}

@@ -26,8 +26,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QTextEdit>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -53,7 +53,10 @@ ConversationScreen::ConversationScreen(MainV2 &root)
 {
 }
 
-QStringList ConversationScreen::tabs() const { return {Tab::CONVERSATION}; }
+QStringList ConversationScreen::tabs() const
+{
+    return {Tab::CONVERSATION};
+}
 
 void ConversationScreen::open_venue(const QString &id)
 {
@@ -96,7 +99,8 @@ void ConversationScreen::open_venue(const QString &id)
     if (!root.voice)
         return;
     if (answered)
-        root.voice->play_lines({Languages::recording(profile().learning_language, id, stage, QStringLiteral("reply"))});
+        root.voice->play_lines({Languages::recording(profile().learning_language, id, stage,
+                                                     QStringLiteral("reply"))});
     else
         root.voice->prompt_line(id, stage);
 }
@@ -130,7 +134,8 @@ QList<QPointF> ConversationScreen::garden_bubble_positions(const QString &id)
 void ConversationScreen::layout_garden_bubbles()
 {
     TownV2 *town = root.town;
-    if (root.active_tab != Tab::CONVERSATION || !Chapters::row(Content::chapter).gate || !npc_bubble || !player_bubble || !town)
+    if (root.active_tab != Tab::CONVERSATION || !Chapters::row(Content::chapter).gate ||
+        !npc_bubble || !player_bubble || !town)
         return;
     const QString &venue = root.current_venue;
     const QList<QPointF> at = garden_bubble_positions(venue);
@@ -156,13 +161,15 @@ void ConversationScreen::layout_garden_bubbles()
 
 bool ConversationScreen::beside_speakers(const QString &venue)
 {
-    return Content::outdoor(venue) && !Chapters::row(Content::chapter).gate && !Chapters::compact_stop(venue);
+    return Content::outdoor(venue) && !Chapters::row(Content::chapter).gate &&
+           !Chapters::compact_stop(venue);
 }
 
 void ConversationScreen::layout_stop_bubbles()
 {
     TownV2 *town = root.town;
-    if (root.active_tab != Tab::CONVERSATION || !npc_bubble || !player_bubble || !town || !beside_speakers(root.current_venue))
+    if (root.active_tab != Tab::CONVERSATION || !npc_bubble || !player_bubble || !town ||
+        !beside_speakers(root.current_venue))
         return;
     // At a stop in the open the two stand side by side: the keeper's bubble above the keeper's
     // head, reaching away from the player, and the player's beside the player on the side away
@@ -171,11 +178,14 @@ void ConversationScreen::layout_stop_bubbles()
     const QPointF me = town->player_head();
     const bool keeper_right = keeper.x() >= me.x();
     const int right_limit = Stage::WIDTH - 20;
-    const auto clamp_x = [right_limit](double x, int width) { return std::clamp(int(x), 20, right_limit - width); };
+    const auto clamp_x = [right_limit](double x, int width) {
+        return std::clamp(int(x), 20, right_limit - width);
+    };
 
     const int kw = npc_bubble->width();
     const int kx = clamp_x(keeper_right ? keeper.x() - 100 : keeper.x() - kw + 100, kw);
-    const int ky = std::max(KEEPER_TOP, int(std::min(keeper.y(), me.y())) - HEAD_CLEARANCE - npc_bubble->height());
+    const int ky = std::max(KEEPER_TOP, int(std::min(keeper.y(), me.y())) - HEAD_CLEARANCE -
+                                            npc_bubble->height());
     const QPoint npc_at(kx, ky);
 
     const int pw = player_bubble->width();
@@ -226,7 +236,9 @@ ConversationScreen::BubblePlan ConversationScreen::bubble_plan(const QString &ve
         plan.player_at = {550, 345};
     } else {
         plan.npc_at = {1050, 190}; // below the shop signs hung over the counter
-        plan.player_at = venue == u"bakery" || chapter.number == 3 || chapter.compact ? QPointF(350, 350) : QPointF(125, 350);
+        plan.player_at = venue == u"bakery" || chapter.number == 3 || chapter.compact
+                             ? QPointF(350, 350)
+                             : QPointF(125, 350);
     }
     if (chapter.compact) {
         plan.npc_cap = 330;
@@ -238,16 +250,21 @@ ConversationScreen::BubblePlan ConversationScreen::bubble_plan(const QString &ve
 QString ConversationScreen::status_text() const
 {
     if (answered)
-        return root.t(QStringLiteral("✓ Doğru cevabın kaydedildi"), QStringLiteral("✓ Tu respuesta correcta se ha guardado"));
+        return root.t(QStringLiteral("✓ Doğru cevabın kaydedildi"),
+                      QStringLiteral("✓ Tu respuesta correcta se ha guardado"));
     const QString scoring = profile().scoring_status(root.current_venue, stage);
     if (scoring == u"first")
-        return root.t(QStringLiteral("İlk denemede doğru: +10 puan"), QStringLiteral("Correcto al primer intento: +10 puntos"));
+        return root.t(QStringLiteral("İlk denemede doğru: +10 puan"),
+                      QStringLiteral("Correcto al primer intento: +10 puntos"));
     if (scoring == u"practice")
-        return root.t(QStringLiteral("Bu soru tamamlanmış: puansız tekrar"), QStringLiteral("Ya completada: práctica sin puntos"));
-    return root.t(QStringLiteral("Tekrar deneme: bu soruda puan yok"), QStringLiteral("Nuevo intento: esta pregunta no da puntos"));
+        return root.t(QStringLiteral("Bu soru tamamlanmış: puansız tekrar"),
+                      QStringLiteral("Ya completada: práctica sin puntos"));
+    return root.t(QStringLiteral("Tekrar deneme: bu soruda puan yok"),
+                  QStringLiteral("Nuevo intento: esta pregunta no da puntos"));
 }
 
-QWidget *ConversationScreen::listen_row(const QString &path, const QString &title, QPushButton *before)
+QWidget *ConversationScreen::listen_row(const QString &path, const QString &title,
+                                        QPushButton *before)
 {
     QList<QWidget *> parts;
     if (before)
@@ -258,7 +275,8 @@ QWidget *ConversationScreen::listen_row(const QString &path, const QString &titl
             root.voice->replay_slower(path);
     });
     slower->setObjectName(QStringLiteral("slower_listen"));
-    slower->setToolTip(root.t(QStringLiteral("Daha yavaş dinle"), QStringLiteral("Escuchar más despacio")));
+    slower->setToolTip(
+        root.t(QStringLiteral("Daha yavaş dinle"), QStringLiteral("Escuchar más despacio")));
     slower->setAccessibleName(slower->toolTip());
     parts << slower;
     return root.row(parts);
@@ -280,58 +298,74 @@ void ConversationScreen::render(const QString &)
     // The keeper's bubble: what the keeper says scrolls when it must; the buttons below it
     // (the question's replay, the quests, the way out of the district) stay in the footer.
     const QPointF npc_head = root.town ? root.town->npc_head(venue) : QPointF(800, 300);
-    BubbleParts npc = make_bubble(root.stage_view()->stage_scene(), plan.npc_at, plan.npc_width, npc_head);
+    BubbleParts npc =
+        make_bubble(root.stage_view()->stage_scene(), plan.npc_at, plan.npc_width, npc_head);
     root.adopt(npc.proxy);
     npc_bubble = npc.bubble;
     if (garden)
         npc.box->setSpacing(6);
 
-    npc.box->addWidget(root.label(v->person + QStringLiteral(" · BOT"), 20, QColor(0x5d, 0x6b, 0x58)));
-    npc.box->addWidget(root.label(v->role(root.language()) + QStringLiteral(" · %1/3").arg(stage + 1), 14, Theme::MUTED));
+    npc.box->addWidget(
+        root.label(v->person + QStringLiteral(" · BOT"), 20, QColor(0x5d, 0x6b, 0x58)));
+    npc.box->addWidget(root.label(
+        v->role(root.language()) + QStringLiteral(" · %1/3").arg(stage + 1), 14, Theme::MUTED));
 
     const QString line = answered ? L.value(u"reply").toString() : L.value(u"say").toString();
     const QMap<QString, QString> glossary = Content::vocabulary(speech_lang);
-    speech_label = rich(Content::linked_line(line, glossary, QStringLiteral("color: #9a4f37; text-decoration: underline;")),
-                        garden ? 23 : 25, Theme::INK);
+    speech_label =
+        rich(Content::linked_line(line, glossary,
+                                  QStringLiteral("color: #9a4f37; text-decoration: underline;")),
+             garden ? 23 : 25, Theme::INK);
     connect(speech_label, &QLabel::linkActivated, this, [this](const QString &key) { learn(key); });
     npc.box->addWidget(speech_label);
 
-    translation = root.paragraph(answered ? L.value(u"reply_tr").toString() : L.value(u"tr").toString(), 18, QColor(0x6e, 0x77, 0x5f));
+    translation =
+        root.paragraph(answered ? L.value(u"reply_tr").toString() : L.value(u"tr").toString(), 18,
+                       QColor(0x6e, 0x77, 0x5f));
     translation->setVisible(false);
     npc.box->addWidget(translation);
 
     const QString line_kind = answered ? QStringLiteral("reply") : QStringLiteral("say");
-    QPushButton *show_translation = root.button(root.t(QStringLiteral("İspanyolcası"), QStringLiteral("Significado en español")), [this] {
-        if (translation)
-            translation->setVisible(!translation->isVisible());
-    });
+    QPushButton *show_translation = root.button(
+        root.t(QStringLiteral("İspanyolcası"), QStringLiteral("Significado en español")), [this] {
+            if (translation)
+                translation->setVisible(!translation->isVisible());
+        });
 
     if (answered)
         npc.box->addWidget(root.paragraph(L.value(u"say").toString(), 18, Theme::MUTED));
-    glossary_hint = root.paragraph(root.t(QStringLiteral("Altı çizili kelimeye dokun: anlamını öğren."),
-                                          QStringLiteral("Toca una palabra subrayada para descubrir su significado.")), 14, Theme::MUTED);
+    glossary_hint = root.paragraph(
+        root.t(QStringLiteral("Altı çizili kelimeye dokun: anlamını öğren."),
+               QStringLiteral("Toca una palabra subrayada para descubrir su significado.")),
+        14, Theme::MUTED);
     glossary_hint->setVisible(!garden);
     npc.box->addWidget(glossary_hint);
 
     QVBoxLayout *npc_footer = npc_bubble->footer();
     if (garden)
         npc_footer->setSpacing(6);
-    npc_footer->addWidget(listen_row(Languages::recording(speech_lang, venue, stage, line_kind), {}, show_translation));
+    npc_footer->addWidget(listen_row(Languages::recording(speech_lang, venue, stage, line_kind), {},
+                                     show_translation));
     if (answered)
-        npc_footer->addWidget(listen_row(Languages::recording(speech_lang, venue, stage, QStringLiteral("say")),
-                                         root.t(QStringLiteral("Soruyu dinle"), QStringLiteral("Escuchar pregunta"))));
+        npc_footer->addWidget(listen_row(
+            Languages::recording(speech_lang, venue, stage, QStringLiteral("say")),
+            root.t(QStringLiteral("Soruyu dinle"), QStringLiteral("Escuchar pregunta"))));
     for (const QString &quest : root.discovery->open_discoveries_at(venue)) {
-        npc_footer->addWidget(root.button(root.t(QStringLiteral("★ Keşif görevi · +%1 puan"), QStringLiteral("★ Misión de descubrimiento · +%1 puntos"))
-                                              .arg(Discovery::points(quest)),
-                                          [this, quest, venue] { root.discovery->open_discovery(quest, venue); }));
+        npc_footer->addWidget(
+            root.button(root.t(QStringLiteral("★ Keşif görevi · +%1 puan"),
+                               QStringLiteral("★ Misión de descubrimiento · +%1 puntos"))
+                            .arg(Discovery::points(quest)),
+                        [this, quest, venue] { root.discovery->open_discovery(quest, venue); }));
     }
     if (Chapters::bus_stops().contains(venue))
-        npc_footer->addWidget(root.button(root.t(QStringLiteral("Otobüsle mahalle değiştir →"), QStringLiteral("Viajar a otro barrio →")),
+        npc_footer->addWidget(root.button(root.t(QStringLiteral("Otobüsle mahalle değiştir →"),
+                                                 QStringLiteral("Viajar a otro barrio →")),
                                           [this] { root.show_tab(Tab::DESTINATIONS); }));
 
     // The player's bubble: the status and the goal above, everything to press in the footer.
     const QPointF player_head = root.town ? root.town->player_head() : QPointF(300, 500);
-    BubbleParts me = make_bubble(root.stage_view()->stage_scene(), plan.player_at, plan.player_width, player_head, true);
+    BubbleParts me = make_bubble(root.stage_view()->stage_scene(), plan.player_at,
+                                 plan.player_width, player_head, true);
     root.adopt(me.proxy);
     player_bubble = me.bubble;
     if (garden)
@@ -340,7 +374,8 @@ void ConversationScreen::render(const QString &)
     if (garden)
         my_footer->setSpacing(6);
 
-    me.box->addWidget(root.label(root.t(QStringLiteral("SEN"), QStringLiteral("TÚ")), 15, QColor(0x56, 0x73, 0x5a)));
+    me.box->addWidget(root.label(root.t(QStringLiteral("SEN"), QStringLiteral("TÚ")), 15,
+                                 QColor(0x56, 0x73, 0x5a)));
     status_label = root.paragraph(status_text(), 15, Theme::MUTED);
     me.box->addWidget(status_label);
 
@@ -349,19 +384,23 @@ void ConversationScreen::render(const QString &)
         const int correct = L.value(u"correct").toInt();
         me.box->addWidget(root.paragraph(choices.at(correct).toString(), 25));
         const QString answer_kind = QStringLiteral("answer_") + Languages::sex(player.avatar);
-        my_footer->addWidget(root.row({root.listen_button(Languages::recording(speech_lang, venue, stage, answer_kind),
-                                                          root.t(QStringLiteral("Cevabımı dinle"), QStringLiteral("Escuchar mi respuesta")))}));
+        my_footer->addWidget(root.row({root.listen_button(
+            Languages::recording(speech_lang, venue, stage, answer_kind),
+            root.t(QStringLiteral("Cevabımı dinle"), QStringLiteral("Escuchar mi respuesta")))}));
         QString caption;
         if (stage < 2)
             caption = root.t(QStringLiteral("Devam et →"), QStringLiteral("Continuar →"));
         else if (venue == u"bus")
             caption = root.t(QStringLiteral("Otobüse bin →"), QStringLiteral("Subir al autobús →"));
         else
-            caption = root.t(QStringLiteral("Görevi tamamla →"), QStringLiteral("Completar misión →"));
-        next_button = root.button(caption, [this] { next(); }, true);
+            caption =
+                root.t(QStringLiteral("Görevi tamamla →"), QStringLiteral("Completar misión →"));
+        next_button = root.button(
+            caption, [this] { next(); }, true);
         my_footer->addWidget(next_button);
     } else {
-        const QString goal = root.language() == u"tr" ? L.value(u"goal").toString() : L.value(u"goal_en").toString();
+        const QString goal =
+            root.language() == u"tr" ? L.value(u"goal").toString() : L.value(u"goal_en").toString();
         me.box->addWidget(root.paragraph(goal, 19));
         if (!typed_mode) {
             for (int i = 0; i < choices.size(); ++i) {
@@ -371,33 +410,42 @@ void ConversationScreen::render(const QString &)
                 choice->setCursor(Qt::PointingHandCursor);
                 choice->setMinimumHeight(garden ? 47 : 53);
                 choice->setObjectName(QStringLiteral("choice"));
-                connect(choice, &QPushButton::clicked, this, [this, sentence] { submit(sentence); });
+                connect(choice, &QPushButton::clicked, this,
+                        [this, sentence] { submit(sentence); });
                 my_footer->addWidget(choice);
             }
-            my_footer->addWidget(root.button(root.t(QStringLiteral("Kendim yazacağım…"), QStringLiteral("Escribir mi respuesta…")), [this] {
-                typed_mode = true;
-                root.render_side();
-            }));
+            my_footer->addWidget(root.button(root.t(QStringLiteral("Kendim yazacağım…"),
+                                                    QStringLiteral("Escribir mi respuesta…")),
+                                             [this] {
+                                                 typed_mode = true;
+                                                 root.render_side();
+                                             }));
         } else {
             answer_field = new AnswerField;
             answer_field->setMinimumHeight(50);
             answer_field->setMaxLength(180);
             answer_field->setFont(UiFont::font(19));
-            answer_field->setPlaceholderText(root.t(QStringLiteral("Türkçe cevabın…"), QStringLiteral("Tu respuesta en turco…")));
+            answer_field->setPlaceholderText(root.t(QStringLiteral("Türkçe cevabın…"),
+                                                    QStringLiteral("Tu respuesta en turco…")));
             connect(answer_field, &QLineEdit::returnPressed, this, [this] {
                 if (answer_field)
                     submit(answer_field->text());
             });
             my_footer->addWidget(answer_field);
             my_footer->addWidget(new LetterRow(answer_field));
-            QPushButton *send = root.button(root.t(QStringLiteral("Cevabı gönder"), QStringLiteral("Enviar respuesta")), [this] {
-                if (answer_field)
-                    submit(answer_field->text());
-            }, true);
-            QPushButton *back_to_choices = root.button(root.t(QStringLiteral("Seçeneklere dön"), QStringLiteral("Respuestas sugeridas")), [this] {
-                typed_mode = false;
-                root.render_side();
-            });
+            QPushButton *send = root.button(
+                root.t(QStringLiteral("Cevabı gönder"), QStringLiteral("Enviar respuesta")),
+                [this] {
+                    if (answer_field)
+                        submit(answer_field->text());
+                },
+                true);
+            QPushButton *back_to_choices = root.button(
+                root.t(QStringLiteral("Seçeneklere dön"), QStringLiteral("Respuestas sugeridas")),
+                [this] {
+                    typed_mode = false;
+                    root.render_side();
+                });
             my_footer->addWidget(root.row({send, back_to_choices}));
             // Every redraw in typing mode gives the field the keys. The field is shown by a
             // queued call of its layout, and a hidden field cannot take the focus: it takes it
@@ -426,8 +474,9 @@ void ConversationScreen::render(const QString &)
         QTimer::singleShot(0, this, &ConversationScreen::layout_garden_bubbles);
     }
 
-    QPushButton *leave = root.button(root.t(QStringLiteral("← Mahalleye dön"), QStringLiteral("← Volver al barrio")),
-                                     [this] { root.show_tab(Tab::TOWN); });
+    QPushButton *leave =
+        root.button(root.t(QStringLiteral("← Mahalleye dön"), QStringLiteral("← Volver al barrio")),
+                    [this] { root.show_tab(Tab::TOWN); });
     root.fixed(leave, {24, 115}, {230, 45}, 30);
     back = leave;
     root.refresh_listen_buttons();
@@ -442,18 +491,24 @@ void ConversationScreen::submit(const QString &answer)
     // A notice that the answer could not be saved stays in view rather than the praise.
     if (!profile().save_error) {
         if (result.earned)
-            root.notify(root.t(QStringLiteral("İlk denemede doğru! +10 puan"), QStringLiteral("¡Correcto al primer intento! +10 puntos")));
+            root.notify(root.t(QStringLiteral("İlk denemede doğru! +10 puan"),
+                               QStringLiteral("¡Correcto al primer intento! +10 puntos")));
         else if (result.right)
-            root.notify(root.t(QStringLiteral("Doğru! Bu soru için puan hakkı kullanılmış. Yeni tur için Görevler'i aç."),
-                               QStringLiteral("¡Correcto! Ya has usado la oportunidad de puntuar en esta pregunta. Abre Misiones para una nueva ronda.")));
+            root.notify(root.t(
+                QStringLiteral(
+                    "Doğru! Bu soru için puan hakkı kullanılmış. Yeni tur için Görevler'i aç."),
+                QStringLiteral("¡Correcto! Ya has usado la oportunidad de puntuar en esta "
+                               "pregunta. Abre Misiones para una nueva ronda.")));
     }
 
-    const QString error_style = QStringLiteral("color: %1; background: transparent;").arg(Theme::css(Theme::ANSWER_ERROR));
+    const QString error_style =
+        QStringLiteral("color: %1; background: transparent;").arg(Theme::css(Theme::ANSWER_ERROR));
     if (!result.counted) {
         if (feedback) {
             feedback->setStyleSheet(error_style);
-            feedback->setText(root.t(QStringLiteral("Bir seçenek seç veya kısa bir cevap yaz."),
-                                     QStringLiteral("Elige una respuesta o escribe una frase corta.")));
+            feedback->setText(
+                root.t(QStringLiteral("Bir seçenek seç veya kısa bir cevap yaz."),
+                       QStringLiteral("Elige una respuesta o escribe una frase corta.")));
             feedback->setVisible(true);
         }
         return;
@@ -464,11 +519,18 @@ void ConversationScreen::submit(const QString &answer)
             status_label->setText(status_text());
         if (feedback) {
             const QJsonObject L = Content::lesson(venue, stage, profile().learning_language);
-            const QString goal = root.language() == u"tr" ? L.value(u"goal").toString() : L.value(u"goal_en").toString();
+            const QString goal = root.language() == u"tr" ? L.value(u"goal").toString()
+                                                          : L.value(u"goal_en").toString();
             feedback->setStyleSheet(error_style);
-            feedback->setText(root.t(QStringLiteral("Bir daha deneyelim. "), QStringLiteral("Vamos a intentarlo de nuevo. ")) + goal
-                              + root.t(QStringLiteral(" Yazdığın farklı bir doğru ifade de olabilir; bu bot sınırlı kalıpları tanır. Seçeneklerden yardım alabilirsin."),
-                                       QStringLiteral(" También puede haber otras formas correctas; este bot entiende un conjunto limitado de frases. Prueba una respuesta sugerida.")));
+            feedback->setText(
+                root.t(QStringLiteral("Bir daha deneyelim. "),
+                       QStringLiteral("Vamos a intentarlo de nuevo. ")) +
+                goal +
+                root.t(QStringLiteral(" Yazdığın farklı bir doğru ifade de olabilir; bu bot "
+                                      "sınırlı kalıpları tanır. Seçeneklerden yardım alabilirsin."),
+                       QStringLiteral(
+                           " También puede haber otras formas correctas; este bot entiende un "
+                           "conjunto limitado de frases. Prueba una respuesta sugerida.")));
             feedback->setVisible(true);
         }
         return;
@@ -499,7 +561,8 @@ void ConversationScreen::next()
         root.show_tab(Tab::TOWN);
         if (root.town)
             root.town->start_trip();
-        root.notify(root.t(QStringLiteral("Parka gidiyoruz! Otobüs yolculuğunun tadını çıkar."), QStringLiteral("¡Al parque! Disfruta del viaje en autobús.")));
+        root.notify(root.t(QStringLiteral("Parka gidiyoruz! Otobüs yolculuğunun tadını çıkar."),
+                           QStringLiteral("¡Al parque! Disfruta del viaje en autobús.")));
         return;
     }
     finish_venue(root.current_venue);
@@ -516,7 +579,8 @@ void ConversationScreen::finish_venue(const QString &id)
 void ConversationScreen::trip_finished()
 {
     if (root.discovery->discovery_trip)
-        return root.discovery->finish_discovery_trip(); // the "park" quest's ride, not the bus stop's lesson
+        return root.discovery
+            ->finish_discovery_trip(); // the "park" quest's ride, not the bus stop's lesson
     finish_venue(QStringLiteral("bus"));
     root.show_tab(Tab::TOWN);
 }
@@ -525,7 +589,8 @@ void ConversationScreen::learn(const QString &word)
 {
     if (!session().learn(word))
         return;
-    const QString text = word + QStringLiteral("  →  ") + Content::vocabulary(profile().learning_language).value(word);
+    const QString text = word + QStringLiteral("  →  ") +
+                         Content::vocabulary(profile().learning_language).value(word);
     if (glossary_hint && glossary_hint->isVisible())
         glossary_hint->setText(text);
     root.notify(text);
@@ -537,7 +602,10 @@ bool ConversationScreen::answer_key(int index)
         return false;
     if (answer_field && answer_field->hasFocus())
         return false;
-    const QJsonArray choices = Content::lesson(root.current_venue, stage, profile().learning_language).value(u"choices").toArray();
+    const QJsonArray choices =
+        Content::lesson(root.current_venue, stage, profile().learning_language)
+            .value(u"choices")
+            .toArray();
     if (index < choices.size())
         submit(choices.at(index).toString());
     return false;
@@ -555,7 +623,8 @@ bool ConversationScreen::enter_key()
     if (root.active_tab != Tab::CONVERSATION)
         return false;
     // The step's own field sends what is typed.
-    if (!answered && typed_mode && answer_field && answer_field->window()->focusWidget() == answer_field) {
+    if (!answered && typed_mode && answer_field &&
+        answer_field->window()->focusWidget() == answer_field) {
         submit(answer_field->text());
         return true;
     }
@@ -565,10 +634,12 @@ bool ConversationScreen::enter_key()
     // has the focus inside its proxy; one in a window of its own, the application's.
     QList<QWidget *> focused{QApplication::focusWidget()};
     if (QGraphicsItem *item = root.stage_view()->stage_scene()->focusItem())
-        if (auto *proxy = qgraphicsitem_cast<QGraphicsProxyWidget *>(item); proxy && proxy->widget())
+        if (auto *proxy = qgraphicsitem_cast<QGraphicsProxyWidget *>(item);
+            proxy && proxy->widget())
             focused << proxy->widget()->focusWidget();
     for (QWidget *focus : focused)
-        if (qobject_cast<QLineEdit *>(focus) || qobject_cast<QTextEdit *>(focus) || qobject_cast<QPlainTextEdit *>(focus))
+        if (qobject_cast<QLineEdit *>(focus) || qobject_cast<QTextEdit *>(focus) ||
+            qobject_cast<QPlainTextEdit *>(focus))
             return false;
     next();
     return true;
@@ -584,7 +655,8 @@ void ConversationScreen::add_state(QJsonObject &state) const
     state.insert(QStringLiteral("answer_text"), answer_field ? answer_field->text() : QString());
     if (npc_bubble && player_bubble) {
         const auto box = [](QWidget *w) {
-            const QRect r = w->graphicsProxyWidget() ? w->graphicsProxyWidget()->geometry().toRect() : w->geometry();
+            const QRect r = w->graphicsProxyWidget() ? w->graphicsProxyWidget()->geometry().toRect()
+                                                     : w->geometry();
             return QJsonArray{r.x(), r.y(), r.width(), r.height()};
         };
         state.insert(QStringLiteral("bubbles"), QJsonArray{box(npc_bubble), box(player_bubble)});

@@ -20,8 +20,8 @@ class ConversationScreen : public Screen {
 public:
     explicit ConversationScreen(MainV2 &root);
 
-    int stage = 0;          // the step shown, 0 to 2
-    bool answered = false;  // the step shown has been answered correctly
+    int stage = 0;         // the step shown, 0 to 2
+    bool answered = false; // the step shown has been answered correctly
     bool typed_mode = false;
     QPointer<Bubble> npc_bubble;
     QPointer<Bubble> player_bubble;

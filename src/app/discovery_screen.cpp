@@ -39,8 +39,9 @@ QPointF status_position(const QString &id, int chapter)
 QString board_line(const QString &id, bool spanish)
 {
     if (id == u"yk_owner")
-        return spanish ? QStringLiteral("Comprueba los tres detalles: caja, cinta y etiqueta.")
-                       : QStringLiteral("Üç ayrıntıyı birlikte kontrol et: kutu, kurdele ve etiket.");
+        return spanish
+                   ? QStringLiteral("Comprueba los tres detalles: caja, cinta y etiqueta.")
+                   : QStringLiteral("Üç ayrıntıyı birlikte kontrol et: kutu, kurdele ve etiket.");
     if (id.startsWith(u"sb_"))
         return spanish ? QStringLiteral("Combina las pistas y elige la opción adecuada.")
                        : QStringLiteral("Bilgileri birleştir ve uygun seçeneği bul.");
@@ -58,7 +59,8 @@ QString board_line(const QString &id, bool spanish)
 }
 
 const QString FRAME_STYLE = QStringLiteral(
-    "QPushButton { background: rgba(255, 209, 89, 13); border: 2px solid #e8bc62; border-radius: 4px; }"
+    "QPushButton { background: rgba(255, 209, 89, 13); border: 2px solid #e8bc62; border-radius: "
+    "4px; }"
     "QPushButton:hover, QPushButton:pressed { background: rgba(255, 209, 89, 59); }");
 
 } // namespace
@@ -68,8 +70,14 @@ DiscoveryScreen::DiscoveryScreen(MainV2 &root)
 {
 }
 
-QStringList DiscoveryScreen::tabs() const { return {Tab::TASKS, Tab::DISCOVERY}; }
-bool DiscoveryScreen::draws_itself(const QString &tab) const { return tab == Tab::DISCOVERY; }
+QStringList DiscoveryScreen::tabs() const
+{
+    return {Tab::TASKS, Tab::DISCOVERY};
+}
+bool DiscoveryScreen::draws_itself(const QString &tab) const
+{
+    return tab == Tab::DISCOVERY;
+}
 
 void DiscoveryScreen::render(const QString &tab)
 {
@@ -90,27 +98,36 @@ void DiscoveryScreen::render_quests()
     if (!root.side)
         return;
     const Profile &player = profile();
-    root.heading(root.t(QStringLiteral("★ Keşif görevleri · Ekstra puan"), QStringLiteral("★ Misiones de descubrimiento · Puntos extra")));
+    root.heading(root.t(QStringLiteral("★ Keşif görevleri · Ekstra puan"),
+                        QStringLiteral("★ Misiones de descubrimiento · Puntos extra")));
     for (const QString &id : Discovery::ids()) {
         if (Discovery::quest_chapter(id) != Content::chapter)
             continue;
         const bool finished = Discovery::state(player, id) == Discovery::FINISHED;
-        root.side->addWidget(root.label((finished ? QStringLiteral("✓ ") : QStringLiteral("★ ")) + Discovery::title(id, root.language())
-                                        + QStringLiteral(" · +%1").arg(Discovery::points(id))));
+        root.side->addWidget(root.label((finished ? QStringLiteral("✓ ") : QStringLiteral("★ ")) +
+                                        Discovery::title(id, root.language()) +
+                                        QStringLiteral(" · +%1").arg(Discovery::points(id))));
         if (finished)
             continue;
-        const QString caption = Discovery::state(player, id) == Discovery::OFFERED
-                                    ? root.t(QStringLiteral("Yeni görev: görevliyle tanış →"), QStringLiteral("Nueva misión: visita al bot →"))
-                                    : root.t(QStringLiteral("Göreve devam et →"), QStringLiteral("Continuar misión →"));
+        const QString caption =
+            Discovery::state(player, id) == Discovery::OFFERED
+                ? root.t(QStringLiteral("Yeni görev: görevliyle tanış →"),
+                         QStringLiteral("Nueva misión: visita al bot →"))
+                : root.t(QStringLiteral("Göreve devam et →"), QStringLiteral("Continuar misión →"));
         root.side->addWidget(root.button(caption, [this, id] { walk_discovery(id); }));
     }
 
-    root.heading(root.t(QStringLiteral("Mahalle pasaportun"), QStringLiteral("Tu pasaporte del barrio")));
-    root.side->addWidget(root.paragraph(root.t(QStringLiteral("Çalışma turu: %1. Tamamlanmış sorular puansız tekrar edilir."),
-                                               QStringLiteral("Ronda de práctica: %1. Puedes repetir las preguntas completadas sin ganar puntos."))
-                                            .arg(player.round_number)));
-    root.side->addWidget(root.button(root.t(QStringLiteral("Yeni çalışma turu · Puanlarımı koru"), QStringLiteral("Nueva ronda de práctica · Conservar mis puntos")),
-                                     [this] { root.start_practice_round(); }));
+    root.heading(
+        root.t(QStringLiteral("Mahalle pasaportun"), QStringLiteral("Tu pasaporte del barrio")));
+    root.side->addWidget(root.paragraph(
+        root.t(QStringLiteral("Çalışma turu: %1. Tamamlanmış sorular puansız tekrar edilir."),
+               QStringLiteral("Ronda de práctica: %1. Puedes repetir las preguntas completadas sin "
+                              "ganar puntos."))
+            .arg(player.round_number)));
+    root.side->addWidget(
+        root.button(root.t(QStringLiteral("Yeni çalışma turu · Puanlarımı koru"),
+                           QStringLiteral("Nueva ronda de práctica · Conservar mis puntos")),
+                    [this] { root.start_practice_round(); }));
     for (const Venue *v : Content::venues()) {
         const bool done = player.completed.contains(v->id);
         QLabel *name = root.label((done ? QStringLiteral("✓  ") : QStringLiteral("○  ")) + v->name);
@@ -119,15 +136,21 @@ void DiscoveryScreen::render_quests()
         root.side->addWidget(root.paragraph(v->task(root.language())));
         const QString id = v->id;
         const QPoint door = v->door;
-        root.side->addWidget(root.button(root.t(QStringLiteral("Yürü ve konuş →"), QStringLiteral("Caminar y hablar →")), [this, id, door] {
-            if (!root.show_tab(Tab::TOWN) || !root.town)
-                return;
-            root.town->walk_to(QPointF(door), id);
-        }));
+        root.side->addWidget(root.button(
+            root.t(QStringLiteral("Yürü ve konuş →"), QStringLiteral("Caminar y hablar →")),
+            [this, id, door] {
+                if (!root.show_tab(Tab::TOWN) || !root.town)
+                    return;
+                root.town->walk_to(QPointF(door), id);
+            }));
     }
-    root.side->addWidget(root.paragraph(root.t(QStringLiteral("İlk denemede doğru cevap: +10 puan. Sonraki denemeler ve tekrarlar puan vermez."),
-                                               QStringLiteral("Correcto al primer intento: +10 puntos. Los siguientes intentos y los repasos no dan puntos.")),
-                                        15, Theme::MUTED));
+    root.side->addWidget(root.paragraph(
+        root.t(
+            QStringLiteral(
+                "İlk denemede doğru cevap: +10 puan. Sonraki denemeler ve tekrarlar puan vermez."),
+            QStringLiteral("Correcto al primer intento: +10 puntos. Los siguientes intentos y los "
+                           "repasos no dan puntos.")),
+        15, Theme::MUTED));
 }
 
 void DiscoveryScreen::walk_discovery(const QString &id)
@@ -167,14 +190,16 @@ QStringList DiscoveryScreen::open_discoveries_at(const QString &venue) const
 {
     QStringList result;
     for (const QString &id : Discovery::ids())
-        if (Discovery::state(profile(), id) != Discovery::FINISHED && Discovery::location(profile(), id) == venue)
+        if (Discovery::state(profile(), id) != Discovery::FINISHED &&
+            Discovery::location(profile(), id) == venue)
             result << id;
     return result;
 }
 
 void DiscoveryScreen::open_discovery(const QString &id, const QString &venue)
 {
-    if (!Discovery::has(id) || root.avatar_choice->holds() || (root.town && root.town->trip_running()))
+    if (!Discovery::has(id) || root.avatar_choice->holds() ||
+        (root.town && root.town->trip_running()))
         return;
     if (root.voice)
         root.voice->stop();
@@ -184,7 +209,8 @@ void DiscoveryScreen::open_discovery(const QString &id, const QString &venue)
     root.render_side();
     if (root.voice) {
         const bool finished = Discovery::state(profile(), id) == Discovery::FINISHED;
-        root.voice->play_lines({Discovery::clip(id, finished ? QStringLiteral("reply") : QStringLiteral("offer"))});
+        root.voice->play_lines(
+            {Discovery::clip(id, finished ? QStringLiteral("reply") : QStringLiteral("offer"))});
     }
 }
 
@@ -204,7 +230,9 @@ void DiscoveryScreen::render_discovery()
     const bool outdoor = Content::outdoor(venue);
 
     // The keeper's bubble with the request or the closing line.
-    QPointF at = garden ? ConversationScreen::garden_bubble_positions(venue)[0] : outdoor ? QPointF(1090, 150) : QPointF(1050, 135);
+    QPointF at = garden    ? ConversationScreen::garden_bubble_positions(venue)[0]
+                 : outdoor ? QPointF(1090, 150)
+                           : QPointF(1050, 135);
     const qreal width = garden ? 520 : outdoor ? 480 : 500;
     const QString speaker = quest.value(finished ? u"reply_speaker" : u"source").toString();
     const QPointF head = root.town ? root.town->npc_head(venue) : QPointF(800, 300);
@@ -212,24 +240,33 @@ void DiscoveryScreen::render_discovery()
     root.adopt(npc.proxy);
     bubble = npc.bubble;
     npc.bubble->set_show_tail(speaker == venue);
-    npc.box->addWidget(root.label(QStringLiteral("★ ") + Discovery::title(id, root.language()), 20, QColor(0x5d, 0x6b, 0x58)));
-    npc.box->addWidget(root.paragraph(quest.value(finished ? u"reply" : u"offer").toString(), garden ? 21 : 23));
-    QLabel *meaning = root.paragraph(quest.value(finished ? u"reply_tr" : u"tr").toString(), 18, QColor(0x6e, 0x77, 0x5f));
+    npc.box->addWidget(root.label(QStringLiteral("★ ") + Discovery::title(id, root.language()), 20,
+                                  QColor(0x5d, 0x6b, 0x58)));
+    npc.box->addWidget(
+        root.paragraph(quest.value(finished ? u"reply" : u"offer").toString(), garden ? 21 : 23));
+    QLabel *meaning = root.paragraph(quest.value(finished ? u"reply_tr" : u"tr").toString(), 18,
+                                     QColor(0x6e, 0x77, 0x5f));
     meaning->setVisible(false);
     npc.box->addWidget(meaning);
-    QPushButton *show_meaning = root.button(root.t(QStringLiteral("İspanyolcası"), QStringLiteral("Significado en español")), [meaning] {
-        meaning->setVisible(!meaning->isVisible());
-    });
-    npc.box->addWidget(root.row({show_meaning, root.listen_button(Discovery::clip(id, finished ? QStringLiteral("reply") : QStringLiteral("offer")))}));
-    npc.box->addWidget(root.label(root.t(QStringLiteral("Keşif ödülü: +%1 puan"), QStringLiteral("Recompensa del descubrimiento: +%1 puntos"))
-                                      .arg(Discovery::points(id)), 15, Theme::MUTED));
+    QPushButton *show_meaning = root.button(
+        root.t(QStringLiteral("İspanyolcası"), QStringLiteral("Significado en español")),
+        [meaning] { meaning->setVisible(!meaning->isVisible()); });
+    npc.box->addWidget(root.row(
+        {show_meaning, root.listen_button(Discovery::clip(
+                           id, finished ? QStringLiteral("reply") : QStringLiteral("offer")))}));
+    npc.box->addWidget(
+        root.label(root.t(QStringLiteral("Keşif ödülü: +%1 puan"),
+                          QStringLiteral("Recompensa del descubrimiento: +%1 puntos"))
+                       .arg(Discovery::points(id)),
+                   15, Theme::MUTED));
     if (garden)
         npc.bubble->limit_height(340);
 
     // The back button goes where it covers no examinable object (the postcards of the old
     // bookshop reach up to it); the last district's board stands at its first place.
-    QPushButton *back = root.button(root.t(QStringLiteral("← Mahalleye dön"), QStringLiteral("← Volver al barrio")),
-                                    [this] { root.show_tab(Tab::TOWN); });
+    QPushButton *back =
+        root.button(root.t(QStringLiteral("← Mahalleye dön"), QStringLiteral("← Volver al barrio")),
+                    [this] { root.show_tab(Tab::TOWN); });
     QPointF back_at = chapter.number == Chapters::last() ? QPointF(350, 115) : QPointF(24, 115);
     for (const DiscoveryObject &object : DiscoveryTables::objects_for(venue))
         if (QRectF(back_at, QSizeF(230, 45)).intersects(QRectF(object.rect).adjusted(-6, -6, 6, 6)))
@@ -244,7 +281,8 @@ void DiscoveryScreen::render_discovery()
     discovery_feedback = root.paragraph({}, 17, QColor(0xf3, 0xe9, 0xd2));
     discovery_feedback->setMinimumWidth(480);
     column->addWidget(discovery_feedback);
-    const auto add_action = [this, column](const QString &key, const QString &text, std::function<void()> action) {
+    const auto add_action = [this, column](const QString &key, const QString &text,
+                                           std::function<void()> action) {
         QPushButton *b = root.button(text, std::move(action), true);
         // Buttons do not wrap: a caption too long for the panel is broken at its middle space.
         QString caption = text;
@@ -266,43 +304,64 @@ void DiscoveryScreen::render_discovery()
     const QString target = quest.value(u"target").toString();
     const bool spanish = root.language() == u"es";
     if (finished) {
-        discovery_feedback->setText(root.t(QStringLiteral("✓ Keşif tamamlandı. Ödül bir kez kazanılır."),
-                                           QStringLiteral("✓ Descubrimiento completado. Cada recompensa se obtiene una sola vez.")));
-        QPushButton *more = root.button(root.t(QStringLiteral("Diğer keşif görevleri →"), QStringLiteral("Más descubrimientos →")),
+        discovery_feedback->setText(
+            root.t(QStringLiteral("✓ Keşif tamamlandı. Ödül bir kez kazanılır."),
+                   QStringLiteral(
+                       "✓ Descubrimiento completado. Cada recompensa se obtiene una sola vez.")));
+        QPushButton *more = root.button(root.t(QStringLiteral("Diğer keşif görevleri →"),
+                                               QStringLiteral("Más descubrimientos →")),
                                         [this] { root.show_tab(Tab::TASKS); });
         column->addWidget(more);
         discovery_buttons.insert(QStringLiteral("more"), more);
     } else if (state == Discovery::OFFERED) {
-        discovery_feedback->setText(root.t(QStringLiteral("Yeni bir mahalle görevi!"), QStringLiteral("¡Una nueva misión en el barrio!")));
-        add_action(QStringLiteral("accept"), root.t(QStringLiteral("Evet, yardım edebilirim. · Görevi kabul et"), QStringLiteral("Evet, yardım edebilirim. · Aceptar misión")),
+        discovery_feedback->setText(root.t(QStringLiteral("Yeni bir mahalle görevi!"),
+                                           QStringLiteral("¡Una nueva misión en el barrio!")));
+        add_action(QStringLiteral("accept"),
+                   root.t(QStringLiteral("Evet, yardım edebilirim. · Görevi kabul et"),
+                          QStringLiteral("Evet, yardım edebilirim. · Aceptar misión")),
                    [this] { accept_discovery(); });
     } else if (state == Discovery::CARRIED && Discovery::delivery(player, id)) {
-        discovery_feedback->setText(root.t(QStringLiteral("İstenen nesne çantanda. Görevi verene geri götür."),
-                                           QStringLiteral("El objeto solicitado está en tu bolsa. Devuélveselo a quien te lo pidió.")));
+        discovery_feedback->setText(root.t(
+            QStringLiteral("İstenen nesne çantanda. Görevi verene geri götür."),
+            QStringLiteral(
+                "El objeto solicitado está en tu bolsa. Devuélveselo a quien te lo pidió.")));
         if (venue == source)
-            add_action(QStringLiteral("deliver"), root.t(QStringLiteral("İstenenleri teslim et"), QStringLiteral("Entrega los objetos solicitados")),
+            add_action(QStringLiteral("deliver"),
+                       root.t(QStringLiteral("İstenenleri teslim et"),
+                              QStringLiteral("Entrega los objetos solicitados")),
                        [this, id] { finish_discovery(id); });
         else
-            add_action(QStringLiteral("walk"), root.t(QStringLiteral("Görevi verene götür →"), QStringLiteral("Volver con quien te dio la misión →")),
+            add_action(QStringLiteral("walk"),
+                       root.t(QStringLiteral("Görevi verene götür →"),
+                              QStringLiteral("Volver con quien te dio la misión →")),
                        [this, id] { walk_discovery(id); });
     } else if (venue != target) {
-        discovery_feedback->setText(root.t(QStringLiteral("Görev kabul edildi. Şimdi diğer durağa git."),
-                                           QStringLiteral("Misión aceptada. Visita ahora la siguiente parada.")));
-        add_action(QStringLiteral("walk"), root.t(QStringLiteral("Hedefe yürü →"), QStringLiteral("Caminar hasta el destino →")),
-                   [this, id] { walk_discovery(id); });
+        discovery_feedback->setText(
+            root.t(QStringLiteral("Görev kabul edildi. Şimdi diğer durağa git."),
+                   QStringLiteral("Misión aceptada. Visita ahora la siguiente parada.")));
+        add_action(
+            QStringLiteral("walk"),
+            root.t(QStringLiteral("Hedefe yürü →"), QStringLiteral("Caminar hasta el destino →")),
+            [this, id] { walk_discovery(id); });
     } else if (id == DiscoveryTables::route_quest()) {
-        discovery_feedback->setText(root.t(QStringLiteral("Tavsiyeyi hatırla. Hangi hat parka gidiyor?"),
-                                           QStringLiteral("Recuerda la recomendación. ¿Qué ruta va al parque?")));
+        discovery_feedback->setText(
+            root.t(QStringLiteral("Tavsiyeyi hatırla. Hangi hat parka gidiyor?"),
+                   QStringLiteral("Recuerda la recomendación. ¿Qué ruta va al parque?")));
         for (const BusRoute &r : DiscoveryTables::routes())
-            add_action(r.id, r.name(root.language()) + u'\n' + r.clue(root.language()), [this, rid = r.id] { inspect_discovery(rid); });
+            add_action(r.id, r.name(root.language()) + u'\n' + r.clue(root.language()),
+                       [this, rid = r.id] { inspect_discovery(rid); });
     } else if (DiscoveryTables::has_board(id)) {
         discovery_feedback->setText(board_line(id, spanish));
         const QJsonObject board = quest.value(u"board").toObject();
         for (const QString &entry : DiscoveryTables::board_entries(id))
-            add_action(entry, board.value(entry).toString(), [this, entry] { inspect_discovery(entry); });
+            add_action(entry, board.value(entry).toString(),
+                       [this, entry] { inspect_discovery(entry); });
     } else {
-        discovery_feedback->setText(root.t(QStringLiteral("Vitrindeki / raftaki nesnelere tıkla. Altın çerçeveler incelenebilir alanları gösterir."),
-                                           QStringLiteral("Haz clic en los objetos del escaparate o de las estanterías. Los contornos dorados señalan los objetos que puedes examinar.")));
+        discovery_feedback->setText(root.t(
+            QStringLiteral("Vitrindeki / raftaki nesnelere tıkla. Altın çerçeveler incelenebilir "
+                           "alanları gösterir."),
+            QStringLiteral("Haz clic en los objetos del escaparate o de las estanterías. Los "
+                           "contornos dorados señalan los objetos que puedes examinar.")));
         for (const DiscoveryObject &object : DiscoveryTables::objects_for(venue)) {
             auto *frame = new QPushButton;
             frame->setCursor(Qt::PointingHandCursor);
@@ -312,7 +371,8 @@ void DiscoveryScreen::render_discovery()
             frame->setAccessibleName(object.id);
             const QString oid = object.id;
             connect(frame, &QPushButton::clicked, this, [this, oid] { inspect_discovery(oid); });
-            layer << root.fixed(frame, QPointF(object.rect.topLeft()), QSizeF(object.rect.size()), 20);
+            layer << root.fixed(frame, QPointF(object.rect.topLeft()), QSizeF(object.rect.size()),
+                                20);
             discovery_buttons.insert(oid, frame);
         }
     }
@@ -323,7 +383,8 @@ void DiscoveryScreen::render_discovery()
     // can it leaves the objects to examine free as well.
     if (root.town && !outdoor) {
         const QPointF feet = root.town->indoor_player();
-        const QRectF figure(feet.x() - 90, feet.y() - TownV2::INDOOR_PLAYER_HEIGHT, 180, TownV2::INDOOR_PLAYER_HEIGHT);
+        const QRectF figure(feet.x() - 90, feet.y() - TownV2::INDOOR_PLAYER_HEIGHT, 180,
+                            TownV2::INDOOR_PLAYER_HEIGHT);
         const QSizeF size(STATUS_WIDTH, 180);
         const auto covers_objects = [&venue](const QRectF &panel) {
             for (const DiscoveryObject &object : DiscoveryTables::objects_for(venue))
@@ -332,7 +393,8 @@ void DiscoveryScreen::render_discovery()
             return false;
         };
         if (QRectF(status_anchor, size).intersects(figure)) {
-            const QList<QPointF> places{{24, status_anchor.y()}, {Stage::WIDTH - 24 - STATUS_WIDTH, status_anchor.y()}};
+            const QList<QPointF> places{{24, status_anchor.y()},
+                                        {Stage::WIDTH - 24 - STATUS_WIDTH, status_anchor.y()}};
             const auto clear = [&](const QPointF &place, bool of_objects) {
                 const QRectF panel(place, size);
                 return !panel.intersects(figure) && !(of_objects && covers_objects(panel));
@@ -363,7 +425,9 @@ void DiscoveryScreen::fit_status_panel()
     status_frame->ensurePolished();
     status_frame->layout()->invalidate();
     status_frame->layout()->activate();
-    const int height = status_frame->hasHeightForWidth() ? status_frame->heightForWidth(STATUS_WIDTH) : status_frame->sizeHint().height();
+    const int height = status_frame->hasHeightForWidth()
+                           ? status_frame->heightForWidth(STATUS_WIDTH)
+                           : status_frame->sizeHint().height();
     const QSize size(STATUS_WIDTH, std::max(height, status_frame->minimumSizeHint().height()));
     if (QWidget *holder = status_frame->parentWidget())
         holder->setFixedSize(size);
@@ -404,13 +468,18 @@ void DiscoveryScreen::inspect_discovery(const QString &object_id)
     if (!Discovery::has(id) || root.active_tab != Tab::DISCOVERY)
         return;
     const int state = Discovery::state(profile(), id);
-    if (root.current_venue != Discovery::task(id).value(u"target").toString() || (state != 1 && state != 2))
+    if (root.current_venue != Discovery::task(id).value(u"target").toString() ||
+        (state != 1 && state != 2))
         return;
     if (!Discovery::right_choice(id, object_id)) {
         if (discovery_feedback) {
-            discovery_feedback->setStyleSheet(QStringLiteral("color: #ff6b6b; background: transparent;"));
-            discovery_feedback->setText(root.t(QStringLiteral("Bu başka bir seçenek. Türkçe ipucundaki nesneyi / rotayı ara; tekrar deneyebilirsin."),
-                                               QStringLiteral("Esa es otra opción. Encuentra el objeto o la ruta de la pista en turco; puedes volver a intentarlo.")));
+            discovery_feedback->setStyleSheet(
+                QStringLiteral("color: #ff6b6b; background: transparent;"));
+            discovery_feedback->setText(
+                root.t(QStringLiteral("Bu başka bir seçenek. Türkçe ipucundaki nesneyi / rotayı "
+                                      "ara; tekrar deneyebilirsin."),
+                       QStringLiteral("Esa es otra opción. Encuentra el objeto o la ruta de la "
+                                      "pista en turco; puedes volver a intentarlo.")));
             fit_status_panel();
         }
         return;
@@ -430,8 +499,10 @@ void DiscoveryScreen::inspect_discovery(const QString &object_id)
             root.town->start_trip();
         if (root.voice)
             root.voice->play_lines({Discovery::answer(id, profile().avatar)});
-        root.notify(root.t(QStringLiteral("12 numaralı park hattını buldun! Ödül yolculuk bitince verilecek."),
-                           QStringLiteral("¡Has encontrado la ruta 12 al parque! La recompensa se entrega después del viaje.")));
+        root.notify(root.t(
+            QStringLiteral("12 numaralı park hattını buldun! Ödül yolculuk bitince verilecek."),
+            QStringLiteral("¡Has encontrado la ruta 12 al parque! La recompensa se entrega después "
+                           "del viaje.")));
         return;
     }
     if (Discovery::delivery(profile(), id)) {
@@ -453,8 +524,11 @@ void DiscoveryScreen::finish_discovery(const QString &id)
         return;
     root.render_side();
     if (root.voice)
-        root.voice->play_lines({Discovery::answer(id, profile().avatar), Discovery::clip(id, QStringLiteral("reply"))});
-    root.notify(root.t(QStringLiteral("Keşif tamamlandı! +%1 puan"), QStringLiteral("¡Descubrimiento completado! +%1 puntos")).arg(Discovery::points(id)));
+        root.voice->play_lines({Discovery::answer(id, profile().avatar),
+                                Discovery::clip(id, QStringLiteral("reply"))});
+    root.notify(root.t(QStringLiteral("Keşif tamamlandı! +%1 puan"),
+                       QStringLiteral("¡Descubrimiento completado! +%1 puntos"))
+                    .arg(Discovery::points(id)));
 }
 
 QMap<QString, QList<QRect>> DiscoveryScreen::taken_objects() const
@@ -480,5 +554,7 @@ void DiscoveryScreen::finish_discovery_trip()
     root.show_tab(Tab::TOWN);
     if (root.voice)
         root.voice->play_lines({Discovery::clip(park, QStringLiteral("reply"))});
-    root.notify(root.t(QStringLiteral("Park rotası tamamlandı! +20 keşif puanı."), QStringLiteral("¡Ruta al parque completada! +20 puntos de descubrimiento.")));
+    root.notify(
+        root.t(QStringLiteral("Park rotası tamamlandı! +20 keşif puanı."),
+               QStringLiteral("¡Ruta al parque completada! +20 puntos de descubrimiento.")));
 }

@@ -5,8 +5,8 @@
 #include <QList>
 #include <QMap>
 #include <QPointF>
-#include <QRect>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 
 class Bubble;

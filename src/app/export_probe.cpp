@@ -28,29 +28,56 @@ QJsonObject report()
         out.insert(QStringLiteral("words"), course.value(u"words").toArray().size());
         out.insert(QStringLiteral("quests"), course.value(u"quests").toObject().size());
 
-        static const char *const SCENES[] = {
-            "riverside", "bakery", "bookshop", "florist", "bus-interior", "oakwood", "museum",
-            "postoffice", "cycle", "botanical", "harbour", "harbour_office", "harbour_diner",
-            "clothes", "hillcrest", "hillcrest_hotel", "hillcrest_library", "hillcrest_repair",
-            "southbank", "southbank_books", "southbank_info", "southbank_theatre", "shambles",
-            "shambles_chocolate", "shambles_tailor", "shambles_antiques"};
+        static const char *const SCENES[] = {"riverside",
+                                             "bakery",
+                                             "bookshop",
+                                             "florist",
+                                             "bus-interior",
+                                             "oakwood",
+                                             "museum",
+                                             "postoffice",
+                                             "cycle",
+                                             "botanical",
+                                             "harbour",
+                                             "harbour_office",
+                                             "harbour_diner",
+                                             "clothes",
+                                             "hillcrest",
+                                             "hillcrest_hotel",
+                                             "hillcrest_library",
+                                             "hillcrest_repair",
+                                             "southbank",
+                                             "southbank_books",
+                                             "southbank_info",
+                                             "southbank_theatre",
+                                             "shambles",
+                                             "shambles_chocolate",
+                                             "shambles_tailor",
+                                             "shambles_antiques"};
         bool scenes = true;
         for (const char *id : SCENES)
-            scenes = scenes && QFile::exists(QStringLiteral(":/assets/environments/%1.png").arg(QLatin1String(id)));
+            scenes = scenes &&
+                     QFile::exists(
+                         QStringLiteral(":/assets/environments/%1.png").arg(QLatin1String(id)));
         out.insert(QStringLiteral("scenes"), scenes);
 
-        static const char16_t *const SPEECH[] = {
-            u"bakery_0_say.mp3", u"station_2_reply.mp3", u"word_kalkış.mp3",
-            u"street_riverside_1_1_reply_male.mp3", u"museum_0_say.mp3", u"word_kask.mp3",
-            u"street_oakwood_1_1_reply_female.mp3"};
+        static const char16_t *const SPEECH[] = {u"bakery_0_say.mp3",
+                                                 u"station_2_reply.mp3",
+                                                 u"word_kalkış.mp3",
+                                                 u"street_riverside_1_1_reply_male.mp3",
+                                                 u"museum_0_say.mp3",
+                                                 u"word_kask.mp3",
+                                                 u"street_oakwood_1_1_reply_female.mp3"};
         bool speech = true;
         for (const char16_t *name : SPEECH)
-            speech = speech && QFile::exists(Modules::resource(QStringLiteral("speech/") + QString::fromUtf16(name)));
+            speech = speech && QFile::exists(Modules::resource(QStringLiteral("speech/") +
+                                                               QString::fromUtf16(name)));
         out.insert(QStringLiteral("speech"), speech);
     }
-    const bool ok = mounted && out.value(u"chapter_data").toBool() && out.value(u"scenes").toBool()
-        && out.value(u"speech").toBool() && out.value(u"lessons").toInt() == 32
-        && out.value(u"words").toInt() == 156 && out.value(u"quests").toInt() == 27;
+    const bool ok = mounted && out.value(u"chapter_data").toBool() &&
+                    out.value(u"scenes").toBool() && out.value(u"speech").toBool() &&
+                    out.value(u"lessons").toInt() == 32 && out.value(u"words").toInt() == 156 &&
+                    out.value(u"quests").toInt() == 27;
     out.insert(QStringLiteral("ok"), ok);
     return out;
 }

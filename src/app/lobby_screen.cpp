@@ -29,13 +29,20 @@ LobbyScreen::LobbyScreen(MainV2 &root)
 {
 }
 
-QStringList LobbyScreen::tabs() const { return {Tab::LOBBY}; }
+QStringList LobbyScreen::tabs() const
+{
+    return {Tab::LOBBY};
+}
 
-void LobbyScreen::render(const QString &) { render_lobby(); }
+void LobbyScreen::render(const QString &)
+{
+    render_lobby();
+}
 
 bool LobbyScreen::adult_teacher() const
 {
-    return root.account_profile.value(u"teacher").toBool() && profile().declared_age >= Avatars::ADULT_AGE;
+    return root.account_profile.value(u"teacher").toBool() &&
+           profile().declared_age >= Avatars::ADULT_AGE;
 }
 
 void LobbyScreen::render_lobby()
@@ -44,16 +51,27 @@ void LobbyScreen::render_lobby()
     if (!side)
         return;
     const Profile &player = profile();
-    root.heading(root.t(QStringLiteral("Kaldığın yerden devam et"), QStringLiteral("Continúa tu viaje")));
+    root.heading(
+        root.t(QStringLiteral("Kaldığın yerden devam et"), QStringLiteral("Continúa tu viaje")));
 
-    side->addWidget(root.label(root.t(QStringLiteral("Avatarın: "), QStringLiteral("Tu avatar: ")) + Avatars::title(player.avatar, root.language()), 18));
-    side->addWidget(root.button(root.t(QStringLiteral("Avatarını değiştir"), QStringLiteral("Cambiar avatar")),
-                                [this] { root.avatar_choice->show_avatar_picker(true); }));
-    const QString name = root.account ? root.account->user.value(u"username").toString() : QString();
-    side->addWidget(root.label(name + root.t(QStringLiteral(" · %1 puan"), QStringLiteral(" · %1 puntos")).arg(player.points()), 18));
+    side->addWidget(root.label(root.t(QStringLiteral("Avatarın: "), QStringLiteral("Tu avatar: ")) +
+                                   Avatars::title(player.avatar, root.language()),
+                               18));
+    side->addWidget(
+        root.button(root.t(QStringLiteral("Avatarını değiştir"), QStringLiteral("Cambiar avatar")),
+                    [this] { root.avatar_choice->show_avatar_picker(true); }));
+    const QString name =
+        root.account ? root.account->user.value(u"username").toString() : QString();
+    side->addWidget(
+        root.label(name + root.t(QStringLiteral(" · %1 puan"), QStringLiteral(" · %1 puntos"))
+                              .arg(player.points()),
+                   18));
     side->addWidget(root.paragraph(
-        root.t(QStringLiteral("%1 / 4 sohbet tamamlandı · %2 kelime öğrenildi.\nÇözmediğin sorular, görevler ve kelimeler hesabından yüklendi."),
-               QStringLiteral("%1 / 4 conversaciones completadas · %2 palabras aprendidas.\nTus preguntas, misiones y palabras pendientes se han cargado desde tu cuenta."))
+        root.t(QStringLiteral("%1 / 4 sohbet tamamlandı · %2 kelime öğrenildi.\nÇözmediğin "
+                              "sorular, görevler ve kelimeler hesabından yüklendi."),
+               QStringLiteral(
+                   "%1 / 4 conversaciones completadas · %2 palabras aprendidas.\nTus preguntas, "
+                   "misiones y palabras pendientes se han cargado desde tu cuenta."))
             .arg(Content::completed_count(player.completed))
             .arg(WordGame::mastered(player).size()),
         16));
@@ -63,8 +81,9 @@ void LobbyScreen::render_lobby()
     youth = in_youth || adult_teacher();
     youth_toggle = nullptr;
     if (adult_teacher()) {
-        auto *toggle = new SwitchButton(root.t(QStringLiteral("Onaylı öğretmen olarak gençler mahallesine gir"),
-                                               QStringLiteral("Entrar en el barrio de jóvenes como profesor aprobado")));
+        auto *toggle = new SwitchButton(
+            root.t(QStringLiteral("Onaylı öğretmen olarak gençler mahallesine gir"),
+                   QStringLiteral("Entrar en el barrio de jóvenes como profesor aprobado")));
         toggle->setFont(UiFont::font(16));
         toggle->setChecked(youth);
         connect(toggle, &SwitchButton::toggled, this, [this](bool on) { youth = on; });
@@ -72,7 +91,10 @@ void LobbyScreen::render_lobby()
         youth_toggle = toggle;
     }
 
-    side->addWidget(root.label(Content::name_for(Content::chapter) + root.t(QStringLiteral(" · Mahalle numarası"), QStringLiteral(" · Número de sala")), 17));
+    side->addWidget(root.label(
+        Content::name_for(Content::chapter) +
+            root.t(QStringLiteral(" · Mahalle numarası"), QStringLiteral(" · Número de sala")),
+        17));
     auto *field = new QSpinBox;
     field->setRange(1, 4);
     field->setSingleStep(1);
@@ -82,12 +104,19 @@ void LobbyScreen::render_lobby()
     side->addWidget(field);
     room_field = field;
 
-    status = root.paragraph(root.t(QStringLiteral("Windows, web ve Android’de aynı mahalle numarasını seçin. Genç hesaplar gençler ortamına alınır; melvo hesabı öğretmen seçeneğini kullanabilir."),
-                                   QStringLiteral("Elige el mismo número de sala en Windows, web y Android. Las cuentas de menores entran en salas para jóvenes; los profesores aprobados pueden usar la opción de profesor.")),
-                            16, Theme::MUTED);
+    status = root.paragraph(
+        root.t(QStringLiteral(
+                   "Windows, web ve Android’de aynı mahalle numarasını seçin. Genç hesaplar "
+                   "gençler ortamına alınır; melvo hesabı öğretmen seçeneğini kullanabilir."),
+               QStringLiteral("Elige el mismo número de sala en Windows, web y Android. Las "
+                              "cuentas de menores entran en salas para jóvenes; los profesores "
+                              "aprobados pueden usar la opción de profesor.")),
+        16, Theme::MUTED);
     side->addWidget(status);
-    side->addWidget(root.button(root.t(QStringLiteral("Devam et · Mahalleye gir"), QStringLiteral("Continuar · Entrar en el barrio")),
-                                [this] { join(); }, true));
+    side->addWidget(root.button(
+        root.t(QStringLiteral("Devam et · Mahalleye gir"),
+               QStringLiteral("Continuar · Entrar en el barrio")),
+        [this] { join(); }, true));
     auto *box = new QWidget;
     auto *list = new QVBoxLayout(box);
     list->setContentsMargins(0, 0, 0, 0);
@@ -96,14 +125,16 @@ void LobbyScreen::render_lobby()
     alternatives = list;
 
     if (root.social && root.social->joined)
-        side->addWidget(root.button(root.t(QStringLiteral("Mevcut mahalleme dön"), QStringLiteral("Volver a mi sala actual")),
+        side->addWidget(root.button(root.t(QStringLiteral("Mevcut mahalleme dön"),
+                                           QStringLiteral("Volver a mi sala actual")),
                                     [this] { root.show_tab(Tab::TOWN); }));
 }
 
 QCoro::Task<QJsonObject> LobbyScreen::join()
 {
     const auto refused = [](const char *why) {
-        return QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("error"), QString::fromLatin1(why)}};
+        return QJsonObject{{QStringLiteral("ok"), false},
+                           {QStringLiteral("error"), QString::fromLatin1(why)}};
     };
     if (joining || !root.social || !root.account)
         co_return refused("busy");
@@ -131,8 +162,10 @@ QCoro::Task<QJsonObject> LobbyScreen::join()
             co_return refused("gone");
         if (!root.account || root.account->has_sendable_pending()) {
             joining = false;
-            say(root.t(QStringLiteral("Bekleyen ilerleme kayıtları gönderilemedi. Bağlantını kontrol et."),
-                       QStringLiteral("No se ha podido sincronizar tu progreso pendiente. Comprueba la conexión.")));
+            say(root.t(
+                QStringLiteral("Bekleyen ilerleme kayıtları gönderilemedi. Bağlantını kontrol et."),
+                QStringLiteral(
+                    "No se ha podido sincronizar tu progreso pendiente. Comprueba la conexión.")));
             co_return refused("pending");
         }
     }
@@ -143,16 +176,20 @@ QCoro::Task<QJsonObject> LobbyScreen::join()
     joining = false;
     if (answer.value(u"ok").toBool()) {
         root.show_tab(Tab::TOWN);
-        root.notify(Content::name_for(Content::chapter)
-                    + root.t(QStringLiteral(" %1 · Bağlandın. Oyuncuya tıklayarak sohbet isteği gönderebilirsin."),
-                             QStringLiteral(" %1 · Conectado. Haz clic en un jugador para enviar una solicitud de conversación."))
-                          .arg(root.social->room));
+        root.notify(
+            Content::name_for(Content::chapter) +
+            root.t(QStringLiteral(
+                       " %1 · Bağlandın. Oyuncuya tıklayarak sohbet isteği gönderebilirsin."),
+                   QStringLiteral(" %1 · Conectado. Haz clic en un jugador para enviar una "
+                                  "solicitud de conversación."))
+                .arg(root.social->room));
         co_return answer;
     }
     const QString message = answer.value(u"message").toString();
-    say(message.isEmpty() ? root.t(QStringLiteral("Mahalleye bağlanılamadı. Bağlantını kontrol et."),
-                                   QStringLiteral("No se ha podido conectar al barrio. Comprueba la conexión."))
-                          : message.left(300));
+    say(message.isEmpty()
+            ? root.t(QStringLiteral("Mahalleye bağlanılamadı. Bağlantını kontrol et."),
+                     QStringLiteral("No se ha podido conectar al barrio. Comprueba la conexión."))
+            : message.left(300));
     show_alternatives(answer.value(u"alternatives").toArray());
     co_return answer;
 }
@@ -170,17 +207,19 @@ void LobbyScreen::show_alternatives(const QJsonArray &list)
         const int number = entry.value(u"room").toInt();
         if (number < 1 || number > 4)
             continue;
-        const QString text = root.t(QStringLiteral("Mahalle %1 · %2 / %3 oyuncu · Bu mahalleyi seç"),
-                                    QStringLiteral("Sala %1 · %2 / %3 jugadores · Elegir esta sala"))
-                                 .arg(number)
-                                 .arg(entry.value(u"players").toInt())
-                                 .arg(entry.value(u"capacity").toInt());
+        const QString text =
+            root.t(QStringLiteral("Mahalle %1 · %2 / %3 oyuncu · Bu mahalleyi seç"),
+                   QStringLiteral("Sala %1 · %2 / %3 jugadores · Elegir esta sala"))
+                .arg(number)
+                .arg(entry.value(u"players").toInt())
+                .arg(entry.value(u"capacity").toInt());
         alternatives->addWidget(root.button(text, [this, number] {
             if (room_field)
                 room_field->setValue(number);
             if (status)
-                status->setText(root.t(QStringLiteral("Mahalle seçildi. Devam et düğmesiyle geçişi onayla."),
-                                       QStringLiteral("Sala elegida. Pulsa Continuar para entrar.")));
+                status->setText(
+                    root.t(QStringLiteral("Mahalle seçildi. Devam et düğmesiyle geçişi onayla."),
+                           QStringLiteral("Sala elegida. Pulsa Continuar para entrar.")));
         }));
     }
 }
@@ -208,13 +247,18 @@ void LobbyScreen::add_state(QJsonObject &state) const
         if (root.town)
             for (const QJsonValue &v : root.town->online_players()) {
                 const QJsonObject peer = v.toObject();
-                const QPointF gap = root.town->peer_position(peer) - QPointF(peer.value(u"x").toDouble(), peer.value(u"y").toDouble());
+                const QPointF gap =
+                    root.town->peer_position(peer) -
+                    QPointF(peer.value(u"x").toDouble(), peer.value(u"y").toDouble());
                 moving = moving || std::hypot(gap.x(), gap.y()) > 2.0;
             }
         state.insert(QStringLiteral("peer_moving"), moving);
-        state.insert(QStringLiteral("chat_view"), root.chat_history ? QJsonArray::fromStringList(root.chat_history->toPlainText().split(u'\n'))
-                                                                    : QJsonArray());
+        state.insert(QStringLiteral("chat_view"),
+                     root.chat_history
+                         ? QJsonArray::fromStringList(root.chat_history->toPlainText().split(u'\n'))
+                         : QJsonArray());
     }
     state.insert(QStringLiteral("bell"), root.bell ? root.bell->pending_count : -1);
-    state.insert(QStringLiteral("online_status"), root.online_status ? root.online_status->text() : QString());
+    state.insert(QStringLiteral("online_status"),
+                 root.online_status ? root.online_status->text() : QString());
 }

@@ -28,14 +28,21 @@ Main::Main(Stage *stage, Loop *loop, QObject *parent)
         connect(frames, &Loop::frame, this, &Main::process);
 }
 
-Main::~Main() { clear_controls(); }
+Main::~Main()
+{
+    clear_controls();
+}
 
-QString Main::language() const { return session ? session->profile().language : QStringLiteral("tr"); }
+QString Main::language() const
+{
+    return session ? session->profile().language : QStringLiteral("tr");
+}
 
 QString Main::save_warning() const
 {
-    return t(QStringLiteral("Kayıt yazılamadı. İlerlemen bu oturumda korunuyor."),
-             QStringLiteral("No se ha podido guardar. Tu progreso se conserva durante esta sesión."));
+    return t(
+        QStringLiteral("Kayıt yazılamadı. İlerlemen bu oturumda korunuyor."),
+        QStringLiteral("No se ha podido guardar. Tu progreso se conserva durante esta sesión."));
 }
 
 void Main::notify(const QString &text)
@@ -61,13 +68,17 @@ QString Main::toast_text() const
 
 QString Main::idle_hint() const
 {
-    return t(QStringLiteral("Yere tıkla: yürü   ·   WASD / oklar: hareket   ·   E: konuş   ·   F11: tam ekran"),
-             QStringLiteral("Clic en el suelo: caminar · WASD / flechas: moverse · E: hablar · F11: pantalla completa"));
+    return t(
+        QStringLiteral(
+            "Yere tıkla: yürü   ·   WASD / oklar: hareket   ·   E: konuş   ·   F11: tam ekran"),
+        QStringLiteral("Clic en el suelo: caminar · WASD / flechas: moverse · E: hablar · F11: "
+                       "pantalla completa"));
 }
 
 QPushButton *Main::listen_button(const QString &path, const QString &title)
 {
-    const QString caption = title.isEmpty() ? t(QStringLiteral("Dinle"), QStringLiteral("Escuchar")) : title;
+    const QString caption =
+        title.isEmpty() ? t(QStringLiteral("Dinle"), QStringLiteral("Escuchar")) : title;
     QPushButton *b = button(caption, [this, path] {
         if (voice)
             voice->replay(path);
@@ -87,7 +98,10 @@ void Main::refresh_listen_buttons()
     }
 }
 
-void Main::add_screen(Screen *screen) { registered << screen; }
+void Main::add_screen(Screen *screen)
+{
+    registered << screen;
+}
 
 Screen *Main::screen_for(const QString &tab) const
 {
@@ -110,11 +124,14 @@ void Main::build_ui()
     brand_box->setSpacing(0);
     brand_box->addWidget(label(QStringLiteral("Kolvey"), 27, Theme::ON_DARK));
     const int n = Content::chapter;
-    const QString number = Content::shown_number(n) == 0 ? t(QStringLiteral("PARK"), QStringLiteral("JARDÍN"))
-                                                         : QString::number(Content::shown_number(n));
+    const QString number = Content::shown_number(n) == 0
+                               ? t(QStringLiteral("PARK"), QStringLiteral("JARDÍN"))
+                               : QString::number(Content::shown_number(n));
     QLocale turkish(QLocale::Turkish);
-    brand_box->addWidget(label(t(QStringLiteral("TÜRKÇE · "), QStringLiteral("TURCO · ")) + turkish.toUpper(Content::name_for(n))
-                                   + QStringLiteral(" · ") + number, 12, Theme::ON_DARK));
+    brand_box->addWidget(label(t(QStringLiteral("TÜRKÇE · "), QStringLiteral("TURCO · ")) +
+                                   turkish.toUpper(Content::name_for(n)) + QStringLiteral(" · ") +
+                                   number,
+                               12, Theme::ON_DARK));
     fixed(brand, {24, 20}, {265, 79});
 
     QFrame *score = dark_panel();
@@ -129,9 +146,12 @@ void Main::build_ui()
     auto *menu_row = new QHBoxLayout(menu);
     menu_row->setContentsMargins(0, 0, 0, 0);
     menu_row->setSpacing(8);
-    menu_row->addWidget(button(t(QStringLiteral("Görevler"), QStringLiteral("Misiones")), [this] { show_tab(Tab::TASKS); }));
-    menu_row->addWidget(button(t(QStringLiteral("Kelimeler"), QStringLiteral("Palabras")), [this] { show_tab(Tab::WORDS); }));
-    menu_row->addWidget(button(t(QStringLiteral("Ayarlar"), QStringLiteral("Ajustes")), [this] { show_tab(Tab::SETTINGS); }));
+    menu_row->addWidget(button(t(QStringLiteral("Görevler"), QStringLiteral("Misiones")),
+                               [this] { show_tab(Tab::TASKS); }));
+    menu_row->addWidget(button(t(QStringLiteral("Kelimeler"), QStringLiteral("Palabras")),
+                               [this] { show_tab(Tab::WORDS); }));
+    menu_row->addWidget(button(t(QStringLiteral("Ayarlar"), QStringLiteral("Ajustes")),
+                               [this] { show_tab(Tab::SETTINGS); }));
     QPushButton *close = button(QStringLiteral("×"), [this] { exit_game(); });
     close->setFixedWidth(48);
     close->setFont(UiFont::font(22));
@@ -146,14 +166,17 @@ void Main::build_ui()
     fixed(toast_card, {24, 838}, {1000, 42});
 
     // On a soft dark pill, so the line stays readable over light floors and the road alike.
-    QLabel *version = label(Features::version_text() + QStringLiteral(" · ") + t(QStringLiteral("Türkçe pratiği"), QStringLiteral("Práctica de turco")),
-                            14, Theme::ON_DARK);
+    QLabel *version =
+        label(Features::version_text() + QStringLiteral(" · ") +
+                  t(QStringLiteral("Türkçe pratiği"), QStringLiteral("Práctica de turco")),
+              14, Theme::ON_DARK);
     auto *version_card = new QWidget;
     version_card->setAttribute(Qt::WA_TranslucentBackground);
     auto *version_row = new QHBoxLayout(version_card);
     version_row->setContentsMargins(0, 0, 0, 0);
     version_row->addStretch(1);
-    version->setStyleSheet(QStringLiteral("color: %1; background-color: rgba(20, 28, 31, 0.55); border-radius: 11px; padding: 2px 10px;")
+    version->setStyleSheet(QStringLiteral("color: %1; background-color: rgba(20, 28, 31, 0.55); "
+                                          "border-radius: 11px; padding: 2px 10px;")
                                .arg(Theme::css(Theme::ON_DARK)));
     version_row->addWidget(version);
     fixed(version_card, {1210, 853}, {370, 25});
@@ -179,10 +202,12 @@ void Main::build_online_row()
             show_tab(QStringLiteral("social"));
     }));
     // The request bell goes here, between the community and the account buttons.
-    box->addWidget(button(t(QStringLiteral("Hesabım / Devam et"), QStringLiteral("Mi cuenta / Continuar")), [this] {
-        if (!account || !account->signed_in() || !screen_for(Tab::LOBBY) || !show_tab(Tab::LOBBY))
-            show_tab(Tab::ACCOUNT);
-    }));
+    box->addWidget(button(
+        t(QStringLiteral("Hesabım / Devam et"), QStringLiteral("Mi cuenta / Continuar")), [this] {
+            if (!account || !account->signed_in() || !screen_for(Tab::LOBBY) ||
+                !show_tab(Tab::LOBBY))
+                show_tab(Tab::ACCOUNT);
+        }));
     QFrame *badge = dark_panel();
     auto *badge_box = new QHBoxLayout(badge);
     badge_box->setContentsMargins(14, 0, 14, 0);
@@ -202,10 +227,13 @@ QString Main::online_state_text() const
     if (!account || !account->enabled)
         return {};
     if (!account->signed_in())
-        return t(QStringLiteral("Çevrimiçi · giriş yapılmadı"), QStringLiteral("En línea · sin iniciar sesión"));
+        return t(QStringLiteral("Çevrimiçi · giriş yapılmadı"),
+                 QStringLiteral("En línea · sin iniciar sesión"));
     QString text = QStringLiteral("● ") + account->user.value(u"username").toString();
     if (!account->queue.isEmpty())
-        text += t(QStringLiteral(" · %1 gönderilmeyi bekliyor"), QStringLiteral(" · %1 pendientes de enviar")).arg(account->queue.size());
+        text += t(QStringLiteral(" · %1 gönderilmeyi bekliyor"),
+                  QStringLiteral(" · %1 pendientes de enviar"))
+                    .arg(account->queue.size());
     return text;
 }
 
@@ -259,7 +287,9 @@ void Main::render_side()
     outer->addWidget(scroll);
     panel = frame;
     side = list;
-    list->addWidget(button(t(QStringLiteral("← Mahalleye dön"), QStringLiteral("← Volver al barrio")), [this] { show_tab(Tab::TOWN); }));
+    list->addWidget(
+        button(t(QStringLiteral("← Mahalleye dön"), QStringLiteral("← Volver al barrio")),
+               [this] { show_tab(Tab::TOWN); }));
     if (screen)
         screen->render(active_tab);
     // Every text of the panel wraps inside its width: one long line (an avatar's description)
@@ -269,7 +299,8 @@ void Main::render_side()
     list->addStretch(1);
     // Beside a player just met, the social panel stands on the screen half away from the pair.
     QPointF at(520, 120);
-    if (active_tab == Tab::SOCIAL && town && town->approach.kind == u"peer" && !town->approach.pending) {
+    if (active_tab == Tab::SOCIAL && town && town->approach.kind == u"peer" &&
+        !town->approach.pending) {
         const QPointF other = town->approach.position();
         if (!ActorApproach::gone(other))
             at.setX((town->player.x() + other.x()) / 2.0 < 800.0 ? 1016.0 : 24.0);

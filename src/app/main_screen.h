@@ -119,6 +119,6 @@ protected:
     // The score line's count-up.
     double score_from = 0.0;
     double score_to = 0.0;
-    double score_elapsed = -1.0; // < 0: no animation running
+    double score_elapsed = -1.0;  // < 0: no animation running
     double save_retry_time = 0.0; // seconds since the last attempt to store an unsaved profile
 };

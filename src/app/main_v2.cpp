@@ -1,63 +1,61 @@
 #include "main_v2.h"
 
 #include "account_screen.h"
-#include "lobby_screen.h"
-#include "social_screen.h"
-#include "widgets/notification_bell.h"
-#include "online/account_client.h"
-#include "online/request_notifications.h"
-#include "online/social_client.h"
-#include "platform/android_runtime.h"
-#include "platform/audio_out.h"
-#include "platform/web_host.h"
 #include "age_gate.h"
 #include "avatar_choice.h"
 #include "content/content.h"
 #include "conversation_screen.h"
 #include "discovery_screen.h"
 #include "distribution/modules.h"
+#include "lobby_screen.h"
+#include "online/account_client.h"
+#include "online/request_notifications.h"
+#include "online/social_client.h"
+#include "platform/android_runtime.h"
+#include "platform/audio_out.h"
 #include "platform/features.h"
 #include "platform/gui/stage.h"
 #include "platform/input.h"
 #include "platform/paths.h"
 #include "platform/ui_font.h"
+#include "platform/web_host.h"
 #include "profile/profile.h"
 #include "session/game_session.h"
 #include "settings_screen.h"
+#include "social_screen.h"
 #include "street_chat_screen.h"
 #include "town/town_v2.h"
 #include "town/walk_grid.h"
 #include "travel_screen.h"
+#include "updater_host.h"
 #include "voice/speech.h"
 #include "widgets/avatar_picker.h"
+#include "widgets/notification_bell.h"
 #include "widgets/town_item.h"
-#include "updater_host.h"
 #include "word_screen.h"
 
-#include <QApplication>
-#include <QCoreApplication>
-#include <QDir>
-#include <QGraphicsProxyWidget>
-#include <QGraphicsScene>
 #include <QAbstractItemView>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QComboBox>
-#include <QLineEdit>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFontMetrics>
 #include <QFrame>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
-#include <QKeyEvent>
-#include <QFontMetrics>
-#include <QFrame>
 #include <QTimer>
-#include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -123,7 +121,8 @@ void MainV2::start()
     save_base = save_directory(args);
     qa_mode = qa_requested(args) || Features::has(QStringLiteral("kolvey_qa"));
 
-    auto profile = std::make_unique<Profile>(QDir(save_base).filePath(QStringLiteral("profile.json")));
+    auto profile =
+        std::make_unique<Profile>(QDir(save_base).filePath(QStringLiteral("profile.json")));
     profile->restore();
     session = std::make_unique<GameSession>(std::move(profile));
 
@@ -143,26 +142,33 @@ void MainV2::start()
 
     social = new SocialClient(account, town, this);
     connect(frames, &Loop::frame, social, &SocialClient::process);
-    connect(social, &SocialClient::failed, this, [this](const QString &message) { notify(message); });
-    // Holding V while typing in a field never talks; losing the window lets go of every talk control.
+    connect(social, &SocialClient::failed, this,
+            [this](const QString &message) { notify(message); });
+    // Holding V while typing in a field never talks; losing the window lets go of every talk
+    // control.
     social->text_field_focused = [] {
         QWidget *focus = QApplication::focusWidget();
         return focus && (qobject_cast<QLineEdit *>(focus) || qobject_cast<QPlainTextEdit *>(focus));
     };
     connect(qApp, &QGuiApplication::applicationStateChanged, social,
-            [this](Qt::ApplicationState state) { if (social) social->focus_changed(state == Qt::ApplicationActive); });
+            [this](Qt::ApplicationState state) {
+                if (social)
+                    social->focus_changed(state == Qt::ApplicationActive);
+            });
     if (Features::has(QStringLiteral("android")))
         social->android = AndroidRuntime::platform();
     // The chime needs an output of its own only where requests can arrive at all.
     const bool chime = account->enabled && !qa_mode;
-    notifications = new RequestNotifications(chime ? AudioOut::create(this) : nullptr, !qa_mode, this);
+    notifications =
+        new RequestNotifications(chime ? AudioOut::create(this) : nullptr, !qa_mode, this);
     connect(social, &SocialClient::changed, this, &MainV2::social_changed);
 
     follow_account();
     build_ui();
     choose_first_screen();
 
-    if (!(Features::has(QStringLiteral("web")) || Features::has(QStringLiteral("android"))) && !qa_mode)
+    if (!(Features::has(QStringLiteral("web")) || Features::has(QStringLiteral("android"))) &&
+        !qa_mode)
         view->window()->showFullScreen();
 
     if (Features::has(QStringLiteral("android")) && !qa_mode && account->enabled) {
@@ -176,8 +182,11 @@ void MainV2::start()
 
 QString MainV2::welcome_text() const
 {
-    return t(QStringLiteral("%1 hoş geldin. Yere tıkla, bir dükkânı keşfet.").arg(Content::name_to_tr(Content::chapter)),
-             QStringLiteral("Te damos la bienvenida a %1. Haz clic en el suelo y explora una tienda.").arg(Content::name_for(Content::chapter)));
+    return t(
+        QStringLiteral("%1 hoş geldin. Yere tıkla, bir dükkânı keşfet.")
+            .arg(Content::name_to_tr(Content::chapter)),
+        QStringLiteral("Te damos la bienvenida a %1. Haz clic en el suelo y explora una tienda.")
+            .arg(Content::name_for(Content::chapter)));
 }
 
 void MainV2::process(double delta)
@@ -200,7 +209,8 @@ void MainV2::create_account_client()
     account->qa_mode = qa_mode;
     account->enabled = Features::online_enabled() && !qa_mode;
     account->storage = save_base;
-    if (Features::has(QStringLiteral("web")) && Features::has(QStringLiteral("kolvey_session_qa"))) {
+    if (Features::has(QStringLiteral("web")) &&
+        Features::has(QStringLiteral("kolvey_session_qa"))) {
         if (WebHost *host = WebHost::instance())
             account->configure_web(*host, true);
     }
@@ -223,7 +233,8 @@ void MainV2::point_at_local_service(const QStringList &args)
                 continue;
             const QString origin = arg.mid(13);
             if (!AccountClient::loopback_origin(origin)) {
-                std::fprintf(stderr, "kolvey: --qa-service takes http://127.0.0.1:PORT, not %s\n", qPrintable(origin));
+                std::fprintf(stderr, "kolvey: --qa-service takes http://127.0.0.1:PORT, not %s\n",
+                             qPrintable(origin));
                 continue;
             }
             qa_mode = true;
@@ -244,13 +255,16 @@ void MainV2::point_at_local_service(const QStringList &args)
     if (AccountClient::loopback_origin(origin)) {
         account->loopback_allowed = true;
         account->set_origin(origin);
-    } else if (url.isValid() && url.scheme() == u"https" && !url.host().isEmpty() && url.path().isEmpty()
-               && url.userInfo().isEmpty() && !url.hasQuery() && !url.hasFragment()) {
+    } else if (url.isValid() && url.scheme() == u"https" && !url.host().isEmpty() &&
+               url.path().isEmpty() && url.userInfo().isEmpty() && !url.hasQuery() &&
+               !url.hasFragment()) {
         Features::set_service_origin(origin);
         account->set_origin(origin);
     } else {
-        std::fprintf(stderr, "kolvey: KOLVEY_SERVICE_ORIGIN takes https://HOST or http://127.0.0.1:PORT, not %s\n",
-                     qPrintable(origin));
+        std::fprintf(
+            stderr,
+            "kolvey: KOLVEY_SERVICE_ORIGIN takes https://HOST or http://127.0.0.1:PORT, not %s\n",
+            qPrintable(origin));
     }
 }
 
@@ -261,12 +275,15 @@ void MainV2::follow_account()
         if (service_waiting || !account || account->queue.isEmpty())
             return;
         service_waiting = true;
-        notify(t(QStringLiteral("Sunucuya şu an ulaşılamıyor. Cevapların kaydedildi; bağlantı gelince gönderilecek."),
-                 QStringLiteral("Ahora no se puede contactar con el servidor. Tus respuestas están guardadas y se enviarán cuando vuelva la conexión.")));
+        notify(t(QStringLiteral("Sunucuya şu an ulaşılamıyor. Cevapların kaydedildi; bağlantı "
+                                "gelince gönderilecek."),
+                 QStringLiteral("Ahora no se puede contactar con el servidor. Tus respuestas están "
+                                "guardadas y se enviarán cuando vuelva la conexión.")));
     });
     connect(account, &AccountClient::event_refused, this, [this](const QString &, const QString &) {
-        notify(t(QStringLiteral("Sunucu bir kaydını kabul etmedi; o kayıt gönderilmeyecek."),
-                 QStringLiteral("El servidor no ha aceptado uno de tus registros; no se enviará.")));
+        notify(
+            t(QStringLiteral("Sunucu bir kaydını kabul etmedi; o kayıt gönderilmeyecek."),
+              QStringLiteral("El servidor no ha aceptado uno de tus registros; no se enviará.")));
     });
     connect(account, &AccountClient::updated, this, [this] {
         if (!account)
@@ -307,21 +324,26 @@ QCoro::Task<> MainV2::restore_site_session()
     render_side();
     const QString error = answer.value(u"error").toString();
     if (!error.isEmpty() && error != u"login_required")
-        notify(t(QStringLiteral("Sitedeki oturum kontrol edilemedi. Yeniden deneyebilir veya giriş yapabilirsin."),
-                 QStringLiteral("No se ha podido comprobar tu sesión de la web. Reintenta o inicia sesión.")));
+        notify(t(
+            QStringLiteral(
+                "Sitedeki oturum kontrol edilemedi. Yeniden deneyebilir veya giriş yapabilirsin."),
+            QStringLiteral(
+                "No se ha podido comprobar tu sesión de la web. Reintenta o inicia sesión.")));
 }
 
 QCoro::Task<QJsonObject> MainV2::authenticate(QString username, QString password)
 {
     if (!account)
-        co_return QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("service_not_enabled")}};
+        co_return QJsonObject{{QStringLiteral("ok"), false},
+                              {QStringLiteral("error"), QStringLiteral("service_not_enabled")}};
     QPointer<MainV2> self(this);
     const QJsonObject result = co_await account->login(username, password);
     if (!self)
         co_return result;
     if (!result.value(u"ok").toBool() || !account->signed_in())
         co_return result.value(u"ok").toBool()
-            ? QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("progress_unavailable")}}
+            ? QJsonObject{{QStringLiteral("ok"), false},
+                          {QStringLiteral("error"), QStringLiteral("progress_unavailable")}}
             : result;
     load_account_profile();
     co_return result;
@@ -331,7 +353,8 @@ void MainV2::load_account_profile()
 {
     if (!account || !account->signed_in() || !session)
         return;
-    const QString path = QDir(save_base).filePath(QStringLiteral("accounts/%1/profile.json").arg(account->user_id()));
+    const QString path = QDir(save_base).filePath(
+        QStringLiteral("accounts/%1/profile.json").arg(account->user_id()));
     auto next = std::make_unique<Profile>(path);
     next->restore();
     next->apply_cloud(account->cloud);
@@ -344,7 +367,8 @@ void MainV2::load_account_profile()
 
     if (town) {
         const QPoint spawn = Content::spawn_for(Content::chapter);
-        const QPointF at(account_profile.value(u"x").toDouble(spawn.x()), account_profile.value(u"y").toDouble(spawn.y()));
+        const QPointF at(account_profile.value(u"x").toDouble(spawn.x()),
+                         account_profile.value(u"y").toDouble(spawn.y()));
         const bool inside = std::isfinite(at.x()) && std::isfinite(at.y());
         town->player = inside && town->grid.free(WalkGrid::cell(at)) ? at : QPointF(spawn);
     }
@@ -363,12 +387,14 @@ void MainV2::load_account_profile()
 QCoro::Task<QJsonObject> MainV2::save_account_profile(QJsonObject body)
 {
     if (!account || !account->signed_in())
-        co_return QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("login_required")}};
+        co_return QJsonObject{{QStringLiteral("ok"), false},
+                              {QStringLiteral("error"), QStringLiteral("login_required")}};
     QPointer<MainV2> self(this);
     const qint64 who = account->user_id();
     const QJsonObject answer = co_await account->request(QStringLiteral("profile_save"), body);
     if (!self || !account || account->user_id() != who)
-        co_return QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("account_changed")}};
+        co_return QJsonObject{{QStringLiteral("ok"), false},
+                              {QStringLiteral("error"), QStringLiteral("account_changed")}};
     if (answer.value(u"ok").toBool() && answer.value(u"profile").isObject()) {
         account->cloud.insert(QStringLiteral("profile"), answer.value(u"profile"));
         account_profile = answer.value(u"profile").toObject();
@@ -407,12 +433,15 @@ void MainV2::create_town()
     connect(town, &TownV2::arrived, this, &MainV2::_open_venue);
     connect(town, &TownV2::trip_finished, this, [this] { conversation->trip_finished(); });
     // The people of the street: the screens exist only after the town, hence the lambdas.
-    connect(town, &TownV2::walker_selected, this, [this](int index) { street->open_street_chat(index); });
+    connect(town, &TownV2::walker_selected, this,
+            [this](int index) { street->open_street_chat(index); });
     connect(town, &TownV2::peer_selected, this, [this](qint64 uid) { street->approach_peer(uid); });
-    connect(town, &TownV2::actor_arrived, this, [this](const QString &kind, qint64 id) { street->actor_arrived(kind, id); });
+    connect(town, &TownV2::actor_arrived, this,
+            [this](const QString &kind, qint64 id) { street->actor_arrived(kind, id); });
     connect(town, &TownV2::actor_unreachable, this, [this] { street->actor_unreachable(); });
     connect(town, &TownV2::press_refused, this, [this] {
-        notify(t(QStringLiteral("Oraya yürünemez. Boş zemine tıkla."), QStringLiteral("No se puede caminar hasta ahí. Haz clic en el suelo libre.")));
+        notify(t(QStringLiteral("Oraya yürünemez. Boş zemine tıkla."),
+                 QStringLiteral("No se puede caminar hasta ahí. Haz clic en el suelo libre.")));
     });
     auto *item = new TownItem(town);
     world = item;
@@ -437,9 +466,9 @@ void MainV2::create_screens()
     street = new StreetChatScreen(*this);
     account_screen = new AccountScreen(*this);
     lobby = new LobbyScreen(*this);
-    for (Screen *screen : std::initializer_list<Screen *>{conversation, discovery, travel, words, age_gate, avatar_choice,
-                                                         street, new SettingsScreen(*this), account_screen, lobby,
-                                                         new SocialScreen(*this)})
+    for (Screen *screen : std::initializer_list<Screen *>{
+             conversation, discovery, travel, words, age_gate, avatar_choice, street,
+             new SettingsScreen(*this), account_screen, lobby, new SocialScreen(*this)})
         add_screen(screen);
     connect(voice, &Speech::line_finished, conversation, [this] {
         if (conversation->next_button)
@@ -513,17 +542,22 @@ void MainV2::show_missing_module()
     layout->setSpacing(24);
     QLabel *title = label(QStringLiteral("Kolvey"), 30, Theme::ON_DARK);
     title->setAlignment(Qt::AlignCenter);
-    missing_message = label(QStringLiteral(
-        "No se ha encontrado el módulo Español → Turco o no se ha podido verificar.\n"
-        "Mantén la carpeta modules junto al juego.\nPuedes descargar el módulo abajo."), 24, Theme::ON_DARK);
+    missing_message =
+        label(QStringLiteral(
+                  "No se ha encontrado el módulo Español → Turco o no se ha podido verificar.\n"
+                  "Mantén la carpeta modules junto al juego.\nPuedes descargar el módulo abajo."),
+              24, Theme::ON_DARK);
     missing_message->setWordWrap(true);
     missing_message->setAlignment(Qt::AlignCenter);
     missing_message->setMinimumHeight(missing_message->heightForWidth(900 - 80));
-    missing_button = button(QStringLiteral("Descargar módulo Español → Turco"), [this] { download_module(); }, true);
+    missing_button = button(
+        QStringLiteral("Descargar módulo Español → Turco"), [this] { download_module(); }, true);
     missing_button->setFont(UiFont::font(22));
     missing_button->setMinimumHeight(56);
     // The caption with the theme's padding (14 px a side) and as much air again.
-    missing_button->setMinimumWidth(QFontMetrics(missing_button->font()).horizontalAdvance(missing_button->text()) + 2 * 14 + 56);
+    missing_button->setMinimumWidth(
+        QFontMetrics(missing_button->font()).horizontalAdvance(missing_button->text()) + 2 * 14 +
+        56);
     layout->addWidget(title);
     layout->addWidget(missing_message);
     layout->addWidget(missing_button, 0, Qt::AlignHCenter);
@@ -559,7 +593,10 @@ void MainV2::exit_game()
     emit exit_requested(0);
 }
 
-bool MainV2::persist() { return session && session->save(); }
+bool MainV2::persist()
+{
+    return session && session->save();
+}
 
 bool MainV2::input_blocked() const
 {
@@ -584,7 +621,8 @@ void MainV2::before_tab_change(const QString &tab)
         return;
     const ActorApproach &approach = town->approach;
     const bool met = !approach.pending;
-    if (met && ((tab == Tab::STREET_CHAT && approach.kind == u"bot") || (tab == Tab::SOCIAL && approach.kind == u"peer")))
+    if (met && ((tab == Tab::STREET_CHAT && approach.kind == u"bot") ||
+                (tab == Tab::SOCIAL && approach.kind == u"peer")))
         return;
     town->approach.cancel();
 }
@@ -600,9 +638,11 @@ bool MainV2::root_key(QKeyEvent *event)
     // A field that edits or lists (the answer field, a chat line, the gate's lists, the volume)
     // keeps its own keys; a focused button does not take the arrows or the digits from the game.
     QWidget *focus = QApplication::focusWidget();
-    const bool editing = focus && (qobject_cast<QLineEdit *>(focus) || qobject_cast<QComboBox *>(focus)
-                                   || qobject_cast<QAbstractSpinBox *>(focus) || qobject_cast<QAbstractItemView *>(focus)
-                                   || qobject_cast<QAbstractSlider *>(focus));
+    const bool editing =
+        focus &&
+        (qobject_cast<QLineEdit *>(focus) || qobject_cast<QComboBox *>(focus) ||
+         qobject_cast<QAbstractSpinBox *>(focus) || qobject_cast<QAbstractItemView *>(focus) ||
+         qobject_cast<QAbstractSlider *>(focus));
     const bool arrow = key == Key::Up || key == Key::Down || key == Key::Left || key == Key::Right;
     if (arrow && active_tab == Tab::TOWN && !editing) {
         // The view would scroll on them; in the town they walk like WASD (the stage releases
@@ -625,18 +665,22 @@ bool MainV2::root_key(QKeyEvent *event)
     case Key::Keypad1:
         if (key == Key::Digit1 && street->key(true, false))
             return true;
-        return !editing && words->answer_key(0) ? true : key == Key::Digit1 && conversation->answer_key(0);
+        return !editing && words->answer_key(0) ? true
+                                                : key == Key::Digit1 && conversation->answer_key(0);
     case Key::Digit2:
     case Key::Keypad2:
-        return !editing && words->answer_key(1) ? true : key == Key::Digit2 && conversation->answer_key(1);
+        return !editing && words->answer_key(1) ? true
+                                                : key == Key::Digit2 && conversation->answer_key(1);
     case Key::Digit3:
     case Key::Keypad3:
-        return !editing && words->answer_key(2) ? true : key == Key::Digit3 && conversation->answer_key(2);
+        return !editing && words->answer_key(2) ? true
+                                                : key == Key::Digit3 && conversation->answer_key(2);
     case Key::Return:
     case Key::KeypadEnter:
         // The street chat, the conversation and the word practice each take Enter only when
         // they are the screen shown.
-        return street->key(false, true) || conversation->enter_key() || (!editing && words->next_key());
+        return street->key(false, true) || conversation->enter_key() ||
+               (!editing && words->next_key());
     default:
         return false;
     }
@@ -713,27 +757,86 @@ void MainV2::_open_venue(const QString &id)
         conversation->open_venue(id);
 }
 
-void MainV2::_submit(const QString &answer) { conversation->submit(answer); }
-void MainV2::_next() { conversation->next(); }
-void MainV2::finish_venue(const QString &id) { conversation->finish_venue(id); }
-void MainV2::learn(const QString &word) { conversation->learn(word); }
-void MainV2::send_event(const QString &name, const QJsonObject &body) { session->send_event(name, body); }
-void MainV2::walk_discovery(const QString &id) { discovery->walk_discovery(id); }
-void MainV2::open_discovery(const QString &id, const QString &venue) { discovery->open_discovery(id, venue); }
-void MainV2::start_chapter_trip(int target) { travel->start_chapter_trip(target); }
-void MainV2::enter_garden_gate() { travel->enter_garden_gate(); }
-void MainV2::start_word_game() { words->start_word_game(); }
-void MainV2::answer_word(const QString &choice) { words->answer_word(choice); }
-void MainV2::reset_word_practice() { words->reset_word_practice(); }
-void MainV2::start_practice_round() { words->start_practice_round(); }
-void MainV2::show_age_gate() { age_gate->show_age_gate(); }
-void MainV2::submit_birth_date(const QString &value) { age_gate->submit_birth_date(value); }
-void MainV2::submit_age(int value) { age_gate->submit_age(value); }
-void MainV2::submit_age_text(const QString &value) { age_gate->submit_age_text(value); }
-void MainV2::choose_birth(int day, int month, int year) { age_gate->choose_birth(day, month, year); }
-void MainV2::show_avatar_picker(bool can_cancel) { avatar_choice->show_avatar_picker(can_cancel); }
-void MainV2::choose_avatar(int index) { avatar_choice->choose_avatar(index); }
-
+void MainV2::_submit(const QString &answer)
+{
+    conversation->submit(answer);
+}
+void MainV2::_next()
+{
+    conversation->next();
+}
+void MainV2::finish_venue(const QString &id)
+{
+    conversation->finish_venue(id);
+}
+void MainV2::learn(const QString &word)
+{
+    conversation->learn(word);
+}
+void MainV2::send_event(const QString &name, const QJsonObject &body)
+{
+    session->send_event(name, body);
+}
+void MainV2::walk_discovery(const QString &id)
+{
+    discovery->walk_discovery(id);
+}
+void MainV2::open_discovery(const QString &id, const QString &venue)
+{
+    discovery->open_discovery(id, venue);
+}
+void MainV2::start_chapter_trip(int target)
+{
+    travel->start_chapter_trip(target);
+}
+void MainV2::enter_garden_gate()
+{
+    travel->enter_garden_gate();
+}
+void MainV2::start_word_game()
+{
+    words->start_word_game();
+}
+void MainV2::answer_word(const QString &choice)
+{
+    words->answer_word(choice);
+}
+void MainV2::reset_word_practice()
+{
+    words->reset_word_practice();
+}
+void MainV2::start_practice_round()
+{
+    words->start_practice_round();
+}
+void MainV2::show_age_gate()
+{
+    age_gate->show_age_gate();
+}
+void MainV2::submit_birth_date(const QString &value)
+{
+    age_gate->submit_birth_date(value);
+}
+void MainV2::submit_age(int value)
+{
+    age_gate->submit_age(value);
+}
+void MainV2::submit_age_text(const QString &value)
+{
+    age_gate->submit_age_text(value);
+}
+void MainV2::choose_birth(int day, int month, int year)
+{
+    age_gate->choose_birth(day, month, year);
+}
+void MainV2::show_avatar_picker(bool can_cancel)
+{
+    avatar_choice->show_avatar_picker(can_cancel);
+}
+void MainV2::choose_avatar(int index)
+{
+    avatar_choice->choose_avatar(index);
+}
 
 void MainV2::qa_set_chapter(int chapter)
 {
@@ -804,11 +907,15 @@ void MainV2::build_online_row()
 QString MainV2::online_status_text() const
 {
     if (!social || !social->joined)
-        return t(QStringLiteral("Mahalleye bağlı değilsin"), QStringLiteral("Sin conexión a ningún barrio"));
+        return t(QStringLiteral("Mahalleye bağlı değilsin"),
+                 QStringLiteral("Sin conexión a ningún barrio"));
     // The voice states follow the open voice channel; until audio runs it is listening.
-    const QString voice_state = social->voice_channel.isEmpty() ? t(QStringLiteral("Bağlı"), QStringLiteral("Conectado"))
-                                                                : t(QStringLiteral("Dinliyorsun"), QStringLiteral("Escuchando"));
-    return t(QStringLiteral("Mahalle %1 · %2 oyuncu · %3"), QStringLiteral("Barrio %1 · %2 jugadores · %3"))
+    const QString voice_state =
+        social->voice_channel.isEmpty()
+            ? t(QStringLiteral("Bağlı"), QStringLiteral("Conectado"))
+            : t(QStringLiteral("Dinliyorsun"), QStringLiteral("Escuchando"));
+    return t(QStringLiteral("Mahalle %1 · %2 oyuncu · %3"),
+             QStringLiteral("Barrio %1 · %2 jugadores · %3"))
         .arg(social->room)
         .arg(social->peers.size() + 1)
         .arg(voice_state);
@@ -841,7 +948,8 @@ QString MainV2::social_state_text() const
     QJsonArray peers;
     for (const QJsonValue &v : std::as_const(social->peers)) {
         const QJsonObject record = v.toObject();
-        peers.append(QJsonObject{{QStringLiteral("uid"), record.value(u"uid")}, {QStringLiteral("username"), record.value(u"username")}});
+        peers.append(QJsonObject{{QStringLiteral("uid"), record.value(u"uid")},
+                                 {QStringLiteral("username"), record.value(u"username")}});
     }
     // The open channels as the panel shows them, including the client's own text and voice ids.
     const QJsonObject state{{QStringLiteral("requests"), social->requests},
@@ -909,17 +1017,20 @@ void MainV2::social_changed()
             const QString text = SocialUI::history_text(*this);
             if (chat_history->toPlainText() != text) {
                 chat_history->setPlainText(text);
-                chat_history->verticalScrollBar()->setValue(chat_history->verticalScrollBar()->maximum());
+                chat_history->verticalScrollBar()->setValue(
+                    chat_history->verticalScrollBar()->maximum());
             }
         }
     }
 
     if (!accepted.isEmpty())
-        notify(t(QStringLiteral("%1 arkadaşlık isteğini kabul etti."), QStringLiteral("%1 ha aceptado tu solicitud de amistad."))
+        notify(t(QStringLiteral("%1 arkadaşlık isteğini kabul etti."),
+                 QStringLiteral("%1 ha aceptado tu solicitud de amistad."))
                    .arg(accepted.at(0).toObject().value(u"username").toString()));
     else if (fresh && active_tab != Tab::SOCIAL)
         notify(t(QStringLiteral("Yeni isteğin var. Üstteki çan simgesinden açabilirsin."),
-                 QStringLiteral("Tienes una nueva solicitud. Abre la campana de arriba para responder.")));
+                 QStringLiteral(
+                     "Tienes una nueva solicitud. Abre la campana de arriba para responder.")));
 }
 
 void MainV2::qa_sign_in(const QString &username, const QString &password)

@@ -18,56 +18,67 @@ void MainV2::add_qa_actions(QaProbe *probe)
     // {"do": "answer", "how": "key" | "click" | "type" | "wrong"} answers the step shown.
     QPointer<ConversationScreen> self(conversation);
     QPointer<MainV2> root(this);
-    probe->add_action(QStringLiteral("answer"), [self, root, probe](const QJsonObject &step) -> QString {
-        if (!self || !root || root->active_tab != Tab::CONVERSATION)
-            return QStringLiteral("no conversation is shown");
-        const QJsonObject L = Content::lesson(root->current_venue, self->stage, root->session->profile().learning_language);
-        const QJsonArray choices = L.value(u"choices").toArray();
-        const int correct = L.value(u"correct").toInt();
-        const QString how = step.value(u"how").toString(QStringLiteral("click"));
-        const auto run = [probe](const QJsonObject &s) { return probe->run_step(s); };
-        if (how == u"key")
-            return run({{QStringLiteral("do"), QStringLiteral("key")}, {QStringLiteral("key"), QString::number(correct + 1)}});
-        if (how == u"wrong") {
-            const int wrong = correct == 0 ? 1 : 0;
-            return run({{QStringLiteral("do"), QStringLiteral("click_text")}, {QStringLiteral("text"), choices.at(wrong).toString()}});
-        }
-        if (how == u"type") {
-            QString why;
-            if (!self->typed_mode) {
-                why = run({{QStringLiteral("do"), QStringLiteral("click_text")},
-                           {QStringLiteral("text"), root->t(QStringLiteral("Kendim yazacağım"), QStringLiteral("Escribir mi respuesta"))}});
+    probe->add_action(
+        QStringLiteral("answer"), [self, root, probe](const QJsonObject &step) -> QString {
+            if (!self || !root || root->active_tab != Tab::CONVERSATION)
+                return QStringLiteral("no conversation is shown");
+            const QJsonObject L = Content::lesson(root->current_venue, self->stage,
+                                                  root->session->profile().learning_language);
+            const QJsonArray choices = L.value(u"choices").toArray();
+            const int correct = L.value(u"correct").toInt();
+            const QString how = step.value(u"how").toString(QStringLiteral("click"));
+            const auto run = [probe](const QJsonObject &s) { return probe->run_step(s); };
+            if (how == u"key")
+                return run({{QStringLiteral("do"), QStringLiteral("key")},
+                            {QStringLiteral("key"), QString::number(correct + 1)}});
+            if (how == u"wrong") {
+                const int wrong = correct == 0 ? 1 : 0;
+                return run({{QStringLiteral("do"), QStringLiteral("click_text")},
+                            {QStringLiteral("text"), choices.at(wrong).toString()}});
+            }
+            if (how == u"type") {
+                QString why;
+                if (!self->typed_mode) {
+                    why = run({{QStringLiteral("do"), QStringLiteral("click_text")},
+                               {QStringLiteral("text"),
+                                root->t(QStringLiteral("Kendim yazacağım"),
+                                        QStringLiteral("Escribir mi respuesta"))}});
+                    if (!why.isEmpty())
+                        return why;
+                }
+                // Let the new answer field show itself and take the focus, as it would between
+                // keys; if it has not yet, the step is tried again next frame.
+                for (int i = 0; i < 3; ++i)
+                    QCoreApplication::processEvents();
+                if (!self || !self->answer_field || !self->answer_field->isVisible())
+                    return QStringLiteral("the answer field is not shown");
+                if (!self->answer_field->hasFocus())
+                    self->answer_field->setFocus(Qt::MouseFocusReason); // as a click into the field
+                // Typed in lower case without the final mark: the answer rule must still accept it.
+                QString typed = choices.at(correct).toString().toLower();
+                while (!typed.isEmpty() && QStringLiteral(".!?").contains(typed.back()))
+                    typed.chop(1);
+                why = run({{QStringLiteral("do"), QStringLiteral("type")},
+                           {QStringLiteral("text"), typed}});
                 if (!why.isEmpty())
                     return why;
+                return run({{QStringLiteral("do"), QStringLiteral("key")},
+                            {QStringLiteral("key"), QStringLiteral("Return")}});
             }
-            // Let the new answer field show itself and take the focus, as it would between keys;
-            // if it has not yet, the step is tried again next frame.
-            for (int i = 0; i < 3; ++i)
-                QCoreApplication::processEvents();
-            if (!self || !self->answer_field || !self->answer_field->isVisible())
-                return QStringLiteral("the answer field is not shown");
-            if (!self->answer_field->hasFocus())
-                self->answer_field->setFocus(Qt::MouseFocusReason); // as a click into the field
-            // Typed in lower case without the final mark: the answer rule must still accept it.
-            QString typed = choices.at(correct).toString().toLower();
-            while (!typed.isEmpty() && QStringLiteral(".!?").contains(typed.back()))
-                typed.chop(1);
-            why = run({{QStringLiteral("do"), QStringLiteral("type")}, {QStringLiteral("text"), typed}});
-            if (!why.isEmpty())
-                return why;
-            return run({{QStringLiteral("do"), QStringLiteral("key")}, {QStringLiteral("key"), QStringLiteral("Return")}});
-        }
-        return run({{QStringLiteral("do"), QStringLiteral("click_text")}, {QStringLiteral("text"), choices.at(correct).toString()}});
-    });
+            return run({{QStringLiteral("do"), QStringLiteral("click_text")},
+                        {QStringLiteral("text"), choices.at(correct).toString()}});
+        });
 
     // {"do": "chat", "text": …} types into the social panel's chat field and presses Enter.
     probe->add_action(QStringLiteral("chat"), [root, probe](const QJsonObject &step) -> QString {
         if (!root || !root->chat_field || !root->chat_field->isVisible())
             return QStringLiteral("no chat field is shown");
         root->chat_field->setFocus(Qt::MouseFocusReason);
-        const QString why = probe->run_step({{QStringLiteral("do"), QStringLiteral("type")}, {QStringLiteral("text"), step.value(u"text")}});
+        const QString why = probe->run_step({{QStringLiteral("do"), QStringLiteral("type")},
+                                             {QStringLiteral("text"), step.value(u"text")}});
         if (!why.isEmpty())
             return why;
-        return probe->run_step({{QStringLiteral("do"), QStringLiteral("key")}, {QStringLiteral("key"), QStringLiteral("Return")}});
+        return probe->run_step({{QStringLiteral("do"), QStringLiteral("key")},
+                                {QStringLiteral("key"), QStringLiteral("Return")}});
     });
 }

@@ -96,7 +96,10 @@ void QaProbe::set_host(MainV2 *h)
         connect(host->loop(), &Loop::frame, this, &QaProbe::frame, Qt::UniqueConnection);
 }
 
-void QaProbe::add_action(const QString &name, Action action) { actions.insert(name, std::move(action)); }
+void QaProbe::add_action(const QString &name, Action action)
+{
+    actions.insert(name, std::move(action));
+}
 
 bool QaProbe::load(const QString &script_file, const QString &report_file)
 {
@@ -116,7 +119,10 @@ bool QaProbe::load(const QString &script_file, const QString &report_file)
     return true;
 }
 
-void QaProbe::start() { next = 0; }
+void QaProbe::start()
+{
+    next = 0;
+}
 
 QStringList QaProbe::visible_texts(Stage *stage)
 {
@@ -146,7 +152,8 @@ QJsonObject QaProbe::state_of(MainV2 *host, Stage *stage)
     QJsonObject state = host ? host->qa_state() : QJsonObject();
     state.insert(QStringLiteral("texts"), QJsonArray::fromStringList(visible_texts(stage)));
     QWidget *focus = QApplication::focusWidget();
-    state.insert(QStringLiteral("focus"), focus ? QString::fromLatin1(focus->metaObject()->className()) : QString());
+    state.insert(QStringLiteral("focus"),
+                 focus ? QString::fromLatin1(focus->metaObject()->className()) : QString());
     state.insert(QStringLiteral("active_window"), stage && stage->isActiveWindow());
     return state;
 }
@@ -175,14 +182,18 @@ void QaProbe::frame(double delta)
                 wait_for_left -= delta;
                 if (wait_for_left > 0.0)
                     return;
-                results.append(QJsonObject{{QStringLiteral("step"), next}, {QStringLiteral("do"), what},
-                                           {QStringLiteral("ok"), false}, {QStringLiteral("error"), why}});
-                std::fprintf(stderr, "qa: step %d (%s) failed: %s\n", next, qPrintable(what), qPrintable(why));
+                results.append(QJsonObject{{QStringLiteral("step"), next},
+                                           {QStringLiteral("do"), what},
+                                           {QStringLiteral("ok"), false},
+                                           {QStringLiteral("error"), why}});
+                std::fprintf(stderr, "qa: step %d (%s) failed: %s\n", next, qPrintable(what),
+                             qPrintable(why));
                 finish(3);
                 return;
             }
             wait_for_left = -1.0;
-            results.append(QJsonObject{{QStringLiteral("step"), next}, {QStringLiteral("do"), what},
+            results.append(QJsonObject{{QStringLiteral("step"), next},
+                                       {QStringLiteral("do"), what},
                                        {QStringLiteral("ok"), true}});
             ++next;
             continue;
@@ -199,11 +210,13 @@ void QaProbe::frame(double delta)
                 return;
         }
         wait_for_left = -1.0;
-        results.append(QJsonObject{{QStringLiteral("step"), next}, {QStringLiteral("do"), what},
+        results.append(QJsonObject{{QStringLiteral("step"), next},
+                                   {QStringLiteral("do"), what},
                                    {QStringLiteral("ok"), why.isEmpty()},
                                    {QStringLiteral("error"), why}});
         if (!why.isEmpty()) {
-            std::fprintf(stderr, "qa: step %d (%s) failed: %s\n", next, qPrintable(what), qPrintable(why));
+            std::fprintf(stderr, "qa: step %d (%s) failed: %s\n", next, qPrintable(what),
+                         qPrintable(why));
             finish(3);
             return;
         }
@@ -211,8 +224,8 @@ void QaProbe::frame(double delta)
         if (done || wait_frames > 0 || wait_seconds > 0.0)
             return;
         // Give the screen a frame after every input so that rebuilds are seen by the next step.
-        if (what == u"press" || what == u"release" || what == u"click" || what == u"key"
-            || what == u"key_release" || what == u"type") {
+        if (what == u"press" || what == u"release" || what == u"click" || what == u"key" ||
+            what == u"key_release" || what == u"type") {
             wait_frames = 2;
             return;
         }
@@ -227,14 +240,17 @@ QString QaProbe::run_step(const QJsonObject &step)
     QWidget *viewport = stage->viewport();
 
     if (what == u"press" || what == u"release" || what == u"click") {
-        const QPoint at = stage->to_window(QPointF(step.value(u"x").toDouble(), step.value(u"y").toDouble()));
+        const QPoint at =
+            stage->to_window(QPointF(step.value(u"x").toDouble(), step.value(u"y").toDouble()));
         const QPointF global = viewport->mapToGlobal(at);
         if (what != u"release") {
-            QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton,
+                              Qt::NoModifier);
             QApplication::sendEvent(viewport, &press);
         }
         if (what != u"press") {
-            QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton,
+                                Qt::NoButton, Qt::NoModifier);
             QApplication::sendEvent(viewport, &release);
         }
         return {};
@@ -251,13 +267,18 @@ QString QaProbe::run_step(const QJsonObject &step)
                     continue;
                 if (!b->isEnabled())
                     return QStringLiteral("button \"%1\" is disabled").arg(b->text());
-                const QPointF centre = proxy->mapToScene(QPointF(b->mapTo(proxy->widget(), b->rect().center())));
+                const QPointF centre =
+                    proxy->mapToScene(QPointF(b->mapTo(proxy->widget(), b->rect().center())));
                 QGraphicsItem *top = stage->stage_scene()->itemAt(centre, QTransform());
                 if (top != proxy)
-                    return QStringLiteral("button \"%1\" at (%2, %3) is covered or not laid out yet")
-                        .arg(b->text()).arg(centre.x()).arg(centre.y());
+                    return QStringLiteral(
+                               "button \"%1\" at (%2, %3) is covered or not laid out yet")
+                        .arg(b->text())
+                        .arg(centre.x())
+                        .arg(centre.y());
                 QJsonObject click{{QStringLiteral("do"), QStringLiteral("click")},
-                                  {QStringLiteral("x"), centre.x()}, {QStringLiteral("y"), centre.y()}};
+                                  {QStringLiteral("x"), centre.x()},
+                                  {QStringLiteral("y"), centre.y()}};
                 return run_step(click);
             }
         }
@@ -297,12 +318,14 @@ QString QaProbe::run_step(const QJsonObject &step)
         return {};
     }
     if (what == u"screenshot") {
-        const QString file = QDir(base_dir).absoluteFilePath(step.value(u"file").toString(QStringLiteral("shot.png")));
+        const QString file = QDir(base_dir).absoluteFilePath(
+            step.value(u"file").toString(QStringLiteral("shot.png")));
         QDir().mkpath(QFileInfo(file).absolutePath());
         return stage->snapshot().save(file) ? QString() : QStringLiteral("could not write ") + file;
     }
     if (what == u"dump") {
-        const QString file = QDir(base_dir).absoluteFilePath(step.value(u"file").toString(QStringLiteral("state.json")));
+        const QString file = QDir(base_dir).absoluteFilePath(
+            step.value(u"file").toString(QStringLiteral("state.json")));
         QFile out(file);
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return QStringLiteral("could not write ") + file;
@@ -344,13 +367,18 @@ QString QaProbe::call(const QJsonObject &step)
         for (int a = 0; a < args.size() && a < 3; ++a) {
             values[a] = args.at(a).toVariant();
             if (!values[a].convert(QMetaType(method.parameterType(a))))
-                return QStringLiteral("argument %1 of %2 does not convert").arg(a).arg(QString::fromUtf8(name));
+                return QStringLiteral("argument %1 of %2 does not convert")
+                    .arg(a)
+                    .arg(QString::fromUtf8(name));
             generic[a] = QGenericArgument(type_names.at(a).constData(), values[a].constData());
         }
-        const bool ok = method.invoke(host, Qt::DirectConnection, generic[0], generic[1], generic[2]);
+        const bool ok =
+            method.invoke(host, Qt::DirectConnection, generic[0], generic[1], generic[2]);
         return ok ? QString() : QStringLiteral("call of %1 failed").arg(QString::fromUtf8(name));
     }
-    return QStringLiteral("no invokable method %1 with %2 arguments").arg(QString::fromUtf8(name)).arg(args.size());
+    return QStringLiteral("no invokable method %1 with %2 arguments")
+        .arg(QString::fromUtf8(name))
+        .arg(args.size());
 }
 
 QString QaProbe::expect(const QJsonObject &step) const
@@ -359,7 +387,8 @@ QString QaProbe::expect(const QJsonObject &step) const
     const QStringList texts = visible_texts(stage);
     if (step.contains(u"tab") && state.value(u"tab").toString() != step.value(u"tab").toString())
         return QStringLiteral("tab is \"%1\"").arg(state.value(u"tab").toString());
-    if (step.contains(u"toast") && !state.value(u"toast").toString().contains(step.value(u"toast").toString()))
+    if (step.contains(u"toast") &&
+        !state.value(u"toast").toString().contains(step.value(u"toast").toString()))
         return QStringLiteral("toast is \"%1\"").arg(state.value(u"toast").toString());
     const auto shown = [&](const QString &needle) {
         for (const QString &t : texts)
@@ -368,16 +397,20 @@ QString QaProbe::expect(const QJsonObject &step) const
         return false;
     };
     if (step.contains(u"text") && !shown(step.value(u"text").toString()))
-        return QStringLiteral("no visible text contains \"%1\"").arg(step.value(u"text").toString());
+        return QStringLiteral("no visible text contains \"%1\"")
+            .arg(step.value(u"text").toString());
     if (step.contains(u"no_text") && shown(step.value(u"no_text").toString()))
-        return QStringLiteral("a visible text contains \"%1\"").arg(step.value(u"no_text").toString());
+        return QStringLiteral("a visible text contains \"%1\"")
+            .arg(step.value(u"no_text").toString());
     const QJsonObject want = step.value(u"state").toObject();
     for (auto it = want.begin(); it != want.end(); ++it) {
         if (state.value(it.key()) != it.value())
             return QStringLiteral("state %1 is %2, expected %3")
                 .arg(it.key(),
-                     QString::fromUtf8(QJsonDocument(QJsonArray{state.value(it.key())}).toJson(QJsonDocument::Compact)),
-                     QString::fromUtf8(QJsonDocument(QJsonArray{it.value()}).toJson(QJsonDocument::Compact)));
+                     QString::fromUtf8(QJsonDocument(QJsonArray{state.value(it.key())})
+                                           .toJson(QJsonDocument::Compact)),
+                     QString::fromUtf8(
+                         QJsonDocument(QJsonArray{it.value()}).toJson(QJsonDocument::Compact)));
     }
     return {};
 }

@@ -17,7 +17,8 @@ class Stage;
 // report ("--qa-report=FILE", default qa-report.json in the --qa-dir= folder) with one entry per
 // step. A failed step ends the run with exit code 3; "quit" ends it with its code.
 //
-// Steps: {"do": "press"|"release"|"click", "x", "y"}, {"do": "click_text", "text"} (a button), {"do": "key", "key": "Escape", "hold"},
+// Steps: {"do": "press"|"release"|"click", "x", "y"}, {"do": "click_text", "text"} (a button),
+// {"do": "key", "key": "Escape", "hold"},
 // {"do": "key_release", "key"}, {"do": "type", "text"}, {"do": "wait_frames", "n"},
 // {"do": "wait_seconds", "s"} (game time), {"do": "screenshot", "file"}, {"do": "dump", "file"},
 // {"do": "expect", "tab"|"toast"|"text"|"no_text"|"state": {...}}, {"do": "wait_for", same keys

@@ -9,9 +9,18 @@ Screen::Screen(MainV2 &root)
 {
 }
 
-bool Screen::draws_itself(const QString &) const { return false; }
+bool Screen::draws_itself(const QString &) const
+{
+    return false;
+}
 void Screen::render(const QString &) {}
 void Screen::add_state(QJsonObject &) const {}
 
-GameSession &Screen::session() const { return *root.session; }
-Profile &Screen::profile() const { return root.session->profile(); }
+GameSession &Screen::session() const
+{
+    return *root.session;
+}
+Profile &Screen::profile() const
+{
+    return root.session->profile();
+}

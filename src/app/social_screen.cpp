@@ -24,7 +24,8 @@ const QColor GOOD{0x2f, 0x8a, 0x4f};
 QString error_or_connection(const MainV2 &app, const QJsonObject &answer)
 {
     const QString error = answer.value(u"error").toString();
-    return error.isEmpty() ? app.t(QStringLiteral("bağlantı"), QStringLiteral("conexión")) : error.left(120);
+    return error.isEmpty() ? app.t(QStringLiteral("bağlantı"), QStringLiteral("conexión"))
+                           : error.left(120);
 }
 
 // The operations behind the panel's buttons. Each takes its arguments by value: the button
@@ -37,8 +38,9 @@ QCoro::Task<> answer_request(QPointer<MainV2> app, QString id, bool accept)
     if (!app)
         co_return;
     if (!answer.value(u"ok").toBool())
-        app->notify(app->t(QStringLiteral("İstek şu anda işlenemedi: "), QStringLiteral("No se ha podido procesar la solicitud: "))
-                    + error_or_connection(*app, answer));
+        app->notify(app->t(QStringLiteral("İstek şu anda işlenemedi: "),
+                           QStringLiteral("No se ha podido procesar la solicitud: ")) +
+                    error_or_connection(*app, answer));
     app->redraw_social();
 }
 
@@ -58,14 +60,18 @@ QCoro::Task<> send_request(QPointer<MainV2> app, qint64 uid, QString kind)
     const QJsonObject answer = co_await app->social->invite(uid, kind);
     if (!app)
         co_return;
-    if (answer.value(u"error").toString() == u"already_friends" || answer.value(u"status").toString() == u"already_friends")
-        app->notify(app->t(QStringLiteral("Zaten arkadaşsınız."), QStringLiteral("Ya sois amigos.")));
+    if (answer.value(u"error").toString() == u"already_friends" ||
+        answer.value(u"status").toString() == u"already_friends")
+        app->notify(
+            app->t(QStringLiteral("Zaten arkadaşsınız."), QStringLiteral("Ya sois amigos.")));
     else if (answer.value(u"ok").toBool())
-        app->notify(app->t(QStringLiteral("İstek gönderildi. Karşı tarafın onayı bekleniyor."),
-                           QStringLiteral("Solicitud enviada. Esperando a que la otra persona acepte.")));
+        app->notify(
+            app->t(QStringLiteral("İstek gönderildi. Karşı tarafın onayı bekleniyor."),
+                   QStringLiteral("Solicitud enviada. Esperando a que la otra persona acepte.")));
     else
-        app->notify(app->t(QStringLiteral("İstek gönderilemedi: "), QStringLiteral("No se ha podido enviar la solicitud: "))
-                    + error_or_connection(*app, answer));
+        app->notify(app->t(QStringLiteral("İstek gönderilemedi: "),
+                           QStringLiteral("No se ha podido enviar la solicitud: ")) +
+                    error_or_connection(*app, answer));
 }
 
 QCoro::Task<> player_action(QPointer<MainV2> app, qint64 uid, QString action)
@@ -74,12 +80,15 @@ QCoro::Task<> player_action(QPointer<MainV2> app, qint64 uid, QString action)
         co_return;
     if (action == u"block")
         app->social->stop_voice();
-    const QString reason = app->t(QStringLiteral("Oyuncu tarafından inceleme istendi."), QStringLiteral("Revisión solicitada por un jugador."));
+    const QString reason = app->t(QStringLiteral("Oyuncu tarafından inceleme istendi."),
+                                  QStringLiteral("Revisión solicitada por un jugador."));
     const QJsonObject answer = co_await app->social->act(action, uid, reason);
     if (!app)
         co_return;
-    app->notify(answer.value(u"ok").toBool() ? app->t(QStringLiteral("İşlem kaydedildi."), QStringLiteral("Guardado."))
-                                             : app->t(QStringLiteral("İşlem yapılamadı."), QStringLiteral("No se ha podido completar la acción.")));
+    app->notify(answer.value(u"ok").toBool()
+                    ? app->t(QStringLiteral("İşlem kaydedildi."), QStringLiteral("Guardado."))
+                    : app->t(QStringLiteral("İşlem yapılamadı."),
+                             QStringLiteral("No se ha podido completar la acción.")));
     app->selected_peer = 0;
     app->peer_more = false;
     if (app->social)
@@ -119,7 +128,8 @@ QString SocialUI::history_text(const MainV2 &app)
     for (const QJsonValue &v : std::as_const(app.social->messages)) {
         const QJsonObject m = v.toObject();
         const qint64 sender = SocialClient::uid_of(m.value(u"sender"));
-        const QString who = sender == self ? app.t(QStringLiteral("Sen"), QStringLiteral("Tú")) : app.peer_name(sender);
+        const QString who = sender == self ? app.t(QStringLiteral("Sen"), QStringLiteral("Tú"))
+                                           : app.peer_name(sender);
         lines << who + QStringLiteral(": ") + m.value(u"text").toString();
     }
     return lines.join(u'\n');
@@ -127,7 +137,8 @@ QString SocialUI::history_text(const MainV2 &app)
 
 QCoro::Task<QJsonObject> SocialUI::send_text(MainV2 &app, QLineEdit *field)
 {
-    QJsonObject none{{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("empty")}};
+    QJsonObject none{{QStringLiteral("ok"), false},
+                     {QStringLiteral("error"), QStringLiteral("empty")}};
     if (!field || !app.social || field->text().trimmed().isEmpty())
         co_return none;
     const QString text = field->text();
@@ -137,11 +148,13 @@ QCoro::Task<QJsonObject> SocialUI::send_text(MainV2 &app, QLineEdit *field)
     if (!self)
         co_return answer;
     if (answer.value(u"status").toString() == u"review")
-        self->notify(self->t(QStringLiteral("Mesaj incelemeye ayrıldı; karşı tarafa gönderilmedi."),
-                             QStringLiteral("Tu mensaje se ha retenido para revisión y no se ha entregado.")));
+        self->notify(self->t(
+            QStringLiteral("Mesaj incelemeye ayrıldı; karşı tarafa gönderilmedi."),
+            QStringLiteral("Tu mensaje se ha retenido para revisión y no se ha entregado.")));
     else if (!answer.value(u"ok").toBool())
-        self->notify(self->t(QStringLiteral("Mesaj gönderilemedi. Yeniden deneyebilirsin."),
-                             QStringLiteral("No se ha podido enviar el mensaje. Vuelve a intentarlo.")));
+        self->notify(
+            self->t(QStringLiteral("Mesaj gönderilemedi. Yeniden deneyebilirsin."),
+                    QStringLiteral("No se ha podido enviar el mensaje. Vuelve a intentarlo.")));
     co_return answer;
 }
 
@@ -156,45 +169,69 @@ void SocialUI::render(MainV2 &app)
     QPointer<MainV2> root(&app);
     app.social_fingerprint = app.social_state_text();
 
-    app.heading(app.t(QStringLiteral("Topluluk · Çınar Meydanı %1"), QStringLiteral("Comunidad · Sala %1")).arg(s->room));
-    side->addWidget(app.paragraph(s->cohort == u"youth" ? app.t(QStringLiteral("Gençler ve onaylı öğretmenler"), QStringLiteral("Estudiantes jóvenes y profesores aprobados"))
-                                                        : app.t(QStringLiteral("Yetişkin mahallesi"), QStringLiteral("Barrio de adultos")),
-                                  16, Theme::MUTED));
-    side->addWidget(app.paragraph(app.t(QStringLiteral("Bağlantı: %1 ms · %2 oyuncu\nSes ve yazışma yalnız Vantoro üzerinden aktarılır."),
-                                        QStringLiteral("Conexión: %1 ms · %2 jugadores\nLa voz y el texto pasan por Vantoro."))
-                                      .arg(s->last_ping_ms)
-                                      .arg(s->peers.size() + 1),
-                                  16));
+    app.heading(
+        app.t(QStringLiteral("Topluluk · Çınar Meydanı %1"), QStringLiteral("Comunidad · Sala %1"))
+            .arg(s->room));
+    side->addWidget(app.paragraph(
+        s->cohort == u"youth"
+            ? app.t(QStringLiteral("Gençler ve onaylı öğretmenler"),
+                    QStringLiteral("Estudiantes jóvenes y profesores aprobados"))
+            : app.t(QStringLiteral("Yetişkin mahallesi"), QStringLiteral("Barrio de adultos")),
+        16, Theme::MUTED));
+    side->addWidget(app.paragraph(
+        app.t(QStringLiteral("Bağlantı: %1 ms · %2 oyuncu\nSes ve yazışma yalnız Vantoro üzerinden "
+                             "aktarılır."),
+              QStringLiteral(
+                  "Conexión: %1 ms · %2 jugadores\nLa voz y el texto pasan por Vantoro."))
+            .arg(s->last_ping_ms)
+            .arg(s->peers.size() + 1),
+        16));
     if (!s->joined) {
-        side->addWidget(app.button(app.t(QStringLiteral("Mahalleye yeniden bağlan"), QStringLiteral("Volver a conectar al barrio")),
-                                   [root] { if (root) root->show_tab(Tab::LOBBY); }, true));
+        side->addWidget(app.button(
+            app.t(QStringLiteral("Mahalleye yeniden bağlan"),
+                  QStringLiteral("Volver a conectar al barrio")),
+            [root] {
+                if (root)
+                    root->show_tab(Tab::LOBBY);
+            },
+            true));
         return;
     }
 
     for (const QJsonValue &v : std::as_const(s->notices))
-        side->addWidget(app.paragraph(app.t(QStringLiteral("%1 arkadaşlık isteğini kabul etti."), QStringLiteral("%1 ha aceptado tu solicitud de amistad."))
-                                          .arg(v.toObject().value(u"username").toString()),
-                                      16, GOOD));
+        side->addWidget(
+            app.paragraph(app.t(QStringLiteral("%1 arkadaşlık isteğini kabul etti."),
+                                QStringLiteral("%1 ha aceptado tu solicitud de amistad."))
+                              .arg(v.toObject().value(u"username").toString()),
+                          16, GOOD));
     if (!s->notices.isEmpty())
-        side->addWidget(app.button(app.t(QStringLiteral("Bildirimleri okudum"), QStringLiteral("Marcar notificaciones como leídas")),
+        side->addWidget(app.button(app.t(QStringLiteral("Bildirimleri okudum"),
+                                         QStringLiteral("Marcar notificaciones como leídas")),
                                    [root] { mark_notices_read(root); }));
 
     for (const QJsonValue &v : std::as_const(s->requests)) {
         const QJsonObject request = v.toObject();
         const QString id = request.value(u"id").toString();
-        side->addWidget(app.label(request.value(u"username").toString() + QStringLiteral(": ") + kind_word(app, request.value(u"kind").toString())
-                                      + app.t(QStringLiteral(" isteği"), QStringLiteral(" solicitud")),
-                                  17));
-        side->addWidget(app.row({app.button(app.t(QStringLiteral("Kabul et"), QStringLiteral("Aceptar")), [root, id] { answer_request(root, id, true); }, true),
-                                 app.button(app.t(QStringLiteral("Reddet"), QStringLiteral("Rechazar")), [root, id] { answer_request(root, id, false); })},
-                                ScreenKit::SHARE));
+        side->addWidget(
+            app.label(request.value(u"username").toString() + QStringLiteral(": ") +
+                          kind_word(app, request.value(u"kind").toString()) +
+                          app.t(QStringLiteral(" isteği"), QStringLiteral(" solicitud")),
+                      17));
+        side->addWidget(
+            app.row({app.button(
+                         app.t(QStringLiteral("Kabul et"), QStringLiteral("Aceptar")),
+                         [root, id] { answer_request(root, id, true); }, true),
+                     app.button(app.t(QStringLiteral("Reddet"), QStringLiteral("Rechazar")),
+                                [root, id] { answer_request(root, id, false); })},
+                    ScreenKit::SHARE));
     }
 
     if (!s->voice_channel.isEmpty())
         add_voice_controls(app, *s);
 
     if (!s->text_channel.isEmpty()) {
-        side->addWidget(app.label(app.t(QStringLiteral("Yazışma"), QStringLiteral("Chat de texto")), 18));
+        side->addWidget(
+            app.label(app.t(QStringLiteral("Yazışma"), QStringLiteral("Chat de texto")), 18));
         auto *history = new QPlainTextEdit;
         history->setReadOnly(true);
         history->setMinimumHeight(180);
@@ -206,7 +243,8 @@ void SocialUI::render(MainV2 &app)
 
         auto *field = new QLineEdit;
         field->setMaxLength(SocialClient::TEXT_LIMIT);
-        field->setPlaceholderText(app.t(QStringLiteral("Mesajın · Enter ile gönder"), QStringLiteral("Tu mensaje · Pulsa Intro para enviar")));
+        field->setPlaceholderText(app.t(QStringLiteral("Mesajın · Enter ile gönder"),
+                                        QStringLiteral("Tu mensaje · Pulsa Intro para enviar")));
         field->setFont(UiFont::font(17));
         field->setMinimumHeight(42);
         QPointer<QLineEdit> guarded(field);
@@ -215,21 +253,34 @@ void SocialUI::render(MainV2 &app)
                 SocialUI::send_text(*root, guarded);
         });
         app.chat_field = field;
-        side->addWidget(app.row({field, app.button(app.t(QStringLiteral("Gönder"), QStringLiteral("Enviar")), [root, guarded] {
-                                     if (root && guarded)
-                                         SocialUI::send_text(*root, guarded);
-                                 }, true)},
-                                0));
-        side->addWidget(app.button(app.t(QStringLiteral("Yazışmayı bitir"), QStringLiteral("Terminar chat de texto")),
-                                   [root] { end_channel(root, QStringLiteral("text")); }));
+        side->addWidget(
+            app.row({field, app.button(
+                                app.t(QStringLiteral("Gönder"), QStringLiteral("Enviar")),
+                                [root, guarded] {
+                                    if (root && guarded)
+                                        SocialUI::send_text(*root, guarded);
+                                },
+                                true)},
+                    0));
+        side->addWidget(app.button(
+            app.t(QStringLiteral("Yazışmayı bitir"), QStringLiteral("Terminar chat de texto")),
+            [root] { end_channel(root, QStringLiteral("text")); }));
     }
 
-    side->addWidget(app.label(app.t(QStringLiteral("Mahalledeki oyuncular"), QStringLiteral("Jugadores de este barrio")), 18));
+    side->addWidget(app.label(
+        app.t(QStringLiteral("Mahalledeki oyuncular"), QStringLiteral("Jugadores de este barrio")),
+        18));
     for (const QJsonValue &v : std::as_const(s->peers)) {
         const QJsonObject peer = v.toObject();
         const qint64 uid = SocialClient::uid_of(peer.value(u"uid"));
-        side->addWidget(app.button(peer.value(u"username").toString() + app.t(QStringLiteral(" · Seç"), QStringLiteral(" · Elegir")),
-                                   [root, uid] { if (root) root->select_peer(uid); }, uid == app.selected_peer));
+        side->addWidget(app.button(
+            peer.value(u"username").toString() +
+                app.t(QStringLiteral(" · Seç"), QStringLiteral(" · Elegir")),
+            [root, uid] {
+                if (root)
+                    root->select_peer(uid);
+            },
+            uid == app.selected_peer));
     }
 
     QPointer<QWidget> selection_end;
@@ -237,44 +288,69 @@ void SocialUI::render(MainV2 &app)
         const qint64 uid = app.selected_peer;
         side->addWidget(app.label(app.peer_name(uid), 19));
         if (s->is_friend(uid))
-            side->addWidget(app.label(app.t(QStringLiteral("✓ Arkadaşsınız"), QStringLiteral("✓ Ya sois amigos")), 17, GOOD));
+            side->addWidget(app.label(
+                app.t(QStringLiteral("✓ Arkadaşsınız"), QStringLiteral("✓ Ya sois amigos")), 17,
+                GOOD));
         else
-            side->addWidget(app.button(app.t(QStringLiteral("Arkadaşlarıma ekle"), QStringLiteral("Añadir a amigos")),
-                                       [root, uid] { send_request(root, uid, QStringLiteral("friend")); }));
-        side->addWidget(app.button(app.t(QStringLiteral("Yazışma isteği gönder"), QStringLiteral("Solicitar chat de texto")),
-                                   [root, uid] { send_request(root, uid, QStringLiteral("text")); }));
-        side->addWidget(app.button(app.t(QStringLiteral("Sesli sohbet isteği gönder"), QStringLiteral("Solicitar chat de voz")),
-                                   [root, uid] { send_request(root, uid, QStringLiteral("voice")); }));
-        selection_end = app.button(app.t(QStringLiteral("⋯ Diğer seçenekler"), QStringLiteral("⋯ Más opciones")), [root] {
-            if (!root)
-                return;
-            root->peer_more = !root->peer_more;
-            root->redraw_social();
-        });
+            side->addWidget(app.button(
+                app.t(QStringLiteral("Arkadaşlarıma ekle"), QStringLiteral("Añadir a amigos")),
+                [root, uid] { send_request(root, uid, QStringLiteral("friend")); }));
+        side->addWidget(
+            app.button(app.t(QStringLiteral("Yazışma isteği gönder"),
+                             QStringLiteral("Solicitar chat de texto")),
+                       [root, uid] { send_request(root, uid, QStringLiteral("text")); }));
+        side->addWidget(
+            app.button(app.t(QStringLiteral("Sesli sohbet isteği gönder"),
+                             QStringLiteral("Solicitar chat de voz")),
+                       [root, uid] { send_request(root, uid, QStringLiteral("voice")); }));
+        selection_end = app.button(
+            app.t(QStringLiteral("⋯ Diğer seçenekler"), QStringLiteral("⋯ Más opciones")), [root] {
+                if (!root)
+                    return;
+                root->peer_more = !root->peer_more;
+                root->redraw_social();
+            });
         side->addWidget(selection_end);
         if (app.peer_more) {
             const QList<QPair<QString, QString>> actions{
-                {QStringLiteral("friend_remove"), app.t(QStringLiteral("Arkadaşlıktan çıkar"), QStringLiteral("Eliminar amistad"))},
-                {QStringLiteral("block"), app.t(QStringLiteral("Engelle"), QStringLiteral("Bloquear"))},
-                {QStringLiteral("report"), app.t(QStringLiteral("Bildir · Yönetici incelemesi iste"), QStringLiteral("Denunciar · Solicitar revisión de moderación"))}};
+                {QStringLiteral("friend_remove"),
+                 app.t(QStringLiteral("Arkadaşlıktan çıkar"), QStringLiteral("Eliminar amistad"))},
+                {QStringLiteral("block"),
+                 app.t(QStringLiteral("Engelle"), QStringLiteral("Bloquear"))},
+                {QStringLiteral("report"),
+                 app.t(QStringLiteral("Bildir · Yönetici incelemesi iste"),
+                       QStringLiteral("Denunciar · Solicitar revisión de moderación"))}};
             for (const auto &[action, caption] : actions) {
-                selection_end = app.button(caption, [root, uid, action = action] { player_action(root, uid, action); });
+                selection_end = app.button(
+                    caption, [root, uid, action = action] { player_action(root, uid, action); });
                 side->addWidget(selection_end);
             }
         }
     }
 
-    side->addWidget(app.label(app.t(QStringLiteral("Arkadaşların"), QStringLiteral("Tus amigos")), 18));
+    side->addWidget(
+        app.label(app.t(QStringLiteral("Arkadaşların"), QStringLiteral("Tus amigos")), 18));
     for (const QJsonValue &v : std::as_const(s->friends)) {
         const QJsonObject friend_record = v.toObject();
         const qint64 uid = SocialClient::uid_of(friend_record.value(u"uid"));
-        const QString state = friend_record.value(u"online").toInt() == 1 ? app.t(QStringLiteral("🟢 Çevrimiçi · "), QStringLiteral("🟢 En línea · "))
-                                                                          : app.t(QStringLiteral("Çevrimdışı · "), QStringLiteral("Desconectado · "));
-        side->addWidget(app.button(state + friend_record.value(u"username").toString(), [root, uid] { if (root) root->select_peer(uid); }));
+        const QString state =
+            friend_record.value(u"online").toInt() == 1
+                ? app.t(QStringLiteral("🟢 Çevrimiçi · "),
+                        QStringLiteral("🟢 En línea · "))
+                : app.t(QStringLiteral("Çevrimdışı · "), QStringLiteral("Desconectado · "));
+        side->addWidget(
+            app.button(state + friend_record.value(u"username").toString(), [root, uid] {
+                if (root)
+                    root->select_peer(uid);
+            }));
     }
-    side->addWidget(app.paragraph(app.t(QStringLiteral("İstekler 60 saniye geçerlidir. Mikrofon yalnız karşılıklı kabulden sonra açılır. Engelleme ve mahalleden ayrılma iletişimi durdurur."),
-                                        QStringLiteral("Las solicitudes caducan a los 60 segundos. El micrófono solo se activa tras la aceptación de ambos. Bloquear o salir de la sala termina la comunicación.")),
-                                  15, Theme::MUTED));
+    side->addWidget(app.paragraph(
+        app.t(QStringLiteral("İstekler 60 saniye geçerlidir. Mikrofon yalnız karşılıklı kabulden "
+                             "sonra açılır. Engelleme ve mahalleden ayrılma iletişimi durdurur."),
+              QStringLiteral(
+                  "Las solicitudes caducan a los 60 segundos. El micrófono solo se activa tras la "
+                  "aceptación de ambos. Bloquear o salir de la sala termina la comunicación.")),
+        15, Theme::MUTED));
 
     // A redraw starts at the top; the selected player's actions are what the player is after,
     // so they are scrolled into view once the panel is laid out.
@@ -295,6 +371,12 @@ SocialScreen::SocialScreen(MainV2 &root)
 {
 }
 
-QStringList SocialScreen::tabs() const { return {Tab::SOCIAL}; }
+QStringList SocialScreen::tabs() const
+{
+    return {Tab::SOCIAL};
+}
 
-void SocialScreen::render(const QString &) { SocialUI::render(root); }
+void SocialScreen::render(const QString &)
+{
+    SocialUI::render(root);
+}

@@ -32,7 +32,8 @@ constexpr qreal GATE_COVER_Z = 1100;
 
 constexpr double GATE_FADE_IN = 0.4;
 constexpr double GATE_FADE_OUT = 0.45;
-constexpr QPointF GARDEN_GATE_RETURN{170, 490}; // beside the woodland gate of the garden's prerequisite
+constexpr QPointF GARDEN_GATE_RETURN{170,
+                                     490}; // beside the woodland gate of the garden's prerequisite
 
 // The chapter reached through the garden gate, or null when the course has none.
 const Chapter *garden()
@@ -76,7 +77,10 @@ TravelScreen::TravelScreen(MainV2 &root)
 {
 }
 
-QStringList TravelScreen::tabs() const { return {Tab::DESTINATIONS}; }
+QStringList TravelScreen::tabs() const
+{
+    return {Tab::DESTINATIONS};
+}
 
 QString TravelScreen::district_description(int chapter) const
 {
@@ -89,40 +93,57 @@ void TravelScreen::render(const QString &)
     QVBoxLayout *side = root.side;
     if (!side)
         return;
-    root.heading(root.t(QStringLiteral("Otobüsle mahalleler arası yolculuk"), QStringLiteral("Viajes en autobús entre barrios")));
+    root.heading(root.t(QStringLiteral("Otobüsle mahalleler arası yolculuk"),
+                        QStringLiteral("Viajes en autobús entre barrios")));
     if (!Content::outdoor(root.current_venue)) {
-        side->addWidget(root.paragraph(root.t(QStringLiteral("Yolculuk için durak görevlisine git."),
-                                              QStringLiteral("Visita al personal de la parada para viajar.")), 20));
+        side->addWidget(
+            root.paragraph(root.t(QStringLiteral("Yolculuk için durak görevlisine git."),
+                                  QStringLiteral("Visita al personal de la parada para viajar.")),
+                           20));
         return;
     }
     session().refresh_unlocks();
 
     const Profile &player = profile();
     for (int n : Chapters::bus_districts()) {
-        side->addWidget(root.label(QString::number(Content::shown_number(n)) + QStringLiteral(" · ") + Content::name_for(n), 23));
+        side->addWidget(root.label(QString::number(Content::shown_number(n)) +
+                                       QStringLiteral(" · ") + Content::name_for(n),
+                                   23));
         side->addWidget(root.paragraph(district_description(n), 18));
         if (!player.unlocked(n)) {
             const int before = Chapters::row(n).prerequisite;
             const QString place = Content::name_for(before);
             side->addWidget(root.paragraph(
-                root.t(QStringLiteral("Önce şu mahallenin dört normal görevini tamamla: %1. Kelime, keşif ve botanik park görevleri zorunlu değildir."),
-                       QStringLiteral("Completa primero las cuatro misiones normales de %1. Las palabras, los descubrimientos y el jardín botánico son opcionales."))
+                root.t(QStringLiteral("Önce şu mahallenin dört normal görevini tamamla: %1. "
+                                      "Kelime, keşif ve botanik park görevleri zorunlu değildir."),
+                       QStringLiteral(
+                           "Completa primero las cuatro misiones normales de %1. Las palabras, los "
+                           "descubrimientos y el jardín botánico son opcionales."))
                     .arg(place),
                 18));
             for (const QString &id : Content::chapter_ids(before)) {
-                const QString mark = player.completed.contains(id) ? QStringLiteral("✓ ") : QStringLiteral("○ ");
-                side->addWidget(root.label(mark + place + QStringLiteral(" · ") + Content::venue_name(id), 17));
+                const QString mark =
+                    player.completed.contains(id) ? QStringLiteral("✓ ") : QStringLiteral("○ ");
+                side->addWidget(
+                    root.label(mark + place + QStringLiteral(" · ") + Content::venue_name(id), 17));
             }
         } else if (n != Content::chapter) {
-            side->addWidget(root.button(Content::name_for(n) + root.t(QStringLiteral(" · Otobüse bin →"), QStringLiteral(" · Subir al autobús →")),
-                                        [this, n] { start_chapter_trip(n); }, true));
+            side->addWidget(root.button(
+                Content::name_for(n) + root.t(QStringLiteral(" · Otobüse bin →"),
+                                              QStringLiteral(" · Subir al autobús →")),
+                [this, n] { start_chapter_trip(n); }, true));
         } else {
-            side->addWidget(root.label(root.t(QStringLiteral("Şu an buradasın"), QStringLiteral("Estás aquí")), 17, Theme::MUTED));
+            side->addWidget(
+                root.label(root.t(QStringLiteral("Şu an buradasın"), QStringLiteral("Estás aquí")),
+                           17, Theme::MUTED));
         }
     }
     side->addWidget(root.paragraph(
-        root.t(QStringLiteral("İlerlemen hesabına kaydedilir. Aynı bölüm ve mahalle numarasını seçen oyuncular tüm cihazlarda buluşabilir."),
-               QStringLiteral("Tu progreso se guarda en tu cuenta. Los jugadores de cualquier dispositivo pueden encontrarse en el mismo capítulo y número de barrio.")),
+        root.t(QStringLiteral("İlerlemen hesabına kaydedilir. Aynı bölüm ve mahalle numarasını "
+                              "seçen oyuncular tüm cihazlarda buluşabilir."),
+               QStringLiteral(
+                   "Tu progreso se guarda en tu cuenta. Los jugadores de cualquier dispositivo "
+                   "pueden encontrarse en el mismo capítulo y número de barrio.")),
         17, Theme::MUTED));
 }
 
@@ -135,22 +156,36 @@ QString TravelScreen::venue_finished_notice(const QList<int> &open_before) const
         if (open_before.contains(n))
             continue;
         if (Chapters::row(n).gate)
-            parts << root.t(QStringLiteral("%1 de açıldı: soldaki bahçe kapısından gir.").arg(Content::name_for(n)),
-                            QStringLiteral("También se ha abierto %1: entra por la puerta del jardín, a la izquierda.").arg(Content::name_for(n)));
+            parts << root.t(
+                QStringLiteral("%1 de açıldı: soldaki bahçe kapısından gir.")
+                    .arg(Content::name_for(n)),
+                QStringLiteral(
+                    "También se ha abierto %1: entra por la puerta del jardín, a la izquierda.")
+                    .arg(Content::name_for(n)));
         else
-            parts.prepend(root.t(QStringLiteral("Mahalle tamamlandı! %1 açıldı: %2 görevlisiyle konuş ve otobüse bin.").arg(Content::name_for(n), stop),
-                                 QStringLiteral("¡Barrio completado! Se ha abierto %1: habla con el personal de %2 y sube al autobús.")
-                                     .arg(Content::name_for(n), stop)));
+            parts.prepend(
+                root.t(QStringLiteral(
+                           "Mahalle tamamlandı! %1 açıldı: %2 görevlisiyle konuş ve otobüse bin.")
+                           .arg(Content::name_for(n), stop),
+                       QStringLiteral("¡Barrio completado! Se ha abierto %1: habla con el personal "
+                                      "de %2 y sube al autobús.")
+                           .arg(Content::name_for(n), stop)));
     }
     if (!parts.isEmpty())
         return parts.join(u' ');
     if (!Content::chapter_completed(profile().completed, Content::chapter))
-        return root.t(QStringLiteral("Görev tamamlandı! Yeni bir dükkânı keşfet."), QStringLiteral("¡Misión completada! Explora otra tienda."));
+        return root.t(QStringLiteral("Görev tamamlandı! Yeni bir dükkânı keşfet."),
+                      QStringLiteral("¡Misión completada! Explora otra tienda."));
     if (stop.isEmpty())
-        return root.t(QStringLiteral("Bu bölümün dört görevi tamamlandı! Kapıdan geri dönebilirsin."),
-                      QStringLiteral("¡Has completado las cuatro misiones! Puedes volver por la puerta."));
-    return root.t(QStringLiteral("Mahallenin dört görevi tamamlandı! Başka bir mahalleye gitmek için %1 görevlisiyle konuş.").arg(stop),
-                  QStringLiteral("¡Has completado las cuatro misiones del barrio! Habla con el personal de %1 para viajar a otro barrio.").arg(stop));
+        return root.t(
+            QStringLiteral("Bu bölümün dört görevi tamamlandı! Kapıdan geri dönebilirsin."),
+            QStringLiteral("¡Has completado las cuatro misiones! Puedes volver por la puerta."));
+    return root.t(QStringLiteral("Mahallenin dört görevi tamamlandı! Başka bir mahalleye gitmek "
+                                 "için %1 görevlisiyle konuş.")
+                      .arg(stop),
+                  QStringLiteral("¡Has completado las cuatro misiones del barrio! Habla con el "
+                                 "personal de %1 para viajar a otro barrio.")
+                      .arg(stop));
 }
 
 void TravelScreen::depart()
@@ -176,7 +211,8 @@ void TravelScreen::start_chapter_trip(int target)
     if (!Content::outdoor(root.current_venue) || root.active_tab != Tab::DESTINATIONS)
         return;
     session().refresh_unlocks();
-    if (!Chapters::bus_districts().contains(target) || !profile().unlocked(target) || target == Content::chapter)
+    if (!Chapters::bus_districts().contains(target) || !profile().unlocked(target) ||
+        target == Content::chapter)
         return;
 
     depart();
@@ -186,8 +222,9 @@ void TravelScreen::start_chapter_trip(int target)
     journey->start(root.town->art);
     root.town->prefetch_chapter(target);
     // The new district is set up once the journey's last frame is shown, so no frame waits.
-    connect(journey, &BusJourney::arrived, this,
-            [this](int chapter) { Loop::after_paint(this, [this, chapter] { finish_chapter_trip(chapter); }); });
+    connect(journey, &BusJourney::arrived, this, [this](int chapter) {
+        Loop::after_paint(this, [this, chapter] { finish_chapter_trip(chapter); });
+    });
     if (root.loop())
         connect(root.loop(), &Loop::frame, journey, &BusJourney::process);
     auto *item = new BusJourneyItem(journey);
@@ -225,12 +262,14 @@ QCoro::Task<> TravelScreen::finish_chapter_trip(int target)
             co_return;
         root.show_tab(Tab::LOBBY);
     }
-    root.notify(root.t(QStringLiteral("Yeni durak: "), QStringLiteral("Nueva parada: ")) + Content::name_for(target));
+    root.notify(root.t(QStringLiteral("Yeni durak: "), QStringLiteral("Nueva parada: ")) +
+                Content::name_for(target));
 }
 
 void TravelScreen::enter_garden_gate()
 {
-    if (chapter_travelling || root.avatar_choice->holds() || root.age_gate->holds() || root.login_required || !root.town)
+    if (chapter_travelling || root.avatar_choice->holds() || root.age_gate->holds() ||
+        root.login_required || !root.town)
         return;
     const Chapter *park = garden();
     const int from = Content::chapter;
@@ -238,8 +277,12 @@ void TravelScreen::enter_garden_gate()
         return;
     session().refresh_unlocks();
     if (from == park->prerequisite && !profile().unlocked(park->number)) {
-        root.notify(root.t(QStringLiteral("Bahçe kapısı kapalı. Önce üç mahalledeki tüm normal görevleri tamamla. Kelime ve keşif görevleri zorunlu değil."),
-                           QStringLiteral("La puerta del jardín está cerrada. Completa primero las misiones normales de los tres barrios. Las palabras y los descubrimientos son opcionales.")));
+        root.notify(
+            root.t(QStringLiteral("Bahçe kapısı kapalı. Önce üç mahalledeki tüm normal görevleri "
+                                  "tamamla. Kelime ve keşif görevleri zorunlu değil."),
+                   QStringLiteral(
+                       "La puerta del jardín está cerrada. Completa primero las misiones normales "
+                       "de los tres barrios. Las palabras y los descubrimientos son opcionales.")));
         return;
     }
     const int target = from == park->prerequisite ? park->number : park->prerequisite;
@@ -264,8 +307,10 @@ QCoro::Task<> TravelScreen::cross_garden_gate(int target)
             chapter_travelling = false;
             if (root.town)
                 root.town->locked = root.active_tab != Tab::TOWN;
-            root.notify(root.t(QStringLiteral("Kapı geçişi doğrulanamadı. Bağlantını kontrol edip yeniden dene."),
-                               QStringLiteral("No se ha podido verificar el paso por la puerta. Comprueba la conexión y vuelve a intentarlo.")));
+            root.notify(root.t(
+                QStringLiteral("Kapı geçişi doğrulanamadı. Bağlantını kontrol edip yeniden dene."),
+                QStringLiteral("No se ha podido verificar el paso por la puerta. Comprueba la "
+                               "conexión y vuelve a intentarlo.")));
             co_return;
         }
     }
@@ -274,7 +319,8 @@ QCoro::Task<> TravelScreen::cross_garden_gate(int target)
         co_return;
     }
 
-    auto *cover = new GateCover(root.t(QStringLiteral("Bahçe kapısından geçiliyor…"), QStringLiteral("Cruzando la puerta del jardín…")));
+    auto *cover = new GateCover(root.t(QStringLiteral("Bahçe kapısından geçiliyor…"),
+                                       QStringLiteral("Cruzando la puerta del jardín…")));
     cover->setOpacity(0.0);
     cover->setZValue(GATE_COVER_Z);
     root.stage_view()->stage_scene()->addItem(cover);
@@ -318,10 +364,17 @@ void TravelScreen::gate_frame(double delta)
     if (gate_fade < GATE_FADE_OUT - SLACK)
         return;
     // Last: this runs in a call whose context is the cover.
-    root.notify(into_garden ? root.t(QStringLiteral("Botanik bahçesi: rehber, sera, gölet ve piknik alanını keşfet."),
-                                     QStringLiteral("Jardín botánico: explora la guía, el invernadero, el estanque y la zona de pícnic."))
-                            : root.t(QStringLiteral("Bahçe kapısından Çamlık’a döndün."), QStringLiteral("Has vuelto a Çamlık por la puerta del jardín.")));
+    root.notify(into_garden
+                    ? root.t(QStringLiteral(
+                                 "Botanik bahçesi: rehber, sera, gölet ve piknik alanını keşfet."),
+                             QStringLiteral("Jardín botánico: explora la guía, el invernadero, el "
+                                            "estanque y la zona de pícnic."))
+                    : root.t(QStringLiteral("Bahçe kapısından Çamlık’a döndün."),
+                             QStringLiteral("Has vuelto a Çamlık por la puerta del jardín.")));
     delete gate_cover.data();
 }
 
-void TravelScreen::add_state(QJsonObject &state) const { state.insert(QStringLiteral("chapter_travelling"), chapter_travelling); }
+void TravelScreen::add_state(QJsonObject &state) const
+{
+    state.insert(QStringLiteral("chapter_travelling"), chapter_travelling);
+}

@@ -19,7 +19,7 @@ public:
     // True from the start of a bus journey or a gate crossing until the new chapter is set up:
     // tabs, input, trips and venue arrivals are refused meanwhile.
     bool chapter_travelling = false;
-    QPointer<BusJourney> journey;             // the journey on screen, while one runs
+    QPointer<BusJourney> journey;              // the journey on screen, while one runs
     QPointer<QGraphicsObject> journey_picture; // its item in the scene
     // The gate crossing's dark cover above the whole interface, while it fades.
     QPointer<QGraphicsObject> gate_cover;

@@ -9,12 +9,30 @@
 
 #include <memory>
 
-bool RootUpdaterHost::has_profile() const { return root.session != nullptr; }
-bool RootUpdaterHost::spanish() const { return root.language() == u"es"; }
-QString RootUpdaterHost::active_tab() const { return root.active_tab; }
-bool RootUpdaterHost::trip_under_way() const { return root.travel && root.travel->chapter_travelling; }
-bool RootUpdaterHost::voice_channel_open() const { return root.social && !root.social->voice_channel.isEmpty(); }
-void RootUpdaterHost::toast(const QString &text) { root.notify(text); }
+bool RootUpdaterHost::has_profile() const
+{
+    return root.session != nullptr;
+}
+bool RootUpdaterHost::spanish() const
+{
+    return root.language() == u"es";
+}
+QString RootUpdaterHost::active_tab() const
+{
+    return root.active_tab;
+}
+bool RootUpdaterHost::trip_under_way() const
+{
+    return root.travel && root.travel->chapter_travelling;
+}
+bool RootUpdaterHost::voice_channel_open() const
+{
+    return root.social && !root.social->voice_channel.isEmpty();
+}
+void RootUpdaterHost::toast(const QString &text)
+{
+    root.notify(text);
+}
 
 namespace {
 
@@ -41,6 +59,8 @@ AppUpdater *attach_updater(MainV2 &root, AndroidRuntime *runtime)
     new UpdaterDialogView(updater, root.stage_view(), updater);
     QObject::connect(root.loop(), &Loop::frame, updater, &AppUpdater::process);
     QObject::connect(qApp, &QGuiApplication::applicationStateChanged, updater,
-                     [updater](Qt::ApplicationState state) { updater->focus_changed(state == Qt::ApplicationActive); });
+                     [updater](Qt::ApplicationState state) {
+                         updater->focus_changed(state == Qt::ApplicationActive);
+                     });
     return updater;
 }

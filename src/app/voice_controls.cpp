@@ -28,17 +28,17 @@ void add_voice_controls(Main &root, SocialClient &social, std::function<void()> 
                 owner->render_side();
         };
     // The pressed control is deleted by the redraw: rebuild once its handler has finished.
-    const auto later = [owner, redraw] {
-        QTimer::singleShot(0, owner, redraw);
-    };
+    const auto later = [owner, redraw] { QTimer::singleShot(0, owner, redraw); };
     QPointer<SocialClient> client(&social);
 
-    side->addWidget(root.label(root.t(QStringLiteral("● Sesli sohbet açık"), QStringLiteral("● Chat de voz activo")), 17,
-                               OPEN_GREEN));
+    side->addWidget(root.label(
+        root.t(QStringLiteral("● Sesli sohbet açık"), QStringLiteral("● Chat de voz activo")), 17,
+        OPEN_GREEN));
 
-    const QString mute_text = social.muted
-                                  ? root.t(QStringLiteral("Mikrofonu aç"), QStringLiteral("Activar micrófono"))
-                                  : root.t(QStringLiteral("Mikrofonu sustur"), QStringLiteral("Silenciar micrófono"));
+    const QString mute_text =
+        social.muted
+            ? root.t(QStringLiteral("Mikrofonu aç"), QStringLiteral("Activar micrófono"))
+            : root.t(QStringLiteral("Mikrofonu sustur"), QStringLiteral("Silenciar micrófono"));
     side->addWidget(root.button(mute_text, [client, later] {
         if (!client)
             return;
@@ -48,9 +48,12 @@ void add_voice_controls(Main &root, SocialClient &social, std::function<void()> 
 
     auto *modes = new QComboBox;
     modes->setObjectName(QStringLiteral("VoiceMode"));
-    modes->addItem(root.t(QStringLiteral("1 · Bas-konuş"), QStringLiteral("1 · Pulsar para hablar")));
-    modes->addItem(root.t(QStringLiteral("2 · Kulaklık ve mikrofon"), QStringLiteral("2 · Auriculares y micrófono")));
-    modes->addItem(root.t(QStringLiteral("3 · Otomatik · sırayla konuş"), QStringLiteral("3 · Automático · Por turnos")));
+    modes->addItem(
+        root.t(QStringLiteral("1 · Bas-konuş"), QStringLiteral("1 · Pulsar para hablar")));
+    modes->addItem(root.t(QStringLiteral("2 · Kulaklık ve mikrofon"),
+                          QStringLiteral("2 · Auriculares y micrófono")));
+    modes->addItem(root.t(QStringLiteral("3 · Otomatik · sırayla konuş"),
+                          QStringLiteral("3 · Automático · Por turnos")));
     modes->setCurrentIndex(social.voice_mode());
     QObject::connect(modes, &QComboBox::activated, modes, [client, later](int index) {
         if (!client || index == client->voice_mode())
@@ -61,11 +64,12 @@ void add_voice_controls(Main &root, SocialClient &social, std::function<void()> 
     side->addWidget(modes);
 
     if (social.android && social.push_to_talk) {
-        QPushButton *talk =
-            root.button(root.t(QStringLiteral("Basılı tutarak konuş"), QStringLiteral("Mantén pulsado para hablar")), {},
-                        true);
+        QPushButton *talk = root.button(root.t(QStringLiteral("Basılı tutarak konuş"),
+                                               QStringLiteral("Mantén pulsado para hablar")),
+                                        {}, true);
         talk->setObjectName(QStringLiteral("TalkButton"));
-        talk->setStyleSheet(QStringLiteral("QPushButton { min-height: 50px; }")); // 64 px with the padding
+        talk->setStyleSheet(
+            QStringLiteral("QPushButton { min-height: 50px; }")); // 64 px with the padding
         talk->setMinimumHeight(64);
         QObject::connect(talk, &QPushButton::pressed, talk, [client] {
             if (client)
@@ -86,28 +90,34 @@ void add_voice_controls(Main &root, SocialClient &social, std::function<void()> 
     QString explanation;
     switch (social.voice_mode()) {
     case 0:
-        explanation = root.t(QStringLiteral("Ekrana veya V tuşuna basılı tutarak konuş; bırakınca karşı tarafı dinle."),
-                             QStringLiteral("Mantén pulsada la pantalla o la tecla V para hablar; suelta para escuchar."));
+        explanation = root.t(
+            QStringLiteral(
+                "Ekrana veya V tuşuna basılı tutarak konuş; bırakınca karşı tarafı dinle."),
+            QStringLiteral(
+                "Mantén pulsada la pantalla o la tecla V para hablar; suelta para escuchar."));
         break;
     case 1:
-        explanation = root.t(
-            QStringLiteral("İkiniz de kulaklık ve mikrofon kullanın. Ekrana basmadan aynı anda konuşabilirsiniz."),
-            QStringLiteral("Ambos participantes deben usar auriculares y micrófono. Podéis hablar a la vez sin mantener "
-                           "pulsada la pantalla."));
+        explanation = root.t(QStringLiteral("İkiniz de kulaklık ve mikrofon kullanın. Ekrana "
+                                            "basmadan aynı anda konuşabilirsiniz."),
+                             QStringLiteral("Ambos participantes deben usar auriculares y "
+                                            "micrófono. Podéis hablar a la vez sin mantener "
+                                            "pulsada la pantalla."));
         break;
     default:
-        explanation = root.t(
-            QStringLiteral("Ekrana basmadan konuş. Biriniz konuşurken diğeri dinler; susunca konuşma sırası serbest kalır."),
-            QStringLiteral("Habla sin mantener pulsada la pantalla. Una persona habla y la otra escucha; el turno queda "
-                           "libre cuando quien habla hace una pausa."));
+        explanation = root.t(QStringLiteral("Ekrana basmadan konuş. Biriniz konuşurken diğeri "
+                                            "dinler; susunca konuşma sırası serbest kalır."),
+                             QStringLiteral("Habla sin mantener pulsada la pantalla. Una persona "
+                                            "habla y la otra escucha; el turno queda "
+                                            "libre cuando quien habla hace una pausa."));
     }
     side->addWidget(root.paragraph(explanation, 15));
 
-    side->addWidget(root.button(root.t(QStringLiteral("Sesli sohbeti bitir"), QStringLiteral("Terminar chat de voz")),
-                                [client, later] {
-                                    if (!client)
-                                        return;
-                                    client->end_channel(QStringLiteral("voice"));
-                                    later();
-                                }));
+    side->addWidget(root.button(
+        root.t(QStringLiteral("Sesli sohbeti bitir"), QStringLiteral("Terminar chat de voz")),
+        [client, later] {
+            if (!client)
+                return;
+            client->end_channel(QStringLiteral("voice"));
+            later();
+        }));
 }

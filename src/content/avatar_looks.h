@@ -8,8 +8,32 @@
 // words. The art generator paints the figures from this table and the avatar catalog takes its
 // outfit titles from it, so a figure always wears what its title says.
 struct AvatarLook {
-    enum class Hair { Short, Cropped, SidePart, Curly, Afro, Bob, Long, Wavy, Ponytail, Bun, Braids, Pigtails };
-    enum class Top { TShirt, Shirt, Sweater, Hoodie, Jacket, Coat, Dress, Blouse, Cardigan, Dungarees };
+    enum class Hair {
+        Short,
+        Cropped,
+        SidePart,
+        Curly,
+        Afro,
+        Bob,
+        Long,
+        Wavy,
+        Ponytail,
+        Bun,
+        Braids,
+        Pigtails
+    };
+    enum class Top {
+        TShirt,
+        Shirt,
+        Sweater,
+        Hoodie,
+        Jacket,
+        Coat,
+        Dress,
+        Blouse,
+        Cardigan,
+        Dungarees
+    };
     enum class Bottom { Trousers, Jeans, Shorts, Skirt, Leggings };
     // Extras are painted on top of the outfit; several may be combined.
     enum Extra : unsigned {

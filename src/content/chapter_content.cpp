@@ -47,4 +47,7 @@ int ChapterContent::quest_chapter(const QString &id)
     return 1;
 }
 
-void ChapterContent::clear_cache() { cache().clear(); }
+void ChapterContent::clear_cache()
+{
+    cache().clear();
+}

@@ -4,9 +4,10 @@
 
 namespace {
 
-Chapter make(int number, int shown, const char16_t *name, const char16_t *background, const char16_t *street,
-             QPoint spawn, int prerequisite, int first_level, int last_level, const char16_t *bus_stop, bool gate,
-             bool compact, const char16_t *description_tr, const char16_t *description_es)
+Chapter make(int number, int shown, const char16_t *name, const char16_t *background,
+             const char16_t *street, QPoint spawn, int prerequisite, int first_level,
+             int last_level, const char16_t *bus_stop, bool gate, bool compact,
+             const char16_t *description_tr, const char16_t *description_es)
 {
     return {number,
             shown,
@@ -28,34 +29,58 @@ const QList<Chapter> &table()
 {
     static const QList<Chapter> rows = {
         make(1, 1, u"Çınar Meydanı", u"street", u"maple", {550, 710}, 0, 1, 7, u"bus", false, false,
-             u"Manav, kafe, kuaför ve otobüs durağı. Selamlaşma, sayılar, sipariş vermek ve randevu almak.",
-             u"Frutería, cafetería, peluquería y parada de autobús. Saludos, números, pedir algo y concertar una cita."),
-        make(2, 2, u"Dere Mahallesi", u"riverside", u"riverside", {1100, 620}, 1, 0, 0, u"station", false, false,
-             u"Fırın, kitabevi, çiçekçi ve tren istasyonu. Ekmek almak, kitap sormak, renkler ve tren saatleri.",
-             u"Panadería, librería, floristería y estación de tren. Comprar pan, preguntar por un libro, los colores y los horarios de tren."),
-        make(3, 3, u"Çamlık Bahçesi", u"oakwood", u"oakwood", {1050, 740}, 2, 8, 10, u"garden_stop", false, false,
-             u"Müze, postane, bisikletçi ve bahçe durağı. Açılış saatleri, mektup göndermek ve yol tarifi.",
-             u"Museo, oficina de correos, tienda de bicicletas y parada del jardín. Horarios de apertura, enviar una carta y pedir indicaciones."),
-        make(4, 0, u"Botanik Bahçesi", u"botanical", u"botanical", {440, 560}, 3, 11, 12, u"", true, false, u"", u""),
-        make(5, 4, u"Liman Mahallesi", u"harbour", u"harbour", {1050, 650}, 3, 13, 14, u"harbour_stop", false, true,
-             u"Liman ofisi, lokanta, giyim mağazası ve liman durağı. Yemek siparişi, kıyafet denemek ve bilet sormak.",
-             u"Oficina del puerto, restaurante, tienda de ropa y parada del puerto. Pedir la comida, probarse ropa y preguntar por los billetes."),
-        make(6, 5, u"Tepe Meydanı", u"hillcrest", u"hillcrest", {1100, 720}, 5, 15, 17, u"hillcrest_stop", false, true,
-             u"Otel, kütüphane, tamirci ve tepe durağı. Oda ayırtmak, kitap ödünç almak ve bir arızayı anlatmak.",
-             u"Hotel, biblioteca, taller de reparaciones y parada de la colina. Reservar una habitación, pedir un libro prestado y explicar una avería."),
-        make(7, 6, u"Porsuk Kıyısı", u"southbank", u"southbank", {1050, 740}, 6, 18, 21, u"southbank_stop", false, true,
-             u"Sahaf, turizm danışma, tiyatro ve kıyı durağı. Eski kitaplar, şehir turu ve tiyatro bileti.",
-             u"Librería de viejo, oficina de turismo, teatro y parada de la orilla. Libros antiguos, la visita por la ciudad y entradas de teatro."),
-        make(8, 7, u"Tarihî Çarşı", u"shambles", u"shambles", {1050, 740}, 7, 22, 0, u"shambles_stop", false, true,
-             u"Çikolatacı, terzi, antikacı ve çarşı durağı. Tatlı seçmek, pantolon kısalttırmak, pazarlık ve eve dönüş otobüsü.",
-             u"Chocolatería, sastrería, tienda de antigüedades y parada del mercado. Elegir dulces, acortar un pantalón, regatear y el autobús de vuelta a casa."),
+             u"Manav, kafe, kuaför ve otobüs durağı. Selamlaşma, sayılar, sipariş vermek ve "
+             u"randevu almak.",
+             u"Frutería, cafetería, peluquería y parada de autobús. Saludos, números, pedir algo y "
+             u"concertar una cita."),
+        make(2, 2, u"Dere Mahallesi", u"riverside", u"riverside", {1100, 620}, 1, 0, 0, u"station",
+             false, false,
+             u"Fırın, kitabevi, çiçekçi ve tren istasyonu. Ekmek almak, kitap sormak, renkler ve "
+             u"tren saatleri.",
+             u"Panadería, librería, floristería y estación de tren. Comprar pan, preguntar por un "
+             u"libro, los colores y los horarios de tren."),
+        make(3, 3, u"Çamlık Bahçesi", u"oakwood", u"oakwood", {1050, 740}, 2, 8, 10, u"garden_stop",
+             false, false,
+             u"Müze, postane, bisikletçi ve bahçe durağı. Açılış saatleri, mektup göndermek ve yol "
+             u"tarifi.",
+             u"Museo, oficina de correos, tienda de bicicletas y parada del jardín. Horarios de "
+             u"apertura, enviar una carta y pedir indicaciones."),
+        make(4, 0, u"Botanik Bahçesi", u"botanical", u"botanical", {440, 560}, 3, 11, 12, u"", true,
+             false, u"", u""),
+        make(5, 4, u"Liman Mahallesi", u"harbour", u"harbour", {1050, 650}, 3, 13, 14,
+             u"harbour_stop", false, true,
+             u"Liman ofisi, lokanta, giyim mağazası ve liman durağı. Yemek siparişi, kıyafet "
+             u"denemek ve bilet sormak.",
+             u"Oficina del puerto, restaurante, tienda de ropa y parada del puerto. Pedir la "
+             u"comida, probarse ropa y preguntar por los billetes."),
+        make(6, 5, u"Tepe Meydanı", u"hillcrest", u"hillcrest", {1100, 720}, 5, 15, 17,
+             u"hillcrest_stop", false, true,
+             u"Otel, kütüphane, tamirci ve tepe durağı. Oda ayırtmak, kitap ödünç almak ve bir "
+             u"arızayı anlatmak.",
+             u"Hotel, biblioteca, taller de reparaciones y parada de la colina. Reservar una "
+             u"habitación, pedir un libro prestado y explicar una avería."),
+        make(7, 6, u"Porsuk Kıyısı", u"southbank", u"southbank", {1050, 740}, 6, 18, 21,
+             u"southbank_stop", false, true,
+             u"Sahaf, turizm danışma, tiyatro ve kıyı durağı. Eski kitaplar, şehir turu ve tiyatro "
+             u"bileti.",
+             u"Librería de viejo, oficina de turismo, teatro y parada de la orilla. Libros "
+             u"antiguos, la visita por la ciudad y entradas de teatro."),
+        make(8, 7, u"Tarihî Çarşı", u"shambles", u"shambles", {1050, 740}, 7, 22, 0,
+             u"shambles_stop", false, true,
+             u"Çikolatacı, terzi, antikacı ve çarşı durağı. Tatlı seçmek, pantolon kısalttırmak, "
+             u"pazarlık ve eve dönüş otobüsü.",
+             u"Chocolatería, sastrería, tienda de antigüedades y parada del mercado. Elegir "
+             u"dulces, acortar un pantalón, regatear y el autobús de vuelta a casa."),
     };
     return rows;
 }
 
 } // namespace
 
-const QList<Chapter> &Chapters::all() { return table(); }
+const QList<Chapter> &Chapters::all()
+{
+    return table();
+}
 
 const Chapter *Chapters::find(int n)
 {

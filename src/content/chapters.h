@@ -8,19 +8,19 @@
 // rules or the screens decide by lives in this row: adding a chapter is a row here plus its
 // venues, lessons and art.
 struct Chapter {
-    int number = 0;          // 1 to 8, the identity used in the profile, the files and the service
-    int shown = 0;           // the number the player sees; 0 for the garden, which has none
-    QString name;            // the district's name, shown in the frame and the travel tab
-    QString background;      // the town picture's name
-    QString street;          // the key of the street lines of the chapter data
-    QPoint spawn;            // where the player stands on arrival
-    int prerequisite = 0;    // the chapter whose four venues open this one; 0 for none
-    int first_level = 0;     // the word levels this chapter opens, first to last; 0 for none,
-    int last_level = 0;      //   a last level of 0 reaches every higher level
-    QString bus_stop;        // the venue whose keeper offers the bus to other districts, or ""
-    bool gate = false;       // reached through the garden gate of its prerequisite, not by bus
-    bool compact = false;    // a later district: the bubbles are kept lower, the stop's on the right
-    QString description_tr;  // the district's places and topics, for the travel tab
+    int number = 0;         // 1 to 8, the identity used in the profile, the files and the service
+    int shown = 0;          // the number the player sees; 0 for the garden, which has none
+    QString name;           // the district's name, shown in the frame and the travel tab
+    QString background;     // the town picture's name
+    QString street;         // the key of the street lines of the chapter data
+    QPoint spawn;           // where the player stands on arrival
+    int prerequisite = 0;   // the chapter whose four venues open this one; 0 for none
+    int first_level = 0;    // the word levels this chapter opens, first to last; 0 for none,
+    int last_level = 0;     //   a last level of 0 reaches every higher level
+    QString bus_stop;       // the venue whose keeper offers the bus to other districts, or ""
+    bool gate = false;      // reached through the garden gate of its prerequisite, not by bus
+    bool compact = false;   // a later district: the bubbles are kept lower, the stop's on the right
+    QString description_tr; // the district's places and topics, for the travel tab
     QString description_es;
 };
 

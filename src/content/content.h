@@ -11,16 +11,16 @@
 // One venue of the town: a shop, office, bus stop or garden spot with its keeper.
 struct Venue {
     QString id;
-    QString name;         // the sign name above the door
-    QString tr, es;       // the kind of place in each language
-    QString person;       // the keeper's first name
+    QString name;   // the sign name above the door
+    QString tr, es; // the kind of place in each language
+    QString person; // the keeper's first name
     QString role_tr, role_es;
-    QString color;        // accent colour, six hex digits
-    QPoint door;          // where a walk to the venue ends; its reference point in the town
-    QRect rect;           // the building's area; a press inside selects the venue
+    QString color; // accent colour, six hex digits
+    QPoint door;   // where a walk to the venue ends; its reference point in the town
+    QRect rect;    // the building's area; a press inside selects the venue
     QString task_tr, task_es;
     int chapter = 0;
-    int index = 0;        // 0 to 3 within the chapter, also the keeper index of the town
+    int index = 0; // 0 to 3 within the chapter, also the keeper index of the town
 
     QString role(const QString &language) const { return language == u"es" ? role_es : role_tr; }
     QString task(const QString &language) const { return language == u"es" ? task_es : task_tr; }
@@ -65,7 +65,8 @@ public:
     // The lessons: venue id -> array of three lesson records, or empty when the course's
     // learning language is another.
     static QJsonObject lessons_for(const QString &language = QStringLiteral("tr"));
-    static QJsonObject lesson(const QString &venue_id, int step, const QString &language = QStringLiteral("tr"));
+    static QJsonObject lesson(const QString &venue_id, int step,
+                              const QString &language = QStringLiteral("tr"));
 
     // The keys of the mounted course file's `section` object ("lessons", "quests") in the order
     // the file writes them, which is the course's own order; empty without a course.

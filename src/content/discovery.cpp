@@ -2,8 +2,8 @@
 
 #include "chapter_content.h"
 #include "content.h"
-#include "json_order.h"
 #include "distribution/modules.h"
+#include "json_order.h"
 #include "languages.h"
 #include "player_progress.h"
 

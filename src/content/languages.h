@@ -6,8 +6,10 @@
 class Languages {
 public:
     static bool supports(const QString &course, const QString &meaning);
-    // Module path of a venue line: "<venue>_<step>_<kind>.mp3" in speech/; "" for an unknown course.
-    static QString recording(const QString &course, const QString &venue, int step, const QString &kind);
+    // Module path of a venue line: "<venue>_<step>_<kind>.mp3" in speech/; "" for an unknown
+    // course.
+    static QString recording(const QString &course, const QString &venue, int step,
+                             const QString &kind);
     // "female" for an even avatar id, "male" for an odd one.
     static QString sex(int avatar);
     // speech/ paths of the other recordings (discovery lines, words, street lines).

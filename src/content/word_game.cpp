@@ -57,8 +57,9 @@ QList<WordRecord> WordGame::parse(const QJsonArray &section)
     for (const QJsonValue &value : section) {
         const QJsonArray record = value.toArray();
         const QJsonValue level = record.at(2);
-        if (!record.at(0).isString() || record.at(0).toString().isEmpty() || !record.at(1).isString()
-            || !level.isDouble() || level.toDouble() < 1 || level.toDouble() != std::floor(level.toDouble()))
+        if (!record.at(0).isString() || record.at(0).toString().isEmpty() ||
+            !record.at(1).isString() || !level.isDouble() || level.toDouble() < 1 ||
+            level.toDouble() != std::floor(level.toDouble()))
             continue;
         out.append({record.at(0).toString(), record.at(1).toString(), level.toInt()});
     }
@@ -116,9 +117,11 @@ WordRecord WordGame::next_word(const PlayerProgress &profile)
     if (candidates.size() > 1)
         candidates.removeIf([&](const WordRecord &r) { return r.word == profile.last_word; });
     // The first of the smallest "due" in course order: min_element keeps the earliest on ties.
-    return *std::min_element(candidates.cbegin(), candidates.cend(), [&](const WordRecord &a, const WordRecord &b) {
-        return profile.word_progress.value(a.word).due < profile.word_progress.value(b.word).due;
-    });
+    return *std::min_element(candidates.cbegin(), candidates.cend(),
+                             [&](const WordRecord &a, const WordRecord &b) {
+                                 return profile.word_progress.value(a.word).due <
+                                        profile.word_progress.value(b.word).due;
+                             });
 }
 
 QList<WordRecord> WordGame::choices(const WordRecord &word, QRandomGenerator &random)
@@ -136,7 +139,8 @@ QList<WordRecord> WordGame::choices(const WordRecord &word, QRandomGenerator &ra
     return out;
 }
 
-QJsonObject WordGame::answer(PlayerProgress &profile, const QString &id, const QString &choice, bool hint)
+QJsonObject WordGame::answer(PlayerProgress &profile, const QString &id, const QString &choice,
+                             bool hint)
 {
     const QJsonObject invalid{{QStringLiteral("valid"), false}};
     if (find(id).empty() || find(choice).empty())

@@ -51,7 +51,8 @@ public:
     static QList<WordRecord> choices(const WordRecord &word, QRandomGenerator &random);
     // Judges an answer and records it in the profile: {"valid"} alone when it cannot count,
     // else {"valid", "correct", "earned", "mastered", "hint"}.
-    static QJsonObject answer(PlayerProgress &profile, const QString &id, const QString &choice, bool hint);
+    static QJsonObject answer(PlayerProgress &profile, const QString &id, const QString &choice,
+                              bool hint);
     // Forgets all practice progress; the rewards (and so the points) stay.
     static void reset(PlayerProgress &profile);
     // The module asset of the word's recording, the word kept exactly as written.

@@ -24,9 +24,9 @@ QCoro::Task<bool> Modules::install(QObject *host, QString pair)
     // no other host.
     const QUrl parsed(url);
     const QString decoded = QUrl::fromPercentEncoding(parsed.path(QUrl::FullyEncoded).toUtf8());
-    if (!url.startsWith(allowed) || !parsed.isValid() || url.contains(u'\\')
-        || decoded.split(u'/').contains(QStringLiteral(".."))
-        || parsed.host() != QUrl(Features::service_origin()).host())
+    if (!url.startsWith(allowed) || !parsed.isValid() || url.contains(u'\\') ||
+        decoded.split(u'/').contains(QStringLiteral("..")) ||
+        parsed.host() != QUrl(Features::service_origin()).host())
         co_return false;
     if (!QDir().mkpath(Modules::installed_folder()))
         co_return false;
@@ -70,4 +70,3 @@ QCoro::Task<bool> Modules::install(QObject *host, QString pair)
     }
     co_return mount(pair);
 }
-

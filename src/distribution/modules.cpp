@@ -30,8 +30,14 @@ ModuleState &state()
     return s;
 }
 
-QString pack_name(const QString &pair) { return pair + QLatin1String(Modules::PACK_SUFFIX); }
-QString installed_dir() { return Paths::user_data_dir() + QStringLiteral("/modules"); }
+QString pack_name(const QString &pair)
+{
+    return pair + QLatin1String(Modules::PACK_SUFFIX);
+}
+QString installed_dir()
+{
+    return Paths::user_data_dir() + QStringLiteral("/modules");
+}
 
 // An entry is usable only with a digest, a URL and a size that is a whole number of bytes a pack
 // can have: a negative, fractional or huge value would switch off or overflow the download
@@ -39,8 +45,8 @@ QString installed_dir() { return Paths::user_data_dir() + QStringLiteral("/modul
 QJsonObject entry_for(const QString &pair)
 {
     const QJsonObject entry = Modules::catalog().value(pair).toObject();
-    if (!entry.value(u"sha256").isString() || !entry.value(u"url").isString()
-        || !entry.value(u"bytes").isDouble())
+    if (!entry.value(u"sha256").isString() || !entry.value(u"url").isString() ||
+        !entry.value(u"bytes").isDouble())
         return {};
     const double bytes = entry.value(u"bytes").toDouble();
     if (!(bytes >= 1 && bytes <= double(Modules::MAX_PACK_BYTES)) || bytes != double(qint64(bytes)))
@@ -48,7 +54,10 @@ QJsonObject entry_for(const QString &pair)
     return entry;
 }
 
-qint64 size_of(const QJsonObject &entry) { return qint64(entry.value(u"bytes").toDouble()); }
+qint64 size_of(const QJsonObject &entry)
+{
+    return qint64(entry.value(u"bytes").toDouble());
+}
 
 // Only a regular file of the catalog's size is hashed: a FIFO, a device or a file of another
 // size is refused at once.
@@ -64,11 +73,15 @@ bool digest_matches(const QString &file, const QJsonObject &entry)
 bool pack_digest_matches(const QString &file, const QJsonObject &entry, const QString &record_name)
 {
     const QString digest = entry.value(u"sha256").toString();
-    return !digest.isEmpty()
-        && Files::sha256_file_remembered(file, size_of(entry), installed_dir() + u'/' + record_name) == digest;
+    return !digest.isEmpty() &&
+           Files::sha256_file_remembered(file, size_of(entry),
+                                         installed_dir() + u'/' + record_name) == digest;
 }
 
-QString download_name(const QString &pair) { return installed_dir() + u'/' + pair + QStringLiteral(".download"); }
+QString download_name(const QString &pair)
+{
+    return installed_dir() + u'/' + pair + QStringLiteral(".download");
+}
 
 // What an earlier run left in the modules folder when it ended in the middle of a download or a
 // copy. Writers hold a lock on those files, so a file that another running copy of the game is
@@ -80,7 +93,8 @@ void remove_leftovers(const QString &pair)
         return;
     done.insert(pair);
     const QDir dir(installed_dir());
-    QStringList names = dir.entryList({pack_name(pair) + QStringLiteral(".*.tmp")}, QDir::Files | QDir::System);
+    QStringList names =
+        dir.entryList({pack_name(pair) + QStringLiteral(".*.tmp")}, QDir::Files | QDir::System);
     names << pair + QStringLiteral(".download");
     for (const QString &name : std::as_const(names))
         Files::remove_unless_locked(dir.filePath(name));
@@ -90,8 +104,14 @@ int deadline_ms = Modules::DOWNLOAD_DEADLINE_MS;
 
 } // namespace
 
-QString Modules::asset(const QString &name) { return QStringLiteral("modules/") + selected_pair + u'/' + name; }
-QString Modules::resource(const QString &name) { return QStringLiteral(":/") + asset(name); }
+QString Modules::asset(const QString &name)
+{
+    return QStringLiteral("modules/") + selected_pair + u'/' + name;
+}
+QString Modules::resource(const QString &name)
+{
+    return QStringLiteral(":/") + asset(name);
+}
 
 QJsonObject Modules::catalog()
 {
@@ -115,11 +135,15 @@ QString Modules::native_path(const QString &pair)
     return Paths::executable_dir() + QStringLiteral("/modules/") + pack_name(pair);
 }
 
-QString Modules::installed_path(const QString &pair) { return installed_dir() + u'/' + pack_name(pair); }
+QString Modules::installed_path(const QString &pair)
+{
+    return installed_dir() + u'/' + pack_name(pair);
+}
 
 QString Modules::shipped_path(const QString &pair)
 {
-    const QString dir = state().shipped_dir.isEmpty() ? QStringLiteral(":/bundled") : state().shipped_dir;
+    const QString dir =
+        state().shipped_dir.isEmpty() ? QStringLiteral(":/bundled") : state().shipped_dir;
     return dir + u'/' + pack_name(pair);
 }
 
@@ -151,8 +175,8 @@ bool Modules::mount(const QString &pair)
         {native_path(pair), pack_name(pair) + QStringLiteral(".native.digest")},
         {installed, installed_record}};
     for (const auto &[candidate, record] : candidates) {
-        if (pack_digest_matches(candidate, entry, record) && ResourcePacks::mount(candidate)
-            && ResourcePacks::exists(asset(QStringLiteral("course.json")))) {
+        if (pack_digest_matches(candidate, entry, record) && ResourcePacks::mount(candidate) &&
+            ResourcePacks::exists(asset(QStringLiteral("course.json")))) {
             state().mounted.insert(pair, candidate);
             return true;
         }
@@ -177,16 +201,52 @@ QJsonObject Modules::data()
     return course;
 }
 
-QString Modules::mounted_file(const QString &pair) { return state().mounted.value(pair); }
+QString Modules::mounted_file(const QString &pair)
+{
+    return state().mounted.value(pair);
+}
 
-void Modules::set_catalog_file(const QString &path) { state().catalog_file = path; }
-void Modules::set_shipped_dir(const QString &dir) { state().shipped_dir = dir; }
-void Modules::set_native_dir(const QString &dir) { state().native_dir = dir; }
-void Modules::forget_courses() { state().courses.clear(); }
-int Modules::download_deadline_ms() { return deadline_ms; }
-QJsonObject Modules::usable_entry(const QString &pair) { return entry_for(pair); }
-qint64 Modules::entry_size(const QJsonObject &entry) { return size_of(entry); }
-bool Modules::entry_digest_matches(const QString &file, const QJsonObject &entry) { return digest_matches(file, entry); }
-QString Modules::download_path(const QString &pair) { return download_name(pair); }
-QString Modules::installed_folder() { return installed_dir(); }
-void Modules::set_download_deadline_ms(int ms) { deadline_ms = ms > 0 ? ms : DOWNLOAD_DEADLINE_MS; }
+void Modules::set_catalog_file(const QString &path)
+{
+    state().catalog_file = path;
+}
+void Modules::set_shipped_dir(const QString &dir)
+{
+    state().shipped_dir = dir;
+}
+void Modules::set_native_dir(const QString &dir)
+{
+    state().native_dir = dir;
+}
+void Modules::forget_courses()
+{
+    state().courses.clear();
+}
+int Modules::download_deadline_ms()
+{
+    return deadline_ms;
+}
+QJsonObject Modules::usable_entry(const QString &pair)
+{
+    return entry_for(pair);
+}
+qint64 Modules::entry_size(const QJsonObject &entry)
+{
+    return size_of(entry);
+}
+bool Modules::entry_digest_matches(const QString &file, const QJsonObject &entry)
+{
+    return digest_matches(file, entry);
+}
+QString Modules::download_path(const QString &pair)
+{
+    return download_name(pair);
+}
+QString Modules::installed_folder()
+{
+    return installed_dir();
+}
+void Modules::set_download_deadline_ms(int ms)
+{
+    deadline_ms = ms > 0 ? ms : DOWNLOAD_DEADLINE_MS;
+}

@@ -28,22 +28,34 @@ Q_LOGGING_CATEGORY(lcAccount, "kolvey.account")
 namespace {
 
 const QStringList REPEATABLE = {
-    QStringLiteral("me"),          QStringLiteral("login"),         QStringLiteral("leaderboard"),
-    QStringLiteral("global_leaderboard"), QStringLiteral("presence"), QStringLiteral("voice_exchange"),
-    QStringLiteral("social_request"), QStringLiteral("social_reply"), QStringLiteral("notices_ack"),
-    QStringLiteral("text_exchange"), QStringLiteral("profile_save"), QStringLiteral("room_join"),
-    QStringLiteral("room_leave"),  QStringLiteral("channel_end"),   QStringLiteral("block"),
-    QStringLiteral("friend_remove"), QStringLiteral("social_profile"),
+    QStringLiteral("me"),
+    QStringLiteral("login"),
+    QStringLiteral("leaderboard"),
+    QStringLiteral("global_leaderboard"),
+    QStringLiteral("presence"),
+    QStringLiteral("voice_exchange"),
+    QStringLiteral("social_request"),
+    QStringLiteral("social_reply"),
+    QStringLiteral("notices_ack"),
+    QStringLiteral("text_exchange"),
+    QStringLiteral("profile_save"),
+    QStringLiteral("room_join"),
+    QStringLiteral("room_leave"),
+    QStringLiteral("channel_end"),
+    QStringLiteral("block"),
+    QStringLiteral("friend_remove"),
+    QStringLiteral("social_profile"),
 };
 
 // Answers that say "not now" rather than "never": the event stays first in line and is tried
 // again. Any other refusal of an event is final, and the event leaves the queue so that it does
 // not block every later one.
 const QStringList TRANSIENT = {
-    QStringLiteral("connection"),   QStringLiteral("invalid_response"), QStringLiteral("unavailable"),
-    QStringLiteral("rate_limited"), QStringLiteral("login_required"),   QStringLiteral("service_not_enabled"),
-    QStringLiteral("invalid_service"), QStringLiteral("busy"),          QStringLiteral("not_published"),
-    QStringLiteral("too_large"),
+    QStringLiteral("connection"),      QStringLiteral("invalid_response"),
+    QStringLiteral("unavailable"),     QStringLiteral("rate_limited"),
+    QStringLiteral("login_required"),  QStringLiteral("service_not_enabled"),
+    QStringLiteral("invalid_service"), QStringLiteral("busy"),
+    QStringLiteral("not_published"),   QStringLiteral("too_large"),
 };
 
 QJsonObject failure(const QString &error)
@@ -106,9 +118,9 @@ void AccountClient::configure_web(const WebHost &host, bool session_qa)
     const QUrl page(host.origin());
     const QString service_host = service.host().toLower();
     const QString page_host = page.host().toLower();
-    if (page.scheme() == u"https" && service.scheme() == u"https" && page.port() == service.port()
-        && !service_host.isEmpty()
-        && (page_host == service_host || page_host == QStringLiteral("www.") + service_host))
+    if (page.scheme() == u"https" && service.scheme() == u"https" &&
+        page.port() == service.port() && !service_host.isEmpty() &&
+        (page_host == service_host || page_host == QStringLiteral("www.") + service_host))
         set_origin(page.toString(QUrl::RemovePath | QUrl::StripTrailingSlash));
     if (!session_qa)
         return;
@@ -118,17 +130,19 @@ void AccountClient::configure_web(const WebHost &host, bool session_qa)
     const QString origin = fixture.value(u"origin").toString();
     // Only a plain-HTTP loopback origin, and nothing after the port.
     const QUrl fixture_url(origin, QUrl::StrictMode);
-    if (origin.startsWith(QStringLiteral("http://127.0.0.1:")) && fixture_url.isValid()
-        && fixture_url.host() == u"127.0.0.1" && fixture_url.port() > 0 && fixture_url.path().isEmpty()
-        && fixture_url.userInfo().isEmpty() && !fixture_url.hasQuery() && !fixture_url.hasFragment())
+    if (origin.startsWith(QStringLiteral("http://127.0.0.1:")) && fixture_url.isValid() &&
+        fixture_url.host() == u"127.0.0.1" && fixture_url.port() > 0 &&
+        fixture_url.path().isEmpty() && fixture_url.userInfo().isEmpty() &&
+        !fixture_url.hasQuery() && !fixture_url.hasFragment())
         set_origin(origin);
 }
 
 bool AccountClient::loopback_origin(const QString &origin)
 {
     const QUrl url(origin, QUrl::StrictMode);
-    return origin.startsWith(QStringLiteral("http://127.0.0.1:")) && url.isValid() && url.host() == u"127.0.0.1"
-        && url.port() > 0 && url.path().isEmpty() && url.userInfo().isEmpty() && !url.hasQuery() && !url.hasFragment();
+    return origin.startsWith(QStringLiteral("http://127.0.0.1:")) && url.isValid() &&
+           url.host() == u"127.0.0.1" && url.port() > 0 && url.path().isEmpty() &&
+           url.userInfo().isEmpty() && !url.hasQuery() && !url.hasFragment();
 }
 
 QString AccountClient::platform()
@@ -144,7 +158,8 @@ QString AccountClient::random_hex()
 {
     quint32 words[4];
     QRandomGenerator::system()->fillRange(words);
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(words), sizeof words).toHex());
+    return QString::fromLatin1(
+        QByteArray(reinterpret_cast<const char *>(words), sizeof words).toHex());
 }
 
 qint64 AccountClient::user_id() const
@@ -213,9 +228,11 @@ QCoro::Task<QJsonObject> AccountClient::exchange(QString action, QJsonObject bod
 
     QUrl url(endpoint);
     QUrlQuery query;
-    query.addQueryItem(QStringLiteral("action"), QString::fromLatin1(QUrl::toPercentEncoding(action)));
+    query.addQueryItem(QStringLiteral("action"),
+                       QString::fromLatin1(QUrl::toPercentEncoding(action)));
     if (!account)
-        query.addQueryItem(QStringLiteral("pair"), QString::fromLatin1(QUrl::toPercentEncoding(pair)));
+        query.addQueryItem(QStringLiteral("pair"),
+                           QString::fromLatin1(QUrl::toPercentEncoding(pair)));
     url.setQuery(query.query(QUrl::FullyEncoded), QUrl::StrictMode);
 
     HttpRequest req;
@@ -237,13 +254,14 @@ QCoro::Task<QJsonObject> AccountClient::exchange(QString action, QJsonObject bod
         co_return failure(QStringLiteral("connection"));
     if (!result.ok) {
         if (qa_mode)
-            qa_print("QA HTTP transport retry: " + action.toUtf8() + " result=" + result.error.toUtf8());
+            qa_print("QA HTTP transport retry: " + action.toUtf8() +
+                     " result=" + result.error.toUtf8());
         co_return failure(QStringLiteral("connection"));
     }
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(result.body, &error);
-    if (error.error != QJsonParseError::NoError
-        && QJsonDocument::fromJson('[' + result.body + ']').array().size() == 1) {
+    if (error.error != QJsonParseError::NoError &&
+        QJsonDocument::fromJson('[' + result.body + ']').array().size() == 1) {
         // A bare number, string or literal is JSON, just not an object.
         co_return failure(QStringLiteral("connection"));
     }
@@ -311,7 +329,8 @@ QCoro::Task<> AccountClient::logout()
         co_return;
     // The local sign-out stands whatever the service says; a slow service only delays the
     // revocation of the old token, never the player.
-    co_await exchange(QStringLiteral("logout"), QJsonObject(), true, bearer, std::min(timeout_ms, 5000));
+    co_await exchange(QStringLiteral("logout"), QJsonObject(), true, bearer,
+                      std::min(timeout_ms, 5000));
 }
 
 QCoro::Task<QJsonObject> AccountClient::resume_browser_session()
@@ -321,7 +340,8 @@ QCoro::Task<QJsonObject> AccountClient::resume_browser_session()
     const QJsonObject answer = co_await request(QStringLiteral("me"));
     if (!*token_alive)
         co_return answer;
-    if (is_ok(answer) && answer.value(u"user").isObject() && whole_id(answer.value(u"user").toObject().value(u"id")) > 0) {
+    if (is_ok(answer) && answer.value(u"user").isObject() &&
+        whole_id(answer.value(u"user").toObject().value(u"id")) > 0) {
         const QJsonObject accepted = co_await accept_session(answer);
         if (!*token_alive)
             co_return accepted;
@@ -406,15 +426,16 @@ QCoro::Task<QJsonObject> AccountClient::refresh()
         }
         cloud = answer;
         user = {{QStringLiteral("id"), double(id)},
-                {QStringLiteral("username"), answer.value(u"user").toObject().value(u"username").toString()}};
+                {QStringLiteral("username"),
+                 answer.value(u"user").toObject().value(u"username").toString()}};
         const QJsonValue s = answer.value(u"score");
         score = s.isDouble() ? qint64(std::clamp(s.toDouble(), 0.0, 9007199254740992.0)) : 0;
         const QJsonValue round = answer.value(u"round");
         if (round.isObject()) {
             const QJsonValue id_value = round.toObject().value(u"id");
-            round_id = id_value.isString() ? id_value.toString()
-                                           : id_value.isDouble() ? QString::number(qint64(id_value.toDouble()))
-                                                                 : QString();
+            round_id = id_value.isString()   ? id_value.toString()
+                       : id_value.isDouble() ? QString::number(qint64(id_value.toDouble()))
+                                             : QString();
         }
         emit updated();
     } else if (answer.value(u"error").toString() == u"login_required") {
@@ -441,7 +462,8 @@ int AccountClient::required_revision(const QString &action, const QJsonObject &b
     for (int n = 8; n >= 2; --n) {
         const QJsonObject data = ChapterContent::data(n);
         if (action == u"answer") {
-            const QString venue = body.value(u"question").toString().section(QLatin1Char(':'), 0, 0);
+            const QString venue =
+                body.value(u"question").toString().section(QLatin1Char(':'), 0, 0);
             if (!venue.isEmpty() && data.value(u"lessons").toObject().contains(venue))
                 return n;
         } else if (action == u"quest_event") {
@@ -477,8 +499,8 @@ void AccountClient::event(const QString &action, const QJsonObject &body)
 
 void AccountClient::begin_round()
 {
-    event(QStringLiteral("begin_round"),
-          {{QStringLiteral("course"), QStringLiteral("tr")}, {QStringLiteral("platform"), platform()}});
+    event(QStringLiteral("begin_round"), {{QStringLiteral("course"), QStringLiteral("tr")},
+                                          {QStringLiteral("platform"), platform()}});
 }
 
 void AccountClient::start_drain()
@@ -491,7 +513,8 @@ bool AccountClient::save_queue()
     if (pending_path.isEmpty())
         return true;
     QDir().mkpath(QFileInfo(pending_path).absolutePath());
-    const bool ok = Files::write_atomically(pending_path, QJsonDocument(queue).toJson(QJsonDocument::Compact));
+    const bool ok =
+        Files::write_atomically(pending_path, QJsonDocument(queue).toJson(QJsonDocument::Compact));
     if (!ok)
         qCWarning(lcAccount) << "could not write the pending events" << pending_path;
     return ok;
@@ -562,7 +585,8 @@ QCoro::Task<> AccountClient::drain()
                 round_body.insert(QStringLiteral("course"), QStringLiteral("tr"));
                 round_body.insert(QStringLiteral("platform"), platform());
                 round_body.insert(QStringLiteral("event_id"), random_hex());
-                const QJsonObject begun = co_await request(QStringLiteral("begin_round"), round_body);
+                const QJsonObject begun =
+                    co_await request(QStringLiteral("begin_round"), round_body);
                 if (!*token_alive)
                     co_return;
                 if (gen != generation)
@@ -573,11 +597,13 @@ QCoro::Task<> AccountClient::drain()
                 }
                 round_id = begun.value(u"round_id").toVariant().toString();
             }
-            // Every waiting answer joins the round at once: one write of the file, not one per answer.
+            // Every waiting answer joins the round at once: one write of the file, not one per
+            // answer.
             for (int i = index; i < queue.size(); ++i) {
                 QJsonObject waiting = queue.at(i).toObject();
                 QJsonObject waiting_body = waiting.value(u"body").toObject();
-                if (waiting.value(u"action").toString() != u"answer" || waiting_body.contains(u"round_id"))
+                if (waiting.value(u"action").toString() != u"answer" ||
+                    waiting_body.contains(u"round_id"))
                     continue;
                 waiting_body.insert(QStringLiteral("round_id"), round_id);
                 waiting.insert(QStringLiteral("body"), waiting_body);
@@ -606,8 +632,8 @@ QCoro::Task<> AccountClient::drain()
                 for (int i = 0; i < queue.size(); ++i) {
                     QJsonObject waiting = queue.at(i).toObject();
                     QJsonObject waiting_body = waiting.value(u"body").toObject();
-                    if (waiting.value(u"action").toString() != u"answer"
-                        || waiting_body.value(u"round_id").toVariant().toString() != stale)
+                    if (waiting.value(u"action").toString() != u"answer" ||
+                        waiting_body.value(u"round_id").toVariant().toString() != stale)
                         continue;
                     waiting_body.remove(QStringLiteral("round_id"));
                     waiting.insert(QStringLiteral("body"), waiting_body);
@@ -649,7 +675,8 @@ QCoro::Task<> AccountClient::drain()
 
 QCoro::Task<QJsonObject> AccountClient::leaderboard(bool all_pairs)
 {
-    co_return co_await request(all_pairs ? QStringLiteral("global_leaderboard") : QStringLiteral("leaderboard"));
+    co_return co_await request(all_pairs ? QStringLiteral("global_leaderboard")
+                                         : QStringLiteral("leaderboard"));
 }
 
 void AccountClient::process(double delta)

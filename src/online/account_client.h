@@ -109,8 +109,8 @@ signals:
     void event_refused(const QString &action, const QString &error);
 
 private:
-    QCoro::Task<QJsonObject> exchange(QString action, QJsonObject body, bool account, QString bearer,
-                                      int timeout);
+    QCoro::Task<QJsonObject> exchange(QString action, QJsonObject body, bool account,
+                                      QString bearer, int timeout);
     void start_drain();
     static QString random_hex();
 

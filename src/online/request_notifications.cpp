@@ -38,9 +38,10 @@ Pcm RequestNotifications::make_chime()
             if (age < 0)
                 continue;
             const double envelope = std::min(age / 0.008, 1.0) * std::exp(-8.0 * age);
-            sum += envelope
-                 * (std::sin(2 * M_PI * note.frequency * age) + 0.24 * std::sin(2 * M_PI * 2.76 * note.frequency * age))
-                 * 0.22;
+            sum += envelope *
+                   (std::sin(2 * M_PI * note.frequency * age) +
+                    0.24 * std::sin(2 * M_PI * 2.76 * note.frequency * age)) *
+                   0.22;
         }
         sum = std::clamp(sum, -0.7, 0.7);
         qToLittleEndian<qint16>(qint16(std::trunc(sum * 32767)), out + 2 * i);
@@ -54,7 +55,8 @@ void RequestNotifications::stop_chime()
         player->stop();
 }
 
-bool RequestNotifications::sync(const QJsonArray &incoming, qint64 uid, bool connected, const QJsonArray &accepted)
+bool RequestNotifications::sync(const QJsonArray &incoming, qint64 uid, bool connected,
+                                const QJsonArray &accepted)
 {
     accepted_fresh = {};
     if (uid != owner_uid) {

@@ -18,7 +18,8 @@ class RequestNotifications : public QObject {
     Q_OBJECT
 public:
     // `audio` is the output the chime plays on (not owned; may be null).
-    explicit RequestNotifications(AudioOut *audio = nullptr, bool sound = true, QObject *parent = nullptr);
+    explicit RequestNotifications(AudioOut *audio = nullptr, bool sound = true,
+                                  QObject *parent = nullptr);
 
     qint64 owner_uid = 0;
     int pending_count = 0;
@@ -28,7 +29,8 @@ public:
     QJsonArray accepted_fresh;
 
     // True when at least one item was not announced before.
-    bool sync(const QJsonArray &incoming, qint64 uid, bool connected, const QJsonArray &accepted = {});
+    bool sync(const QJsonArray &incoming, qint64 uid, bool connected,
+              const QJsonArray &accepted = {});
     static Pcm make_chime();
 
 signals:

@@ -68,7 +68,9 @@ qint64 whole(const QJsonValue &value)
 {
     if (value.isDouble()) {
         const double d = value.toDouble();
-        return std::isfinite(d) && std::floor(d) == d && d >= 0 && d <= 9007199254740992.0 ? qint64(d) : -1;
+        return std::isfinite(d) && std::floor(d) == d && d >= 0 && d <= 9007199254740992.0
+                   ? qint64(d)
+                   : -1;
     }
     return -1;
 }
@@ -97,7 +99,9 @@ qint64 SocialClient::uid_of(const QJsonValue &value)
 {
     if (value.isDouble()) {
         const double d = value.toDouble();
-        return std::isfinite(d) && std::floor(d) == d && d >= 1 && d <= 9007199254740992.0 ? qint64(d) : 0;
+        return std::isfinite(d) && std::floor(d) == d && d >= 1 && d <= 9007199254740992.0
+                   ? qint64(d)
+                   : 0;
     }
     if (value.isString()) {
         const QString text = value.toString().trimmed();
@@ -127,7 +131,8 @@ QJsonArray SocialClient::clean_peers(const QJsonValue &value, qint64 me)
             {QStringLiteral("username"), plain(r.value(u"username"), NAME_LIMIT)},
             {QStringLiteral("x"), clamp_number(r.value(u"x"), 0, 1600, 800)},
             {QStringLiteral("y"), clamp_number(r.value(u"y"), 0, 900, 700)},
-            {QStringLiteral("avatar"), Avatars::clamp(int(clamp_number(r.value(u"avatar"), 0, 39, 0)))},
+            {QStringLiteral("avatar"),
+             Avatars::clamp(int(clamp_number(r.value(u"avatar"), 0, 39, 0)))},
         };
         if (r.contains(u"fx") || r.contains(u"fy")) {
             peer.insert(QStringLiteral("fx"), clamp_number(r.value(u"fx"), -1, 1, 0));
@@ -149,10 +154,11 @@ QJsonArray SocialClient::clean_requests(const QJsonValue &value)
         const QString kind = r.value(u"kind").toString();
         if (id.isEmpty() || !(kind == u"friend" || kind == u"text" || kind == u"voice"))
             continue;
-        out.append(QJsonObject{{QStringLiteral("id"), id},
-                               {QStringLiteral("kind"), kind},
-                               {QStringLiteral("username"), plain(r.value(u"username"), NAME_LIMIT)},
-                               {QStringLiteral("uid"), double(uid_of(r.value(u"uid")))}});
+        out.append(
+            QJsonObject{{QStringLiteral("id"), id},
+                        {QStringLiteral("kind"), kind},
+                        {QStringLiteral("username"), plain(r.value(u"username"), NAME_LIMIT)},
+                        {QStringLiteral("uid"), double(uid_of(r.value(u"uid")))}});
     }
     return out;
 }
@@ -167,9 +173,10 @@ QJsonArray SocialClient::clean_notices(const QJsonValue &value)
         const QString id = id_text(r.value(u"id"));
         if (id.isEmpty())
             continue;
-        out.append(QJsonObject{{QStringLiteral("id"), id},
-                               {QStringLiteral("kind"), plain(r.value(u"kind"), 32)},
-                               {QStringLiteral("username"), plain(r.value(u"username"), NAME_LIMIT)}});
+        out.append(
+            QJsonObject{{QStringLiteral("id"), id},
+                        {QStringLiteral("kind"), plain(r.value(u"kind"), 32)},
+                        {QStringLiteral("username"), plain(r.value(u"username"), NAME_LIMIT)}});
     }
     return out;
 }
@@ -202,9 +209,10 @@ QJsonArray SocialClient::clean_friends(const QJsonValue &value)
         const qint64 uid = uid_of(r.value(u"uid"));
         if (uid <= 0)
             continue;
-        out.append(QJsonObject{{QStringLiteral("uid"), double(uid)},
-                               {QStringLiteral("username"), plain(r.value(u"username"), NAME_LIMIT)},
-                               {QStringLiteral("online"), r.value(u"online").toVariant().toInt() == 1 ? 1 : 0}});
+        out.append(QJsonObject{
+            {QStringLiteral("uid"), double(uid)},
+            {QStringLiteral("username"), plain(r.value(u"username"), NAME_LIMIT)},
+            {QStringLiteral("online"), r.value(u"online").toVariant().toInt() == 1 ? 1 : 0}});
     }
     return out;
 }
@@ -223,7 +231,8 @@ QJsonObject SocialClient::clean_message(const QJsonValue &value)
 QCoro::Task<QJsonObject> SocialClient::join(int number, bool youth, int chapter)
 {
     if (!account)
-        co_return QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("connection")}};
+        co_return QJsonObject{{QStringLiteral("ok"), false},
+                              {QStringLiteral("error"), QStringLiteral("connection")}};
     QJsonObject body;
     body.insert(QStringLiteral("room"), std::clamp(number, 1, 4));
     body.insert(QStringLiteral("youth"), youth);
@@ -350,7 +359,8 @@ bool SocialClient::is_friend(qint64 uid) const
 QCoro::Task<QJsonObject> SocialClient::invite(qint64 uid, QString kind)
 {
     if (!account)
-        co_return QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("connection")}};
+        co_return QJsonObject{{QStringLiteral("ok"), false},
+                              {QStringLiteral("error"), QStringLiteral("connection")}};
     QJsonObject body;
     body.insert(QStringLiteral("target"), double(uid));
     body.insert(QStringLiteral("kind"), kind);
@@ -360,7 +370,8 @@ QCoro::Task<QJsonObject> SocialClient::invite(qint64 uid, QString kind)
 QCoro::Task<QJsonObject> SocialClient::reply(QString id, bool accept)
 {
     if (!account)
-        co_return QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("connection")}};
+        co_return QJsonObject{{QStringLiteral("ok"), false},
+                              {QStringLiteral("error"), QStringLiteral("connection")}};
     QJsonObject body;
     body.insert(QStringLiteral("id"), id);
     body.insert(QStringLiteral("accept"), accept);
@@ -375,7 +386,8 @@ QCoro::Task<QJsonObject> SocialClient::reply(QString id, bool accept)
 QCoro::Task<QJsonObject> SocialClient::read_notices()
 {
     if (!account)
-        co_return QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("connection")}};
+        co_return QJsonObject{{QStringLiteral("ok"), false},
+                              {QStringLiteral("error"), QStringLiteral("connection")}};
     QJsonArray ids;
     for (const QJsonValue &v : std::as_const(notices))
         ids.append(v.toObject().value(u"id").toString());
@@ -393,7 +405,8 @@ QCoro::Task<QJsonObject> SocialClient::read_notices()
 QCoro::Task<QJsonObject> SocialClient::exchange_text(QString text)
 {
     if (!account || text_channel.isEmpty())
-        co_return QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("no_channel")}};
+        co_return QJsonObject{{QStringLiteral("ok"), false},
+                              {QStringLiteral("error"), QStringLiteral("no_channel")}};
     const QString channel = text_channel;
     QJsonObject body;
     body.insert(QStringLiteral("channel"), channel);
@@ -464,7 +477,8 @@ QCoro::Task<> SocialClient::leave()
 QCoro::Task<QJsonObject> SocialClient::act(QString action, qint64 target, QString reason)
 {
     if (!account || !(action == u"block" || action == u"friend_remove" || action == u"report"))
-        co_return QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("invalid_action")}};
+        co_return QJsonObject{{QStringLiteral("ok"), false},
+                              {QStringLiteral("error"), QStringLiteral("invalid_action")}};
     QJsonObject body;
     body.insert(QStringLiteral("target"), double(target));
     body.insert(QStringLiteral("reason"), reason.left(200));
@@ -493,8 +507,8 @@ bool SocialClient::voice_listed(const QString &id) const
         return false;
     for (const QJsonValue &v : channels) {
         const QJsonObject c = v.toObject();
-        if (c.value(u"kind").toString() == u"voice" && c.value(u"id").toString() == id
-            && uid_of(c.value(u"peer")) != self())
+        if (c.value(u"kind").toString() == u"voice" && c.value(u"id").toString() == id &&
+            uid_of(c.value(u"peer")) != self())
             return true;
     }
     return false;
@@ -611,7 +625,8 @@ void SocialClient::start_voice(const QString &id, bool synthetic, CaptureSource 
             account->request(QStringLiteral("channel_end"), body); // not waited for
         }
         stop_voice();
-        emit failed(QStringLiteral("Mikrofon iznini verdikten sonra yeniden sesli sohbet isteği gönder."));
+        emit failed(
+            QStringLiteral("Mikrofon iznini verdikten sonra yeniden sesli sohbet isteği gönder."));
         return;
     }
     open_voice_audio(input_stream);
@@ -671,7 +686,8 @@ QCoro::Task<> SocialClient::exchange_voice()
     QByteArray pcm;
     if (source && source->get_frames_available() > 0) {
         const int most = int(rate * CHUNK_SECONDS);
-        const AudioFrames frames = source->get_buffer(std::min(most, source->get_frames_available()));
+        const AudioFrames frames =
+            source->get_buffer(std::min(most, source->get_frames_available()));
         const bool allowed = can_transmit();
         if (allowed) {
             if (!transmit_was_open)
@@ -686,7 +702,8 @@ QCoro::Task<> SocialClient::exchange_voice()
     ++voice_seq;
     QJsonObject body;
     body.insert(QStringLiteral("channel"), channel);
-    body.insert(QStringLiteral("audio"), pcm.isEmpty() ? QString() : QString::fromLatin1(pcm.toBase64()));
+    body.insert(QStringLiteral("audio"),
+                pcm.isEmpty() ? QString() : QString::fromLatin1(pcm.toBase64()));
     body.insert(QStringLiteral("seq"), double(voice_seq));
     body.insert(QStringLiteral("after"), double(voice_after));
     body.insert(QStringLiteral("turn_taking"), turn_taking);
@@ -705,12 +722,14 @@ QCoro::Task<> SocialClient::exchange_voice()
         if (turn_taking) {
             const qint64 owner = uid_of(answer.value(u"turn_owner"));
             if (owner > 0 && owner != me) {
-                const double remaining = clamp_number(answer.value(u"turn_remaining"), 0.0, MAX_TURN_SECONDS, 0.0);
+                const double remaining =
+                    clamp_number(answer.value(u"turn_remaining"), 0.0, MAX_TURN_SECONDS, 0.0);
                 remote_hold_time = std::max(remote_hold_time, remaining + HOLD_MARGIN);
                 clear_capture();
             }
         }
-        const QList<VoicePlayback::Frame> frames = VoicePlayback::receive(answer.value(u"frames"), voice_after);
+        const QList<VoicePlayback::Frame> frames =
+            VoicePlayback::receive(answer.value(u"frames"), voice_after);
         VoicePlayback *speaker = audio ? audio->speaker() : nullptr;
         double queued = speaker && !native ? speaker->queued_seconds() : 0.0;
         for (const VoicePlayback::Frame &frame : frames) {

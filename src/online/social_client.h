@@ -72,12 +72,12 @@ public:
     bool push_to_talk = true;
     bool automatic_guard = true;
     bool muted = false;
-    bool touch_transmit = false;      // the on-screen talk button is held
-    QHash<int, double> held_touches;  // finger → seconds held, during push-to-talk
-    bool hold_anywhere = false;       // some touch has been held HOLD_TOUCH_SECONDS or more
+    bool touch_transmit = false;     // the on-screen talk button is held
+    QHash<int, double> held_touches; // finger → seconds held, during push-to-talk
+    bool hold_anywhere = false;      // some touch has been held HOLD_TOUCH_SECONDS or more
     bool transmit_active = false;
     bool transmit_was_open = false;
-    double remote_hold_time = 0;      // the other side holds the turn this much longer
+    double remote_hold_time = 0; // the other side holds the turn this much longer
     VoiceDsp voice_filter;
     VoiceActivity voice_activity;
     bool audio_open = false;
@@ -101,8 +101,9 @@ public:
     static constexpr double VOICE_SECONDS = 0.2;      // one voice exchange this often
     static constexpr double CHUNK_SECONDS = 0.3;      // at most this much audio per exchange
     static constexpr double HOLD_TOUCH_SECONDS = 0.3; // a touch held this long talks
-    static constexpr double HOLD_MARGIN = 0.65;       // the turn stays with the other side this long after its audio
-    static constexpr double SPEECH_RMS = 0.0049;      // received audio at least this loud holds the turn
+    static constexpr double HOLD_MARGIN =
+        0.65; // the turn stays with the other side this long after its audio
+    static constexpr double SPEECH_RMS = 0.0049; // received audio at least this loud holds the turn
     // The longest turn one answer may announce: a broken or hostile answer must not keep the
     // microphone closed for long.
     static constexpr double MAX_TURN_SECONDS = 2.0;
@@ -128,7 +129,8 @@ public:
 
     // Opens the voice channel `id`, which must be a voice channel the service lists for this
     // player; `synthetic` opens no audio device (tests), `input_stream` replaces the microphone.
-    void start_voice(const QString &id, bool synthetic = false, CaptureSource *input_stream = nullptr);
+    void start_voice(const QString &id, bool synthetic = false,
+                     CaptureSource *input_stream = nullptr);
     void open_voice_audio(CaptureSource *input_stream = nullptr);
     QCoro::Task<> exchange_voice();
     void stop_voice();

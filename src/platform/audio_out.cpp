@@ -2,8 +2,8 @@
 
 #include "qt_audio_out.h"
 
-#include <QFile>
 #include <QAudioDevice>
+#include <QFile>
 #include <QMediaDevices>
 #include <QTimer>
 
@@ -34,6 +34,15 @@ SilentAudioOut::SilentAudioOut(QObject *parent)
     connect(timer, &QTimer::timeout, this, &AudioOut::finished);
 }
 
-void SilentAudioOut::play(const Pcm &pcm) { timer->start(int(pcm.seconds() * 1000.0)); }
-void SilentAudioOut::stop() { timer->stop(); }
-bool SilentAudioOut::playing() const { return timer->isActive(); }
+void SilentAudioOut::play(const Pcm &pcm)
+{
+    timer->start(int(pcm.seconds() * 1000.0));
+}
+void SilentAudioOut::stop()
+{
+    timer->stop();
+}
+bool SilentAudioOut::playing() const
+{
+    return timer->isActive();
+}

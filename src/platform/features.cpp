@@ -34,8 +34,14 @@ FeatureState &state()
 
 } // namespace
 
-bool Features::has(const QString &tag) { return state().tags.contains(tag); }
-QStringList Features::tags() { return state().tags; }
+bool Features::has(const QString &tag)
+{
+    return state().tags.contains(tag);
+}
+QStringList Features::tags()
+{
+    return state().tags;
+}
 
 void Features::add_tag(const QString &tag)
 {
@@ -43,11 +49,26 @@ void Features::add_tag(const QString &tag)
         state().tags << tag;
 }
 
-void Features::remove_tag(const QString &tag) { state().tags.removeAll(tag); }
-QStringList Features::user_args() { return state().user_args; }
-void Features::set_user_args(const QStringList &args) { state().user_args = args; }
-bool Features::online_enabled() { return state().online_enabled; }
-void Features::set_online_enabled(bool enabled) { state().online_enabled = enabled; }
+void Features::remove_tag(const QString &tag)
+{
+    state().tags.removeAll(tag);
+}
+QStringList Features::user_args()
+{
+    return state().user_args;
+}
+void Features::set_user_args(const QStringList &args)
+{
+    state().user_args = args;
+}
+bool Features::online_enabled()
+{
+    return state().online_enabled;
+}
+void Features::set_online_enabled(bool enabled)
+{
+    state().online_enabled = enabled;
+}
 QString Features::platform_name()
 {
     if (has(QStringLiteral("android")))
@@ -57,7 +78,19 @@ QString Features::platform_name()
     return QStringLiteral("windows");
 }
 
-QString Features::version_text() { return QStringLiteral(KOLVEY_VERSION_STRING); }
-QString Features::service_origin() { return state().service_origin; }
-void Features::set_service_origin(const QString &origin) { state().service_origin = origin; }
-QString Features::android_package() { return QStringLiteral(KOLVEY_ANDROID_PACKAGE_ID); }
+QString Features::version_text()
+{
+    return QStringLiteral(KOLVEY_VERSION_STRING);
+}
+QString Features::service_origin()
+{
+    return state().service_origin;
+}
+void Features::set_service_origin(const QString &origin)
+{
+    state().service_origin = origin;
+}
+QString Features::android_package()
+{
+    return QStringLiteral(KOLVEY_ANDROID_PACKAGE_ID);
+}

@@ -176,10 +176,14 @@ QString sha256_of(const RegularFile &file, qint64 expected_size)
     unsigned int length = 0;
     if (EVP_DigestFinal_ex(ctx.get(), digest, &length) != 1)
         return {};
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
+    return QString::fromLatin1(
+        QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
 }
 
-qint64 nanoseconds(const struct timespec &t) { return qint64(t.tv_sec) * 1000000000 + t.tv_nsec; }
+qint64 nanoseconds(const struct timespec &t)
+{
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
 
 // What tells one version of an open file from another: a rewrite in place changes the change
 // time (which no call can set back), a replacement changes the inode.
@@ -189,9 +193,9 @@ QByteArray identity_of(int fd, qint64 *changed_ns)
     if (::fstat(fd, &st) != 0)
         return {};
     *changed_ns = nanoseconds(st.st_ctim);
-    return QByteArray::number(quint64(st.st_dev)) + ' ' + QByteArray::number(quint64(st.st_ino)) + ' '
-        + QByteArray::number(qint64(st.st_size)) + ' ' + QByteArray::number(nanoseconds(st.st_mtim)) + ' '
-        + QByteArray::number(*changed_ns);
+    return QByteArray::number(quint64(st.st_dev)) + ' ' + QByteArray::number(quint64(st.st_ino)) +
+           ' ' + QByteArray::number(qint64(st.st_size)) + ' ' +
+           QByteArray::number(nanoseconds(st.st_mtim)) + ' ' + QByteArray::number(*changed_ns);
 }
 
 // A file changed this recently may still be written within the same tick of the file system's
@@ -201,7 +205,8 @@ bool settled(qint64 changed_ns)
 {
     struct timespec now {};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    const qint64 margin = changed_ns % 1000000000 == 0 ? qint64(3) * 1000000000 : qint64(100) * 1000000;
+    const qint64 margin =
+        changed_ns % 1000000000 == 0 ? qint64(3) * 1000000000 : qint64(100) * 1000000;
     return nanoseconds(now) - changed_ns >= margin;
 }
 
@@ -229,8 +234,8 @@ QString sha256_file_remembered(const QString &path, qint64 expected_size, const 
         const qsizetype space = stored.lastIndexOf(' ');
         const QByteArray digest = stored.mid(space + 1).trimmed();
         static const QByteArray hex = QByteArrayLiteral("0123456789abcdef");
-        if (space > 0 && stored.left(space) == identity && digest.size() == 64
-            && std::all_of(digest.begin(), digest.end(), [](char c) { return hex.contains(c); }))
+        if (space > 0 && stored.left(space) == identity && digest.size() == 64 &&
+            std::all_of(digest.begin(), digest.end(), [](char c) { return hex.contains(c); }))
             return QString::fromLatin1(digest);
     }
     const QString digest = sha256_of(file, expected_size);

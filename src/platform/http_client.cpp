@@ -104,7 +104,8 @@ QCoro::Task<HttpResult> HttpClient::send(HttpRequest request)
     }
 
     QNetworkRequest net(request.url);
-    net.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    net.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                     QNetworkRequest::ManualRedirectPolicy);
     net.setTransferTimeout(request.timeout_ms);
     for (const auto &[name, value] : std::as_const(request.headers))
         net.setRawHeader(name, value);
@@ -173,7 +174,8 @@ QCoro::Task<HttpResult> HttpClient::send(HttpRequest request)
         result.error = QStringLiteral("file");
     } else if (reply->error() == QNetworkReply::OperationCanceledError) {
         result.error = QStringLiteral("timeout");
-    } else if (reply->error() != QNetworkReply::NoError && !answered_by_status(reply, result.status)) {
+    } else if (reply->error() != QNetworkReply::NoError &&
+               !answered_by_status(reply, result.status)) {
         // A connection closed early or a broken chunked body: whatever status came first, the
         // body is not the one the server meant to send.
         result.error = reply->errorString();

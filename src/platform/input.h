@@ -8,8 +8,29 @@ class QKeyEvent;
 
 // Keys by their physical position, so W/A/S/D and the digits work on every keyboard layout.
 enum class Key {
-    Unknown, W, A, S, D, E, V, Digit1, Digit2, Digit3, Keypad1, Keypad2, Keypad3,
-    Return, KeypadEnter, Escape, F11, Up, Down, Left, Right, Space, Tab,
+    Unknown,
+    W,
+    A,
+    S,
+    D,
+    E,
+    V,
+    Digit1,
+    Digit2,
+    Digit3,
+    Keypad1,
+    Keypad2,
+    Keypad3,
+    Return,
+    KeypadEnter,
+    Escape,
+    F11,
+    Up,
+    Down,
+    Left,
+    Right,
+    Space,
+    Tab,
 };
 
 // The held state of physical keys, shared by the whole program (there is one keyboard).
@@ -24,8 +45,8 @@ public:
     // The same on the named platform (as QGuiApplication::platformName() names it).
     static Key physical(const QKeyEvent *event, QStringView platform);
 
-    static Key from_scan_code(quint32 scan_code);           // X11 and Wayland: evdev + 8
-    static Key from_windows_scan_code(quint32 scan_code);   // set 1; 0x100 marks extended keys
+    static Key from_scan_code(quint32 scan_code);         // X11 and Wayland: evdev + 8
+    static Key from_windows_scan_code(quint32 scan_code); // set 1; 0x100 marks extended keys
     static Key from_windows_virtual_key(quint32 virtual_key);
     static Key from_mac_key_code(quint32 key_code);
     static Key from_key(int key, Qt::KeyboardModifiers modifiers);

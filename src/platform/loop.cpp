@@ -58,7 +58,10 @@ void Loop::start()
     timer.start(int(PERIOD_NS / 1'000'000));
 }
 
-void Loop::stop() { timer.stop(); }
+void Loop::stop()
+{
+    timer.stop();
+}
 
 qint64 Loop::next_deadline(qint64 deadline, qint64 now)
 {

@@ -28,7 +28,10 @@ QString Paths::user_data_dir()
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }
 
-void Paths::set_user_data_dir(const QString &dir) { state().user_data = dir; }
+void Paths::set_user_data_dir(const QString &dir)
+{
+    state().user_data = dir;
+}
 
 QString Paths::executable_dir()
 {

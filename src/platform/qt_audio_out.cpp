@@ -1,10 +1,10 @@
 #include "qt_audio_out.h"
 
-#include <QAudioFormat>
-#include <QBuffer>
-#include <QAudioSink>
-#include <QLoggingCategory>
 #include <QAudioDevice>
+#include <QAudioFormat>
+#include <QAudioSink>
+#include <QBuffer>
+#include <QLoggingCategory>
 #include <QMediaDevices>
 
 #include <cmath>

@@ -10,7 +10,10 @@
 
 namespace ResourcePacks {
 
-bool mount(const QString &file) { return QResource::registerResource(file, QStringLiteral("/")); }
+bool mount(const QString &file)
+{
+    return QResource::registerResource(file, QStringLiteral("/"));
+}
 
 bool exists(const QString &resource_path)
 {

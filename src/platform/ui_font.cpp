@@ -7,8 +7,10 @@ namespace UiFont {
 QString family()
 {
     static const QString loaded = [] {
-        const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/assets/ui/kolvey-symbols.ttf"));
-        const QStringList names = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
+        const int id =
+            QFontDatabase::addApplicationFont(QStringLiteral(":/assets/ui/kolvey-symbols.ttf"));
+        const QStringList names =
+            id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
         return names.isEmpty() ? QStringLiteral("DejaVu Sans") : names.first();
     }();
     return loaded;

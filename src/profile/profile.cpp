@@ -272,7 +272,8 @@ void Profile::unlock_chapter_two()
     // A chapter opens when its prerequisite is open and all its venues are finished. The table
     // lists prerequisites before the chapters they open, so one pass settles the whole chain.
     for (const Chapter &c : Chapters::all())
-        if (c.prerequisite != 0 && unlocked(c.prerequisite) && Content::chapter_completed(completed, c.prerequisite))
+        if (c.prerequisite != 0 && unlocked(c.prerequisite) &&
+            Content::chapter_completed(completed, c.prerequisite))
             set_unlocked(c.number);
 }
 
@@ -528,7 +529,8 @@ bool keep_unusable(const QString &path)
     QString target;
     QDateTime oldest;
     for (int n = 1; n <= MAX_KEPT_UNUSABLE; ++n) {
-        const QString name = path + QStringLiteral(".unreadable") + (n > 1 ? u'.' + QString::number(n) : QString());
+        const QString name =
+            path + QStringLiteral(".unreadable") + (n > 1 ? u'.' + QString::number(n) : QString());
         const QFileInfo info(name);
         if (!info.exists()) {
             target = name;
@@ -843,7 +845,8 @@ void Profile::read_progress(const QJsonObject &progress)
     list_note(QStringLiteral("rewarded"), stored_rewarded, rewarded.size());
 
     round_number = int(whole_field(progress, QStringLiteral("round_number"), 1, MAX_ROUND, 1));
-    previous_round_points = whole_field(progress, QStringLiteral("previous_round_points"), 0, MAX_COUNT, 0);
+    previous_round_points =
+        whole_field(progress, QStringLiteral("previous_round_points"), 0, MAX_COUNT, 0);
 
     // Quests in table order. A rewarded quest is finished; a finished one without its reward is
     // reopened at the state from which it can be finished again, and a one-stage quest stored

@@ -121,7 +121,8 @@ private:
     void note_one_stage_repair(const QString &quest);
     // A whole number in [lo, hi] (clamped), or `fallback` when it is not a number; noted unless
     // it was stored as such.
-    qint64 whole_field(const QJsonObject &object, const QString &key, qint64 lo, qint64 hi, qint64 fallback);
+    qint64 whole_field(const QJsonObject &object, const QString &key, qint64 lo, qint64 hi,
+                       qint64 fallback);
     void fall_back_chapter();
     bool is_question_key(const QString &key) const;
 

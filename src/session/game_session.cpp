@@ -20,7 +20,10 @@ GameSession::GameSession(std::unique_ptr<Profile> profile, QObject *parent)
 
 GameSession::~GameSession() = default;
 
-int GameSession::chapter() const { return Content::chapter; }
+int GameSession::chapter() const
+{
+    return Content::chapter;
+}
 
 bool GameSession::save()
 {
@@ -50,7 +53,8 @@ GameSession::Answer GameSession::answer(const QString &venue, int step, const QS
     if (text.trimmed().isEmpty())
         return result;
     send_event(QStringLiteral("answer"),
-               {{QStringLiteral("question"), Profile::question_key(venue, step)}, {QStringLiteral("answer"), text}});
+               {{QStringLiteral("question"), Profile::question_key(venue, step)},
+                {QStringLiteral("answer"), text}});
     result.counted = true;
     result.right = Content::accepts(Content::lesson(venue, step, player->learning_language), text);
     result.earned = player->answer_attempt(venue, step, result.right);
@@ -82,8 +86,9 @@ QJsonObject GameSession::answer_word(const QString &word, const QString &choice,
     const QJsonObject result = WordGame::answer(*player, word, choice, hint);
     if (!result.value(u"valid").toBool())
         return result;
-    send_event(QStringLiteral("word_answer"),
-               {{QStringLiteral("word"), word}, {QStringLiteral("choice"), choice}, {QStringLiteral("hint"), hint}});
+    send_event(QStringLiteral("word_answer"), {{QStringLiteral("word"), word},
+                                               {QStringLiteral("choice"), choice},
+                                               {QStringLiteral("hint"), hint}});
     emit progress_changed();
     return result;
 }
@@ -99,7 +104,8 @@ void GameSession::start_round()
 {
     player->start_round();
     send_event(QStringLiteral("begin_round"),
-               {{QStringLiteral("course"), player->learning_language}, {QStringLiteral("platform"), Features::platform_name()}});
+               {{QStringLiteral("course"), player->learning_language},
+                {QStringLiteral("platform"), Features::platform_name()}});
     emit progress_changed();
 }
 
@@ -107,7 +113,9 @@ bool GameSession::accept_quest(const QString &id)
 {
     if (!player->accept_discovery(id))
         return false;
-    send_event(QStringLiteral("quest_event"), {{QStringLiteral("quest"), id}, {QStringLiteral("event"), QStringLiteral("accept")}});
+    send_event(
+        QStringLiteral("quest_event"),
+        {{QStringLiteral("quest"), id}, {QStringLiteral("event"), QStringLiteral("accept")}});
     emit progress_changed();
     return true;
 }
@@ -133,7 +141,8 @@ bool GameSession::finish_quest(const QString &id, const QString &event)
     if (!player->finish_discovery(id))
         return false;
     if (!event.isEmpty())
-        send_event(QStringLiteral("quest_event"), {{QStringLiteral("quest"), id}, {QStringLiteral("event"), event}});
+        send_event(QStringLiteral("quest_event"),
+                   {{QStringLiteral("quest"), id}, {QStringLiteral("event"), event}});
     emit progress_changed();
     return true;
 }

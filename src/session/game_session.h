@@ -25,7 +25,7 @@ public:
     struct Answer {
         bool counted = false; // false for a blank answer: nothing was recorded or sent
         bool right = false;
-        bool earned = false;  // the first right answer to the question in this round: +10
+        bool earned = false; // the first right answer to the question in this round: +10
     };
 
     // Takes `profile` (already restored) and makes its chapter the current one.

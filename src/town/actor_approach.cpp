@@ -9,10 +9,13 @@
 
 namespace {
 
-double length(QPointF v) { return std::hypot(v.x(), v.y()); }
+double length(QPointF v)
+{
+    return std::hypot(v.x(), v.y());
+}
 
 const QList<QPointF> MEETING_SPOTS = {
-    {-110, 5}, {110, 5}, {-90, 40}, {90, 40}, {-90, -40},
+    {-110, 5}, {110, 5}, {-90, 40}, {90, 40},  {-90, -40},
     {90, -40}, {0, 110}, {0, -110}, {-140, 0}, {140, 0},
 };
 
@@ -27,7 +30,10 @@ QPointF toward(QPointF from, QPointF to, QPointF unchanged)
 
 const QList<QPointF> &ActorApproach::OFFSETS = MEETING_SPOTS;
 
-bool ActorApproach::gone(QPointF p) { return !std::isfinite(p.x()) || !std::isfinite(p.y()); }
+bool ActorApproach::gone(QPointF p)
+{
+    return !std::isfinite(p.x()) || !std::isfinite(p.y());
+}
 
 QPointF ActorApproach::position() const
 {

@@ -16,19 +16,19 @@ class TownV2;
 // `begin` every failure ends in `actor_unreachable`.
 class ActorApproach {
 public:
-    static constexpr double REPLAN_DISTANCE = 35;  // the target moved this far since planning
+    static constexpr double REPLAN_DISTANCE = 35;   // the target moved this far since planning
     static constexpr double ARRIVAL_DISTANCE = 175; // the route used up and this close
     static constexpr double RELEASE_DISTANCE = 210; // a meeting ends beyond this
     static constexpr double RESERVE_DISTANCE = 50;  // the target's body is kept out from here on
     static constexpr double BODY_RADIUS = 38;       // cells of the target's body
     static constexpr double GIVE_UP_SECONDS = 30;
-    static constexpr double VERTICAL_COST = 0.4;    // spots beside the target beat spots above it
-    static constexpr double RESUME_WAIT = 0.4;      // a released walker waits this long
-    static const QList<QPointF> &OFFSETS;           // meeting spots, in the order they are tried
+    static constexpr double VERTICAL_COST = 0.4; // spots beside the target beat spots above it
+    static constexpr double RESUME_WAIT = 0.4;   // a released walker waits this long
+    static const QList<QPointF> &OFFSETS;        // meeting spots, in the order they are tried
 
     TownV2 *town = nullptr;
-    QString kind;      // "" idle, "bot" a street walker, "peer" another player
-    qint64 target = 0; // the walker's index (4 or 5) or the other player's uid
+    QString kind;         // "" idle, "bot" a street walker, "peer" another player
+    qint64 target = 0;    // the walker's index (4 or 5) or the other player's uid
     bool pending = false; // walking toward the target
     double elapsed = 0;
     QPointF previous_direction{1, 0};

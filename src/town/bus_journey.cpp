@@ -48,7 +48,8 @@ void BusJourney::draw_cabin(QPainter &p) const
     const QTransform t = p.worldTransform();
     if (pictures && t.type() <= QTransform::TxScale) {
         const QRectF mapped = t.mapRect(all);
-        const QRect device(qRound(mapped.x()), qRound(mapped.y()), qRound(mapped.width()), qRound(mapped.height()));
+        const QRect device(qRound(mapped.x()), qRound(mapped.y()), qRound(mapped.width()),
+                           qRound(mapped.height()));
         const QImage sized = pictures->scaled(cabin_path, device.size());
         if (!sized.isNull()) {
             p.setWorldTransform(QTransform());
@@ -87,7 +88,10 @@ double BusJourney::progress() const
     return duration > 0 ? std::clamp(elapsed / duration, 0.0, 1.0) : 1.0;
 }
 
-double BusJourney::drift() const { return std::fmod(elapsed * DRIFT_SPEED, DRIFT_WRAP); }
+double BusJourney::drift() const
+{
+    return std::fmod(elapsed * DRIFT_SPEED, DRIFT_WRAP);
+}
 
 QPolygonF BusJourney::window()
 {
@@ -106,8 +110,9 @@ QPolygonF BusJourney::window_texture() const
 
 QString BusJourney::next_stop() const
 {
-    return (language == u"tr" ? QStringLiteral("Sonraki durak: ") : QStringLiteral("Próxima parada: "))
-        + Content::name_for(destination);
+    return (language == u"tr" ? QStringLiteral("Sonraki durak: ")
+                              : QStringLiteral("Próxima parada: ")) +
+           Content::name_for(destination);
 }
 
 QString BusJourney::caption() const
@@ -118,8 +123,9 @@ QString BusJourney::caption() const
 
 QString BusJourney::route_line()
 {
-    return QStringLiteral("Çınar Meydanı  ↔  Dere Mahallesi  ↔  Çamlık Bahçesi  ↔  Liman Mahallesi  ↔  "
-                          "Tepe Meydanı  ↔  Porsuk Kıyısı  ↔  Tarihî Çarşı");
+    return QStringLiteral(
+        "Çınar Meydanı  ↔  Dere Mahallesi  ↔  Çamlık Bahçesi  ↔  Liman Mahallesi  ↔  "
+        "Tepe Meydanı  ↔  Porsuk Kıyısı  ↔  Tarihî Çarşı");
 }
 
 void BusJourney::prepare_lettering(double scale)

@@ -52,7 +52,10 @@ QThreadPool *picture_worker()
     return pool;
 }
 
-qint64 cost_of(const QImage &image) { return qMax<qint64>(1, image.sizeInBytes()); }
+qint64 cost_of(const QImage &image)
+{
+    return qMax<qint64>(1, image.sizeInBytes());
+}
 
 enum JobState { QUEUED, RUNNING, CALLED_OFF };
 
@@ -87,7 +90,8 @@ void TownArt::load(const QString &root)
     if (loaded())
         return;
     root_path = root;
-    characters = parse_character_regions(read_file(root + QStringLiteral("/characters/regions.json")));
+    characters =
+        parse_character_regions(read_file(root + QStringLiteral("/characters/regions.json")));
     avatars = parse_avatar_regions(read_file(root + QStringLiteral("/avatars/regions.json")));
     if (avatars.isEmpty())
         qCInfo(lcTownArt) << "no avatar region table under" << root;
@@ -130,13 +134,17 @@ QHash<int, QHash<QString, QRect>> TownArt::parse_avatar_regions(const QByteArray
 QString TownArt::avatar_file(int id)
 {
     const bool v3 = id == 22 || id == 26 || id == 29;
-    return QStringLiteral("avatar-%1%2.png").arg(id, 2, 10, QLatin1Char('0')).arg(v3 ? QStringLiteral("-v3") : QString());
+    return QStringLiteral("avatar-%1%2.png")
+        .arg(id, 2, 10, QLatin1Char('0'))
+        .arg(v3 ? QStringLiteral("-v3") : QString());
 }
 
 QString TownArt::keeper_file(const QString &venue, int id)
 {
     const bool transit = venue == u"station" || venue.endsWith(u"_stop");
-    return QStringLiteral("keeper-%1-%2.png").arg(transit ? QStringLiteral("transit") : venue).arg(id, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("keeper-%1-%2.png")
+        .arg(transit ? QStringLiteral("transit") : venue)
+        .arg(id, 2, 10, QLatin1Char('0'));
 }
 
 QImage TownArt::decode(const QString &path)
@@ -208,7 +216,8 @@ void TownArt::settle(const QString &key) const
     ++arrivals;
 }
 
-void TownArt::start_job(const QString &key, Urgency urgency, const std::function<void(QImage &, QImage &)> &work,
+void TownArt::start_job(const QString &key, Urgency urgency,
+                        const std::function<void(QImage &, QImage &)> &work,
                         const std::function<void(const QImage &, const QImage &)> &done) const
 {
     // The worker fills the promise; the watcher, living on the main thread, hands the result
@@ -219,19 +228,21 @@ void TownArt::start_job(const QString &key, Urgency urgency, const std::function
     const quint64 id = ++job_serial;
     jobs.insert(key, Job{id, state, promise->future(), done});
     auto *watcher = new QFutureWatcher<QList<QImage>>(mailbox.get());
-    QObject::connect(watcher, &QFutureWatcherBase::finished, mailbox.get(), [this, watcher, key, id] {
-        watcher->deleteLater();
-        const auto it = jobs.find(key);
-        if (it == jobs.end() || it->id != id)
-            return;
-        const Job job = *it;
-        jobs.erase(it);
-        const QList<QImage> out = watcher->future().resultCount() ? watcher->result() : QList<QImage>();
-        job.done(out.value(0), out.value(1));
-        ++arrivals;
-        if (on_ready)
-            on_ready();
-    });
+    QObject::connect(watcher, &QFutureWatcherBase::finished, mailbox.get(),
+                     [this, watcher, key, id] {
+                         watcher->deleteLater();
+                         const auto it = jobs.find(key);
+                         if (it == jobs.end() || it->id != id)
+                             return;
+                         const Job job = *it;
+                         jobs.erase(it);
+                         const QList<QImage> out =
+                             watcher->future().resultCount() ? watcher->result() : QList<QImage>();
+                         job.done(out.value(0), out.value(1));
+                         ++arrivals;
+                         if (on_ready)
+                             on_ready();
+                     });
     watcher->setFuture(promise->future());
     promise->start();
     picture_worker()->start(
@@ -253,33 +264,37 @@ void TownArt::prefetch(const QString &path, Urgency urgency) const
         return;
     if (!loaded() || path.isEmpty() || failed.contains(path) || jobs.contains(path))
         return;
-    start_job(path, urgency, [path](QImage &decoded, QImage &) { decoded = decode(path); },
-              [this, path](const QImage &decoded, const QImage &) {
-                  if (!images.contains(path))
-                      remember(path, decoded);
-              });
+    start_job(
+        path, urgency, [path](QImage &decoded, QImage &) { decoded = decode(path); },
+        [this, path](const QImage &decoded, const QImage &) {
+            if (!images.contains(path))
+                remember(path, decoded);
+        });
 }
 
 void TownArt::prefetch_scaled(const QString &path, QSize size, Urgency urgency) const
 {
     const QString key = scaled_key(path, size);
-    if (!loaded() || size.isEmpty() || failed.contains(path) || scaled_images.contains(key) || jobs.contains(key))
+    if (!loaded() || size.isEmpty() || failed.contains(path) || scaled_images.contains(key) ||
+        jobs.contains(key))
         return;
     const QImage *have = images.object(path);
     if (have && have->size() == size)
         return;
     const QImage source = have ? *have : QImage();
-    start_job(key, urgency,
-              [path, size, source](QImage &decoded, QImage &made) {
-                  decoded = source.isNull() ? decode(path) : QImage();
-                  made = scale(source.isNull() ? decoded : source, size);
-              },
-              [this, path, key, had_source = !source.isNull()](const QImage &decoded, const QImage &made) {
-                  if (!had_source && !images.contains(path))
-                      remember(path, decoded);
-                  if (!made.isNull())
-                      scaled_images.insert(key, new QImage(made), cost_of(made));
-              });
+    start_job(
+        key, urgency,
+        [path, size, source](QImage &decoded, QImage &made) {
+            decoded = source.isNull() ? decode(path) : QImage();
+            made = scale(source.isNull() ? decoded : source, size);
+        },
+        [this, path, key, had_source = !source.isNull()](const QImage &decoded,
+                                                         const QImage &made) {
+            if (!had_source && !images.contains(path))
+                remember(path, decoded);
+            if (!made.isNull())
+                scaled_images.insert(key, new QImage(made), cost_of(made));
+        });
 }
 
 QImage TownArt::scaled(const QString &path, QSize size) const
@@ -305,7 +320,8 @@ QString TownArt::scene_path(const QString &id) const
 
 QString TownArt::avatar_path(int id) const
 {
-    return id < 0 || id >= 40 ? QString() : root_path + QStringLiteral("/avatars/") + avatar_file(id);
+    return id < 0 || id >= 40 ? QString()
+                              : root_path + QStringLiteral("/avatars/") + avatar_file(id);
 }
 
 QString TownArt::sheet_path(const QString &name) const
@@ -313,7 +329,10 @@ QString TownArt::sheet_path(const QString &name) const
     return root_path + QStringLiteral("/characters/") + name + QStringLiteral(".png");
 }
 
-QImage TownArt::scene(const QString &id) const { return image(scene_path(id)); }
+QImage TownArt::scene(const QString &id) const
+{
+    return image(scene_path(id));
+}
 
 QImage TownArt::avatar_image(int id) const
 {
@@ -337,7 +356,8 @@ QImage TownArt::sheet(const QString &name) const
 QImage TownArt::bus() const
 {
     const QImage vehicle = image(root_path + QStringLiteral("/vehicles/bus-uk.png"));
-    return vehicle.isNull() ? image(root_path + QStringLiteral("/environments/bus-uk.png")) : vehicle;
+    return vehicle.isNull() ? image(root_path + QStringLiteral("/environments/bus-uk.png"))
+                            : vehicle;
 }
 
 QRect TownArt::avatar_region(int id, const QString &key) const

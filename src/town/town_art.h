@@ -43,8 +43,8 @@ public:
     void load(const QString &root = QStringLiteral(":/assets"));
     bool loaded() const { return !root_path.isEmpty(); }
 
-    QImage scene(const QString &id) const; // "assets/environments/<id>.png"
-    QImage avatar_image(int id) const;     // "assets/avatars/avatar-NN.png"
+    QImage scene(const QString &id) const;   // "assets/environments/<id>.png"
+    QImage avatar_image(int id) const;       // "assets/avatars/avatar-NN.png"
     QImage sheet(const QString &name) const; // "people", "men" or "idle"
     // The keeper of `venue` wearing avatar `id` in the work clothes of the trade: the avatar's
     // standing frames at the same places as in the avatar's image; null when not painted.
@@ -60,7 +60,8 @@ public:
     QRect character_region(const QString &key) const { return characters.value(key); }
     bool has_character_table() const { return !characters.isEmpty(); }
     bool has_avatar_table() const { return !avatars.isEmpty(); }
-    // A copy of one avatar frame (the avatar picker's portrait); null when image or entry is missing.
+    // A copy of one avatar frame (the avatar picker's portrait); null when image or entry is
+    // missing.
     QImage avatar_frame(int id, const QString &key) const;
 
     // How soon background work is needed; the worker takes the most urgent first.
@@ -104,7 +105,8 @@ public:
 private:
     QImage image(const QString &path) const;
     void remember(const QString &path, const QImage &decoded) const;
-    void start_job(const QString &key, Urgency urgency, const std::function<void(QImage &, QImage &)> &work,
+    void start_job(const QString &key, Urgency urgency,
+                   const std::function<void(QImage &, QImage &)> &work,
                    const std::function<void(const QImage &, const QImage &)> &done) const;
     static QString scaled_key(const QString &path, QSize size);
     // Takes the result of the job for `key` now: waits for it when it is running, calls it off

@@ -20,15 +20,15 @@ bool in_polygon(const QPolygonF &polygon, QPointF p)
 
 const QPolygonF &oakwood_path()
 {
-    static const QPolygonF shape({{105, 410}, {165, 410}, {190, 475}, {285, 520}, {285, 585},
-                                  {170, 555}, {105, 490}});
+    static const QPolygonF shape(
+        {{105, 410}, {165, 410}, {190, 475}, {285, 520}, {285, 585}, {170, 555}, {105, 490}});
     return shape;
 }
 
 const QPolygonF &barrier_shape()
 {
-    static const QPolygonF shape({{255, 575}, {295, 520}, {365, 560}, {465, 630}, {590, 770},
-                                  {720, 900}, {240, 900}});
+    static const QPolygonF shape(
+        {{255, 575}, {295, 520}, {365, 560}, {465, 630}, {590, 770}, {720, 900}, {240, 900}});
     return shape;
 }
 
@@ -68,11 +68,18 @@ constexpr Keepers KEEPERS_E = {{{0, 4, 16}, {12, 10, 6}, {17, 19, 13}, {9, 5, 7}
 const Keepers &keepers_of(int chapter)
 {
     switch (chapter) {
-    case 3: return KEEPERS_B;
-    case 4: case 5: return KEEPERS_C;
-    case 6: return KEEPERS_D;
-    case 7: case 8: return KEEPERS_E;
-    default: return KEEPERS_A;
+    case 3:
+        return KEEPERS_B;
+    case 4:
+    case 5:
+        return KEEPERS_C;
+    case 6:
+        return KEEPERS_D;
+    case 7:
+    case 8:
+        return KEEPERS_E;
+    default:
+        return KEEPERS_A;
     }
 }
 
@@ -114,12 +121,16 @@ bool TownMap::rose_bed(QPointF p)
     return dx * dx + dy * dy < 1;
 }
 
-bool TownMap::park_barrier(QPointF p) { return in_polygon(barrier_shape(), p); }
+bool TownMap::park_barrier(QPointF p)
+{
+    return in_polygon(barrier_shape(), p);
+}
 
 bool TownMap::park_floor(QPointF p)
 {
-    const bool ground = inside(QRectF(180, 365, 880, 420), p) || inside(QRectF(700, 650, 400, 240), p)
-                        || inside(QRectF(1020, 650, 470, 170), p);
+    const bool ground = inside(QRectF(180, 365, 880, 420), p) ||
+                        inside(QRectF(700, 650, 400, 240), p) ||
+                        inside(QRectF(1020, 650, 470, 170), p);
     return ground && !rose_bed(p) && !park_barrier(p) && !inside(QRectF(1010, 365, 590, 275), p);
 }
 
@@ -131,9 +142,10 @@ bool TownMap::floor(int chapter, QPointF p)
     case 3:
         return oakwood_floor(p);
     case 4:
-        return park_floor(p) && park_floor(p + QPointF(PARK_MARGIN_X, 0))
-               && park_floor(p - QPointF(PARK_MARGIN_X, 0)) && park_floor(p + QPointF(0, PARK_MARGIN_Y))
-               && park_floor(p - QPointF(0, PARK_MARGIN_Y));
+        return park_floor(p) && park_floor(p + QPointF(PARK_MARGIN_X, 0)) &&
+               park_floor(p - QPointF(PARK_MARGIN_X, 0)) &&
+               park_floor(p + QPointF(0, PARK_MARGIN_Y)) &&
+               park_floor(p - QPointF(0, PARK_MARGIN_Y));
     case 5:
         return inside(QRectF(120, 510, 1400, 270), p);
     case 6:
@@ -162,8 +174,8 @@ bool TownMap::solid_point(int chapter, QPointF p)
         const Venue *v = venues[i];
         if (n != 4 && !door_cell && inside(grown(v->rect, BUILDING_MARGIN), p))
             return true;
-        if (Content::outdoor(v->id)
-            && std::hypot(p.x() - keepers[i].x(), p.y() - keepers[i].y()) < KEEPER_RADIUS)
+        if (Content::outdoor(v->id) &&
+            std::hypot(p.x() - keepers[i].x(), p.y() - keepers[i].y()) < KEEPER_RADIUS)
             return true;
     }
     return false;
@@ -215,7 +227,8 @@ QPointF TownMap::interaction_point(int chapter, const QString &id, QPointF playe
     if (index < 0)
         return player;
     if (normalized(chapter) == 4) {
-        static const std::array<QPointF, 4> GARDEN_POINTS = {{{430, 560}, {850, 450}, {870, 600}, {1150, 730}}};
+        static const std::array<QPointF, 4> GARDEN_POINTS = {
+            {{430, 560}, {850, 450}, {870, 600}, {1150, 730}}};
         return GARDEN_POINTS[index];
     }
     if (Content::outdoor(id))

@@ -47,8 +47,8 @@ public:
     static int normalized(int chapter) { return chapter >= 1 && chapter <= 8 ? chapter : 1; }
     static bool inside(const QRectF &r, QPointF p)
     {
-        return p.x() >= r.x() && p.x() < r.x() + r.width() && p.y() >= r.y()
-               && p.y() < r.y() + r.height();
+        return p.x() >= r.x() && p.x() < r.x() + r.width() && p.y() >= r.y() &&
+               p.y() < r.y() + r.height();
     }
 
     // The chapter's four venues in table order (the keeper index); chapter 2's for an unknown

@@ -71,20 +71,24 @@ void TownPainter::paint(QPainter &p, const TownV2 &town)
 
 size_t TownPainter::picture_state(const TownV2 &town)
 {
-    size_t h = qHashMulti(0, town.chapter(), town.interior, town.conversation_venue, town.hover_venue, town.language,
-                          town.avatar(), town.art.generation(), town.trip_time);
-    h = qHashMulti(h, town.player.x(), town.player.y(), town.facing.x(), town.facing.y(), town.walk_phase);
+    size_t h =
+        qHashMulti(0, town.chapter(), town.interior, town.conversation_venue, town.hover_venue,
+                   town.language, town.avatar(), town.art.generation(), town.trip_time);
+    h = qHashMulti(h, town.player.x(), town.player.y(), town.facing.x(), town.facing.y(),
+                   town.walk_phase);
     for (int i = 0; i < TownMap::PEOPLE; ++i)
-        h = qHashMulti(h, town.npc_positions[i].x(), town.npc_positions[i].y(), town.npc_directions[i].x(),
-                       town.npc_directions[i].y(), town.npc_phases[i]);
+        h = qHashMulti(h, town.npc_positions[i].x(), town.npc_positions[i].y(),
+                       town.npc_directions[i].x(), town.npc_directions[i].y(), town.npc_phases[i]);
     for (int id : town.walker_avatars)
         h = qHashMulti(h, id);
     for (const QJsonValue &v : town.online_players()) {
         const QJsonObject record = v.toObject();
         const int uid = record.value(u"uid").toInt();
-        const PeerMotion motion = town.peer_motion.value(uid, PeerMotion{town.peer_position(record)});
-        h = qHashMulti(h, uid, record.value(u"avatar").toInt(), record.value(u"username").toString(),
-                       motion.position.x(), motion.position.y(), motion.facing.x(), motion.facing.y(), motion.phase);
+        const PeerMotion motion =
+            town.peer_motion.value(uid, PeerMotion{town.peer_position(record)});
+        h = qHashMulti(h, uid, record.value(u"avatar").toInt(),
+                       record.value(u"username").toString(), motion.position.x(),
+                       motion.position.y(), motion.facing.x(), motion.facing.y(), motion.phase);
     }
     if (town.completed)
         for (const QString &id : *town.completed)
@@ -115,7 +119,8 @@ void TownPainter::blit(QPainter &p, const QImage &source, const QRect &region, c
         return;
     }
     const QRectF mapped = t.mapRect(target);
-    const QRect device(qRound(mapped.x()), qRound(mapped.y()), qRound(mapped.width()), qRound(mapped.height()));
+    const QRect device(qRound(mapped.x()), qRound(mapped.y()), qRound(mapped.width()),
+                       qRound(mapped.height()));
     if (device.isEmpty())
         return;
     if (!mirrored && region == source.rect() && source.size() == device.size()) {
@@ -127,7 +132,8 @@ void TownPainter::blit(QPainter &p, const QImage &source, const QRect &region, c
     const QString key = frame_key(source, region, device.size(), mirrored);
     QImage *scaled = cache.object(key);
     if (!scaled) {
-        QImage copy = source.copy(region).scaled(device.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        QImage copy = source.copy(region).scaled(device.size(), Qt::IgnoreAspectRatio,
+                                                 Qt::SmoothTransformation);
         if (mirrored)
             copy = std::move(copy).mirrored(true, false);
         const qint64 cost = qMax<qint64>(1, copy.sizeInBytes());
@@ -148,12 +154,14 @@ void TownPainter::blit(QPainter &p, const QImage &source, const QRect &region, c
 
 void TownPainter::background(QPainter &p, const TownV2 &town)
 {
-    const QString id = town.interior.isEmpty() ? Content::background_for(town.chapter()) : town.interior;
+    const QString id =
+        town.interior.isEmpty() ? Content::background_for(town.chapter()) : town.interior;
     const QRectF whole(0, 0, TownMap::SIZE.width(), TownMap::SIZE.height());
     const QTransform t = p.worldTransform();
     if (t.type() <= QTransform::TxScale) {
         const QRectF mapped = t.mapRect(whole);
-        const QRect device(qRound(mapped.x()), qRound(mapped.y()), qRound(mapped.width()), qRound(mapped.height()));
+        const QRect device(qRound(mapped.x()), qRound(mapped.y()), qRound(mapped.width()),
+                           qRound(mapped.height()));
         town.art.set_device_size(device.size());
         const QString path = town.art.scene_path(id);
         // The copy at the device's size, made ahead in the background when the district was
@@ -162,7 +170,8 @@ void TownPainter::background(QPainter &p, const TownV2 &town)
         if (scene.isNull()) {
             const QImage source = town.art.scene(id);
             if (!source.isNull()) {
-                scene = source.size() == device.size() ? source : TownArt::scale(source, device.size());
+                scene =
+                    source.size() == device.size() ? source : TownArt::scale(source, device.size());
                 if (scene.size() != source.size())
                     town.art.keep_scaled(path, device.size(), scene);
             }
@@ -178,7 +187,8 @@ void TownPainter::background(QPainter &p, const TownV2 &town)
         return;
     }
     // No picture: a plain ground, made once per chapter and device size like a picture.
-    const QSize device = t.type() > QTransform::TxScale ? TownMap::SIZE : t.mapRect(whole).toAlignedRect().size();
+    const QSize device =
+        t.type() > QTransform::TxScale ? TownMap::SIZE : t.mapRect(whole).toAlignedRect().size();
     const QString key = QStringLiteral("ground:%1:%2:%3x%4")
                             .arg(town.chapter())
                             .arg(town.interior)
@@ -198,7 +208,8 @@ QImage TownPainter::fallback_ground(const TownV2 &town, QSize device) const
     QImage image(device, QImage::Format_RGB32);
     QPainter g(&image);
     g.setRenderHint(QPainter::Antialiasing);
-    g.scale(device.width() / double(TownMap::SIZE.width()), device.height() / double(TownMap::SIZE.height()));
+    g.scale(device.width() / double(TownMap::SIZE.width()),
+            device.height() / double(TownMap::SIZE.height()));
     const QRectF whole(0, 0, TownMap::SIZE.width(), TownMap::SIZE.height());
     if (!town.interior.isEmpty()) {
         g.fillRect(whole, QColor(0xe8, 0xdc, 0xc4));
@@ -216,7 +227,8 @@ QImage TownPainter::fallback_ground(const TownV2 &town, QSize device) const
     for (int cy = 0; cy < WalkGrid::ROWS; ++cy)
         for (int cx = 0; cx < WalkGrid::COLUMNS; ++cx)
             if (town.grid.free({cx, cy}))
-                g.drawRect(QRectF(cx * WalkGrid::CELL, cy * WalkGrid::CELL, WalkGrid::CELL, WalkGrid::CELL));
+                g.drawRect(QRectF(cx * WalkGrid::CELL, cy * WalkGrid::CELL, WalkGrid::CELL,
+                                  WalkGrid::CELL));
     QFont sign = UiFont::font(22, QFont::DemiBold);
     g.setFont(sign);
     for (const Venue *v : TownMap::venues_of(town.chapter())) {
@@ -226,7 +238,8 @@ QImage TownPainter::fallback_ground(const TownV2 &town, QSize device) const
         g.setBrush(accent.isValid() ? accent.lighter(125) : QColor(0xc8, 0xa8, 0x80));
         g.drawRoundedRect(r, 8, 8);
         g.setPen(QColor(0x2b, 0x22, 0x1a));
-        g.drawText(r.adjusted(8, 8, -8, -8), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, v->name);
+        g.drawText(r.adjusted(8, 8, -8, -8), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+                   v->name);
         g.setBrush(QColor(0x5a, 0x3c, 0x28));
         g.setPen(Qt::NoPen);
         if (!Content::outdoor(v->id))
@@ -246,7 +259,8 @@ void TownPainter::ellipse(QPainter &p, QPointF centre, QSizeF half_axes, const Q
     QPointF points[POINTS];
     for (int i = 0; i < POINTS; ++i) {
         const double a = 2 * std::numbers::pi * i / POINTS;
-        points[i] = centre + QPointF(std::cos(a) * half_axes.width(), std::sin(a) * half_axes.height());
+        points[i] =
+            centre + QPointF(std::cos(a) * half_axes.width(), std::sin(a) * half_axes.height());
     }
     p.setPen(Qt::NoPen);
     p.setBrush(color);
@@ -287,14 +301,16 @@ void TownPainter::sprite(QPainter &p, const QString &name, const QRectF &area,
     const QSize size(qCeil(mapped.right()) - corner.x(), qCeil(mapped.bottom()) - corner.y());
     if (size.isEmpty())
         return;
-    const QString key = name + QStringLiteral("@%1x%2/%3").arg(size.width()).arg(size.height()).arg(t.m11());
+    const QString key =
+        name + QStringLiteral("@%1x%2/%3").arg(size.width()).arg(size.height()).arg(t.m11());
     QImage *cached = sprites.object(key);
     if (!cached) {
         QImage image(size, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         QPainter s(&image);
         s.setRenderHints(p.renderHints());
-        s.setTransform(QTransform(t.m11(), 0, 0, t.m22(), mapped.x() - corner.x() - area.x() * t.m11(),
+        s.setTransform(QTransform(t.m11(), 0, 0, t.m22(),
+                                  mapped.x() - corner.x() - area.x() * t.m11(),
                                   mapped.y() - corner.y() - area.y() * t.m22()));
         draw(s);
         s.end();
@@ -313,8 +329,9 @@ void TownPainter::sprite(QPainter &p, const QString &name, const QRectF &area,
     p.setWorldTransform(t);
 }
 
-void TownPainter::person(QPainter &p, const TownV2 &town, QPointF at, int identity, QPointF direction,
-                         double phase, bool selected, double height, bool is_traveller, const QString &keeper_of)
+void TownPainter::person(QPainter &p, const TownV2 &town, QPointF at, int identity,
+                         QPointF direction, double phase, bool selected, double height,
+                         bool is_traveller, const QString &keeper_of)
 {
     const int d = TownV2::direction_number(direction);
     QImage image;
@@ -325,11 +342,13 @@ void TownPainter::person(QPainter &p, const TownV2 &town, QPointF at, int identi
         if (!town.art.has_character_table()) {
             fallback = true; // the sheets have not been painted at all
         } else {
-            const QString frame = phase == 0 ? QStringLiteral("idle") : QString::number(int(phase) % 2);
-            region = town.art.character_region(QStringLiteral("%1_%2_%3").arg(identity).arg(d).arg(frame));
+            const QString frame =
+                phase == 0 ? QStringLiteral("idle") : QString::number(int(phase) % 2);
+            region = town.art.character_region(
+                QStringLiteral("%1_%2_%3").arg(identity).arg(d).arg(frame));
             if (region.isNull())
                 return;
-            image = town.art.sheet(phase == 0 ? QStringLiteral("idle")
+            image = town.art.sheet(phase == 0     ? QStringLiteral("idle")
                                    : identity % 2 ? QStringLiteral("men")
                                                   : QStringLiteral("people"));
         }
@@ -354,15 +373,19 @@ void TownPainter::person(QPainter &p, const TownV2 &town, QPointF at, int identi
     const QSizeF axes(0.2 * height, 0.055 * height);
     sprite(p, QStringLiteral("shadow:%1").arg(qRound(height * 4)),
            QRectF(shadow_centre - QPointF(axes.width(), axes.height()), axes * 2),
-           [&](QPainter &s) { ellipse(s, shadow_centre, axes, QColor::fromRgbF(0.08f, 0.07f, 0.04f, 0.25f)); });
+           [&](QPainter &s) {
+               ellipse(s, shadow_centre, axes, QColor::fromRgbF(0.08f, 0.07f, 0.04f, 0.25f));
+           });
     if (selected)
         ring(p, at, 20, 2, SELECTED_COLOR);
     if (fallback)
         fallback_figure(p, at, identity, d, phase, height);
     else
-        blit(p, image, region, QRectF(at.x() - width / 2, at.y() - height, width, height), mirrored, frames);
+        blit(p, image, region, QRectF(at.x() - width / 2, at.y() - height, width, height), mirrored,
+             frames);
     if (selected) {
-        const QPointF marker[3] = {{at.x() - 4, at.y() - height - 13}, {at.x() + 4, at.y() - height - 13},
+        const QPointF marker[3] = {{at.x() - 4, at.y() - height - 13},
+                                   {at.x() + 4, at.y() - height - 13},
                                    {at.x(), at.y() - height - 6}};
         p.setPen(Qt::NoPen);
         p.setBrush(SELECTED_COLOR);
@@ -370,10 +393,11 @@ void TownPainter::person(QPainter &p, const TownV2 &town, QPointF at, int identi
     }
 }
 
-void TownPainter::fallback_figure(QPainter &p, QPointF at, int identity, int direction, double phase,
-                                  double height)
+void TownPainter::fallback_figure(QPainter &p, QPointF at, int identity, int direction,
+                                  double phase, double height)
 {
-    QColor skin(0xd8, 0xa8, 0x84), hair(0x4a, 0x33, 0x22), top(0x8a, 0x8a, 0x8a), bottom(0x55, 0x55, 0x60);
+    QColor skin(0xd8, 0xa8, 0x84), hair(0x4a, 0x33, 0x22), top(0x8a, 0x8a, 0x8a),
+        bottom(0x55, 0x55, 0x60);
     if (identity >= 0 && identity < AvatarLooks::COUNT) {
         const AvatarLook &look = AvatarLooks::look(identity);
         skin = QColor::fromRgb(look.skin);
@@ -387,8 +411,10 @@ void TownPainter::fallback_figure(QPainter &p, QPointF at, int identity, int dir
     p.setPen(Qt::NoPen);
     // Legs, torso, arms, head and hair, from the feet up.
     p.setBrush(bottom);
-    p.drawRoundedRect(QRectF(at.x() - w * 0.28 + swing, at.y() - h * 0.46, w * 0.24, h * 0.46), 3, 3);
-    p.drawRoundedRect(QRectF(at.x() + w * 0.04 - swing, at.y() - h * 0.46, w * 0.24, h * 0.46), 3, 3);
+    p.drawRoundedRect(QRectF(at.x() - w * 0.28 + swing, at.y() - h * 0.46, w * 0.24, h * 0.46), 3,
+                      3);
+    p.drawRoundedRect(QRectF(at.x() + w * 0.04 - swing, at.y() - h * 0.46, w * 0.24, h * 0.46), 3,
+                      3);
     p.setBrush(top);
     p.drawRoundedRect(QRectF(at.x() - w * 0.5, at.y() - h * 0.8, w, h * 0.4), w * 0.2, w * 0.2);
     p.setBrush(skin);
@@ -411,21 +437,23 @@ void TownPainter::indoor(QPainter &p, const TownV2 &town)
     // A quest object the player has taken is painted over with the wall just above it.
     if (const QList<QRect> taken = town.taken_objects.value(town.interior); !taken.isEmpty()) {
         const QImage scene = town.art.scene(town.interior);
-        const double sx = scene.width() / double(TownMap::SIZE.width()), sy = scene.height() / double(TownMap::SIZE.height());
+        const double sx = scene.width() / double(TownMap::SIZE.width()),
+                     sy = scene.height() / double(TownMap::SIZE.height());
         for (const QRect &r : taken)
             if (!scene.isNull())
-                p.drawImage(QRectF(r), scene, QRectF(r.x() * sx, std::max(0, r.y() - 4) * sy, r.width() * sx, 1));
+                p.drawImage(QRectF(r), scene,
+                            QRectF(r.x() * sx, std::max(0, r.y() - 4) * sy, r.width() * sx, 1));
     }
     const int chapter = TownMap::normalized(town.chapter());
     const int position = std::clamp(int(town.npc_index(town.interior)), 0, 2);
     if (chapter == 1)
-        person(p, town, TownMap::INDOOR_NPC, town.interior == u"market" ? 3 : 2, QPointF(-1, 0.4), 0, false,
-               TownV2::INDOOR_KEEPER_HEIGHT, false);
+        person(p, town, TownMap::INDOOR_NPC, town.interior == u"market" ? 3 : 2, QPointF(-1, 0.4),
+               0, false, TownV2::INDOOR_KEEPER_HEIGHT, false);
     else
         person(p, town, TownMap::INDOOR_NPC, town.shop_avatar(position), QPointF(-1, 0.4), 0, false,
                TownV2::INDOOR_KEEPER_HEIGHT, true, town.interior);
-    person(p, town, town.indoor_player(), town.avatar(), QPointF(1, -0.4), 0, true, TownV2::INDOOR_PLAYER_HEIGHT,
-           false);
+    person(p, town, town.indoor_player(), town.avatar(), QPointF(1, -0.4), 0, true,
+           TownV2::INDOOR_PLAYER_HEIGHT, false);
 }
 
 void TownPainter::street(QPainter &p, const TownV2 &town)
@@ -445,7 +473,8 @@ void TownPainter::street(QPainter &p, const TownV2 &town)
     if (!town.trip_running())
         figures.append({town.player.y(), Player, 0});
     // Equal feet y keep the gathering order: keepers and walkers, other players, the player.
-    std::stable_sort(figures.begin(), figures.end(), [](const Figure &a, const Figure &b) { return a.y < b.y; });
+    std::stable_sort(figures.begin(), figures.end(),
+                     [](const Figure &a, const Figure &b) { return a.y < b.y; });
 
     const bool first_chapter = TownMap::normalized(town.chapter()) == 1;
     const QList<const Venue *> venues = TownMap::venues_of(TownMap::normalized(town.chapter()));
@@ -458,11 +487,13 @@ void TownPainter::street(QPainter &p, const TownV2 &town)
         case Peer: {
             const QJsonObject record = peers[f.index].toObject();
             const QPointF at = town.peer_position(record);
-            const PeerMotion motion = town.peer_motion.value(TownV2::peer_uid(record), PeerMotion{at});
+            const PeerMotion motion =
+                town.peer_motion.value(TownV2::peer_uid(record), PeerMotion{at});
             const double h = TownMap::world_height(at);
-            person(p, town, at, Avatars::clamp(record.value(u"avatar").toInt()), motion.facing, motion.phase,
-                   false, h, true);
-            tag(p, record.value(u"username").toString() + PEER_SUFFIX, at + QPointF(0, -h - 12), PEER_TAG_COLOR);
+            person(p, town, at, Avatars::clamp(record.value(u"avatar").toInt()), motion.facing,
+                   motion.phase, false, h, true);
+            tag(p, record.value(u"username").toString() + PEER_SUFFIX, at + QPointF(0, -h - 12),
+                PEER_TAG_COLOR);
             break;
         }
         case Npc: {
@@ -470,10 +501,12 @@ void TownPainter::street(QPainter &p, const TownV2 &town)
             const QPointF at = town.npc_positions[i];
             const double h = TownMap::world_height(at);
             if (i < TownMap::KEEPERS && first_chapter)
-                person(p, town, at, (i == 0 || i == 3) ? 3 : 2, town.npc_directions[i], town.npc_phases[i], false,
-                       h, false);
+                person(p, town, at, (i == 0 || i == 3) ? 3 : 2, town.npc_directions[i],
+                       town.npc_phases[i], false, h, false);
             else
-                person(p, town, at, i < TownMap::KEEPERS ? town.shop_avatar(i) : town.walker_avatars.value(i - 4, -1),
+                person(p, town, at,
+                       i < TownMap::KEEPERS ? town.shop_avatar(i)
+                                            : town.walker_avatars.value(i - 4, -1),
                        town.npc_directions[i], town.npc_phases[i], false, h, true,
                        i < TownMap::KEEPERS && i < venues.size() ? venues[i]->id : QString());
             tag(p, BOT_LABEL, at + QPointF(0, -h - 12));
@@ -505,7 +538,9 @@ void TownPainter::markers(QPainter &p, const TownV2 &town)
         return;
     for (const Venue *v : TownMap::venues_of(chapter)) {
         const QPointF door(v->door);
-        if (v->id != town.hover_venue && std::hypot(door.x() - town.player.x(), door.y() - town.player.y()) >= TownV2::LABEL_RADIUS)
+        if (v->id != town.hover_venue &&
+            std::hypot(door.x() - town.player.x(), door.y() - town.player.y()) >=
+                TownV2::LABEL_RADIUS)
             continue;
         const bool done = town.completed && town.completed->contains(v->id);
         tag(p, town.venue_tag(v->id, done), door + QPointF(0, 42));

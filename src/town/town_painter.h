@@ -44,7 +44,8 @@ public:
     // `keeper_of`: the venue whose keeper this is; a standing keeper then wears its trade's
     // clothes when they are painted.
     void person(QPainter &p, const TownV2 &town, QPointF at, int identity, QPointF direction,
-                double phase, bool selected, double height, bool is_traveller, const QString &keeper_of = {});
+                double phase, bool selected, double height, bool is_traveller,
+                const QString &keeper_of = {});
     // A label box centred above `at`.
     void tag(QPainter &p, const QString &text, QPointF at, const QColor &color = TAG_COLOR);
     // A filled ellipse as a 40-point polygon.

@@ -14,7 +14,10 @@
 
 namespace {
 
-double length(QPointF v) { return std::hypot(v.x(), v.y()); }
+double length(QPointF v)
+{
+    return std::hypot(v.x(), v.y());
+}
 
 // The player's and the walkers' press box around feet `p`: 80 wide, from 170 above the feet to
 // 15 below.
@@ -36,7 +39,10 @@ TownV2::TownV2(QObject *parent)
 
 TownV2::~TownV2() = default;
 
-int TownV2::chapter() const { return Content::chapter; }
+int TownV2::chapter() const
+{
+    return Content::chapter;
+}
 
 void TownV2::set_avatar(int id)
 {
@@ -94,7 +100,8 @@ void TownV2::prefetch()
         art.prefetch_scaled(background, art.device_size(), TownArt::NOW);
     art.prefetch(art.avatar_path(avatar_id), TownArt::NOW);
     if (TownMap::normalized(chapter()) == 1)
-        for (const QString &sheet : {QStringLiteral("idle"), QStringLiteral("people"), QStringLiteral("men")})
+        for (const QString &sheet :
+             {QStringLiteral("idle"), QStringLiteral("people"), QStringLiteral("men")})
             art.prefetch(art.sheet_path(sheet), TownArt::NOW);
     else
         for (int i = 0; i < KEEPERS; ++i)
@@ -102,7 +109,8 @@ void TownV2::prefetch()
     for (int id : walker_avatars)
         art.prefetch(art.avatar_path(id), TownArt::NOW);
     if (chapter() == 3 || chapter() == 4)
-        art.prefetch(art.scene_path(Content::background_for(chapter() == 3 ? 4 : 3)), TownArt::AHEAD);
+        art.prefetch(art.scene_path(Content::background_for(chapter() == 3 ? 4 : 3)),
+                     TownArt::AHEAD);
 }
 
 void TownV2::prefetch_travel()
@@ -151,7 +159,10 @@ QPointF TownV2::interaction_point(const QString &id) const
     return TownMap::interaction_point(chapter(), id, player);
 }
 
-int TownV2::npc_index(const QString &id) const { return TownMap::npc_index(chapter(), id); }
+int TownV2::npc_index(const QString &id) const
+{
+    return TownMap::npc_index(chapter(), id);
+}
 
 bool TownV2::walk_to(QPointF p, const QString &venue)
 {
@@ -174,7 +185,8 @@ bool TownV2::walk_to(QPointF p, const QString &venue)
     destination = venue;
     // A venue walked to is most likely entered: its interior, at the device's size, is made
     // while the player walks.
-    if (!venue.isEmpty() && !Content::outdoor(venue) && venue != GATE_ID && !art.device_size().isEmpty())
+    if (!venue.isEmpty() && !Content::outdoor(venue) && venue != GATE_ID &&
+        !art.device_size().isEmpty())
         art.prefetch_scaled(art.scene_path(venue), art.device_size(), TownArt::NEXT);
     if (route.isEmpty() && !venue.isEmpty()) {
         destination.clear();
@@ -270,10 +282,10 @@ void TownV2::press(QPointF p)
 
 QPointF TownV2::held_direction()
 {
-    const int dx = int(Input::held(Key::D) || Input::held(Key::Right))
-                   - int(Input::held(Key::A) || Input::held(Key::Left));
-    const int dy = int(Input::held(Key::S) || Input::held(Key::Down))
-                   - int(Input::held(Key::W) || Input::held(Key::Up));
+    const int dx = int(Input::held(Key::D) || Input::held(Key::Right)) -
+                   int(Input::held(Key::A) || Input::held(Key::Left));
+    const int dy = int(Input::held(Key::S) || Input::held(Key::Down)) -
+                   int(Input::held(Key::W) || Input::held(Key::Up));
     if (dx == 0 && dy == 0)
         return {};
     return QPointF(dx, dy) / length(QPointF(dx, dy));
@@ -396,7 +408,8 @@ void TownV2::refresh_walkers()
     if (planned_chapter == chapter() && !planned_walkers.isEmpty()) {
         const QList<int> planned = std::exchange(planned_walkers, {});
         planned_chapter = 0;
-        if (std::all_of(planned.begin(), planned.end(), [&](int id) { return candidates.contains(id); })) {
+        if (std::all_of(planned.begin(), planned.end(),
+                        [&](int id) { return candidates.contains(id); })) {
             walker_avatars = planned;
             emit redraw_requested();
             return;
@@ -466,7 +479,8 @@ void TownV2::update_peers(double delta)
         } else {
             m.position += d > 0 ? (reported - m.position) / d * move : QPointF();
             m.phase = 0;
-            const QPointF reported_facing(record.value(u"fx").toDouble(), record.value(u"fy").toDouble());
+            const QPointF reported_facing(record.value(u"fx").toDouble(),
+                                          record.value(u"fy").toDouble());
             if (record.contains(u"fx") && record.contains(u"fy") && length(reported_facing) > 0.1)
                 m.facing = reported_facing;
         }
@@ -475,7 +489,10 @@ void TownV2::update_peers(double delta)
         it = present.contains(it.key()) ? std::next(it) : peer_motion.erase(it);
 }
 
-int TownV2::shop_avatar(int index) const { return keeper_avatar(chapter(), index); }
+int TownV2::shop_avatar(int index) const
+{
+    return keeper_avatar(chapter(), index);
+}
 
 int TownV2::keeper_avatar(int n, int index) const
 {
@@ -523,8 +540,9 @@ QPointF TownV2::player_head() const
 
 QString TownV2::venue_tag(const QString &venue_id, bool done) const
 {
-    return (done ? QStringLiteral("✓ ") : QString()) + Content::venue_name(venue_id) + QStringLiteral(" · ")
-           + (language == u"es" ? QStringLiteral("Hablar") : QStringLiteral("Konuş"));
+    return (done ? QStringLiteral("✓ ") : QString()) + Content::venue_name(venue_id) +
+           QStringLiteral(" · ") +
+           (language == u"es" ? QStringLiteral("Hablar") : QStringLiteral("Konuş"));
 }
 
 QString TownV2::gate_tag() const
@@ -534,13 +552,18 @@ QString TownV2::gate_tag() const
     for (const Chapter &c : Chapters::all())
         if (c.gate && (c.number == chapter() || c.prerequisite == chapter()))
             other = c.number == chapter() ? Chapters::find(c.prerequisite) : &c;
-    const QString name = other && other->gate ? (language == u"es" ? QStringLiteral("Puerta del jardín") : QStringLiteral("Bahçe kapısı"))
-                         : other          ? other->name
-                                          : QString();
-    return gate_point().x() < TownMap::SIZE.width() / 2.0 ? QStringLiteral("← ") + name : name + QStringLiteral(" →");
+    const QString name = other && other->gate
+                             ? (language == u"es" ? QStringLiteral("Puerta del jardín")
+                                                  : QStringLiteral("Bahçe kapısı"))
+                         : other ? other->name
+                                 : QString();
+    return gate_point().x() < TownMap::SIZE.width() / 2.0 ? QStringLiteral("← ") + name
+                                                          : name + QStringLiteral(" →");
 }
 
 QString TownV2::trip_tag() const
 {
-    return (language == u"es" ? QStringLiteral("Próxima parada: ") : QStringLiteral("Sonraki durak: ")) + QStringLiteral("Çınar Parkı");
+    return (language == u"es" ? QStringLiteral("Próxima parada: ")
+                              : QStringLiteral("Sonraki durak: ")) +
+           QStringLiteral("Çınar Parkı");
 }

@@ -42,7 +42,7 @@ public:
     static constexpr double WALKER_PAUSE = 0.7; // s at each end of a beat and at obstacles
     static constexpr double TRIP_SECONDS = 6.5;
     static constexpr QPointF TRIP_END{1050, 750};
-    static constexpr double PEER_JUMP = 400;    // a report further than this is jumped to
+    static constexpr double PEER_JUMP = 400; // a report further than this is jumped to
     static constexpr double YOUTH_FACTOR = 0.84;
     static constexpr double INDOOR_PLAYER_HEIGHT = 340;
     static constexpr double INDOOR_KEEPER_HEIGHT = 320;
@@ -77,7 +77,7 @@ public:
     QHash<qint64, PeerMotion> peer_motion; // by the other player's uid
     QList<int> walker_avatars;
     ActorApproach approach;
-    QPointF pointer{-1e6, -1e6};   // the pointer in town coordinates, for `hover_venue`
+    QPointF pointer{-1e6, -1e6}; // the pointer in town coordinates, for `hover_venue`
     QRandomGenerator random{QRandomGenerator::securelySeeded()}; // seed it in tests
     TownArt art;
 

@@ -23,8 +23,14 @@ struct Step {
 
 constexpr double DIAGONAL = 1.4142135623730951;
 constexpr std::array<Step, 8> STEPS = {{
-    {1, 0, 1.0}, {-1, 0, 1.0}, {0, 1, 1.0}, {0, -1, 1.0},
-    {1, 1, DIAGONAL}, {1, -1, DIAGONAL}, {-1, 1, DIAGONAL}, {-1, -1, DIAGONAL},
+    {1, 0, 1.0},
+    {-1, 0, 1.0},
+    {0, 1, 1.0},
+    {0, -1, 1.0},
+    {1, 1, DIAGONAL},
+    {1, -1, DIAGONAL},
+    {-1, 1, DIAGONAL},
+    {-1, -1, DIAGONAL},
 }};
 
 struct Open {
@@ -72,8 +78,8 @@ QList<QPoint> WalkGrid::find_path(QPoint from, QPoint to) const
             const QPoint next(cx + s.dx, cy + s.dy);
             if (solid(next))
                 continue;
-            if (s.dx != 0 && s.dy != 0
-                && (solid(QPoint(cx + s.dx, cy)) || solid(QPoint(cx, cy + s.dy))))
+            if (s.dx != 0 && s.dy != 0 &&
+                (solid(QPoint(cx + s.dx, cy)) || solid(QPoint(cx, cy + s.dy))))
                 continue;
             const int n = index(next);
             if (closed[n])

@@ -24,7 +24,10 @@ public:
     // outside the design space maps to the nearest border cell.
     static QPoint cell(QPointF p);
     // The centre of a cell, the point used for every test and every waypoint.
-    static QPointF centre(QPoint cell) { return {CELL * cell.x() + CELL / 2.0, CELL * cell.y() + CELL / 2.0}; }
+    static QPointF centre(QPoint cell)
+    {
+        return {CELL * cell.x() + CELL / 2.0, CELL * cell.y() + CELL / 2.0};
+    }
     static bool inside(QPoint cell)
     {
         return cell.x() >= 0 && cell.x() < COLUMNS && cell.y() >= 0 && cell.y() < ROWS;

@@ -39,7 +39,10 @@ void Speech::prompt_line(const QString &venue, int step)
     play_lines({Languages::recording(learning_language, venue, step, QStringLiteral("say"))});
 }
 
-void Speech::replay(const QString &path) { play_lines({path}); }
+void Speech::replay(const QString &path)
+{
+    play_lines({path});
+}
 
 void Speech::replay_slower(const QString &path)
 {
@@ -76,7 +79,10 @@ void Speech::set_level(double value)
     out->set_volume_db(volume_db(volume_level));
 }
 
-double Speech::volume_db(double level) { return 20.0 * std::log10(std::max(level, 0.001)); }
+double Speech::volume_db(double level)
+{
+    return 20.0 * std::log10(std::max(level, 0.001));
+}
 
 QString Speech::file_for(const QString &path)
 {
@@ -119,8 +125,9 @@ void Speech::start_line(const QString &path, double tempo)
         playing = out->play_file(file);
     } else {
         QFile f(file);
-        const Pcm slower = f.open(QIODevice::ReadOnly) ? TimeStretch::stretched(Mp3Decoder::decode(f.readAll()), tempo)
-                                                       : Pcm();
+        const Pcm slower = f.open(QIODevice::ReadOnly)
+                               ? TimeStretch::stretched(Mp3Decoder::decode(f.readAll()), tempo)
+                               : Pcm();
         if (slower.valid())
             out->play(slower);
         playing = slower.valid();

@@ -18,7 +18,8 @@ void AnswerField::follow_theme()
     if (palette().color(QPalette::PlaceholderText) == Theme::MUTED)
         return;
     QPalette colours = palette();
-    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+    for (const QPalette::ColorGroup group :
+         {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
         colours.setColor(group, QPalette::PlaceholderText, Theme::MUTED);
     setPalette(colours);
 }
@@ -37,5 +38,7 @@ void AnswerField::paintEvent(QPaintEvent *event)
         return;
     const QRect caret = cursorRect();
     QPainter painter(this);
-    painter.fillRect(QRect(caret.center().x() - CARET_WIDTH / 2 + 1, caret.top() + 1, CARET_WIDTH, caret.height() - 2), Theme::CORAL);
+    painter.fillRect(QRect(caret.center().x() - CARET_WIDTH / 2 + 1, caret.top() + 1, CARET_WIDTH,
+                           caret.height() - 2),
+                     Theme::CORAL);
 }

@@ -7,11 +7,11 @@
 
 #include <QAbstractButton>
 #include <QFrame>
+#include <QGraphicsProxyWidget>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QGraphicsProxyWidget>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointingDevice>
@@ -30,7 +30,8 @@ const QRect CARD(280, 90, 1040, 720);
 QImage tinted(const QImage &image, const QColor &tint)
 {
     QImage out = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const int r = qRound(tint.redF() * 256), g = qRound(tint.greenF() * 256), b = qRound(tint.blueF() * 256);
+    const int r = qRound(tint.redF() * 256), g = qRound(tint.greenF() * 256),
+              b = qRound(tint.blueF() * 256);
     for (int y = 0; y < out.height(); ++y) {
         auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));
         for (int x = 0; x < out.width(); ++x) {
@@ -75,12 +76,15 @@ protected:
             const double head = area.width() * 0.18;
             const QPointF centre(area.center().x(), area.top() + area.height() * 0.22);
             p.drawEllipse(centre, head, head);
-            p.drawRoundedRect(QRectF(centre.x() - head * 1.4, centre.y() + head * 1.3, head * 2.8, area.height() * 0.55), head, head);
+            p.drawRoundedRect(QRectF(centre.x() - head * 1.4, centre.y() + head * 1.3, head * 2.8,
+                                     area.height() * 0.55),
+                              head, head);
             return;
         }
         QSizeF size = picture.size();
         size.scale(area.size(), Qt::KeepAspectRatio);
-        const QRectF target(area.center().x() - size.width() / 2, area.center().y() - size.height() / 2, size.width(), size.height());
+        const QRectF target(area.center().x() - size.width() / 2,
+                            area.center().y() - size.height() / 2, size.width(), size.height());
         p.drawImage(target, picture);
     }
 
@@ -97,7 +101,8 @@ QLabel *centred(QLabel *label)
 
 } // namespace
 
-AvatarPicker::AvatarPicker(ScreenKit *kit, TownV2 *town, int declared_age, int start, bool can_cancel, QWidget *parent)
+AvatarPicker::AvatarPicker(ScreenKit *kit, TownV2 *town, int declared_age, int start,
+                           bool can_cancel, QWidget *parent)
     : QWidget(parent)
     , kit(kit)
     , town(town)
@@ -119,7 +124,10 @@ void AvatarPicker::listen_to_keys(QObject *source)
         source->installEventFilter(this);
 }
 
-QList<int> AvatarPicker::group() const { return Avatars::group(candidate % 2, declared_age); }
+QList<int> AvatarPicker::group() const
+{
+    return Avatars::group(candidate % 2, declared_age);
+}
 
 QList<int> AvatarPicker::shown() const
 {
@@ -151,13 +159,16 @@ QWidget *AvatarPicker::portrait_column(int id, bool is_candidate)
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(8);
     const QImage picture = town ? town->avatar_portrait(id) : QImage();
-    auto *portrait = new Portrait(is_candidate || picture.isNull() ? picture : tinted(picture, NEIGHBOUR_TINT), is_candidate);
+    auto *portrait = new Portrait(
+        is_candidate || picture.isNull() ? picture : tinted(picture, NEIGHBOUR_TINT), is_candidate);
     connect(portrait, &QAbstractButton::clicked, this, [this, id] {
         candidate = id;
         render();
     });
     box->addWidget(portrait, 0, Qt::AlignHCenter);
-    box->addWidget(centred(kit->label(Avatars::name(id), 20, is_candidate ? Theme::ON_DARK : Theme::mix(Theme::ON_DARK, Qt::black, 0.25))));
+    box->addWidget(centred(
+        kit->label(Avatars::name(id), 20,
+                   is_candidate ? Theme::ON_DARK : Theme::mix(Theme::ON_DARK, Qt::black, 0.25))));
     return column;
 }
 
@@ -180,23 +191,32 @@ void AvatarPicker::render()
     column->setContentsMargins(40, 30, 40, 30);
     column->setSpacing(12);
 
-    column->addWidget(centred(kit->label(kit->t(QStringLiteral("Gezginini seç"), QStringLiteral("Elige a tu viajero")), 30, Theme::ON_DARK)));
-    QLabel *hint = kit->paragraph(kit->t(QStringLiteral("Oklarla veya sağa-sola sürükleyerek gez. Seçimin sesine de yansır."),
-                                         QStringLiteral("Usa las flechas o desliza para explorar. La voz corresponde a tu elección.")),
-                                  18, Theme::mix(Theme::ON_DARK, Qt::black, 0.15));
+    column->addWidget(centred(
+        kit->label(kit->t(QStringLiteral("Gezginini seç"), QStringLiteral("Elige a tu viajero")),
+                   30, Theme::ON_DARK)));
+    QLabel *hint = kit->paragraph(
+        kit->t(QStringLiteral("Oklarla veya sağa-sola sürükleyerek gez. Seçimin sesine de yansır."),
+               QStringLiteral(
+                   "Usa las flechas o desliza para explorar. La voz corresponde a tu elección.")),
+        18, Theme::mix(Theme::ON_DARK, Qt::black, 0.15));
     column->addWidget(centred(hint));
 
     const bool young = declared_age < Avatars::ADULT_AGE;
-    const QString female = young ? kit->t(QStringLiteral("Kız · 10 avatar"), QStringLiteral("Chicas · 10 avatares"))
-                                 : kit->t(QStringLiteral("Kadın · 10 avatar"), QStringLiteral("Mujeres · 10 avatares"));
-    const QString male = young ? kit->t(QStringLiteral("Erkek çocuk · 10 avatar"), QStringLiteral("Chicos · 10 avatares"))
-                               : kit->t(QStringLiteral("Erkek · 10 avatar"), QStringLiteral("Hombres · 10 avatares"));
+    const QString female =
+        young
+            ? kit->t(QStringLiteral("Kız · 10 avatar"), QStringLiteral("Chicas · 10 avatares"))
+            : kit->t(QStringLiteral("Kadın · 10 avatar"), QStringLiteral("Mujeres · 10 avatares"));
+    const QString male = young ? kit->t(QStringLiteral("Erkek çocuk · 10 avatar"),
+                                        QStringLiteral("Chicos · 10 avatares"))
+                               : kit->t(QStringLiteral("Erkek · 10 avatar"),
+                                        QStringLiteral("Hombres · 10 avatares"));
     auto *groups = new QHBoxLayout;
     groups->setSpacing(12);
     groups->addStretch(1);
     for (int group_id : {0, 1}) {
-        QPushButton *b = kit->button(group_id == 0 ? female : male, [this, group_id] { set_group(group_id); },
-                                     candidate % 2 == group_id);
+        QPushButton *b = kit->button(
+            group_id == 0 ? female : male, [this, group_id] { set_group(group_id); },
+            candidate % 2 == group_id);
         b->setMinimumWidth(230);
         b->setFocusPolicy(Qt::NoFocus);
         groups->addWidget(b);
@@ -229,7 +249,9 @@ void AvatarPicker::render()
     // A paragraph: the longest titles need a second line. Both lines are kept for every title,
     // so that the carousel above stays where it is while the player browses.
     column->addSpacing(4);
-    QLabel *title = kit->paragraph(QStringLiteral("%1 / 10   ·   %2").arg(position).arg(Avatars::title(candidate, kit->language())),
+    QLabel *title = kit->paragraph(QStringLiteral("%1 / 10   ·   %2")
+                                       .arg(position)
+                                       .arg(Avatars::title(candidate, kit->language())),
                                    21, Theme::ON_DARK);
     title->setObjectName(QStringLiteral("avatar_title"));
     title->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -240,14 +262,18 @@ void AvatarPicker::render()
     auto *footer = new QHBoxLayout;
     footer->setSpacing(14);
     footer->addStretch(1);
-    QPushButton *enter = kit->button(kit->t(QStringLiteral("Bu avatarla mahalleye gir →"), QStringLiteral("Explorar con este avatar →")),
-                                     [this] { emit selected(candidate); }, true);
+    QPushButton *enter = kit->button(
+        kit->t(QStringLiteral("Bu avatarla mahalleye gir →"),
+               QStringLiteral("Explorar con este avatar →")),
+        [this] { emit selected(candidate); }, true);
     enter->setFont(UiFont::font(20));
     enter->setMinimumSize(320, 52);
     enter->setFocusPolicy(Qt::NoFocus);
     footer->addWidget(enter);
     if (can_cancel) {
-        QPushButton *cancel = kit->button(kit->t(QStringLiteral("Vazgeç"), QStringLiteral("Cancelar")), [this] { emit dismissed(); });
+        QPushButton *cancel =
+            kit->button(kit->t(QStringLiteral("Vazgeç"), QStringLiteral("Cancelar")),
+                        [this] { emit dismissed(); });
         cancel->setFont(UiFont::font(20));
         cancel->setMinimumSize(160, 52);
         cancel->setFocusPolicy(Qt::NoFocus);
@@ -337,8 +363,9 @@ bool AvatarPicker::eventFilter(QObject *watched, QEvent *event)
     }
     // Presses of a touch screen arrive as mouse events made from the touch; on their way
     // through the scene they keep their source, not always their device.
-    const bool touch = mouse->source() != Qt::MouseEventNotSynthesized
-        || (mouse->pointingDevice() && mouse->pointingDevice()->type() == QInputDevice::DeviceType::TouchScreen);
+    const bool touch = mouse->source() != Qt::MouseEventNotSynthesized ||
+                       (mouse->pointingDevice() &&
+                        mouse->pointingDevice()->type() == QInputDevice::DeviceType::TouchScreen);
     if (!pointer_release(at, touch))
         return false;
     // The drag is taken: the button under the release must not count it as a click.
@@ -354,5 +381,11 @@ void AvatarPicker::paintEvent(QPaintEvent *)
 }
 
 // The overlay takes every press, so nothing behind it can be reached.
-void AvatarPicker::mousePressEvent(QMouseEvent *event) { event->accept(); }
-void AvatarPicker::mouseReleaseEvent(QMouseEvent *event) { event->accept(); }
+void AvatarPicker::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+void AvatarPicker::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
+}

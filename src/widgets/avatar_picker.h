@@ -19,9 +19,9 @@ class TownV2;
 // screen applies the choice and closes it. It is built with the root screen's building kit
 // (`kit`, which also gives the texts) and shows the town's portraits (`town`, may be null).
 //
-// Keys reach it through an event filter on the stage (`listen_to_keys`), ahead of the root screen's own keys, which
-// are all ignored while the picker is open. Presses and releases are watched on every control of
-// the overlay, so a drag that starts on a portrait still steps the carousel.
+// Keys reach it through an event filter on the stage (`listen_to_keys`), ahead of the root screen's
+// own keys, which are all ignored while the picker is open. Presses and releases are watched on
+// every control of the overlay, so a drag that starts on a portrait still steps the carousel.
 class AvatarPicker : public QWidget {
     Q_OBJECT
 public:

@@ -44,7 +44,8 @@ public:
             painter->setRenderHint(QPainter::Antialiasing);
             painter->setPen(Qt::NoPen);
             painter->setBrush(SHADOW);
-            painter->drawRoundedRect(QRectF(QPointF(0, SHADOW_DROP), size()), Bubble::RADIUS, Bubble::RADIUS);
+            painter->drawRoundedRect(QRectF(QPointF(0, SHADOW_DROP), size()), Bubble::RADIUS,
+                                     Bubble::RADIUS);
             painter->restore();
         }
         painter->save();
@@ -104,8 +105,11 @@ QPolygonF Bubble::tail_for(QSizeF size, QPointF tip)
     const qreal h = size.height();
     const qreal x = tip.x();
     const qreal y = tip.y();
-    // std::clamp needs low <= high; a bubble too small for the margins pins the base to the low one.
-    const auto clamp = [](qreal v, qreal low, qreal high) { return std::max(low, std::min(v, high)); };
+    // std::clamp needs low <= high; a bubble too small for the margins pins the base to the low
+    // one.
+    const auto clamp = [](qreal v, qreal low, qreal high) {
+        return std::max(low, std::min(v, high));
+    };
 
     QPointF base;
     bool along_top_or_bottom = false;
@@ -124,11 +128,15 @@ QPolygonF Bubble::tail_for(QSizeF size, QPointF tip)
     }
     if (std::hypot(x - base.x(), y - base.y()) > TAIL_REACH)
         return {};
-    const QPointF half = along_top_or_bottom ? QPointF(TAIL_HALF_BASE, 0) : QPointF(0, TAIL_HALF_BASE);
+    const QPointF half =
+        along_top_or_bottom ? QPointF(TAIL_HALF_BASE, 0) : QPointF(0, TAIL_HALF_BASE);
     return QPolygonF({base - half, tip, base + half});
 }
 
-QPolygonF Bubble::tail() const { return tail_shown ? tail_for(size(), tail_tip) : QPolygonF(); }
+QPolygonF Bubble::tail() const
+{
+    return tail_shown ? tail_for(size(), tail_tip) : QPolygonF();
+}
 
 void Bubble::set_tip(QPointF tip)
 {
@@ -230,7 +238,8 @@ void Bubble::paint_tail(QPainter *painter, const QPolygonF &triangle) const
     // On the other edges the base lies 1 px inside, over the panel's outline; on the top edge
     // it lies on the border, so the outline strip under the base is filled to join the two.
     if (triangle[0].y() == 0 && triangle[2].y() == 0)
-        painter->drawRect(QRectF(triangle[0].x() + 0.5, 0, triangle[2].x() - triangle[0].x() - 1, 1.6));
+        painter->drawRect(
+            QRectF(triangle[0].x() + 0.5, 0, triangle[2].x() - triangle[0].x() - 1, 1.6));
     // Only the two sides are outlined, so the tail runs into the panel without a seam.
     QPen side(tail_edge, 1.0);
     side.setJoinStyle(Qt::RoundJoin);
@@ -261,7 +270,8 @@ int Bubble::needed_height(QWidget *widget, int width)
     widget->ensurePolished();
     QLayout *layout = widget->layout();
     if (!layout)
-        return widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->minimumSizeHint().height();
+        return widget->hasHeightForWidth() ? widget->heightForWidth(width)
+                                           : widget->minimumSizeHint().height();
     int height = layout->totalMinimumSize().height();
     if (layout->hasHeightForWidth())
         height = std::max(height, layout->totalHeightForWidth(width));
@@ -379,7 +389,8 @@ void Bubble::fit()
     resize(width(), std::max(0, text) + below + 2 * MARGIN);
 }
 
-BubbleParts make_bubble(QGraphicsScene *layer, QPointF at, qreal width, QPointF target, bool is_player)
+BubbleParts make_bubble(QGraphicsScene *layer, QPointF at, qreal width, QPointF target,
+                        bool is_player)
 {
     const QColor fill = is_player ? QColor(0xe7, 0xee, 0xe4) : QColor(0xf9, 0xf6, 0xed);
     const QColor outline(0xba, 0xad, 0x8b);

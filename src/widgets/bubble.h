@@ -30,7 +30,7 @@ class Bubble : public QWidget {
 public:
     static constexpr int MARGIN = 12;
     static constexpr qreal RADIUS = 17;
-    static constexpr qreal TAIL_REACH = 140;  // farther tips get no tail
+    static constexpr qreal TAIL_REACH = 140; // farther tips get no tail
     static constexpr qreal TAIL_HALF_BASE = 12;
     static constexpr int FOOTER_SPACING = 10; // above the footer and between its items
     // A capped bubble keeps at least this much of its content in view (or all of a shorter

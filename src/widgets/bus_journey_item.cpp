@@ -16,7 +16,10 @@ BusJourneyItem::BusJourneyItem(BusJourney *journey, QGraphicsItem *parent)
         connect(journey, &BusJourney::redraw_requested, this, [this] { update(); });
 }
 
-QRectF BusJourneyItem::boundingRect() const { return {0, 0, 1600, 900}; }
+QRectF BusJourneyItem::boundingRect() const
+{
+    return {0, 0, 1600, 900};
+}
 
 QPainterPath BusJourneyItem::opaqueArea() const
 {
@@ -32,4 +35,7 @@ void BusJourneyItem::paint(QPainter *p, const QStyleOptionGraphicsItem *, QWidge
         journey->paint(*p);
 }
 
-void BusJourneyItem::mousePressEvent(QGraphicsSceneMouseEvent *event) { event->accept(); }
+void BusJourneyItem::mousePressEvent(QGraphicsSceneMouseEvent *event)
+{
+    event->accept();
+}

@@ -26,12 +26,17 @@ void NotificationBell::set_pending(int count, const QString &locale)
 void NotificationBell::update_label()
 {
     if (interface_locale == u"tr") {
-        setToolTip(QStringLiteral("Bildirimler · %1 okunmamış bildirim / istek. Açmak için tıkla.").arg(pending_count));
-        setAccessibleName(QStringLiteral("Bildirimler, %1 okunmamış bildirim / istek").arg(pending_count));
-    } else {
-        setToolTip(QStringLiteral("Notificaciones · %1 notificaciones / solicitudes sin leer. Haz clic para abrir.")
+        setToolTip(QStringLiteral("Bildirimler · %1 okunmamış bildirim / istek. Açmak için tıkla.")
                        .arg(pending_count));
-        setAccessibleName(QStringLiteral("Notificaciones, %1 notificaciones / solicitudes sin leer").arg(pending_count));
+        setAccessibleName(
+            QStringLiteral("Bildirimler, %1 okunmamış bildirim / istek").arg(pending_count));
+    } else {
+        setToolTip(
+            QStringLiteral(
+                "Notificaciones · %1 notificaciones / solicitudes sin leer. Haz clic para abrir.")
+                .arg(pending_count));
+        setAccessibleName(QStringLiteral("Notificaciones, %1 notificaciones / solicitudes sin leer")
+                              .arg(pending_count));
     }
 }
 

@@ -33,10 +33,19 @@ ScreenKit::ScreenKit(Stage *stage, QObject *parent)
 {
 }
 
-ScreenKit::~ScreenKit() { clear_controls(); }
+ScreenKit::~ScreenKit()
+{
+    clear_controls();
+}
 
-QString ScreenKit::language() const { return QStringLiteral("tr"); }
-QString ScreenKit::t(const QString &tr, const QString &es) const { return language() == u"es" ? es : tr; }
+QString ScreenKit::language() const
+{
+    return QStringLiteral("tr");
+}
+QString ScreenKit::t(const QString &tr, const QString &es) const
+{
+    return language() == u"es" ? es : tr;
+}
 void ScreenKit::notify(const QString &) {}
 
 QLabel *ScreenKit::label(const QString &text, int size, const QColor &color)
@@ -114,7 +123,10 @@ QGraphicsProxyWidget *ScreenKit::fixed(QWidget *node, QPointF p, QSizeF s, qreal
     return proxy;
 }
 
-void ScreenKit::adopt(QGraphicsProxyWidget *proxy) { placed << proxy; }
+void ScreenKit::adopt(QGraphicsProxyWidget *proxy)
+{
+    placed << proxy;
+}
 
 void ScreenKit::remove(QGraphicsProxyWidget *proxy)
 {

@@ -5,8 +5,8 @@
 
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QPointF>
+#include <QPointer>
 #include <QSizeF>
 #include <QString>
 
@@ -43,7 +43,8 @@ public:
 
     QLabel *label(const QString &text, int size = 17, const QColor &color = Theme::INK);
     QLabel *paragraph(const QString &text, int size = 16, const QColor &color = Theme::INK);
-    QPushButton *button(const QString &text, std::function<void()> callback = {}, bool primary = false);
+    QPushButton *button(const QString &text, std::function<void()> callback = {},
+                        bool primary = false);
     static void set_primary(QPushButton *button, bool primary);
     QFrame *dark_panel();
     // A transparent row of controls, 8 px apart; `grow` is PACK_LEFT, SHARE or the index of the

@@ -18,7 +18,8 @@ SwitchButton::SwitchButton(const QString &text, QWidget *parent)
 
 QSize SwitchButton::sizeHint() const
 {
-    return {TRACK_W + GAP + fontMetrics().horizontalAdvance(text()) + 4, std::max(TRACK_H + 4, fontMetrics().height() + 6)};
+    return {TRACK_W + GAP + fontMetrics().horizontalAdvance(text()) + 4,
+            std::max(TRACK_H + 4, fontMetrics().height() + 6)};
 }
 
 void SwitchButton::paintEvent(QPaintEvent *)
@@ -41,5 +42,6 @@ void SwitchButton::paintEvent(QPaintEvent *)
         p.drawRoundedRect(track.adjusted(-2, -2, 2, 2), TRACK_H / 2.0 + 2, TRACK_H / 2.0 + 2);
     }
     p.setPen(isEnabled() ? QColor(0x28, 0x39, 0x4a) : QColor(0xa8, 0xa2, 0x9a));
-    p.drawText(QRectF(TRACK_W + GAP, 0, width() - TRACK_W - GAP, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    p.drawText(QRectF(TRACK_W + GAP, 0, width() - TRACK_W - GAP, height()),
+               Qt::AlignVCenter | Qt::AlignLeft, text());
 }

@@ -4,19 +4,27 @@ namespace Theme {
 
 QString css(const QColor &c)
 {
-    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF(), 0, 'f', 3);
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(c.red())
+        .arg(c.green())
+        .arg(c.blue())
+        .arg(c.alphaF(), 0, 'f', 3);
 }
 
 QColor mix(const QColor &a, const QColor &b, double t)
 {
-    return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
-                            a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
+    return QColor::fromRgbF(
+        a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
+        a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
 }
 
 QString make_style(const QColor &color, int radius, const QColor &border)
 {
-    QString style = QStringLiteral("background-color: %1; border-radius: %2px; padding: 12px;").arg(css(color)).arg(radius);
-    style += border.alpha() > 0 ? QStringLiteral(" border: 1px solid %1;").arg(css(border)) : QStringLiteral(" border: none;");
+    QString style = QStringLiteral("background-color: %1; border-radius: %2px; padding: 12px;")
+                        .arg(css(color))
+                        .arg(radius);
+    style += border.alpha() > 0 ? QStringLiteral(" border: 1px solid %1;").arg(css(border))
+                                : QStringLiteral(" border: none;");
     return style;
 }
 

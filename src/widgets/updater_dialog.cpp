@@ -53,7 +53,10 @@ UpdaterDialogView::UpdaterDialogView(AppUpdater *updater, Stage *stage, QObject 
     rebuild();
 }
 
-UpdaterDialogView::~UpdaterDialogView() { remove(); }
+UpdaterDialogView::~UpdaterDialogView()
+{
+    remove();
+}
 
 QList<QPushButton *> UpdaterDialogView::buttons() const
 {
@@ -88,14 +91,16 @@ void UpdaterDialogView::rebuild()
     if (!d.visible())
         return;
 
-    backdrop_proxy = stage->place(new Backdrop, QPointF(0, 0), QSizeF(Stage::WIDTH, Stage::HEIGHT), Z + lift);
+    backdrop_proxy =
+        stage->place(new Backdrop, QPointF(0, 0), QSizeF(Stage::WIDTH, Stage::HEIGHT), Z + lift);
 
     body = new QFrame;
     body->setObjectName(QStringLiteral("panel"));
     body->setAttribute(Qt::WA_StyledBackground);
     // The theme's own minimum height of buttons would win over the widgets' minimum sizes, so
     // the dialog's touch-sized height goes into the style sheet too (padding and outline on top).
-    body->setStyleSheet(QStringLiteral("QPushButton { min-height: %1px; }").arg(UpdaterDialog::MIN_BUTTON_HEIGHT - 14));
+    body->setStyleSheet(QStringLiteral("QPushButton { min-height: %1px; }")
+                            .arg(UpdaterDialog::MIN_BUTTON_HEIGHT - 14));
     auto *layout = new QVBoxLayout(body);
     layout->setContentsMargins(MARGIN, 14, MARGIN, MARGIN);
     layout->setSpacing(10);
@@ -110,7 +115,8 @@ void UpdaterDialogView::rebuild()
     closer->setFont(UiFont::font(26));
     closer->setCursor(Qt::PointingHandCursor);
     closer->setFixedSize(UpdaterDialog::MIN_BUTTON_HEIGHT, UpdaterDialog::MIN_BUTTON_HEIGHT);
-    closer->setStyleSheet(QStringLiteral("QPushButton { padding: 0; min-height: 58px; min-width: 58px; }"));
+    closer->setStyleSheet(
+        QStringLiteral("QPushButton { padding: 0; min-height: 58px; min-width: 58px; }"));
     connect(closer, &QPushButton::clicked, this, [this] {
         if (updater)
             updater->dialog_closed();
@@ -142,7 +148,8 @@ void UpdaterDialogView::rebuild()
     // The buttons that move the update on are coral and stand at the right edge, where the
     // eye ends; the ones that put it off or close stand before them.
     const auto forward = [](UpdaterAction a) {
-        return a == UpdaterAction::Download || a == UpdaterAction::Install || a == UpdaterAction::Retry;
+        return a == UpdaterAction::Download || a == UpdaterAction::Install ||
+               a == UpdaterAction::Retry;
     };
     QList<UpdaterDialog::Button> ordered;
     for (const UpdaterDialog::Button &b : d.buttons)
@@ -197,8 +204,9 @@ void UpdaterDialogView::fit()
         child->ensurePolished();
     QLayout *layout = body->layout();
     layout->invalidate();
-    const int needed = std::max(layout->hasHeightForWidth() ? layout->totalMinimumHeightForWidth(width) : 0,
-                                layout->totalMinimumSize().height());
+    const int needed =
+        std::max(layout->hasHeightForWidth() ? layout->totalMinimumHeightForWidth(width) : 0,
+                 layout->totalMinimumSize().height());
     const int height = std::min(std::max(want.height(), needed), Stage::HEIGHT - 40);
     if (QWidget *holder = card_proxy->widget()) {
         holder->setFixedSize(width, height);
@@ -209,7 +217,8 @@ void UpdaterDialogView::fit()
     // The proxy keeps the size limits of the widget it took in; it follows the new ones now.
     card_proxy->setMinimumSize(width, height);
     card_proxy->setMaximumSize(width, height);
-    card_proxy->setGeometry(QRectF((Stage::WIDTH - width) / 2.0, (Stage::HEIGHT - height) / 2.0, width, height));
+    card_proxy->setGeometry(
+        QRectF((Stage::WIDTH - width) / 2.0, (Stage::HEIGHT - height) / 2.0, width, height));
 }
 
 void UpdaterDialogView::raise()

@@ -55,7 +55,8 @@ QSize WrapButton::sizeHint() const
 QSize WrapButton::minimumSizeHint() const
 {
     // Narrow enough for the longest word; the height follows the width given (heightForWidth).
-    return {PAD_LEFT + PAD_RIGHT + 40, std::max(minimumHeight(), label->minimumSizeHint().height() + PAD_TOP + PAD_BOTTOM)};
+    return {PAD_LEFT + PAD_RIGHT + 40,
+            std::max(minimumHeight(), label->minimumSizeHint().height() + PAD_TOP + PAD_BOTTOM)};
 }
 
 void WrapButton::paintEvent(QPaintEvent *)

@@ -27,7 +27,8 @@ const QString BUILD = QStringLiteral(KOLVEY_BUILD_DIR);
 bool add_user(const QString &db)
 {
     QProcess admin;
-    admin.start(BUILD + QStringLiteral("/server/kolvey-admin"), {QStringLiteral("--db"), db, QStringLiteral("add-user"), QStringLiteral("bench")});
+    admin.start(BUILD + QStringLiteral("/server/kolvey-admin"),
+                {QStringLiteral("--db"), db, QStringLiteral("add-user"), QStringLiteral("bench")});
     admin.write("bench-secret\n");
     admin.closeWriteChannel();
     return admin.waitForFinished(30000) && admin.exitCode() == 0;
@@ -53,11 +54,12 @@ int main(int argc, char **argv)
     const quint16 port = quint16(30000 + QCoreApplication::applicationPid() % 20000);
     // A rate far above a player's, so that the figure is the drain's own.
     service.start(BUILD + QStringLiteral("/server/kolvey-service"),
-                  {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("--db"), db,
-                   QStringLiteral("--files"), dir.filePath(QStringLiteral("public")), QStringLiteral("--event-rate"),
+                  {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port),
+                   QStringLiteral("--db"), db, QStringLiteral("--files"),
+                   dir.filePath(QStringLiteral("public")), QStringLiteral("--event-rate"),
                    QStringLiteral("1000000")});
-    if (!service.waitForStarted(5000) || !service.waitForReadyRead(20000)
-        || !service.readLine().startsWith("kolvey-service listening")) {
+    if (!service.waitForStarted(5000) || !service.waitForReadyRead(20000) ||
+        !service.readLine().startsWith("kolvey-service listening")) {
         std::fprintf(stderr, "kolvey-service did not start\n");
         return 1;
     }
@@ -67,7 +69,8 @@ int main(int argc, char **argv)
     client.qa_mode = true;
     client.storage = dir.filePath(QStringLiteral("save"));
     client.set_origin(QStringLiteral("http://127.0.0.1:%1").arg(port));
-    const QJsonObject login = QCoro::waitFor(client.login(QStringLiteral("bench"), QStringLiteral("bench-secret")));
+    const QJsonObject login =
+        QCoro::waitFor(client.login(QStringLiteral("bench"), QStringLiteral("bench-secret")));
     if (!login.value(u"ok").toBool()) {
         std::fprintf(stderr, "sign-in failed\n");
         return 1;
@@ -97,7 +100,9 @@ int main(int argc, char **argv)
                 {QStringLiteral("body"),
                  QJsonObject{{QStringLiteral("question"), QStringLiteral("market:%1").arg(i % 3)},
                              {QStringLiteral("answer"), QStringLiteral("Bir ekmek, lütfen.")},
-                             {QStringLiteral("event_id"), QStringLiteral("%1%2").arg(run, 8, 16, QLatin1Char('0')).arg(i, 24, 16, QLatin1Char('0'))}}},
+                             {QStringLiteral("event_id"), QStringLiteral("%1%2")
+                                                              .arg(run, 8, 16, QLatin1Char('0'))
+                                                              .arg(i, 24, 16, QLatin1Char('0'))}}},
                 {QStringLiteral("revision"), 1}});
         client.queue = queue;
         if (qEnvironmentVariableIsSet("BENCH_NO_FILE"))
@@ -120,10 +125,11 @@ int main(int argc, char **argv)
     }
     std::sort(seconds.begin(), seconds.end());
     std::sort(frames.begin(), frames.end());
-    std::printf("drain of %d events into the local service: median %.2f s (best %.2f, worst %.2f); longest frame "
+    std::printf("drain of %d events into the local service: median %.2f s (best %.2f, worst %.2f); "
+                "longest frame "
                 "median %.1f ms, worst %.1f ms over %d runs\n",
-                events, seconds[seconds.size() / 2], seconds.front(), seconds.back(), frames[frames.size() / 2],
-                frames.back(), runs);
+                events, seconds[seconds.size() / 2], seconds.front(), seconds.back(),
+                frames[frames.size() / 2], frames.back(), runs);
     service.kill();
     service.waitForFinished(5000);
     return 0;

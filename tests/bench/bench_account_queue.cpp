@@ -29,7 +29,8 @@ int main(int argc, char **argv)
             {QStringLiteral("body"),
              QJsonObject{{QStringLiteral("question"), QStringLiteral("market:%1").arg(i % 3)},
                          {QStringLiteral("answer"), QStringLiteral("Bir ekmek, lütfen.")},
-                         {QStringLiteral("event_id"), QStringLiteral("%1").arg(i, 32, 16, QLatin1Char('0'))},
+                         {QStringLiteral("event_id"),
+                          QStringLiteral("%1").arg(i, 32, 16, QLatin1Char('0'))},
                          {QStringLiteral("round_id"), QStringLiteral("r1")}}},
             {QStringLiteral("revision"), 1}});
     std::vector<double> ms;
@@ -43,7 +44,7 @@ int main(int argc, char **argv)
         ms.push_back(timer.nsecsElapsed() / 1e6);
     }
     std::sort(ms.begin(), ms.end());
-    std::printf("pending file, 1000 events: median %.2f ms, worst %.2f ms over %d writes\n", ms[ms.size() / 2],
-                ms.back(), runs);
+    std::printf("pending file, 1000 events: median %.2f ms, worst %.2f ms over %d writes\n",
+                ms[ms.size() / 2], ms.back(), runs);
     return 0;
 }

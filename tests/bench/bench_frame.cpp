@@ -25,9 +25,7 @@ void report(const char *what, const std::vector<double> &times, double blit)
 std::vector<double> frames(RootFixture &f, int runs)
 {
     // Game time moves between frames (walkers walk, rings pulse); only painting is timed.
-    const auto one = [&] {
-        f.step(1.0 / 60.0);
-    };
+    const auto one = [&] { f.step(1.0 / 60.0); };
     // Pictures being prepared ahead (a stop prepares the bus journey's) finish first: the
     // frame is measured, not the worker beside it.
     QElapsedTimer wait;
@@ -54,11 +52,13 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(5, atoi(argv[1])) : 300;
     const QSize size(1920, 1080);
-    std::printf("platform %s, %dx%d\n", qPrintable(QGuiApplication::platformName()), size.width(), size.height());
+    std::printf("platform %s, %dx%d\n", qPrintable(QGuiApplication::platformName()), size.width(),
+                size.height());
 
     const double blit = bench::blit_ms(size, runs);
     std::printf("%-44s %6.2f ms median\n", "full-window blit (paint only)", blit);
-    std::printf("%-44s %6.2f ms median\n", "full-window blit, painted and flushed", bench::flushed_blit_ms(size, runs));
+    std::printf("%-44s %6.2f ms median\n", "full-window blit, painted and flushed",
+                bench::flushed_blit_ms(size, runs));
 
     RootFixture f;
     bench::show_at(f.stage, size);

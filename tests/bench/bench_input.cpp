@@ -17,21 +17,23 @@ namespace {
 
 void print(const char *what, const std::vector<double> &ms)
 {
-    std::printf("%-28s p50 %5.1f ms, p90 %5.1f ms, p99 %5.1f ms, worst %5.1f ms (%zu presses)\n", what,
-                bench::quantile(ms, 0.5), bench::quantile(ms, 0.9), bench::quantile(ms, 0.99),
+    std::printf("%-28s p50 %5.1f ms, p90 %5.1f ms, p99 %5.1f ms, worst %5.1f ms (%zu presses)\n",
+                what, bench::quantile(ms, 0.5), bench::quantile(ms, 0.9), bench::quantile(ms, 0.99),
                 bench::quantile(ms, 1.0), ms.size());
 }
 
 // Posts what `press` posts, then waits for the first frame painted after it for which `shown`
 // holds; the milliseconds from the post to the end of that frame, or -1.
-double press_to_frame(RootFixture &f, const std::function<void()> &press, const std::function<bool()> &shown)
+double press_to_frame(RootFixture &f, const std::function<void()> &press,
+                      const std::function<bool()> &shown)
 {
     double latency = -1;
     const qint64 posted = f.stage.clock_ns();
-    const QMetaObject::Connection c = QObject::connect(&f.stage, &Stage::frame_painted, [&](qint64, qint64 end) {
-        if (latency < 0 && shown())
-            latency = (end - posted) / 1e6;
-    });
+    const QMetaObject::Connection c =
+        QObject::connect(&f.stage, &Stage::frame_painted, [&](qint64, qint64 end) {
+            if (latency < 0 && shown())
+                latency = (end - posted) / 1e6;
+        });
     press();
     QElapsedTimer clock;
     clock.start();
@@ -53,7 +55,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const int presses = argc > 1 ? std::max(10, atoi(argv[1])) : 200;
     const QSize size(1920, 1080);
-    std::printf("platform %s, %dx%d\n", qPrintable(QGuiApplication::platformName()), size.width(), size.height());
+    std::printf("platform %s, %dx%d\n", qPrintable(QGuiApplication::platformName()), size.width(),
+                size.height());
     RootFixture f;
     bench::show_at(f.stage, size);
     f.stage.activateWindow();
@@ -89,8 +92,16 @@ int main(int argc, char **argv)
         const double ms = press_to_frame(
             f,
             [&] {
-                QCoreApplication::postEvent(f.stage.viewport(), new QMouseEvent(QEvent::MouseButtonPress, at, f.stage.viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
-                QCoreApplication::postEvent(f.stage.viewport(), new QMouseEvent(QEvent::MouseButtonRelease, at, f.stage.viewport()->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+                QCoreApplication::postEvent(f.stage.viewport(),
+                                            new QMouseEvent(QEvent::MouseButtonPress, at,
+                                                            f.stage.viewport()->mapToGlobal(at),
+                                                            Qt::LeftButton, Qt::LeftButton,
+                                                            Qt::NoModifier));
+                QCoreApplication::postEvent(f.stage.viewport(),
+                                            new QMouseEvent(QEvent::MouseButtonRelease, at,
+                                                            f.stage.viewport()->mapToGlobal(at),
+                                                            Qt::LeftButton, Qt::NoButton,
+                                                            Qt::NoModifier));
             },
             [&] { return !town->route.isEmpty(); });
         if (ms >= 0)

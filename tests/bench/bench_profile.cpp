@@ -41,8 +41,9 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("profile.json"));
     // The shipped course, read from the source tree as course authors edit it.
-    const auto course = ProfileCourse::from_files(QStringLiteral(KOLVEY_SOURCE_DIR "/course/course.json"),
-                                                  QStringLiteral(KOLVEY_SOURCE_DIR "/data"));
+    const auto course =
+        ProfileCourse::from_files(QStringLiteral(KOLVEY_SOURCE_DIR "/course/course.json"),
+                                  QStringLiteral(KOLVEY_SOURCE_DIR "/data"));
     if (!course) {
         std::fprintf(stderr, "cannot read the course\n");
         return 1;
@@ -90,12 +91,16 @@ int main(int argc, char **argv)
         if (text.isEmpty() || !parsed.isObject())
             return 1;
     }
-    std::printf("full profile: %lld bytes (%lld notebook words, %lld practice words, %lld quests), %d runs\n",
+    std::printf("full profile: %lld bytes (%lld notebook words, %lld practice words, %lld quests), "
+                "%d runs\n",
                 qint64(bytes.size()), qint64(p.learned.size()), qint64(p.word_progress.size()),
                 qint64(p.discovery.size()), runs);
-    std::printf("  file text %6.1f us, JSON parse %6.1f us (CPU medians)\n", median(text_cpu), median(parse_cpu));
-    std::printf("store    median CPU %7.1f us   wall %7.1f us\n", median(store_cpu), median(store_wall));
-    std::printf("restore  median CPU %7.1f us   wall %7.1f us\n", median(restore_cpu), median(restore_wall));
+    std::printf("  file text %6.1f us, JSON parse %6.1f us (CPU medians)\n", median(text_cpu),
+                median(parse_cpu));
+    std::printf("store    median CPU %7.1f us   wall %7.1f us\n", median(store_cpu),
+                median(store_wall));
+    std::printf("restore  median CPU %7.1f us   wall %7.1f us\n", median(restore_cpu),
+                median(restore_wall));
     std::printf("store + restore median CPU %7.1f us\n", median(both_cpu));
     return 0;
 }

@@ -66,8 +66,9 @@ int main(int argc, char **argv)
     f.write(R"([{"do": "quit", "code": 0}])");
     f.close();
     // KOLVEY_QA names another build of the game to time (the end-to-end scripts read it too).
-    const QString program = qEnvironmentVariableIsSet("KOLVEY_QA") ? qEnvironmentVariable("KOLVEY_QA")
-                                                                    : QStringLiteral(KOLVEY_BUILD_DIR "/kolvey-qa");
+    const QString program = qEnvironmentVariableIsSet("KOLVEY_QA")
+                                ? qEnvironmentVariable("KOLVEY_QA")
+                                : QStringLiteral(KOLVEY_BUILD_DIR "/kolvey-qa");
     const QString data_home = dir.filePath(QStringLiteral("data"));
 
     const QStringList game = {QStringLiteral("--qa-dir=") + dir.filePath(QStringLiteral("save")),
@@ -77,7 +78,8 @@ int main(int argc, char **argv)
 
     const QString baseline = qEnvironmentVariable("KOLVEY_QA_BASELINE");
     const QString baseline_home = dir.filePath(QStringLiteral("baseline-data"));
-    const QStringList baseline_game = {QStringLiteral("--qa-dir=") + dir.filePath(QStringLiteral("baseline-save")),
+    const QStringList baseline_game = {QStringLiteral("--qa-dir=") +
+                                           dir.filePath(QStringLiteral("baseline-save")),
                                        QStringLiteral("--qa-script=") + script};
 
     const double first = run_once(program, game, data_home);
@@ -87,7 +89,8 @@ int main(int argc, char **argv)
     for (int i = 0; i < runs; ++i) {
         const double ms = run_once(program, game, data_home);
         const double base = run_once(self, trivial, data_home);
-        const double old = baseline.isEmpty() ? 0 : run_once(baseline, baseline_game, baseline_home);
+        const double old =
+            baseline.isEmpty() ? 0 : run_once(baseline, baseline_game, baseline_home);
         if (ms < 0 || base < 0 || old < 0)
             return 1;
         times.push_back(ms);
@@ -101,11 +104,12 @@ int main(int argc, char **argv)
         return v[v.size() / 2];
     };
     if (!baseline.isEmpty())
-        std::printf("baseline build, median of %d runs: %.1f ms, ratio %.2fx\n", runs, median(before),
-                    median(before_ratios));
+        std::printf("baseline build, median of %d runs: %.1f ms, ratio %.2fx\n", runs,
+                    median(before), median(before_ratios));
     std::printf("start-up to first frame, first run (copies the shipped pack): %.1f ms\n", first);
-    std::printf("start-up to first frame, median of %d runs: %.1f ms (min %.1f, max %.1f)\n", runs, median(times),
-                *std::min_element(times.begin(), times.end()), *std::max_element(times.begin(), times.end()));
+    std::printf("start-up to first frame, median of %d runs: %.1f ms (min %.1f, max %.1f)\n", runs,
+                median(times), *std::min_element(times.begin(), times.end()),
+                *std::max_element(times.begin(), times.end()));
     std::printf("a trivial Qt window to its first frame, median: %.1f ms\n", median(plain));
     std::printf("ratio, median of the pairs: %.2fx\n", median(ratios));
     return 0;

@@ -50,7 +50,8 @@ QPoint furthest(const WalkGrid &grid, QPoint from)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     AppResources::mount();
 
@@ -78,8 +79,11 @@ int main(int argc, char **argv)
 
     QJsonArray peers;
     for (int i = 0; i < 4; ++i)
-        peers.append(QJsonObject{{"uid", i + 1}, {"x", 300 + 250 * i}, {"y", 700 - 20 * i},
-                                 {"avatar", 2 * i}, {"username", QStringLiteral("oyuncu%1").arg(i)}});
+        peers.append(QJsonObject{{"uid", i + 1},
+                                 {"x", 300 + 250 * i},
+                                 {"y", 700 - 20 * i},
+                                 {"avatar", 2 * i},
+                                 {"username", QStringLiteral("oyuncu%1").arg(i)}});
     town.set_online_players(peers);
     town.player = {700, 720};
     town.walk_to({1230, 470}, "salon");
@@ -90,7 +94,8 @@ int main(int argc, char **argv)
     TownPainter painter;
     const auto draw = [&] {
         QPainter p(&frame);
-        p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
+        p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform |
+                         QPainter::TextAntialiasing);
         p.scale(1.2, 1.2);
         painter.paint(p, town);
     };
@@ -100,9 +105,9 @@ int main(int argc, char **argv)
     QImage opaque(frame.size(), QImage::Format_RGB32);
     opaque.fill(Qt::darkGreen);
     std::printf("full-screen blit alone: %.3f ms\n", median_ms(200, [&] {
-        QPainter p(&frame);
-        p.drawImage(0, 0, opaque);
-    }));
+                    QPainter p(&frame);
+                    p.drawImage(0, 0, opaque);
+                }));
     const double street = median_ms(200, [&] {
         town.process(1.0 / 60);
         draw();

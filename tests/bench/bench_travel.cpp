@@ -30,8 +30,9 @@ struct Gaps {
     {
         for (size_t i = 1; i < begins.size(); ++i)
             if (begins[i] >= from && begins[i] < to && (begins[i] - begins[i - 1]) / 1e6 > limit)
-                std::printf("    gap %.1f ms at %.0f ms, paints %.1f / %.1f ms\n", (begins[i] - begins[i - 1]) / 1e6,
-                            (begins[i] - from) / 1e6, (ends[i - 1] - begins[i - 1]) / 1e6, (ends[i] - begins[i]) / 1e6);
+                std::printf("    gap %.1f ms at %.0f ms, paints %.1f / %.1f ms\n",
+                            (begins[i] - begins[i - 1]) / 1e6, (begins[i] - from) / 1e6,
+                            (ends[i - 1] - begins[i - 1]) / 1e6, (ends[i] - begins[i]) / 1e6);
     }
     // The largest interval between consecutive frames beginning in [from, to), in ms, and
     // when it ended, in ms after `from`.
@@ -100,7 +101,8 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     const QSize size(1920, 1080);
-    std::printf("platform %s, %dx%d\n", qPrintable(QGuiApplication::platformName()), size.width(), size.height());
+    std::printf("platform %s, %dx%d\n", qPrintable(QGuiApplication::platformName()), size.width(),
+                size.height());
     RootFixture f;
     bench::show_at(f.stage, size);
     Gaps gaps;
@@ -117,7 +119,8 @@ int main(int argc, char **argv)
     gaps.clear();
     const qint64 calm = f.stage.clock_ns();
     QTest::qWait(2000);
-    std::printf("largest frame gap in two seconds of plain play: %.1f ms\n", gaps.largest(calm, f.stage.clock_ns()).first);
+    std::printf("largest frame gap in two seconds of plain play: %.1f ms\n",
+                gaps.largest(calm, f.stage.clock_ns()).first);
 
     const QList<int> tour = {1, 2, 3, 4, 3, 5, 6, 7, 8};
     double worst_trip = 0, worst_arrival = 0;
@@ -143,7 +146,9 @@ int main(int argc, char **argv)
             start = f.stage.clock_ns();
             f.root->start_chapter_trip(to);
         }
-        if (!wait_until([&] { return Content::chapter == to && !f.root->travel->chapter_travelling; }, 15)) {
+        if (!wait_until(
+                [&] { return Content::chapter == to && !f.root->travel->chapter_travelling; },
+                15)) {
             std::fprintf(stderr, "the trip from %d to %d did not arrive\n", from, to);
             return 1;
         }
@@ -155,11 +160,14 @@ int main(int argc, char **argv)
             gaps.list(start, f.stage.clock_ns(), 30);
         worst_trip = std::max(worst_trip, trip);
         worst_arrival = std::max(worst_arrival, after);
-        std::printf("%d -> %d (%s): largest frame gap %6.1f ms on the way (%5.0f ms in), %6.1f ms at the arrival "
+        std::printf("%d -> %d (%s): largest frame gap %6.1f ms on the way (%5.0f ms in), %6.1f ms "
+                    "at the arrival "
                     "(%4.0f ms after), resident %ld MB\n",
-                    from, to, from == 4 || to == 4 ? "gate" : "bus", trip, trip_at, after, after_at - 2, current_rss_mb());
+                    from, to, from == 4 || to == 4 ? "gate" : "bus", trip, trip_at, after,
+                    after_at - 2, current_rss_mb());
     }
-    std::printf("largest frame gap over the tour: %.1f ms on the way, %.1f ms at an arrival\n", worst_trip, worst_arrival);
+    std::printf("largest frame gap over the tour: %.1f ms on the way, %.1f ms at an arrival\n",
+                worst_trip, worst_arrival);
     std::printf("peak resident memory over the tour: %ld MB\n", peak_rss_mb());
     return 0;
 }

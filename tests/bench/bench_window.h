@@ -4,8 +4,8 @@
 // through tests/bench/run-shown.sh, which starts a 1920 × 1080 X server pinned to two cores).
 // Offscreen they still run, but then nothing is flushed to a screen.
 
-#include <QGuiApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QTest>

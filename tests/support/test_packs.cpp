@@ -12,7 +12,8 @@
 
 namespace TestPacks {
 
-QString build(const QString &dir, const QString &name, const QString &pair, const QByteArray &course)
+QString build(const QString &dir, const QString &name, const QString &pair,
+              const QByteArray &course)
 {
     QTemporaryDir work;
     const QString course_file = work.filePath(QStringLiteral("course.json"));
@@ -25,16 +26,17 @@ QString build(const QString &dir, const QString &name, const QString &pair, cons
     QFile q(qrc);
     if (!q.open(QIODevice::WriteOnly))
         return {};
-    q.write(QStringLiteral("<RCC><qresource prefix=\"/\"><file alias=\"modules/%1/course.json\">%2</file>"
-                           "</qresource></RCC>")
+    q.write(QStringLiteral(
+                "<RCC><qresource prefix=\"/\"><file alias=\"modules/%1/course.json\">%2</file>"
+                "</qresource></RCC>")
                 .arg(pair, course_file)
                 .toUtf8());
     q.close();
     QDir().mkpath(dir);
     const QString out = QDir(dir).filePath(name);
     const int rc = QProcess::execute(QStringLiteral(KOLVEY_RCC),
-                                     {QStringLiteral("-binary"), QStringLiteral("--no-compress"), qrc,
-                                      QStringLiteral("-o"), out});
+                                     {QStringLiteral("-binary"), QStringLiteral("--no-compress"),
+                                      qrc, QStringLiteral("-o"), out});
     return rc == 0 ? out : QString();
 }
 

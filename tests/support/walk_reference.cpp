@@ -23,8 +23,9 @@ std::vector<double> distances(const WalkGrid &grid, QPoint from)
         for (int dy = -1; dy <= 1; ++dy)
             for (int dx = -1; dx <= 1; ++dx) {
                 const QPoint n(c.x() + dx, c.y() + dy);
-                if ((!dx && !dy) || grid.solid(n)
-                    || (dx && dy && (grid.solid({c.x() + dx, c.y()}) || grid.solid({c.x(), c.y() + dy}))))
+                if ((!dx && !dy) || grid.solid(n) ||
+                    (dx && dy &&
+                     (grid.solid({c.x() + dx, c.y()}) || grid.solid({c.x(), c.y() + dy}))))
                     continue;
                 const double nd = d + ((dx && dy) ? std::sqrt(2.0) : 1.0);
                 if (nd < dist[id(n)] - 1e-9) {

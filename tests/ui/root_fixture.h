@@ -25,10 +25,10 @@
 #include <QCoreApplication>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
-#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "widgets/bubble.h"
@@ -43,7 +43,8 @@ inline QAbstractButton *button_with(Stage &stage, const QString &text, bool exac
         if (!proxy || !proxy->isVisible() || !proxy->widget())
             continue;
         for (QAbstractButton *b : proxy->widget()->findChildren<QAbstractButton *>())
-            if (b->isVisibleTo(proxy->widget()) && (exact ? b->text() == text : b->text().contains(text)))
+            if (b->isVisibleTo(proxy->widget()) &&
+                (exact ? b->text() == text : b->text().contains(text)))
                 return b;
     }
     return nullptr;
@@ -59,7 +60,8 @@ struct RootFixture {
     {
         AppResources::mount();
         Paths::set_user_data_dir(dir.filePath(QStringLiteral("userdata")));
-        Features::set_user_args({QStringLiteral("--qa-dir=") + dir.filePath(QStringLiteral("save"))});
+        Features::set_user_args(
+            {QStringLiteral("--qa-dir=") + dir.filePath(QStringLiteral("save"))});
         Content::chapter = 1;
         stage.show();
         start();
@@ -91,7 +93,8 @@ struct RootFixture {
         QMetaObject::invokeMethod(root.get(), "submit_age", Q_ARG(int, 30));
         settle();
         if (root->avatar_choice->choosing_avatar)
-            QMetaObject::invokeMethod(root.get(), "choose_avatar", Q_ARG(int, root->session->profile().avatar));
+            QMetaObject::invokeMethod(root.get(), "choose_avatar",
+                                      Q_ARG(int, root->session->profile().avatar));
         settle();
     }
 

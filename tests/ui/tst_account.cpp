@@ -96,7 +96,8 @@ void TestAccount::start_game(const QString &save)
 {
     if (!fixture)
         fixture = std::make_unique<RootFixture>(false);
-    Features::set_user_args({QStringLiteral("--qa-dir=") + save, QStringLiteral("--qa-service=http://127.0.0.1:%1").arg(port)});
+    Features::set_user_args({QStringLiteral("--qa-dir=") + save,
+                             QStringLiteral("--qa-service=http://127.0.0.1:%1").arg(port)});
     fixture->restart(false);
     client()->timeout_ms = 10000;
 }
@@ -158,7 +159,9 @@ void TestAccount::the_form_signs_in_by_enter_and_by_the_button()
     QVERIFY(!root.login_required);
     QVERIFY(root.profile_save);
     // The player's own save, not the device's.
-    QCOMPARE(root.session->profile().path, QDir(save).filePath(QStringLiteral("accounts/%1/profile.json").arg(client()->user_id())));
+    QCOMPARE(
+        root.session->profile().path,
+        QDir(save).filePath(QStringLiteral("accounts/%1/profile.json").arg(client()->user_id())));
     QVERIFY(QFile::exists(root.session->profile().path));
     QVERIFY(root.age_gate->required);
 
@@ -167,7 +170,8 @@ void TestAccount::the_form_signs_in_by_enter_and_by_the_button()
     QCOMPARE(root.account_profile.value(u"age").toInt(), 30);
     QVERIFY(root.avatar_choice->choosing_avatar);
     root.choose_avatar(3);
-    QTRY_VERIFY_WITH_TIMEOUT(client()->cloud.value(u"profile").toObject().value(u"has_avatar").toBool(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        client()->cloud.value(u"profile").toObject().value(u"has_avatar").toBool(), 10000);
 
     QVERIFY(root.show_tab(Tab::ACCOUNT));
     QVERIFY(fixture->shows(u"demo"_qs));
@@ -191,7 +195,8 @@ void TestAccount::a_refused_sign_in_stays_on_the_form()
     QVERIFY(fixture->root->login_required);
     QVERIFY(!client()->signed_in());
     QVERIFY(screen()->password_field->text().isEmpty());
-    QCOMPARE(screen()->status->text(), u"No se ha podido iniciar sesión. Comprueba tus datos y la conexión."_qs);
+    QCOMPARE(screen()->status->text(),
+             u"No se ha podido iniciar sesión. Comprueba tus datos y la conexión."_qs);
     QCOMPARE(screen()->status->textFormat(), Qt::PlainText);
 }
 
@@ -205,7 +210,8 @@ void TestAccount::answers_wait_for_a_stopped_service_and_come_back_on_a_new_devi
     QMetaObject::invokeMethod(&root, "submit_age", Q_ARG(int, 30));
     QTRY_VERIFY_WITH_TIMEOUT(!root.age_gate->required, 10000);
     root.choose_avatar(0);
-    QTRY_VERIFY_WITH_TIMEOUT(client()->cloud.value(u"profile").toObject().value(u"has_avatar").toBool(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        client()->cloud.value(u"profile").toObject().value(u"has_avatar").toBool(), 10000);
 
     answer_three(u"market"_qs);
     QTRY_VERIFY_WITH_TIMEOUT(client()->queue.isEmpty() && !client()->draining, 10000);
@@ -218,7 +224,8 @@ void TestAccount::answers_wait_for_a_stopped_service_and_come_back_on_a_new_devi
     root._open_venue(u"cafe"_qs);
     fixture->settle();
     root._submit(correct(u"cafe"_qs, 0));
-    QTRY_VERIFY_WITH_TIMEOUT(root.toast_text().contains(u"se enviarán cuando vuelva la conexión"_qs), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        root.toast_text().contains(u"se enviarán cuando vuelva la conexión"_qs), 60000);
     for (int step = 1; step < 3; ++step) {
         root._next();
         fixture->settle();
@@ -229,7 +236,8 @@ void TestAccount::answers_wait_for_a_stopped_service_and_come_back_on_a_new_devi
     QVERIFY(root.online_state->text().contains(u"3 pendientes"_qs));
 
     QVERIFY(start_service());
-    QTRY_VERIFY_WITH_TIMEOUT((fixture->step(0.5), client()->queue.isEmpty() && !client()->draining), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT((fixture->step(0.5), client()->queue.isEmpty() && !client()->draining),
+                             60000);
     QCOMPARE(client()->score, qint64(60));
     QVERIFY(root.toast_text().contains(u"pendientes se han enviado"_qs));
 
@@ -253,7 +261,8 @@ void TestAccount::leaderboard_rows_append_and_a_late_answer_shows_nothing()
     QTRY_VERIFY_WITH_TIMEOUT(!root.age_gate->required, 10000);
     root.choose_avatar(0);
     // The avatar's save opens the lobby when it is answered: after that, the account tab.
-    QTRY_VERIFY_WITH_TIMEOUT(client()->cloud.value(u"profile").toObject().value(u"has_avatar").toBool(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        client()->cloud.value(u"profile").toObject().value(u"has_avatar").toBool(), 10000);
     QVERIFY(root.show_tab(Tab::ACCOUNT));
 
     const auto rows = [&] {
@@ -353,7 +362,8 @@ void TestAccount::only_a_loopback_service_takes_a_qa_run_online()
         Features::remove_tag(QStringLiteral("kolvey_qa"));
     fixture = std::make_unique<RootFixture>(false);
     const QString arg = origin.contains(u"%1"_qs) ? origin.arg(port) : origin;
-    Features::set_user_args({QStringLiteral("--qa-dir=") + dir->filePath(u"save"_qs), QStringLiteral("--qa-service=") + arg});
+    Features::set_user_args({QStringLiteral("--qa-dir=") + dir->filePath(u"save"_qs),
+                             QStringLiteral("--qa-service=") + arg});
     fixture->restart(false);
     QCOMPARE(client()->enabled, online);
     QCOMPARE(fixture->root->login_required, online);

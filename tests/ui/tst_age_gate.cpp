@@ -29,7 +29,10 @@ struct GateFixture : RootFixture {
     }
 };
 
-void pick(QComboBox *list, int number) { list->setCurrentIndex(list->findData(number)); }
+void pick(QComboBox *list, int number)
+{
+    list->setCurrentIndex(list->findData(number));
+}
 
 bool day_enabled(QComboBox *days, int day)
 {
@@ -98,7 +101,9 @@ void TestAgeGate::the_lists_hold_their_placeholders_and_numbers()
     QCOMPARE(f.root->age_gate->birth_day->count(), 32);
     QCOMPARE(f.root->age_gate->birth_month->count(), 13);
     QCOMPARE(f.root->age_gate->birth_year->count(), 122);
-    for (QComboBox *list : {f.root->age_gate->birth_day.data(), f.root->age_gate->birth_month.data(), f.root->age_gate->birth_year.data()}) {
+    for (QComboBox *list :
+         {f.root->age_gate->birth_day.data(), f.root->age_gate->birth_month.data(),
+          f.root->age_gate->birth_year.data()}) {
         QCOMPARE(list->currentIndex(), 0);
         QCOMPARE(list->itemData(0).toInt(), 0);
     }
@@ -129,7 +134,8 @@ void TestAgeGate::february_29_only_in_leap_years()
     QFETCH(int, year);
     QFETCH(bool, day29);
     GateFixture f;
-    pick(f.root->age_gate->birth_year, 2023); // a year chosen first, so that choosing `year` is a change
+    pick(f.root->age_gate->birth_year,
+         2023); // a year chosen first, so that choosing `year` is a change
     pick(f.root->age_gate->birth_month, 2);
     pick(f.root->age_gate->birth_year, year);
     QCOMPARE(day_enabled(f.root->age_gate->birth_day, 28), true);
@@ -206,7 +212,8 @@ void TestAgeGate::dates_are_judged_against_today()
     if (age < 0) {
         QVERIFY(f.root->age_gate->required);
         QVERIFY(f.root->age_gate->age_overlay);
-        QCOMPARE(f.root->age_gate->age_feedback->text(), u"Elige una fecha de nacimiento válida."_qs);
+        QCOMPARE(f.root->age_gate->age_feedback->text(),
+                 u"Elige una fecha de nacimiento válida."_qs);
         QVERIFY(f.profile().birth_date.isEmpty());
         QVERIFY(!f.root->avatar_choice->choosing_avatar);
         return;
@@ -279,7 +286,8 @@ void TestAgeGate::age_entry_points()
         return;
     }
     QVERIFY(f.root->age_gate->required);
-    QCOMPARE(f.root->age_gate->age_feedback->text(), age == 0 ? u"Introduce una edad entre 1 y 120 años."_qs : QString());
+    QCOMPARE(f.root->age_gate->age_feedback->text(),
+             age == 0 ? u"Introduce una edad entre 1 y 120 años."_qs : QString());
 }
 
 // Catches a signed-in save that computes the age locally instead of taking the service's, and
@@ -294,9 +302,12 @@ void TestAgeGate::the_service_gives_the_declared_age_when_signed_in()
     QCOMPARE(sent.value(u"birth_date").toString(), u"2000-05-04"_qs);
     QVERIFY(f.root->age_gate->required);
     QVERIFY(!f.root->age_gate->birth_saving);
-    QCOMPARE(f.root->age_gate->age_feedback->text(), u"No se ha podido guardar tu fecha de nacimiento. Comprueba los datos y la conexión."_qs);
+    QCOMPARE(
+        f.root->age_gate->age_feedback->text(),
+        u"No se ha podido guardar tu fecha de nacimiento. Comprueba los datos y la conexión."_qs);
 
-    f.root->profile_save = service({{"ok", true}, {"profile", QJsonObject{{"age", 27}, {"has_avatar", false}}}}, &sent);
+    f.root->profile_save = service(
+        {{"ok", true}, {"profile", QJsonObject{{"age", 27}, {"has_avatar", false}}}}, &sent);
     f.root->submit_birth_date(u"2000-05-04"_qs);
     f.settle();
     QVERIFY(!f.root->age_gate->required);

@@ -59,7 +59,9 @@ struct PickerFixture : RootFixture {
     int saved_avatar() const
     {
         QFile file(dir.filePath(u"save/profile.json"_qs));
-        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object().value(u"avatar").toInt(-1) : -1;
+        return file.open(QIODevice::ReadOnly)
+                   ? QJsonDocument::fromJson(file.readAll()).object().value(u"avatar").toInt(-1)
+                   : -1;
     }
 };
 
@@ -122,8 +124,10 @@ void TestAvatarPicker::steps_wrap_around_both_ways_data()
     QTest::addColumn<QString>("detail");
     QTest::newRow("key right from the tenth") << 38 << u"key"_qs << 1 << 20 << u"1 / 10"_qs;
     QTest::newRow("key left from the first") << 20 << u"key"_qs << -1 << 38 << u"10 / 10"_qs;
-    QTest::newRow("button right from the tenth, male adults") << 19 << u"button"_qs << 1 << 1 << u"1 / 10"_qs;
-    QTest::newRow("button left from the first, male adults") << 1 << u"button"_qs << -1 << 19 << u"10 / 10"_qs;
+    QTest::newRow("button right from the tenth, male adults")
+        << 19 << u"button"_qs << 1 << 1 << u"1 / 10"_qs;
+    QTest::newRow("button left from the first, male adults")
+        << 1 << u"button"_qs << -1 << 19 << u"10 / 10"_qs;
     QTest::newRow("key right in the middle") << 24 << u"key"_qs << 1 << 26 << u"4 / 10"_qs;
 }
 
@@ -149,7 +153,8 @@ void TestAvatarPicker::steps_wrap_around_both_ways()
     QCOMPARE(f.candidate(), expected);
     const QList<int> group = f.picker()->group();
     const int at = group.indexOf(expected);
-    QCOMPARE(f.picker()->shown(), (QList<int>{group.at((at + 9) % 10), expected, group.at((at + 1) % 10)}));
+    QCOMPARE(f.picker()->shown(),
+             (QList<int>{group.at((at + 9) % 10), expected, group.at((at + 1) % 10)}));
     QCOMPARE(f.detail(), detail + u"   ·   "_qs + Avatars::title(expected, u"es"_qs));
 }
 
@@ -175,9 +180,12 @@ void TestAvatarPicker::group_buttons_are_worded_by_age_data()
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("female");
     QTest::addColumn<QString>("male");
-    QTest::newRow("17, es") << 17 << u"es"_qs << u"Chicas · 10 avatares"_qs << u"Chicos · 10 avatares"_qs;
-    QTest::newRow("17, tr") << 17 << u"tr"_qs << u"Kız · 10 avatar"_qs << u"Erkek çocuk · 10 avatar"_qs;
-    QTest::newRow("18, es") << 18 << u"es"_qs << u"Mujeres · 10 avatares"_qs << u"Hombres · 10 avatares"_qs;
+    QTest::newRow("17, es") << 17 << u"es"_qs << u"Chicas · 10 avatares"_qs
+                            << u"Chicos · 10 avatares"_qs;
+    QTest::newRow("17, tr") << 17 << u"tr"_qs << u"Kız · 10 avatar"_qs
+                            << u"Erkek çocuk · 10 avatar"_qs;
+    QTest::newRow("18, es") << 18 << u"es"_qs << u"Mujeres · 10 avatares"_qs
+                            << u"Hombres · 10 avatares"_qs;
     QTest::newRow("18, tr") << 18 << u"tr"_qs << u"Kadın · 10 avatar"_qs << u"Erkek · 10 avatar"_qs;
 }
 
@@ -223,7 +231,8 @@ void TestAvatarPicker::drags_and_swipes_follow_their_own_rules()
     const QList<int> group = f.picker()->group();
     QAbstractButton *portrait = f.candidate_portrait();
     QVERIFY(portrait);
-    const QPointF from = portrait->mapTo(f.picker(), portrait->rect().center()); // overlay = design units
+    const QPointF from =
+        portrait->mapTo(f.picker(), portrait->rect().center()); // overlay = design units
     const QPoint a = f.window_point(from), b = f.window_point(from + travel);
     if (touch) {
         static QPointingDevice *screen = QTest::createTouchDevice();
@@ -262,7 +271,8 @@ void TestAvatarPicker::only_the_main_enter_confirms()
     QTest::keyClick(&f.stage, Qt::Key_Right);
     f.settle();
     QCOMPARE(f.candidate(), 6);
-    QKeyEvent press(QEvent::KeyPress, key, keypad ? Qt::KeypadModifier : Qt::NoModifier, QStringLiteral("\r"), repeat);
+    QKeyEvent press(QEvent::KeyPress, key, keypad ? Qt::KeypadModifier : Qt::NoModifier,
+                    QStringLiteral("\r"), repeat);
     QCoreApplication::sendEvent(&f.stage, &press);
     f.settle();
     QCOMPARE(f.root->avatar_choice->choosing_avatar, !confirms);
@@ -302,7 +312,8 @@ void TestAvatarPicker::cancel_is_offered_only_where_allowed()
     QTest::keyClick(&f.stage, Qt::Key_Right);
     f.settle();
     QAbstractButton *cancel = nullptr;
-    for (QAbstractButton *b : f.root->avatar_choice->avatar_overlay->findChildren<QAbstractButton *>())
+    for (QAbstractButton *b :
+         f.root->avatar_choice->avatar_overlay->findChildren<QAbstractButton *>())
         if (b->text() == u"Cancelar" && b->isVisibleTo(f.root->avatar_choice->avatar_overlay))
             cancel = b;
     QVERIFY(cancel);
@@ -374,7 +385,8 @@ void TestAvatarPicker::a_failed_service_save_keeps_the_local_choice()
     QVERIFY(!f.root->avatar_choice->choosing_avatar);
     QCOMPARE(f.profile().avatar, 8);
     QCOMPARE(f.saved_avatar(), 8);
-    QCOMPARE(f.root->toast_text(), u"No se ha podido guardar tu avatar. Elígelo de nuevo en Ajustes."_qs);
+    QCOMPARE(f.root->toast_text(),
+             u"No se ha podido guardar tu avatar. Elígelo de nuevo en Ajustes."_qs);
     QCOMPARE(f.root->active_tab, u"lobby"_qs);
 }
 

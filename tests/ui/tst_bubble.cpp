@@ -1,9 +1,9 @@
-#include <QGraphicsPixmapItem>
 #include "bubble_check.h"
 #include "platform/gui/app_resources.h"
 #include "platform/gui/stage.h"
 #include "platform/ui_font.h"
 #include "widgets/bubble.h"
+#include <QGraphicsPixmapItem>
 
 #include <QApplication>
 #include <QDir>
@@ -54,12 +54,19 @@ QImage render(QGraphicsScene &scene)
     return image;
 }
 
-bool is_tail_fill(QColor c) { return c.alpha() > 200 && c.red() > 200 && c.green() < 60 && c.blue() < 60; }
+bool is_tail_fill(QColor c)
+{
+    return c.alpha() > 200 && c.red() > 200 && c.green() < 60 && c.blue() < 60;
+}
 
 // The ground under the bubbles: counts the presses that reach it.
 class Ground : public QGraphicsRectItem {
 public:
-    Ground() : QGraphicsRectItem(0, 0, Stage::WIDTH, Stage::HEIGHT) { setZValue(-100); }
+    Ground()
+        : QGraphicsRectItem(0, 0, Stage::WIDTH, Stage::HEIGHT)
+    {
+        setZValue(-100);
+    }
     int presses = 0;
 
 protected:
@@ -75,16 +82,17 @@ BubbleParts filled_bubble(QGraphicsScene &scene, int lines)
 {
     BubbleParts parts = make_bubble(&scene, AT, 460, AT + QPointF(-60, 80));
     for (int i = 0; i < lines; ++i)
-        parts.box->addWidget(paragraph(QStringLiteral("Satır %1: Bugün pazarda taze domates ve biber var.").arg(i)));
+        parts.box->addWidget(
+            paragraph(QStringLiteral("Satır %1: Bugün pazarda taze domates ve biber var.").arg(i)));
     settle();
     return parts;
 }
 
-
 // Words of the chapters' lines, to build texts of a chosen width.
-const QStringList WORDS = QStringLiteral(
-    "Merhaba bugün otobüs durağında aktarma yapmak istiyorum lütfen Porsuk Kıyısı'na giden hattı söyler "
-    "misiniz bisiklet kiralamak için kaç lira ödemem gerekiyor teşekkür ederim çok güzel bir gün")
+const QStringList WORDS = QStringLiteral("Merhaba bugün otobüs durağında aktarma yapmak istiyorum "
+                                         "lütfen Porsuk Kıyısı'na giden hattı söyler "
+                                         "misiniz bisiklet kiralamak için kaç lira ödemem "
+                                         "gerekiyor teşekkür ederim çok güzel bir gün")
                               .split(u' ');
 
 // Words from `first` on, as many as fit in `max_px` at `size`; "" when that is under `min_px`.
@@ -93,7 +101,8 @@ QString text_of_width(int size, int min_px, int max_px, int first = 0)
     const QFontMetrics metrics(UiFont::font(size));
     QString text;
     for (int i = first;; ++i) {
-        const QString next = text.isEmpty() ? WORDS.at(i % WORDS.size()) : text + u' ' + WORDS.at(i % WORDS.size());
+        const QString next =
+            text.isEmpty() ? WORDS.at(i % WORDS.size()) : text + u' ' + WORDS.at(i % WORDS.size());
         if (metrics.horizontalAdvance(next) > max_px)
             break;
         text = next;
@@ -124,10 +133,12 @@ QPushButton *choice_button(int number, int inner_width, int first_word)
 // The wrong-answer feedback, three lines at 17 px.
 QLabel *feedback_line()
 {
-    return paragraph(QStringLiteral("Vamos a intentarlo de nuevo. Pregunta por el transbordo al centro. También puede "
-                                    "haber otras formas correctas; este bot entiende un conjunto limitado de frases. "
-                                    "Prueba una respuesta sugerida."),
-                     17);
+    return paragraph(
+        QStringLiteral(
+            "Vamos a intentarlo de nuevo. Pregunta por el transbordo al centro. También puede "
+            "haber otras formas correctas; este bot entiende un conjunto limitado de frases. "
+            "Prueba una respuesta sugerida."),
+        17);
 }
 
 bool inside(const QWidget *w, const QWidget *ancestor)
@@ -157,17 +168,19 @@ private slots:
         QTest::newRow("on the bottom line") << QPointF(150, 150) << true << none;
         QTest::newRow("below") << QPointF(150, 170) << true
                                << QPolygonF({{138, 149}, {150, 170}, {162, 149}});
-        QTest::newRow("below, base clamped to the corner") << QPointF(290, 200) << true
-                                                           << QPolygonF({{266, 149}, {290, 200}, {290, 149}});
-        QTest::newRow("(-10, -10) takes the left edge") << QPointF(-10, -10) << true
-                                                        << QPolygonF({{1, 13}, {-10, -10}, {1, 37}});
-        QTest::newRow("left, 140 px from the base") << QPointF(-139, 75) << true
-                                                    << QPolygonF({{1, 63}, {-139, 75}, {1, 87}});
+        QTest::newRow("below, base clamped to the corner")
+            << QPointF(290, 200) << true << QPolygonF({{266, 149}, {290, 200}, {290, 149}});
+        QTest::newRow("(-10, -10) takes the left edge")
+            << QPointF(-10, -10) << true << QPolygonF({{1, 13}, {-10, -10}, {1, 37}});
+        QTest::newRow("left, 140 px from the base")
+            << QPointF(-139, 75) << true << QPolygonF({{1, 63}, {-139, 75}, {1, 87}});
         QTest::newRow("left, 141 px from the base") << QPointF(-140, 75) << true << none;
-        QTest::newRow("right") << QPointF(400, 10) << true << QPolygonF({{299, 13}, {400, 10}, {299, 37}});
-        QTest::newRow("above") << QPointF(10, -50) << true << QPolygonF({{10, 0}, {10, -50}, {34, 0}});
-        QTest::newRow("below, 140 px") << QPointF(150, 289) << true
-                                       << QPolygonF({{138, 149}, {150, 289}, {162, 149}});
+        QTest::newRow("right") << QPointF(400, 10) << true
+                               << QPolygonF({{299, 13}, {400, 10}, {299, 37}});
+        QTest::newRow("above") << QPointF(10, -50) << true
+                               << QPolygonF({{10, 0}, {10, -50}, {34, 0}});
+        QTest::newRow("below, 140 px")
+            << QPointF(150, 289) << true << QPolygonF({{138, 149}, {150, 289}, {162, 149}});
         QTest::newRow("below, 141 px") << QPointF(150, 290) << true << none;
         QTest::newRow("tail switched off") << QPointF(-10, -10) << false << none;
     }
@@ -200,11 +213,13 @@ private slots:
             const QRect around = QRectF(AT, QSizeF(SIZE)).adjusted(-150, -150, 150, 150).toRect();
             for (int y = around.top(); y <= around.bottom(); ++y)
                 for (int x = around.left(); x <= around.right(); ++x)
-                    QVERIFY2(!is_tail_fill(image.pixelColor(x, y)), qPrintable(QStringLiteral("tail at %1,%2").arg(x).arg(y)));
+                    QVERIFY2(!is_tail_fill(image.pixelColor(x, y)),
+                             qPrintable(QStringLiteral("tail at %1,%2").arg(x).arg(y)));
             return;
         }
         const QPointF centre = AT + (triangle[0] + triangle[1] + triangle[2]) / 3.0;
-        QVERIFY2(is_tail_fill(image.pixelColor(centre.toPoint())), qPrintable(image.pixelColor(centre.toPoint()).name()));
+        QVERIFY2(is_tail_fill(image.pixelColor(centre.toPoint())),
+                 qPrintable(image.pixelColor(centre.toPoint()).name()));
         // The fill has no blue and the side runs outside the panel: blue there is the outline.
         const QPointF side = AT + (triangle[0] + triangle[1]) / 2.0;
         const QColor stroke = image.pixelColor(int(side.x()), int(side.y()));
@@ -260,7 +275,8 @@ private slots:
     {
         QGraphicsScene scene(0, 0, Stage::WIDTH, Stage::HEIGHT);
         BubbleParts parts = filled_bubble(scene, 2);
-        QLabel *translation = paragraph(QStringLiteral("¿Quieres tomates? Hoy están muy frescos y baratos."), 18);
+        QLabel *translation =
+            paragraph(QStringLiteral("¿Quieres tomates? Hoy están muy frescos y baratos."), 18);
         translation->setVisible(false);
         parts.box->addWidget(translation);
         settle();
@@ -277,7 +293,9 @@ private slots:
         parts.bubble->footer()->addWidget(next);
         settle();
         QCOMPARE(parts.bubble->height(), plain + Bubble::FOOTER_SPACING + next->height());
-        QCOMPARE(parts.bubble->height(), parts.content->height() + parts.bubble->footer_widget()->height() + 2 * Bubble::MARGIN);
+        QCOMPARE(parts.bubble->height(), parts.content->height() +
+                                             parts.bubble->footer_widget()->height() +
+                                             2 * Bubble::MARGIN);
         QVERIFY(BubbleCheck::problems(parts.bubble).isEmpty());
         next->setVisible(false);
         settle();
@@ -312,7 +330,8 @@ private slots:
         const QString answer = line_between(25, width - 44, inner - 2);
         QVERIFY2(!answer.isEmpty(), "no sentence of the width wanted");
         parts.box->addWidget(paragraph(QStringLiteral("TÚ"), 15));
-        parts.box->addWidget(paragraph(QStringLiteral("✓ Tu respuesta correcta se ha guardado"), 15));
+        parts.box->addWidget(
+            paragraph(QStringLiteral("✓ Tu respuesta correcta se ha guardado"), 15));
         QLabel *line = paragraph(answer, 25);
         parts.box->addWidget(line);
         auto *listen = new QPushButton(QStringLiteral("↻ Escuchar mi respuesta"));
@@ -341,7 +360,8 @@ private slots:
         QTest::addColumn<int>("width");
         QTest::addColumn<qreal>("cap");
         QTest::addColumn<int>("paragraphs"); // long lines of text above the footer
-        QTest::addColumn<bool>("choices");   // the player's three choices, else the keeper's two buttons
+        QTest::addColumn<bool>(
+            "choices"); // the player's three choices, else the keeper's two buttons
 
         QTest::newRow("far stop, player") << 460 << 340.0 << 2 << true;
         QTest::newRow("harbour, player") << 460 << 440.0 << 3 << true;
@@ -377,7 +397,8 @@ private slots:
             feedback = feedback_line();
             footer->addWidget(feedback);
         } else {
-            footer->addWidget(new QPushButton(QStringLiteral("★ Misión de descubrimiento · +25 puntos")));
+            footer->addWidget(
+                new QPushButton(QStringLiteral("★ Misión de descubrimiento · +25 puntos")));
             footer->addWidget(new QPushButton(QStringLiteral("Viajar a otro barrio →")));
         }
         parts.bubble->limit_height(cap);
@@ -573,10 +594,12 @@ private slots:
     void renders_bubbles_for_review()
     {
         Stage stage;
-        stage.set_world(new QGraphicsPixmapItem(QPixmap(QStringLiteral(":/assets/environments/market.png"))));
+        stage.set_world(
+            new QGraphicsPixmapItem(QPixmap(QStringLiteral(":/assets/environments/market.png"))));
         QGraphicsScene *scene = stage.stage_scene();
         const auto head = [scene](QPointF at, QColor colour) {
-            scene->addEllipse(QRectF(at - QPointF(22, 22), QSizeF(44, 44)), QPen(QColor(0x28, 0x39, 0x4a), 2), colour);
+            scene->addEllipse(QRectF(at - QPointF(22, 22), QSizeF(44, 44)),
+                              QPen(QColor(0x28, 0x39, 0x4a), 2), colour);
         };
         head({330, 450}, QColor(0xe0, 0xb0, 0x8a));
         head({450, 640}, QColor(0xc9, 0x8d, 0x6a));
@@ -590,32 +613,38 @@ private slots:
         BubbleParts keeper = make_bubble(scene, {20, 170}, 480, {330, 425});
         keeper.box->addWidget(text(QStringLiteral("Ayşe · BOT"), 20, QStringLiteral("#5d6b58")));
         keeper.box->addWidget(text(QStringLiteral("Manav · 1/3"), 14, QStringLiteral("#7b817e")));
-        auto *line = text(QStringLiteral("Merhaba! <a href=\"domates\" style=\"color:#28394a\">Domates</a> "
-                                         "ister misin? Bugün çok <a href=\"taze\" style=\"color:#28394a\">taze</a>."),
-                          25, QStringLiteral("#28394a"));
+        auto *line =
+            text(QStringLiteral(
+                     "Merhaba! <a href=\"domates\" style=\"color:#28394a\">Domates</a> "
+                     "ister misin? Bugün çok <a href=\"taze\" style=\"color:#28394a\">taze</a>."),
+                 25, QStringLiteral("#28394a"));
         line->setTextFormat(Qt::RichText);
         keeper.box->addWidget(line);
-        keeper.box->addWidget(text(QStringLiteral("Altı çizili kelimeye dokun: anlamını öğren."), 14,
-                                   QStringLiteral("#7b817e")));
+        keeper.box->addWidget(text(QStringLiteral("Altı çizili kelimeye dokun: anlamını öğren."),
+                                   14, QStringLiteral("#7b817e")));
 
         BubbleParts player = make_bubble(scene, {550, 345}, 460, {475, 640}, true);
         player.box->addWidget(text(QStringLiteral("SEN"), 15, QStringLiteral("#56735a")));
-        player.box->addWidget(text(QStringLiteral("İlk denemede doğru: +10 puan"), 15, QStringLiteral("#7b817e")));
-        for (const QString &choice : {QStringLiteral("1   Evet, bir kilo lütfen."), QStringLiteral("2   Hayır, teşekkürler."),
-                                      QStringLiteral("3   Biber var mı?")}) {
+        player.box->addWidget(
+            text(QStringLiteral("İlk denemede doğru: +10 puan"), 15, QStringLiteral("#7b817e")));
+        for (const QString &choice :
+             {QStringLiteral("1   Evet, bir kilo lütfen."),
+              QStringLiteral("2   Hayır, teşekkürler."), QStringLiteral("3   Biber var mı?")}) {
             auto *button = new QPushButton(choice);
             button->setMinimumHeight(53);
             button->setFont(UiFont::font(19));
-            button->setStyleSheet(QStringLiteral("QPushButton { background: #fbf3e4; color: #28394a; border: 1px solid #d8c9a8;"
-                                                 " border-radius: 9px; text-align: left; padding: 0 14px; }"));
+            button->setStyleSheet(QStringLiteral(
+                "QPushButton { background: #fbf3e4; color: #28394a; border: 1px solid #d8c9a8;"
+                " border-radius: 9px; text-align: left; padding: 0 14px; }"));
             player.bubble->footer()->addWidget(button);
         }
         player.bubble->limit_height(300);
 
         BubbleParts scroller = make_bubble(scene, {1050, 155}, 500, {1500, 120});
         for (int i = 1; i <= 14; ++i)
-            scroller.box->addWidget(text(QStringLiteral("%1. Otobüs durağı burada; bilet almayı unutma.").arg(i), 18,
-                                         QStringLiteral("#28394a")));
+            scroller.box->addWidget(
+                text(QStringLiteral("%1. Otobüs durağı burada; bilet almayı unutma.").arg(i), 18,
+                     QStringLiteral("#28394a")));
         auto *travel = new QPushButton(QStringLiteral("Viajar a otro barrio →"));
         travel->setMinimumHeight(40);
         travel->setFont(UiFont::font(17));

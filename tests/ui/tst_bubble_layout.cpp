@@ -18,8 +18,11 @@ namespace {
 
 // The frame's controls a bubble must leave uncovered: the title card, the score line, the menu
 // row, the back button and the notice line; and the stage itself.
-const QList<QRect> FRAME_CONTROLS = {{24, 20, 265, 79}, {315, 20, 650, 48}, {1135, 20, 440, 48},
-                                     {24, 115, 230, 45}, {24, 838, 1000, 42}};
+const QList<QRect> FRAME_CONTROLS = {{24, 20, 265, 79},
+                                     {315, 20, 650, 48},
+                                     {1135, 20, 440, 48},
+                                     {24, 115, 230, 45},
+                                     {24, 838, 1000, 42}};
 const QRect STAGE(0, 0, Stage::WIDTH, Stage::HEIGHT);
 
 QString choice(const QString &venue, int step, bool right)
@@ -38,16 +41,23 @@ QStringList fit_problems(const Bubble *bubble)
         return {QStringLiteral("no bubble")};
     const QRect where = bubble->graphicsProxyWidget()->geometry().toRect();
     const QString name = QStringLiteral("bubble %1,%2 %3×%4")
-                             .arg(where.x()).arg(where.y()).arg(where.width()).arg(where.height());
+                             .arg(where.x())
+                             .arg(where.y())
+                             .arg(where.width())
+                             .arg(where.height());
     if (!STAGE.contains(where))
         out << name + QStringLiteral(" leaves the stage");
     for (const QRect &control : FRAME_CONTROLS)
         if (control.intersects(where))
-            out << name + QStringLiteral(" covers the frame's control at %1,%2").arg(control.x()).arg(control.y());
+            out << name + QStringLiteral(" covers the frame's control at %1,%2")
+                              .arg(control.x())
+                              .arg(control.y());
     if (QScrollArea *scroll = bubble->scroll_area()) {
-        if (scroll->verticalScrollBar()->isVisibleTo(scroll) && bubble->height() < bubble->height_cap() - 1)
+        if (scroll->verticalScrollBar()->isVisibleTo(scroll) &&
+            bubble->height() < bubble->height_cap() - 1)
             out << QStringLiteral("scroll bar in a bubble %1 px high under its cap of %2")
-                       .arg(bubble->height()).arg(bubble->height_cap());
+                       .arg(bubble->height())
+                       .arg(bubble->height_cap());
     }
     return out;
 }
@@ -97,13 +107,19 @@ void TestBubbleLayout::every_step_shows_what_the_learner_needs()
         here << fit_problems(talk->npc_bubble) << fit_problems(talk->player_bubble);
         // Indoors and in the garden the keeper stands where the bubble is planned for: its
         // tail must reach the keeper's head.
-        if ((!Content::outdoor(venue) || Chapters::row(chapter).gate) && talk->npc_bubble && talk->npc_bubble->tail().isEmpty())
+        if ((!Content::outdoor(venue) || Chapters::row(chapter).gate) && talk->npc_bubble &&
+            talk->npc_bubble->tail().isEmpty())
             here << QStringLiteral("the keeper's bubble has no tail");
         for (const QString &line : std::as_const(here))
-            problems << QStringLiteral("%1 step %2 %3: %4").arg(venue).arg(step + 1).arg(state, line);
+            problems
+                << QStringLiteral("%1 step %2 %3: %4").arg(venue).arg(step + 1).arg(state, line);
         if (!shots.isEmpty())
             f.stage.grab().save(QStringLiteral("%1/%2-%3-%4-%5-%6.png")
-                                    .arg(shots).arg(chapter).arg(venue).arg(step + 1).arg(state, language));
+                                    .arg(shots)
+                                    .arg(chapter)
+                                    .arg(venue)
+                                    .arg(step + 1)
+                                    .arg(state, language));
     };
 
     for (const QString &venue : Content::chapter_ids(chapter)) {
@@ -141,7 +157,8 @@ void TestBubbleLayout::stop_bubbles_stand_beside_the_speakers_data()
     QTest::addColumn<QString>("venue");
     // Where the player stands beside the keeper, in x: on the side the walk arrives from.
     QTest::addColumn<double>("offset");
-    for (const auto &[chapter, venue] : {std::pair{1, u"bus"_qs}, {2, u"station"_qs}, {3, u"garden_stop"_qs}})
+    for (const auto &[chapter, venue] :
+         {std::pair{1, u"bus"_qs}, {2, u"station"_qs}, {3, u"garden_stop"_qs}})
         for (const double offset : {-200.0, -150.0, -90.0})
             QTest::addRow("%s %+.0f", qPrintable(venue), offset) << chapter << venue << offset;
 }
@@ -180,7 +197,8 @@ void TestBubbleLayout::stop_bubbles_stand_beside_the_speakers()
             const QRectF face(head - QPointF(24, 24), QSizeF(48, 48));
             QVERIFY2(!npc.intersects(face) && !me.intersects(face), "a bubble covers a face");
         }
-        const QStringList problems = BubbleCheck::problems_in(f.stage.stage_scene(), talk->feedback);
+        const QStringList problems =
+            BubbleCheck::problems_in(f.stage.stage_scene(), talk->feedback);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
     }
 }

@@ -5,16 +5,19 @@
 #include "widgets/theme.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QJsonArray>
 #include <QKeyEvent>
-#include <QApplication>
 #include <QLineEdit>
 
 namespace {
 
-QJsonObject lesson(const QString &venue, int step) { return Content::lesson(venue, step); }
+QJsonObject lesson(const QString &venue, int step)
+{
+    return Content::lesson(venue, step);
+}
 QString correct(const QString &venue, int step)
 {
     const QJsonObject l = lesson(venue, step);
@@ -27,7 +30,8 @@ QString wrong(const QString &venue, int step)
 }
 
 // A key press as the keyboard gives it: by key code offscreen, where there is no scan code.
-void press_key(Stage &stage, Qt::Key key, const QString &text, Qt::KeyboardModifiers mods = Qt::NoModifier)
+void press_key(Stage &stage, Qt::Key key, const QString &text,
+               Qt::KeyboardModifiers mods = Qt::NoModifier)
 {
     QKeyEvent press(QEvent::KeyPress, key, mods, text);
     QCoreApplication::sendEvent(&stage, &press);
@@ -88,12 +92,20 @@ void TestConversation::wrong_then_right_earns_nothing_and_plays_the_reply()
     f.settle();
     QVERIFY(f.root->conversation->answered);
     QCOMPARE(f.root->session->events().size(), 2);
-    QCOMPARE(f.root->session->events().at(1).toObject().value(u"body").toObject().value(u"question").toString(), u"market:0"_qs);
+    QCOMPARE(f.root->session->events()
+                 .at(1)
+                 .toObject()
+                 .value(u"body")
+                 .toObject()
+                 .value(u"question")
+                 .toString(),
+             u"market:0"_qs);
     QCOMPARE(f.profile().points(), 0);
     QVERIFY(f.root->toast_text().startsWith(u"¡Correcto! Ya has usado"_qs));
     // The player's answer, then the keeper's reply.
     const QStringList queued = QStringList{f.root->voice->last_path()} + f.root->voice->queue();
-    QVERIFY2(queued.join(u' ').contains(u"market_0_answer_female.mp3"_qs), qPrintable(queued.join(u' ')));
+    QVERIFY2(queued.join(u' ').contains(u"market_0_answer_female.mp3"_qs),
+             qPrintable(queued.join(u' ')));
     QVERIFY(queued.join(u' ').contains(u"market_0_reply.mp3"_qs));
     QVERIFY(f.root->conversation->next_button && f.root->conversation->next_button->isEnabled());
     QCOMPARE(f.profile().steps.value(u"market"_qs), 1);
@@ -106,7 +118,8 @@ void TestConversation::blank_answer_asks_again_and_sends_nothing()
     f.settle();
     f.root->_submit(u"   "_qs);
     QCOMPARE(f.root->session->events().size(), 0);
-    QCOMPARE(f.root->conversation->feedback->text(), u"Elige una respuesta o escribe una frase corta."_qs);
+    QCOMPARE(f.root->conversation->feedback->text(),
+             u"Elige una respuesta o escribe una frase corta."_qs);
     QCOMPARE(f.profile().attempts.size(), 0);
 }
 
@@ -129,7 +142,14 @@ void TestConversation::typed_answer_ignores_case_and_final_mark()
     QCOMPARE(f.profile().points(), 10);
     // The answered view shows the exact correct sentence, not what was typed.
     QVERIFY(f.shows(correct(u"market"_qs, 0)));
-    QCOMPARE(f.root->session->events().at(0).toObject().value(u"body").toObject().value(u"answer").toString(), typed);
+    QCOMPARE(f.root->session->events()
+                 .at(0)
+                 .toObject()
+                 .value(u"body")
+                 .toObject()
+                 .value(u"answer")
+                 .toString(),
+             typed);
 }
 
 void TestConversation::digit_in_the_answer_field_is_typed_not_submitted()
@@ -265,7 +285,8 @@ void TestConversation::bubbles_point_at_the_speakers()
     const QPointF me_at = f.root->conversation->player_bubble->graphicsProxyWidget()->pos();
     QCOMPARE(npc_at, QPointF(1050, 190));
     QCOMPARE(me_at, QPointF(125, 350));
-    QCOMPARE(npc_at + f.root->conversation->npc_bubble->tip(), f.root->town->npc_head(u"market"_qs));
+    QCOMPARE(npc_at + f.root->conversation->npc_bubble->tip(),
+             f.root->town->npc_head(u"market"_qs));
     QCOMPARE(me_at + f.root->conversation->player_bubble->tip(), f.root->town->player_head());
 }
 
@@ -295,8 +316,9 @@ void TestConversation::typing_keeps_the_keys_in_the_field_and_enter_moves_on()
     for (int step = 0; step < 3; ++step) {
         QVERIFY(talk->answer_field);
         // The field is its window's focus and its bubble the scene's: the stage's keys reach it.
-        QVERIFY2(talk->answer_field->window()->focusWidget() == talk->answer_field
-                     && f.stage.stage_scene()->focusItem() == talk->player_bubble->graphicsProxyWidget(),
+        QVERIFY2(talk->answer_field->window()->focusWidget() == talk->answer_field &&
+                     f.stage.stage_scene()->focusItem() ==
+                         talk->player_bubble->graphicsProxyWidget(),
                  qPrintable(QStringLiteral("step %1").arg(step + 1)));
         // What is typed goes into the field: the keys reach it through the stage.
         for (const QChar c : correct(u"market"_qs, step))
@@ -404,8 +426,10 @@ void TestConversation::quest_offer_answers_with_the_turkish_line_data()
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("quest");
     QTest::addColumn<QString>("accept");
-    QTest::addRow("es") << u"es"_qs << u"★ Misión de descubrimiento"_qs << u"Evet, yardım edebilirim. · Aceptar misión"_qs;
-    QTest::addRow("tr") << u"tr"_qs << u"★ Keşif görevi"_qs << u"Evet, yardım edebilirim. · Görevi kabul et"_qs;
+    QTest::addRow("es") << u"es"_qs << u"★ Misión de descubrimiento"_qs
+                        << u"Evet, yardım edebilirim. · Aceptar misión"_qs;
+    QTest::addRow("tr") << u"tr"_qs << u"★ Keşif görevi"_qs
+                        << u"Evet, yardım edebilirim. · Görevi kabul et"_qs;
 }
 
 // Catches an accept reply in English, or in the interface language instead of the Turkish line

@@ -126,7 +126,8 @@ void TestDiscoveryScreen::keeper_bubble_offers_the_quests_of_the_venue()
     f.root->_open_venue(u"market"_qs); // gives "cake"; "apples" is found here once accepted
     f.settle();
     QCOMPARE(f.root->discovery->open_discoveries_at(u"market"_qs), QStringList{u"cake"_qs});
-    QAbstractButton *quest = button_with(f.stage, u"★ Misión de descubrimiento · +15 puntos"_qs, true);
+    QAbstractButton *quest =
+        button_with(f.stage, u"★ Misión de descubrimiento · +15 puntos"_qs, true);
     QVERIFY(quest);
     quest->click();
     f.settle();
@@ -168,12 +169,15 @@ void TestDiscoveryScreen::delivery_is_picked_up_at_the_target_and_handed_in_at_t
     f.settle();
     QCOMPARE(f.profile().discovery_state(u"apples"_qs), 1);
     QVERIFY(f.root->voice->last_path().endsWith(u"discovery_accept_answer_female.mp3"_qs));
-    QVERIFY(f.root->discovery->discovery_buttons.contains(u"walk"_qs)); // the market is the next stop
+    QVERIFY(
+        f.root->discovery->discovery_buttons.contains(u"walk"_qs)); // the market is the next stop
 
     f.root->open_discovery(u"apples"_qs, u"market"_qs);
     f.settle();
-    QCOMPARE(f.root->discovery->discovery_buttons.keys(), (QStringList{u"bread"_qs, u"green_apples"_qs, u"red_apples"_qs}));
-    QCOMPARE(f.root->discovery->discovery_buttons.value(u"red_apples"_qs)->geometry().size(), QSize(90, 65));
+    QCOMPARE(f.root->discovery->discovery_buttons.keys(),
+             (QStringList{u"bread"_qs, u"green_apples"_qs, u"red_apples"_qs}));
+    QCOMPARE(f.root->discovery->discovery_buttons.value(u"red_apples"_qs)->geometry().size(),
+             QSize(90, 65));
     f.root->discovery->discovery_buttons.value(u"green_apples"_qs)->click();
     f.settle();
     QVERIFY(f.root->discovery->discovery_feedback->text().startsWith(u"Esa es otra opción."_qs));
@@ -188,7 +192,8 @@ void TestDiscoveryScreen::delivery_is_picked_up_at_the_target_and_handed_in_at_t
         int red = 0;
         for (int y = apples.top(); y <= apples.bottom(); y += 4)
             for (int x = apples.left(); x <= apples.right(); x += 4)
-                red += QColor(shot.pixel(x, y)).red() > 170 && QColor(shot.pixel(x, y)).green() < 110;
+                red +=
+                    QColor(shot.pixel(x, y)).red() > 170 && QColor(shot.pixel(x, y)).green() < 110;
         return red;
     };
     QVERIFY(f.root->town->taken_objects.isEmpty());
@@ -198,7 +203,8 @@ void TestDiscoveryScreen::delivery_is_picked_up_at_the_target_and_handed_in_at_t
     QCOMPARE(f.profile().discovery_state(u"apples"_qs), 2);
     QVERIFY(f.shows(u"El objeto solicitado está en tu bolsa."_qs));
     QCOMPARE(f.root->town->taken_objects.value(u"market"_qs), QList<QRect>{apples});
-    QVERIFY2(red_before > 10 && apples_red() < red_before / 4, qPrintable(u"%1 → %2"_qs.arg(red_before).arg(apples_red())));
+    QVERIFY2(red_before > 10 && apples_red() < red_before / 4,
+             qPrintable(u"%1 → %2"_qs.arg(red_before).arg(apples_red())));
     f.root->discovery->finish_discovery(u"apples"_qs); // still at the market
     QCOMPARE(f.profile().discovery_state(u"apples"_qs), 2);
 
@@ -208,20 +214,23 @@ void TestDiscoveryScreen::delivery_is_picked_up_at_the_target_and_handed_in_at_t
     f.settle();
     QCOMPARE(f.profile().discovery_state(u"apples"_qs), 3);
     QCOMPARE(f.profile().points(), 15);
-    QCOMPARE(quest_events(*f.root), (QStringList{u"apples:accept"_qs, u"apples:inspect"_qs, u"apples:deliver"_qs}));
+    QCOMPARE(quest_events(*f.root),
+             (QStringList{u"apples:accept"_qs, u"apples:inspect"_qs, u"apples:deliver"_qs}));
     QCOMPARE(f.root->toast_text(), u"¡Descubrimiento completado! +15 puntos"_qs);
     f.restart();
     QCOMPARE(f.profile().discovery_state(u"apples"_qs), 3); // saved
 }
 
-// Catches a ride that runs the bus stop's own lesson ending, or a reward given before the ride ends.
+// Catches a ride that runs the bus stop's own lesson ending, or a reward given before the ride
+// ends.
 void TestDiscoveryScreen::park_route_finishes_when_the_ride_ends()
 {
     RootFixture f;
     f.profile().discovery[u"park"_qs] = 1;
     f.root->open_discovery(u"park"_qs, u"bus"_qs);
     f.settle();
-    QAbstractButton *route = button_with(f.stage, u"12 · Çınar Parkı\nÁrboles, flores y un lago"_qs, true);
+    QAbstractButton *route =
+        button_with(f.stage, u"12 · Çınar Parkı\nÁrboles, flores y un lago"_qs, true);
     QVERIFY(route);
     route->click();
     f.settle();
@@ -272,7 +281,8 @@ void TestDiscoveryScreen::board_entry_finishes_a_one_stage_quest()
     const QJsonObject board = Discovery::task(u"museum_platform"_qs).value(u"board").toObject();
     for (const QString &entry : DiscoveryTables::board_entries(u"museum_platform"_qs)) {
         QVERIFY(f.root->discovery->discovery_buttons.contains(entry));
-        QCOMPARE(f.root->discovery->discovery_buttons.value(entry)->text(), board.value(entry).toString());
+        QCOMPARE(f.root->discovery->discovery_buttons.value(entry)->text(),
+                 board.value(entry).toString());
     }
     QCOMPARE(f.root->discovery->discovery_buttons.size(), 3);
     f.root->discovery->discovery_buttons.value(u"seaside_1030_3"_qs)->click();
@@ -298,9 +308,11 @@ void TestDiscoveryScreen::list_follows_the_course_order()
     QStringList shown;
     for (const QString &text : f.texts())
         for (const QString &id : {u"rolls"_qs, u"city_map"_qs, u"tulips"_qs, u"museum_platform"_qs})
-            if (text == u"★ " + Discovery::title(id, u"es"_qs) + u" · +" + QString::number(Discovery::points(id)))
+            if (text == u"★ " + Discovery::title(id, u"es"_qs) + u" · +" +
+                            QString::number(Discovery::points(id)))
                 shown << id;
-    QCOMPARE(shown, (QStringList{u"rolls"_qs, u"city_map"_qs, u"tulips"_qs, u"museum_platform"_qs}));
+    QCOMPARE(shown,
+             (QStringList{u"rolls"_qs, u"city_map"_qs, u"tulips"_qs, u"museum_platform"_qs}));
     Content::chapter = 1;
 }
 
@@ -391,10 +403,13 @@ void TestDiscoveryScreen::quest_screen_texts_follow_the_interface_language()
     f.settle();
     QVERIFY(button_with(f.stage, u"İspanyolcası"_qs, true));
     QVERIFY(!button_with(f.stage, u"Türkçesi"_qs, true));
-    QCOMPARE(f.root->discovery->discovery_buttons.value(u"route_8"_qs)->text(), u"8 · Şehir merkezi\nDükkânlar ve belediye"_qs);
-    QCOMPARE(f.root->discovery->discovery_buttons.value(u"route_21"_qs)->text(), u"21 · Tren istasyonu\nTrenler ve peronlar"_qs);
+    QCOMPARE(f.root->discovery->discovery_buttons.value(u"route_8"_qs)->text(),
+             u"8 · Şehir merkezi\nDükkânlar ve belediye"_qs);
+    QCOMPARE(f.root->discovery->discovery_buttons.value(u"route_21"_qs)->text(),
+             u"21 · Tren istasyonu\nTrenler ve peronlar"_qs);
     for (const QString &text : f.texts())
-        QVERIFY2(!text.contains(u"Centro de la ciudad"_qs) && !text.contains(u"Estación"_qs), qPrintable(text));
+        QVERIFY2(!text.contains(u"Centro de la ciudad"_qs) && !text.contains(u"Estación"_qs),
+                 qPrintable(text));
 }
 
 // Each row: a quest of any chapter, in both languages. After a wrong pick (the feedback wraps
@@ -431,14 +446,17 @@ void TestDiscoveryScreen::status_panel_follows_its_content_and_covers_nobody()
     f.settle();
     QVERIFY(screen.status_frame && screen.status_proxy);
     const QRectF panel = screen.status_proxy->sceneBoundingRect();
-    QVERIFY2(panel.bottom() <= 838 && panel.top() >= 60, qPrintable(u"%1..%2"_qs.arg(panel.top()).arg(panel.bottom())));
+    QVERIFY2(panel.bottom() <= 838 && panel.top() >= 60,
+             qPrintable(u"%1..%2"_qs.arg(panel.top()).arg(panel.bottom())));
     QFrame *frame = screen.status_frame;
     QCOMPARE(panel.size().toSize(), frame->size()); // the panel shows all of its frame
     const auto check = [&](QWidget *w, const QString &what) {
         const QRect box(w->mapTo(frame, QPoint(0, 0)), w->size());
         QVERIFY2(frame->rect().contains(box), qPrintable(what + u" leaves the panel"_qs));
-        const int needed = w->hasHeightForWidth() ? w->heightForWidth(w->width()) : w->minimumSizeHint().height();
-        QVERIFY2(w->height() >= needed, qPrintable(u"%1: %2 of %3 px"_qs.arg(what).arg(w->height()).arg(needed)));
+        const int needed =
+            w->hasHeightForWidth() ? w->heightForWidth(w->width()) : w->minimumSizeHint().height();
+        QVERIFY2(w->height() >= needed,
+                 qPrintable(u"%1: %2 of %3 px"_qs.arg(what).arg(w->height()).arg(needed)));
     };
     check(screen.discovery_feedback, u"feedback"_qs);
     for (auto it = screen.discovery_buttons.begin(); it != screen.discovery_buttons.end(); ++it)
@@ -446,10 +464,14 @@ void TestDiscoveryScreen::status_panel_follows_its_content_and_covers_nobody()
             check(it.value(), it.key());
     if (!Content::outdoor(target)) {
         const QPointF feet = f.root->town->indoor_player();
-        const QRectF figure(feet.x() - 60, feet.y() - TownV2::INDOOR_PLAYER_HEIGHT * 0.6, 120, TownV2::INDOOR_PLAYER_HEIGHT * 0.6);
-        QVERIFY2(!panel.intersects(figure), qPrintable(u"the panel covers the player at %1, %2"_qs.arg(feet.x()).arg(feet.y())));
+        const QRectF figure(feet.x() - 60, feet.y() - TownV2::INDOOR_PLAYER_HEIGHT * 0.6, 120,
+                            TownV2::INDOOR_PLAYER_HEIGHT * 0.6);
+        QVERIFY2(
+            !panel.intersects(figure),
+            qPrintable(u"the panel covers the player at %1, %2"_qs.arg(feet.x()).arg(feet.y())));
     }
-    QAbstractButton *back = button_with(f.stage, language == u"es" ? u"← Volver al barrio"_qs : u"← Mahalleye dön"_qs);
+    QAbstractButton *back =
+        button_with(f.stage, language == u"es" ? u"← Volver al barrio"_qs : u"← Mahalleye dön"_qs);
     QVERIFY(back);
     const QRectF back_box = back->window()->graphicsProxyWidget()->sceneBoundingRect();
     for (const DiscoveryObject &object : DiscoveryTables::objects_for(target))

@@ -40,7 +40,9 @@ QList<QPair<QWidget *, QRect>> panel_boxes(RootFixture &f)
     f.root->panel->window()->adjustSize();
     f.settle();
     for (QWidget *w : f.root->panel->findChildren<QWidget *>())
-        if ((qobject_cast<QLabel *>(w) || qobject_cast<QAbstractButton *>(w) || qobject_cast<QSlider *>(w)) && w->isVisibleTo(f.root->panel))
+        if ((qobject_cast<QLabel *>(w) || qobject_cast<QAbstractButton *>(w) ||
+             qobject_cast<QSlider *>(w)) &&
+            w->isVisibleTo(f.root->panel))
             out.append({w, QRect(w->mapTo(f.root->panel, QPoint(0, 0)), w->size())});
     return out;
 }
@@ -163,7 +165,8 @@ void TestFrame::every_registered_panel_tab_opens_its_panel()
         for (const QString &tab : screen->tabs())
             if (!screen->draws_itself(tab))
                 panel_tabs << tab;
-    QVERIFY(panel_tabs.contains(Tab::TASKS) && panel_tabs.contains(Tab::SETTINGS) && panel_tabs.contains(Tab::WORD_GAME));
+    QVERIFY(panel_tabs.contains(Tab::TASKS) && panel_tabs.contains(Tab::SETTINGS) &&
+            panel_tabs.contains(Tab::WORD_GAME));
     for (const QString &tab : std::as_const(panel_tabs)) {
         QVERIFY2(f.root->show_tab(tab), qPrintable(tab));
         f.settle();
@@ -202,8 +205,12 @@ void TestFrame::settings_fit_the_panel_with_the_longest_avatar_title()
     QVERIFY(f.shows(Avatars::title(longest, language)));
     const int right = f.root->panel->width() - 8; // inside the frame's margin
     for (const auto &[widget, box] : panel_boxes(f)) {
-        const QString name = widget->metaObject()->className() + (qobject_cast<QLabel *>(widget) ? u' ' + qobject_cast<QLabel *>(widget)->text() : QString());
-        QVERIFY2(box.right() <= right, qPrintable(name + u" ends at "_qs + QString::number(box.right())));
+        const QString name =
+            widget->metaObject()->className() + (qobject_cast<QLabel *>(widget)
+                                                     ? u' ' + qobject_cast<QLabel *>(widget)->text()
+                                                     : QString());
+        QVERIFY2(box.right() <= right,
+                 qPrintable(name + u" ends at "_qs + QString::number(box.right())));
     }
 }
 
@@ -216,7 +223,8 @@ void TestFrame::a_press_on_the_volume_track_moves_to_the_press()
     auto *slider = f.root->panel->findChild<QSlider *>(u"speech_level"_qs);
     QVERIFY(slider);
     slider->setValue(20);
-    QTest::mouseClick(slider, Qt::LeftButton, Qt::NoModifier, QPoint(slider->width() / 4, slider->height() / 2));
+    QTest::mouseClick(slider, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(slider->width() / 4, slider->height() / 2));
     QVERIFY2(std::abs(slider->value() - 5) <= 1, qPrintable(QString::number(slider->value())));
     QCOMPARE(f.profile().speech_level, slider->value() / 20.0);
 }
@@ -234,7 +242,8 @@ void TestFrame::a_language_switch_keeps_a_running_save_failure()
     button_with(f.stage, u"Türkçe"_qs, true)->click(); // stores the language: the save fails
     f.settle();
     QCOMPARE(f.profile().language, u"tr"_qs);
-    QVERIFY2(f.root->toast_text().contains(u"Kayıt yazılamadı."_qs), qPrintable(f.root->toast_text()));
+    QVERIFY2(f.root->toast_text().contains(u"Kayıt yazılamadı."_qs),
+             qPrintable(f.root->toast_text()));
     f.step(1.0);
     QVERIFY(f.root->toast_text().contains(u"Kayıt yazılamadı."_qs));
 }

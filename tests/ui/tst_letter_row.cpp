@@ -1,7 +1,7 @@
 #include "root_fixture.h"
 
-#include "widgets/theme.h"
 #include "widgets/letter_row.h"
+#include "widgets/theme.h"
 
 #include <QApplication>
 #include <QDir>

@@ -63,7 +63,8 @@ void TestMissingModule::download_failure_then_success_reloads_into_the_game()
     const QString catalog = dir.filePath(u"catalog.json"_qs);
     QFile c(catalog);
     QVERIFY(c.open(QIODevice::WriteOnly));
-    c.write(TestPacks::catalog_for(u"es-tr"_qs, pack, server.origin() + u"/kolvey/modules/es-tr.rcc"_qs));
+    c.write(TestPacks::catalog_for(u"es-tr"_qs, pack,
+                                   server.origin() + u"/kolvey/modules/es-tr.rcc"_qs));
     c.close();
     Modules::set_catalog_file(catalog);
 
@@ -74,7 +75,8 @@ void TestMissingModule::download_failure_then_success_reloads_into_the_game()
     QVERIFY(root->module_missing);
     QVERIFY(!root->session);
     QVERIFY(!QFile::exists(dir.filePath(u"save/profile.json"_qs)));
-    QVERIFY(QaProbe::visible_texts(&stage).join(u'\n').contains(u"Mantén la carpeta modules junto al juego."_qs));
+    QVERIFY(QaProbe::visible_texts(&stage).join(u'\n').contains(
+        u"Mantén la carpeta modules junto al juego."_qs));
 
     // Nothing to download yet: the button comes back with the failure message, where it was
     // (a shorter message must not pull it up), and its caption fits it with room to spare.
@@ -84,11 +86,13 @@ void TestMissingModule::download_failure_then_success_reloads_into_the_game()
     for (int i = 0; i < 4; ++i)
         QCoreApplication::processEvents();
     const QPoint before = download->mapTo(download->window(), QPoint(0, 0));
-    QVERIFY(download->width() >= QFontMetrics(download->font()).horizontalAdvance(download->text()) + 2 * 14 + 40);
+    QVERIFY(download->width() >=
+            QFontMetrics(download->font()).horizontalAdvance(download->text()) + 2 * 14 + 40);
     download->click();
     QVERIFY(!download->isEnabled());
     QTRY_VERIFY(download->isEnabled());
-    QVERIFY(QaProbe::visible_texts(&stage).join(u'\n').contains(u"No se ha podido descargar el módulo."_qs));
+    QVERIFY(QaProbe::visible_texts(&stage).join(u'\n').contains(
+        u"No se ha podido descargar el módulo."_qs));
     for (int i = 0; i < 4; ++i)
         QCoreApplication::processEvents();
     QCOMPARE(download->mapTo(download->window(), QPoint(0, 0)), before);
@@ -127,7 +131,8 @@ void TestMissingModule::a_dripping_server_ends_the_attempt_at_the_deadline()
     const QString catalog = dir.filePath(u"catalog.json"_qs);
     QFile c(catalog);
     QVERIFY(c.open(QIODevice::WriteOnly));
-    c.write(TestPacks::catalog_for(u"es-tr"_qs, pack, drip.origin() + u"/kolvey/modules/es-tr.rcc"_qs));
+    c.write(
+        TestPacks::catalog_for(u"es-tr"_qs, pack, drip.origin() + u"/kolvey/modules/es-tr.rcc"_qs));
     c.close();
     Modules::set_catalog_file(catalog);
     Modules::set_download_deadline_ms(2000);
@@ -142,14 +147,16 @@ void TestMissingModule::a_dripping_server_ends_the_attempt_at_the_deadline()
     QElapsedTimer clock;
     clock.start();
     download->click();
-    QTRY_VERIFY(QaProbe::visible_texts(&stage).join(u'\n').contains(u"Descargando módulo de idioma…"_qs));
+    QTRY_VERIFY(
+        QaProbe::visible_texts(&stage).join(u'\n').contains(u"Descargando módulo de idioma…"_qs));
     QVERIFY(!download->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(download->isEnabled(), 15000);
     const qint64 took = clock.elapsed();
     Modules::set_download_deadline_ms(0);
     QVERIFY2(took >= 1900, qPrintable(QString::number(took))); // ended by the deadline, not before
     QVERIFY(drip.bytes_sent() >= 5);                           // and the drip kept the line busy
-    QVERIFY(QaProbe::visible_texts(&stage).join(u'\n').contains(u"No se ha podido descargar el módulo."_qs));
+    QVERIFY(QaProbe::visible_texts(&stage).join(u'\n').contains(
+        u"No se ha podido descargar el módulo."_qs));
     QVERIFY(!QFile::exists(Modules::installed_path()));
     QVERIFY(!QFile::exists(dir.filePath(u"userdata/modules/es-tr.download"_qs)));
 }

@@ -20,11 +20,14 @@ void TestNotificationBell::badge_and_texts_follow_the_count_data()
     QTest::addColumn<QString>("tooltip");
     QTest::newRow("none") << 0 << u"tr"_qs << QString()
                           << u"Bildirimler · 0 okunmamış bildirim / istek. Açmak için tıkla."_qs;
-    QTest::newRow("negative shows no badge") << -3 << u"es"_qs << QString()
-                                             << u"Notificaciones · 0 notificaciones / solicitudes sin leer. Haz clic para abrir."_qs;
-    QTest::newRow("99") << 99 << u"tr"_qs << u"99"_qs << u"Bildirimler · 99 okunmamış bildirim / istek. Açmak için tıkla."_qs;
-    QTest::newRow("100") << 100 << u"es"_qs << u"99+"_qs
-                         << u"Notificaciones · 100 notificaciones / solicitudes sin leer. Haz clic para abrir."_qs;
+    QTest::newRow("negative shows no badge")
+        << -3 << u"es"_qs << QString()
+        << u"Notificaciones · 0 notificaciones / solicitudes sin leer. Haz clic para abrir."_qs;
+    QTest::newRow("99") << 99 << u"tr"_qs << u"99"_qs
+                        << u"Bildirimler · 99 okunmamış bildirim / istek. Açmak için tıkla."_qs;
+    QTest::newRow("100")
+        << 100 << u"es"_qs << u"99+"_qs
+        << u"Notificaciones · 100 notificaciones / solicitudes sin leer. Haz clic para abrir."_qs;
 }
 
 // The badge is drawn only for a positive count, in red at the top right corner.

@@ -203,7 +203,10 @@ void TestSocial::a_full_room_offers_the_others_without_joining()
     f.settle();
     QVERIFY(!f.root->social->joined);
     for (int room : {2, 3, 4})
-        QVERIFY2(button_with(f.stage, QStringLiteral("Mahalle %1 · 0 / 1 oyuncu · Bu mahalleyi seç").arg(room)), qPrintable(f.texts().join(u'|')));
+        QVERIFY2(
+            button_with(f.stage,
+                        QStringLiteral("Mahalle %1 · 0 / 1 oyuncu · Bu mahalleyi seç").arg(room)),
+            qPrintable(f.texts().join(u'|')));
     QVERIFY(!button_with(f.stage, u"Mahalle 1 ·"_qs));
     QVERIFY(press(f, u"Mahalle 3 · 0 / 1"_qs));
     f.step(0.5);
@@ -251,7 +254,9 @@ void TestSocial::a_request_rings_the_bell_and_accepting_tells_the_sender()
     QVERIFY(online.sign_in(bora.account, u"bora"_qs, u"secreto-2"_qs));
     QVERIFY(QCoro::waitFor(f.root->social->join(1, false, 1)).value(u"ok").toBool());
     QVERIFY(QCoro::waitFor(bora.social.join(1, false, 1)).value(u"ok").toBool());
-    QVERIFY(QCoro::waitFor(bora.social.invite(f.root->account->user_id(), u"friend"_qs)).value(u"ok").toBool());
+    QVERIFY(QCoro::waitFor(bora.social.invite(f.root->account->user_id(), u"friend"_qs))
+                .value(u"ok")
+                .toBool());
     QCoro::waitFor(f.root->social->poll());
     f.settle();
     QVERIFY(f.root->bell);
@@ -301,7 +306,9 @@ void TestSocial::chat_sends_the_text_as_typed()
     QVERIFY(online.sign_in(bora.account, u"bora"_qs, u"secreto-2"_qs));
     QVERIFY(QCoro::waitFor(f.root->social->join(1, false, 1)).value(u"ok").toBool());
     QVERIFY(QCoro::waitFor(bora.social.join(1, false, 1)).value(u"ok").toBool());
-    QVERIFY(QCoro::waitFor(bora.social.invite(f.root->account->user_id(), u"text"_qs)).value(u"ok").toBool());
+    QVERIFY(QCoro::waitFor(bora.social.invite(f.root->account->user_id(), u"text"_qs))
+                .value(u"ok")
+                .toBool());
     QCoro::waitFor(f.root->social->poll());
     QVERIFY(f.root->show_tab(Tab::SOCIAL));
     QVERIFY(press(f, u"Kabul et"_qs));
@@ -348,7 +355,8 @@ void TestSocial::a_new_partner_close_by_is_faced_once()
     s.joined = true;
     town.player = QPointF(500, 700);
     town.facing = QPointF(0, 1);
-    const QJsonObject peer{{"uid", 42}, {"username", "deniz"}, {"x", 500 + distance}, {"y", 700}, {"avatar", 3}};
+    const QJsonObject peer{
+        {"uid", 42}, {"username", "deniz"}, {"x", 500 + distance}, {"y", 700}, {"avatar", 3}};
     s.peers = {peer};
     town.set_online_players(s.peers);
     s.channels = {QJsonObject{{"id", "c1"}, {"kind", "text"}, {"peer", 42}}};
@@ -371,15 +379,18 @@ void TestSocial::peers_moving_alone_do_not_redraw_the_panel()
     TurkishRoot f;
     SocialClient &s = *f.root->social;
     s.joined = true;
-    s.peers = {QJsonObject{{"uid", 42}, {"username", "deniz"}, {"x", 600}, {"y", 700}, {"avatar", 3}}};
+    s.peers = {
+        QJsonObject{{"uid", 42}, {"username", "deniz"}, {"x", 600}, {"y", 700}, {"avatar", 3}}};
     QVERIFY(f.root->show_tab(Tab::SOCIAL));
     const QPointer<QFrame> drawn = f.root->panel;
     QVERIFY(drawn);
-    s.peers = {QJsonObject{{"uid", 42}, {"username", "deniz"}, {"x", 900}, {"y", 640}, {"avatar", 3}}};
+    s.peers = {
+        QJsonObject{{"uid", 42}, {"username", "deniz"}, {"x", 900}, {"y", 640}, {"avatar", 3}}};
     f.root->social_changed();
     f.settle();
     QCOMPARE(f.root->panel, drawn);
-    s.peers.append(QJsonObject{{"uid", 43}, {"username", "ece"}, {"x", 300}, {"y", 650}, {"avatar", 5}});
+    s.peers.append(
+        QJsonObject{{"uid", 43}, {"username", "ece"}, {"x", 300}, {"y", 650}, {"avatar", 5}});
     f.root->social_changed();
     f.settle();
     QVERIFY(f.root->panel != drawn);
@@ -417,7 +428,8 @@ void TestSocial::the_panel_stands_away_from_a_player_met()
     TownV2 &town = *f.root->town;
     SocialClient &s = *f.root->social;
     s.joined = true;
-    s.peers = {QJsonObject{{"uid", 42}, {"username", "deniz"}, {"x", x + 60}, {"y", 700}, {"avatar", 3}}};
+    s.peers = {
+        QJsonObject{{"uid", 42}, {"username", "deniz"}, {"x", x + 60}, {"y", 700}, {"avatar", 3}}};
     town.set_online_players(s.peers);
     town.player = QPointF(x, 700);
     town.approach.kind = u"peer"_qs;
@@ -429,7 +441,8 @@ void TestSocial::the_panel_stands_away_from_a_player_met()
     QGraphicsProxyWidget *proxy = nullptr;
     for (QGraphicsItem *item : f.stage.stage_scene()->items())
         if (auto *p = qgraphicsitem_cast<QGraphicsProxyWidget *>(item))
-            if (p->widget() && (p->widget() == f.root->panel || p->widget()->isAncestorOf(f.root->panel)))
+            if (p->widget() &&
+                (p->widget() == f.root->panel || p->widget()->isAncestorOf(f.root->panel)))
                 proxy = p;
     QVERIFY(proxy);
     QCOMPARE(proxy->scenePos().x(), panel_x);

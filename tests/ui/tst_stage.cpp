@@ -22,9 +22,9 @@ int differing(const QImage &a, const QImage &b, int tolerance)
         const auto *p = reinterpret_cast<const QRgb *>(x.constScanLine(row));
         const auto *q = reinterpret_cast<const QRgb *>(y.constScanLine(row));
         for (int col = 0; col < x.width(); ++col)
-            count += std::abs(qRed(p[col]) - qRed(q[col])) > tolerance
-                     || std::abs(qGreen(p[col]) - qGreen(q[col])) > tolerance
-                     || std::abs(qBlue(p[col]) - qBlue(q[col])) > tolerance;
+            count += std::abs(qRed(p[col]) - qRed(q[col])) > tolerance ||
+                     std::abs(qGreen(p[col]) - qGreen(q[col])) > tolerance ||
+                     std::abs(qBlue(p[col]) - qBlue(q[col])) > tolerance;
     }
     return count;
 }
@@ -33,7 +33,8 @@ QWidget *panel(QPushButton *&button, QLabel *&caption)
 {
     auto *box = new QWidget;
     box->setStyleSheet(QStringLiteral("QWidget { background: #fffaf0; border-radius: 14px; }"
-                                      "QPushButton { background: #f4e6d4; border: 1px solid #cbbf9e; border-radius: 9px; padding: 6px; }"
+                                      "QPushButton { background: #f4e6d4; border: 1px solid "
+                                      "#cbbf9e; border-radius: 9px; padding: 6px; }"
                                       "QPushButton:hover { background: #e8d3b8; }"));
     auto *layout = new QVBoxLayout(box);
     caption = new QLabel(QStringLiteral("Merhaba! Nereye gidiyorsunuz?"));
@@ -77,7 +78,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&stage));
         QPushButton *button = nullptr;
         QLabel *caption = nullptr;
-        QGraphicsProxyWidget *proxy = stage.place(panel(button, caption), {203.3, 151.7}, {517, 161});
+        QGraphicsProxyWidget *proxy =
+            stage.place(panel(button, caption), {203.3, 151.7}, {517, 161});
         QVERIFY(proxy->graphicsEffect());
         settle();
         // Parts change, each repainted the way the window repaints them: the caption's text,
@@ -106,7 +108,8 @@ private slots:
         Stage stage;
         stage.show();
         QVERIFY(QTest::qWaitForWindowExposed(&stage));
-        QGraphicsProxyWidget *proxy = stage.stage_scene()->addWidget(new QLabel(QStringLiteral("Konuş")));
+        QGraphicsProxyWidget *proxy =
+            stage.stage_scene()->addWidget(new QLabel(QStringLiteral("Konuş")));
         stage.viewport()->repaint();
         QVERIFY(proxy->graphicsEffect());
     }

@@ -25,14 +25,19 @@ void TestStartup::save_directory_follows_the_rules_data()
 {
     QTest::addColumn<QStringList>("tags");
     QTest::addColumn<QStringList>("args");
-    QTest::addColumn<QString>("expected"); // with {project}, {exe} and {data} standing for the folders
+    QTest::addColumn<QString>(
+        "expected"); // with {project}, {exe} and {data} standing for the folders
     QTest::addColumn<bool>("qa");
-    QTest::newRow("development run") << QStringList{u"editor"_qs} << QStringList{} << u"{project}/../Kayitlar"_qs << false;
-    QTest::newRow("installed desktop") << QStringList{} << QStringList{} << u"{exe}/Kayitlar-es-tr"_qs << false;
-    QTest::newRow("android") << QStringList{u"android"_qs} << QStringList{} << u"{data}/Kayitlar-es-tr"_qs << false;
-    QTest::newRow("last --qa-dir wins") << QStringList{u"editor"_qs}
-                                        << QStringList{u"--qa-dir=/tmp/a"_qs, u"--other"_qs, u"--qa-dir=/tmp/b"_qs}
-                                        << u"/tmp/b"_qs << true;
+    QTest::newRow("development run")
+        << QStringList{u"editor"_qs} << QStringList{} << u"{project}/../Kayitlar"_qs << false;
+    QTest::newRow("installed desktop")
+        << QStringList{} << QStringList{} << u"{exe}/Kayitlar-es-tr"_qs << false;
+    QTest::newRow("android") << QStringList{u"android"_qs} << QStringList{}
+                             << u"{data}/Kayitlar-es-tr"_qs << false;
+    QTest::newRow("last --qa-dir wins")
+        << QStringList{u"editor"_qs}
+        << QStringList{u"--qa-dir=/tmp/a"_qs, u"--other"_qs, u"--qa-dir=/tmp/b"_qs} << u"/tmp/b"_qs
+        << true;
 }
 
 void TestStartup::save_directory_follows_the_rules()
@@ -91,7 +96,9 @@ void TestStartup::welcome_names_the_current_district_when_the_town_is_seen()
     QVERIFY(!f.root->toast_text().contains(u"bienvenida"_qs));
     f.pass_gate_and_picker();
     f.step(0.1);
-    QCOMPARE(f.root->toast_text(), u"Te damos la bienvenida a %1. Haz clic en el suelo y explora una tienda."_qs.arg(Content::name_for(chapter)));
+    QCOMPARE(f.root->toast_text(),
+             u"Te damos la bienvenida a %1. Haz clic en el suelo y explora una tienda."_qs.arg(
+                 Content::name_for(chapter)));
     f.root->session->set_language(u"tr"_qs);
     QCOMPARE(f.root->welcome_text(), turkish + u" Yere tıkla, bir dükkânı keşfet."_qs);
     // Once only.
@@ -127,15 +134,19 @@ void TestStartup::a_failed_save_is_announced_and_play_goes_on()
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     QVERIFY(!f.root->persist());
-    QCOMPARE(f.root->toast_text(), u"No se ha podido guardar. Tu progreso se conserva durante esta sesión."_qs);
-    // A right answer that cannot be saved counts in memory, and the praise does not hide the notice.
+    QCOMPARE(f.root->toast_text(),
+             u"No se ha podido guardar. Tu progreso se conserva durante esta sesión."_qs);
+    // A right answer that cannot be saved counts in memory, and the praise does not hide the
+    // notice.
     f.root->_open_venue(u"market"_qs);
     f.settle();
     const QJsonObject lesson = Content::lesson(u"market"_qs, 0);
-    f.root->_submit(lesson.value(u"choices").toArray().at(lesson.value(u"correct").toInt()).toString());
+    f.root->_submit(
+        lesson.value(u"choices").toArray().at(lesson.value(u"correct").toInt()).toString());
     QVERIFY(f.root->conversation->answered);
     QCOMPARE(f.profile().points(), 10);
-    QCOMPARE(f.root->toast_text(), u"No se ha podido guardar. Tu progreso se conserva durante esta sesión."_qs);
+    QCOMPARE(f.root->toast_text(),
+             u"No se ha podido guardar. Tu progreso se conserva durante esta sesión."_qs);
 }
 
 // Would catch a sign-in whose new profile the frame or the town does not follow: the old
@@ -201,7 +212,8 @@ void TestStartup::arrows_walk_like_wasd()
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
     QCoreApplication::sendEvent(&f.stage, &release);
     const QPointF moved = f.root->town->player - start;
-    QVERIFY2(QPointF::dotProduct(moved, direction) > 20, qPrintable(u"%1, %2"_qs.arg(moved.x()).arg(moved.y())));
+    QVERIFY2(QPointF::dotProduct(moved, direction) > 20,
+             qPrintable(u"%1, %2"_qs.arg(moved.x()).arg(moved.y())));
     const QPointF after = f.root->town->player;
     f.step(0.3);
     QCOMPARE(f.root->town->player, after); // released: it stops

@@ -83,7 +83,7 @@ private slots:
         TownPainter painter;
         const QImage with_player = render(town, painter);
         save(with_player, QStringLiteral("town-chapter-%1").arg(chapter));
-        town.start_trip(); // the player is not drawn while the bus crosses
+        town.start_trip();    // the player is not drawn while the bus crosses
         town.trip_time = 6.4; // the bus has left the screen
         const QImage without = render(town, painter);
         const QRect body(int(town.player.x()) - 15, int(town.player.y()) - 120, 30, 110);
@@ -174,7 +174,8 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(bytes);
         };
-        write("avatars/regions.json", R"({"0": {"0_idle": [0, 0, 999999, 999999]}, "1": [1, 2], "x": {}})");
+        write("avatars/regions.json",
+              R"({"0": {"0_idle": [0, 0, 999999, 999999]}, "1": [1, 2], "x": {}})");
         write("characters/regions.json", "[1, 2, 3]");
         write("avatars/avatar-00.png", "not a picture");
         write("environments/street.png", QByteArray(100, '\x89'));
@@ -234,10 +235,12 @@ private slots:
     {
         QTest::addColumn<int>("row");
         QTest::addColumn<bool>("changes");
-        const QStringList rows = {"nothing", "player moves", "player turns", "walker steps", "peer moves", "clock only",
-                                  "clock with a route", "route end", "interior", "hover", "picture arrived",
-                                  "venue completed", "language", "trip"};
-        const QList<bool> changes = {false, true, true, true, true, false, true, true, true, true, true, true, true, true};
+        const QStringList rows = {
+            "nothing",         "player moves",       "player turns", "walker steps", "peer moves",
+            "clock only",      "clock with a route", "route end",    "interior",     "hover",
+            "picture arrived", "venue completed",    "language",     "trip"};
+        const QList<bool> changes = {false, true, true, true, true, false, true,
+                                     true,  true, true, true, true, true,  true};
         for (int i = 0; i < rows.size(); ++i)
             QTest::newRow(qPrintable(rows[i])) << i << changes[i];
     }
@@ -257,26 +260,49 @@ private slots:
         const size_t before = TownPainter::picture_state(town);
         QCOMPARE(TownPainter::picture_state(town), before);
         switch (row) {
-        case 1: town.player += QPointF(1, 0); break;
-        case 2: town.facing = QPointF(-1, 0); break;
-        case 3: town.npc_positions[4] += QPointF(0.5, 0); break;
-        case 4: town.peer_motion[5].position += QPointF(2, 0); break;
-        case 5: town.clock += 0.5; break;
+        case 1:
+            town.player += QPointF(1, 0);
+            break;
+        case 2:
+            town.facing = QPointF(-1, 0);
+            break;
+        case 3:
+            town.npc_positions[4] += QPointF(0.5, 0);
+            break;
+        case 4:
+            town.peer_motion[5].position += QPointF(2, 0);
+            break;
+        case 5:
+            town.clock += 0.5;
+            break;
         case 6:
             town.route = {QPointF(900, 760)};
             town.clock += 0.5;
             break;
-        case 7: town.route = {QPointF(910, 760)}; break;
-        case 8: town.interior = QStringLiteral("bakery"); break;
-        case 9: town.hover_venue = QStringLiteral("bakery"); break;
+        case 7:
+            town.route = {QPointF(910, 760)};
+            break;
+        case 8:
+            town.interior = QStringLiteral("bakery");
+            break;
+        case 9:
+            town.hover_venue = QStringLiteral("bakery");
+            break;
         case 10:
             town.art.prefetch(town.art.scene_path(QStringLiteral("bakery")));
             QTRY_VERIFY(!town.art.busy());
             break;
-        case 11: completed << QStringLiteral("bakery"); break;
-        case 12: town.language = QStringLiteral("es"); break;
-        case 13: town.trip_time = 0.2; break;
-        default: break;
+        case 11:
+            completed << QStringLiteral("bakery");
+            break;
+        case 12:
+            town.language = QStringLiteral("es");
+            break;
+        case 13:
+            town.trip_time = 0.2;
+            break;
+        default:
+            break;
         }
         if (row == 6) {
             // The route's ring pulses: the clock counts once a route is shown.
@@ -303,9 +329,12 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!ahead.art.busy(), 10000);
         Content::chapter = 5;
         ahead.configure_chapter();
-        QVERIFY(!ahead.art.scaled(ahead.art.scene_path(Content::background_for(5)), QSize(1920, 1080)).isNull());
+        QVERIFY(
+            !ahead.art.scaled(ahead.art.scene_path(Content::background_for(5)), QSize(1920, 1080))
+                 .isNull());
         for (int i = 0; i < TownMap::KEEPERS; ++i)
-            QVERIFY2(ahead.art.cached(ahead.art.avatar_path(ahead.shop_avatar(i))), qPrintable(QString::number(i)));
+            QVERIFY2(ahead.art.cached(ahead.art.avatar_path(ahead.shop_avatar(i))),
+                     qPrintable(QString::number(i)));
         QCOMPARE(ahead.walker_avatars.size(), 2);
         for (int id : std::as_const(ahead.walker_avatars))
             QVERIFY2(ahead.art.cached(ahead.art.avatar_path(id)), qPrintable(QString::number(id)));

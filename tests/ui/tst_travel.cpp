@@ -24,7 +24,8 @@ int journey_items(Stage &stage)
 {
     int n = 0;
     for (QGraphicsItem *item : stage.stage_scene()->items())
-        if (auto *object = item->toGraphicsObject(); object && qobject_cast<BusJourneyItem *>(object))
+        if (auto *object = item->toGraphicsObject();
+            object && qobject_cast<BusJourneyItem *>(object))
             ++n;
     return n;
 }
@@ -191,7 +192,8 @@ void TestTravel::bus_trip_holds_the_screen_then_sets_up_the_new_district()
     finish(f, 1);
     f.root->persist();
     open_destinations(f, QStringLiteral("bus"));
-    f.root->town->set_online_players(QJsonArray{QJsonObject{{u"uid"_qs, 7}, {u"avatar"_qs, 3}, {u"x"_qs, 600}, {u"y"_qs, 600}}});
+    f.root->town->set_online_players(
+        QJsonArray{QJsonObject{{u"uid"_qs, 7}, {u"avatar"_qs, 3}, {u"x"_qs, 600}, {u"y"_qs, 600}}});
     const QPointF facing = f.root->town->facing;
 
     QAbstractButton *go = button_with(f.stage, u"Dere Mahallesi · Subir al autobús →"_qs);
@@ -245,9 +247,11 @@ void TestTravel::garden_gate_crosses_both_ways_data()
     QTest::addColumn<int>("to");
     QTest::addColumn<QPointF>("arrival");
     QTest::addColumn<QString>("notice");
-    QTest::newRow("into the garden") << 3 << 4 << QPointF(Content::spawn_for(4))
-                                     << u"Jardín botánico: explora la guía, el invernadero, el estanque y la zona de pícnic."_qs;
-    QTest::newRow("back to the woods") << 4 << 3 << QPointF(170, 490) << u"Has vuelto a Çamlık por la puerta del jardín."_qs;
+    QTest::newRow("into the garden")
+        << 3 << 4 << QPointF(Content::spawn_for(4))
+        << u"Jardín botánico: explora la guía, el invernadero, el estanque y la zona de pícnic."_qs;
+    QTest::newRow("back to the woods")
+        << 4 << 3 << QPointF(170, 490) << u"Has vuelto a Çamlık por la puerta del jardín."_qs;
 }
 
 // Catches a crossing that changes the chapter before the cover is dark, leaves the cover
@@ -271,7 +275,8 @@ void TestTravel::garden_gate_crosses_both_ways()
     QVERIFY(!f.root->show_tab(QStringLiteral("words")));
     f.step(0.2);
     QCOMPARE(Content::chapter, from);
-    QVERIFY(f.root->travel->gate_cover->opacity() > 0.2 && f.root->travel->gate_cover->opacity() < 0.8);
+    QVERIFY(f.root->travel->gate_cover->opacity() > 0.2 &&
+            f.root->travel->gate_cover->opacity() < 0.8);
     f.step(0.25);
     QCOMPARE(Content::chapter, to);
     QCOMPARE(f.profile().chapter, to);
@@ -326,7 +331,9 @@ void TestTravel::unconfirmed_gate_crossing_keeps_the_chapter()
     QVERIFY(!f.root->travel->chapter_travelling);
     QVERIFY(!f.root->travel->gate_cover);
     QVERIFY(!f.root->town->locked);
-    QCOMPARE(f.root->toast_text(), u"No se ha podido verificar el paso por la puerta. Comprueba la conexión y vuelve a intentarlo."_qs);
+    QCOMPARE(
+        f.root->toast_text(),
+        u"No se ha podido verificar el paso por la puerta. Comprueba la conexión y vuelve a intentarlo."_qs);
 }
 
 // Each row: one of the three ways the chapter changes. Catches a way that keeps a pending quest
@@ -422,8 +429,10 @@ void TestTravel::failed_save_on_arrival_stays_in_view_and_is_stored_later()
     button_with(f.stage, u"Dere Mahallesi · Subir al autobús →"_qs)->click();
     f.step(7.5);
     QCOMPARE(Content::chapter, 2);
-    const QString warning = u"No se ha podido guardar. Tu progreso se conserva durante esta sesión."_qs;
-    QVERIFY2(f.root->toast_text().contains(u"Nueva parada: Dere Mahallesi"_qs), qPrintable(f.root->toast_text()));
+    const QString warning =
+        u"No se ha podido guardar. Tu progreso se conserva durante esta sesión."_qs;
+    QVERIFY2(f.root->toast_text().contains(u"Nueva parada: Dere Mahallesi"_qs),
+             qPrintable(f.root->toast_text()));
     QVERIFY2(f.root->toast_text().contains(warning), qPrintable(f.root->toast_text()));
     // A rebuild of the frame (a language switch) keeps the running notice.
     f.root->build_ui();
@@ -448,13 +457,16 @@ void TestTravel::finishing_a_venue_says_what_comes_next_data()
     QTest::addColumn<QString>("notice");
     QTest::newRow("a venue of four") << 1 << 1 << u"¡Misión completada! Explora otra tienda."_qs;
     QTest::newRow("the square complete")
-        << 1 << 3 << u"¡Barrio completado! Se ha abierto Dere Mahallesi: habla con el personal de Meydan Durağı y sube al autobús."_qs;
+        << 1 << 3
+        << u"¡Barrio completado! Se ha abierto Dere Mahallesi: habla con el personal de Meydan Durağı y sube al autobús."_qs;
     QTest::newRow("the woods open two ways")
         << 3 << 3
-        << u"¡Barrio completado! Se ha abierto Liman Mahallesi: habla con el personal de Bahçe Durağı y sube al autobús. "
+        << u"¡Barrio completado! Se ha abierto Liman Mahallesi: habla con el personal de Bahçe "
+           u"Durağı y sube al autobús. "
            "También se ha abierto Botanik Bahçesi: entra por la puerta del jardín, a la izquierda."_qs;
     QTest::newRow("the last district")
-        << 8 << 3 << u"¡Has completado las cuatro misiones del barrio! Habla con el personal de Çarşı Durağı para viajar a otro barrio."_qs;
+        << 8 << 3
+        << u"¡Has completado las cuatro misiones del barrio! Habla con el personal de Çarşı Durağı para viajar a otro barrio."_qs;
 }
 
 void TestTravel::finishing_a_venue_says_what_comes_next()

@@ -63,18 +63,22 @@ struct UpdaterScreen : RootFixture {
         Features::remove_tag(QStringLiteral("android"));
     }
 
-    void publish(const QByteArray &body, UpdateServer::Delivery delivery = UpdateServer::Delivery::Whole)
+    void publish(const QByteArray &body,
+                 UpdateServer::Delivery delivery = UpdateServer::Delivery::Whole)
     {
         const QJsonObject manifest{
             {u"game"_qs, u"kolvey"_qs},
             {u"android"_qs,
-             QJsonObject{{u"available"_qs, true},
-                         {u"version_code"_qs, 6},
-                         {u"bytes"_qs, double(apk.size())},
-                         {u"package"_qs, Features::android_package()},
-                         {u"apk_url"_qs, AppUpdater::apk_url()},
-                         {u"version_name"_qs, u"0.2.0"_qs},
-                         {u"sha256"_qs, QString::fromLatin1(QCryptographicHash::hash(apk, QCryptographicHash::Sha256).toHex())}}}};
+             QJsonObject{
+                 {u"available"_qs, true},
+                 {u"version_code"_qs, 6},
+                 {u"bytes"_qs, double(apk.size())},
+                 {u"package"_qs, Features::android_package()},
+                 {u"apk_url"_qs, AppUpdater::apk_url()},
+                 {u"version_name"_qs, u"0.2.0"_qs},
+                 {u"sha256"_qs,
+                  QString::fromLatin1(
+                      QCryptographicHash::hash(apk, QCryptographicHash::Sha256).toHex())}}}};
         server.serve(MANIFEST_PATH, QJsonDocument(manifest).toJson(QJsonDocument::Compact));
         UpdateServer::Answer answer;
         answer.body = body;
@@ -90,7 +94,8 @@ struct UpdaterScreen : RootFixture {
         QWidget *holder = button->window();
         QGraphicsProxyWidget *proxy = holder->graphicsProxyWidget();
         QVERIFY(proxy);
-        const QPoint at = stage.to_window(proxy->mapToScene(QPointF(button->mapTo(holder, button->rect().center()))));
+        const QPoint at = stage.to_window(
+            proxy->mapToScene(QPointF(button->mapTo(holder, button->rect().center()))));
         QTest::mouseClick(stage.viewport(), Qt::LeftButton, {}, at);
         settle();
     }
@@ -126,15 +131,20 @@ struct UpdaterScreen : RootFixture {
         const QRectF box = card->window()->graphicsProxyWidget()->sceneBoundingRect();
         if (!QRectF(0, 0, Stage::WIDTH, Stage::HEIGHT).contains(box))
             found << u"dialog leaves the stage"_qs;
-        if (std::abs(box.center().x() - Stage::WIDTH / 2.0) > 1 || std::abs(box.center().y() - Stage::HEIGHT / 2.0) > 1)
-            found << u"dialog not centred"_qs + QString::number(box.x()) + u","_qs + QString::number(box.y()) + u" "_qs + QString::number(box.width()) + u"x"_qs + QString::number(box.height());
-        if (box.width() < root->updater->dialog().size.width() || box.height() < root->updater->dialog().size.height())
+        if (std::abs(box.center().x() - Stage::WIDTH / 2.0) > 1 ||
+            std::abs(box.center().y() - Stage::HEIGHT / 2.0) > 1)
+            found << u"dialog not centred"_qs + QString::number(box.x()) + u","_qs +
+                         QString::number(box.y()) + u" "_qs + QString::number(box.width()) +
+                         u"x"_qs + QString::number(box.height());
+        if (box.width() < root->updater->dialog().size.width() ||
+            box.height() < root->updater->dialog().size.height())
             found << u"dialog smaller than asked"_qs;
         for (QLabel *label : card->findChildren<QLabel *>()) {
             if (!label->isVisibleTo(card))
                 continue;
-            const bool cut = label->wordWrap() ? label->heightForWidth(label->width()) > label->height() + 1
-                                               : label->sizeHint().width() > label->width() + 1;
+            const bool cut = label->wordWrap()
+                                 ? label->heightForWidth(label->width()) > label->height() + 1
+                                 : label->sizeHint().width() > label->width() + 1;
             if (cut)
                 found << u"clipped: "_qs + label->text();
             if (!card->rect().contains(QRect(label->mapTo(card, QPoint()), label->size())))
@@ -151,7 +161,8 @@ struct UpdaterScreen : RootFixture {
                 found << u"button outside: "_qs + b->text();
         }
         if (QProgressBar *bar = view->progress_bar()) {
-            if (bar->width() < UpdaterDialog::MIN_PROGRESS_SIZE.width() || bar->height() < UpdaterDialog::MIN_PROGRESS_SIZE.height())
+            if (bar->width() < UpdaterDialog::MIN_PROGRESS_SIZE.width() ||
+                bar->height() < UpdaterDialog::MIN_PROGRESS_SIZE.height())
                 found << u"progress bar too small"_qs;
         }
         return found;
@@ -181,18 +192,32 @@ void TestUpdaterDialog::the_dialog_through_a_whole_update_data()
 {
     QTest::addColumn<bool>("spanish");
     QTest::addColumn<QStringList>("texts"); // check button, offer, download, close, later, cancel
-    QTest::newRow("tr") << false
-                        << QStringList{u"Güncellemeleri kontrol et"_qs, u"Yeni sürüm hazır: 0.2.0"_qs, u"APK indir"_qs,
-                                       u"Daha Sonra"_qs, u"Vazgeç"_qs, u"Yeniden dene"_qs, u"Yükle"_qs,
-                                       u"İndirme doğrulandı. Android kurulum ekranını açabilirsin."_qs,
-                                       u"İndirilen dosya güncelleme bilgisiyle eşleşmiyor. Yeniden indirmeyi dene."_qs,
-                                       u"Güncelleme bilgisi alınamadı. Bağlantını kontrol edip tekrar dene."_qs};
-    QTest::newRow("es") << true
-                        << QStringList{u"Buscar actualizaciones"_qs, u"Nueva versión: 0.2.0"_qs, u"Descargar APK"_qs,
-                                       u"Más tarde"_qs, u"Cancelar"_qs, u"Reintentar"_qs, u"Instalar"_qs,
-                                       u"Descarga verificada. Puedes abrir el instalador de Android."_qs,
-                                       u"El archivo descargado no coincide con la información de la actualización. Descárgalo de nuevo."_qs,
-                                       u"No se han podido buscar actualizaciones. Comprueba la conexión y vuelve a intentarlo."_qs};
+    QTest::newRow("tr")
+        << false
+        << QStringList{
+               u"Güncellemeleri kontrol et"_qs,
+               u"Yeni sürüm hazır: 0.2.0"_qs,
+               u"APK indir"_qs,
+               u"Daha Sonra"_qs,
+               u"Vazgeç"_qs,
+               u"Yeniden dene"_qs,
+               u"Yükle"_qs,
+               u"İndirme doğrulandı. Android kurulum ekranını açabilirsin."_qs,
+               u"İndirilen dosya güncelleme bilgisiyle eşleşmiyor. Yeniden indirmeyi dene."_qs,
+               u"Güncelleme bilgisi alınamadı. Bağlantını kontrol edip tekrar dene."_qs};
+    QTest::newRow("es")
+        << true
+        << QStringList{
+               u"Buscar actualizaciones"_qs,
+               u"Nueva versión: 0.2.0"_qs,
+               u"Descargar APK"_qs,
+               u"Más tarde"_qs,
+               u"Cancelar"_qs,
+               u"Reintentar"_qs,
+               u"Instalar"_qs,
+               u"Descarga verificada. Puedes abrir el instalador de Android."_qs,
+               u"El archivo descargado no coincide con la información de la actualización. Descárgalo de nuevo."_qs,
+               u"No se han podido buscar actualizaciones. Comprueba la conexión y vuelve a intentarlo."_qs};
 }
 
 // Walks the dialog through every state with the player's presses: a check that fails, the
@@ -281,11 +306,13 @@ void TestUpdaterDialog::a_failed_check_opens_no_installer_data()
     QTest::addColumn<qint64>("archive_version");
     QTest::addColumn<bool>("corrupt");
     QTest::addColumn<QString>("status");
-    const QString package_failed = u"APK'nin sürümü, uygulama kimliği veya imzası doğrulanamadı. Kurulum başlatılmadı."_qs;
+    const QString package_failed =
+        u"APK'nin sürümü, uygulama kimliği veya imzası doğrulanamadı. Kurulum başlatılmadı."_qs;
     QTest::newRow("foreign signer") << OTHER_CERT << qint64(6) << false << package_failed;
     QTest::newRow("other version inside") << OWN_CERT << qint64(7) << false << package_failed;
-    QTest::newRow("digest mismatch") << OWN_CERT << qint64(6) << true
-                                     << u"İndirilen dosya güncelleme bilgisiyle eşleşmiyor. Yeniden indirmeyi dene."_qs;
+    QTest::newRow("digest mismatch")
+        << OWN_CERT << qint64(6) << true
+        << u"İndirilen dosya güncelleme bilgisiyle eşleşmiyor. Yeniden indirmeyi dene."_qs;
 }
 
 // Catches a press of "download" whose failed check still reaches the installer or its

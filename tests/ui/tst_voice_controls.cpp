@@ -50,9 +50,12 @@ void TestVoiceControls::controls_follow_the_mode_and_platform_data()
     QTest::addColumn<bool>("talk_button");
     QTest::addColumn<QString>("explanation");
     QTest::newRow("push-to-talk") << 0 << false << false << u"basılı tutarak konuş; bırakınca"_qs;
-    QTest::newRow("push-to-talk on Android") << 0 << true << true << u"basılı tutarak konuş; bırakınca"_qs;
-    QTest::newRow("headphones on Android") << 1 << true << false << u"aynı anda konuşabilirsiniz"_qs;
-    QTest::newRow("turn-taking") << 2 << false << false << u"susunca konuşma sırası serbest kalır"_qs;
+    QTest::newRow("push-to-talk on Android")
+        << 0 << true << true << u"basılı tutarak konuş; bırakınca"_qs;
+    QTest::newRow("headphones on Android")
+        << 1 << true << false << u"aynı anda konuşabilirsiniz"_qs;
+    QTest::newRow("turn-taking") << 2 << false << false
+                                 << u"susunca konuşma sırası serbest kalır"_qs;
 }
 
 void TestVoiceControls::controls_follow_the_mode_and_platform()
@@ -80,8 +83,9 @@ void TestVoiceControls::controls_follow_the_mode_and_platform()
     QCOMPARE(talk != nullptr, talk_button);
     if (talk)
         QVERIFY2(talk->height() >= 64, qPrintable(QString::number(talk->height())));
-    const QString name = QStringLiteral("%1/voice-%2.png").arg(qEnvironmentVariable("KOLVEY_SCREENSHOTS", u"/tmp"_qs),
-                                                               QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+    const QString name = QStringLiteral("%1/voice-%2.png")
+                             .arg(qEnvironmentVariable("KOLVEY_SCREENSHOTS", u"/tmp"_qs),
+                                  QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
     if (auto *scroll = f.root->panel->findChild<QScrollArea *>())
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
     f.settle();

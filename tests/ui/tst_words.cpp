@@ -6,19 +6,23 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
-#include <QKeyEvent>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QJsonArray>
+#include <QKeyEvent>
 
 namespace {
 
-QString asked(RootFixture &f) { return f.root->words->current_word.at(0).toString(); }
+QString asked(RootFixture &f)
+{
+    return f.root->words->current_word.at(0).toString();
+}
 
 // A choice button of the game tab other than the asked word's.
 QPushButton *wrong_button(RootFixture &f)
 {
-    for (auto it = f.root->words->word_buttons.begin(); it != f.root->words->word_buttons.end(); ++it)
+    for (auto it = f.root->words->word_buttons.begin(); it != f.root->words->word_buttons.end();
+         ++it)
         if (it.key() != asked(f))
             return it.value();
     return nullptr;
@@ -74,7 +78,8 @@ void TestWords::hub_counts_and_first_word_is_played()
     QVERIFY(open > 0 && open < WordGame::words().size());
     QVERIFY(f.root->stats->text().contains(QStringLiteral("%1 palabras aprendidas").arg(open)));
     f.root->show_tab(u"words"_qs);
-    QVERIFY(f.shows(QStringLiteral("Palabras aprendidas · %1 / %2").arg(open).arg(WordGame::words().size())));
+    QVERIFY(f.shows(
+        QStringLiteral("Palabras aprendidas · %1 / %2").arg(open).arg(WordGame::words().size())));
 
     f.profile().word_progress.clear();
     QAbstractButton *start = button_with(f.stage, u"Empezar a practicar palabras"_qs);
@@ -131,9 +136,16 @@ void TestWords::hint_before_answering_counts_for_nothing()
     f.settle();
     QCOMPARE(f.profile().points(), 0);
     QCOMPARE(f.profile().word_progress.value(word).correct, 0);
-    QCOMPARE(f.root->words->word_feedback->text(),
-             u"¡Correcto! Has usado la pista del significado; no ganas puntos ni avanzas en el aprendizaje."_qs);
-    QCOMPARE(events_named(f, u"word_answer"_qs).at(0).toObject().value(u"body").toObject().value(u"hint"), true);
+    QCOMPARE(
+        f.root->words->word_feedback->text(),
+        u"¡Correcto! Has usado la pista del significado; no ganas puntos ni avanzas en el aprendizaje."_qs);
+    QCOMPARE(events_named(f, u"word_answer"_qs)
+                 .at(0)
+                 .toObject()
+                 .value(u"body")
+                 .toObject()
+                 .value(u"hint"),
+             true);
 }
 
 // Would catch the meaning of the wrong choice shown instead of the right one, or the ink colour.
@@ -145,7 +157,9 @@ void TestWords::wrong_answer_shows_the_meaning_in_the_error_colour()
     wrong_button(f)->click();
     f.settle();
     QCOMPARE(f.root->words->word_feedback->text(),
-             QStringLiteral("Significado correcto: %1. Esta palabra volverá a aparecer para que practiques.").arg(meaning));
+             QStringLiteral(
+                 "Significado correcto: %1. Esta palabra volverá a aparecer para que practiques.")
+                 .arg(meaning));
     QVERIFY(f.root->words->word_feedback->styleSheet().contains(Theme::css(Theme::ANSWER_ERROR)));
     QVERIFY(f.root->words->word_meaning->isVisibleTo(f.root->panel));
     QCOMPARE(f.profile().points(), 0);
@@ -175,9 +189,13 @@ void TestWords::no_word_left_data()
 {
     QTest::addColumn<QList<int>>("chapters");
     QTest::addColumn<QString>("heading");
-    QTest::newRow("chapter 3 locked") << QList<int>{2} << u"¡Has completado el conjunto de palabras disponible!"_qs;
-    QTest::newRow("chapter 4 locked") << QList<int>{2, 3} << u"¡Te esperan nuevas palabras de la naturaleza!"_qs;
-    QTest::newRow("all open") << QList<int>{2, 3, 4, 5, 6, 7, 8} << u"¡Muy bien! Has aprendido todas las palabras de este conjunto."_qs;
+    QTest::newRow("chapter 3 locked")
+        << QList<int>{2} << u"¡Has completado el conjunto de palabras disponible!"_qs;
+    QTest::newRow("chapter 4 locked")
+        << QList<int>{2, 3} << u"¡Te esperan nuevas palabras de la naturaleza!"_qs;
+    QTest::newRow("all open")
+        << QList<int>{2, 3, 4, 5, 6, 7, 8}
+        << u"¡Muy bien! Has aprendido todas las palabras de este conjunto."_qs;
 }
 
 // Would catch the wrong closing screen for the player's chapters, or a crash with no word.
@@ -223,16 +241,20 @@ void TestWords::reset_keeps_points_and_asks_again()
     QVERIFY(asked(f) != first);
     f.root->show_tab(u"words"_qs);
     button_with(f.stage, u"?"_qs)->click();
-    QVERIFY(f.root->toast_text().startsWith(u"Al reiniciar la práctica, las palabras aprendidas vuelven al juego."_qs));
+    QVERIFY(f.root->toast_text().startsWith(
+        u"Al reiniciar la práctica, las palabras aprendidas vuelven al juego."_qs));
     button_with(f.stage, u"Reiniciar práctica"_qs)->click();
     f.settle();
     QCOMPARE(f.root->active_tab, u"word_game"_qs);
     QCOMPARE(asked(f), first);
     QCOMPARE(f.profile().points(), Profile::WORD_POINTS);
-    QCOMPARE(f.root->toast_text(), u"Práctica reiniciada. Las palabras aprendidas volverán a aparecer; conservas tus puntos."_qs);
+    QCOMPARE(
+        f.root->toast_text(),
+        u"Práctica reiniciada. Las palabras aprendidas volverán a aparecer; conservas tus puntos."_qs);
     QCOMPARE(events_named(f, u"word_reset"_qs).size(), 1);
     f.root->answer_word(first);
-    QCOMPARE(f.root->words->word_feedback->text(), u"¡Correcto! Correcto de nuevo · sin puntos extra."_qs);
+    QCOMPARE(f.root->words->word_feedback->text(),
+             u"¡Correcto! Correcto de nuevo · sin puntos extra."_qs);
     QCOMPARE(f.profile().points(), Profile::WORD_POINTS);
 
     f.restart();
@@ -294,12 +316,15 @@ void TestWords::third_right_answer_learns_the_word_and_the_score_line_follows()
     const QString word = asked(f);
     f.profile().word_progress.insert(word, WordEntry{2, 0});
     f.root->answer_word(word);
-    QCOMPARE(f.root->words->word_feedback->text(), u"¡Correcto! 3 / 3 · Añadida a las palabras aprendidas."_qs);
-    QVERIFY2(f.root->stats->text().endsWith(u" · 1 palabras aprendidas"_qs), qPrintable(f.root->stats->text()));
+    QCOMPARE(f.root->words->word_feedback->text(),
+             u"¡Correcto! 3 / 3 · Añadida a las palabras aprendidas."_qs);
+    QVERIFY2(f.root->stats->text().endsWith(u" · 1 palabras aprendidas"_qs),
+             qPrintable(f.root->stats->text()));
     const int points = f.profile().points();
     f.root->reset_word_practice();
     f.step(1.0); // past the score line's count
-    QVERIFY2(f.root->stats->text().endsWith(u" · 0 palabras aprendidas"_qs), qPrintable(f.root->stats->text()));
+    QVERIFY2(f.root->stats->text().endsWith(u" · 0 palabras aprendidas"_qs),
+             qPrintable(f.root->stats->text()));
     QVERIFY(f.root->stats->text().contains(u" · %1 puntos · "_qs.arg(points)));
     QCOMPARE(f.profile().points(), points);
 }
@@ -349,7 +374,8 @@ void TestWords::keys_alone_play_the_word_game()
     QVERIFY(!f.root->words->word_answered);
     const int right = int(f.root->words->word_order.indexOf(first));
     QVERIFY(right >= 0);
-    QVERIFY(f.root->words->word_buttons.value(first)->text().startsWith(QString::number(right + 1) + u" · "_qs));
+    QVERIFY(f.root->words->word_buttons.value(first)->text().startsWith(QString::number(right + 1) +
+                                                                        u" · "_qs));
     press(Qt::Key(Qt::Key_1 + right));
     QVERIFY(f.root->words->word_answered);
     QCOMPARE(f.profile().points(), Profile::WORD_POINTS);

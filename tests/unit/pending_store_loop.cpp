@@ -17,10 +17,11 @@ int main(int argc, char **argv)
     client.storage = app.arguments().at(1);
     client.pending_path = client.pending_file(7);
     for (int i = 0; i < 200; ++i)
-        client.queue.append(QJsonObject{{"owner", 7},
-                                        {"action", "answer"},
-                                        {"body", QJsonObject{{"question", "market:0"}, {"answer", QString(40, QChar(u'ş'))}}},
-                                        {"revision", 1}});
+        client.queue.append(QJsonObject{
+            {"owner", 7},
+            {"action", "answer"},
+            {"body", QJsonObject{{"question", "market:0"}, {"answer", QString(40, QChar(u'ş'))}}},
+            {"revision", 1}});
     for (qint64 n = 1;; ++n) {
         if (!client.save_queue())
             return 1;

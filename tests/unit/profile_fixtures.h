@@ -17,14 +17,18 @@
 
 namespace ProfileFixtures {
 
-inline QString course_dir() { return QStringLiteral(KOLVEY_TEST_DATA "/profiles/course"); }
+inline QString course_dir()
+{
+    return QStringLiteral(KOLVEY_TEST_DATA "/profiles/course");
+}
 
 // A small course: a glossary from two venues, seven quests (the three of chapter 1, a delivery
 // and a board quest of chapter 2 and 3, a board and a delivery quest of chapter 5) and seven
 // words across chapters 1, 2, 5 and 8. Chapters 4, 6 and 7 have no data file.
 inline std::shared_ptr<const ProfileCourse> course()
 {
-    static const auto loaded = ProfileCourse::from_files(course_dir() + QStringLiteral("/course.json"), course_dir());
+    static const auto loaded =
+        ProfileCourse::from_files(course_dir() + QStringLiteral("/course.json"), course_dir());
     return loaded;
 }
 

@@ -41,7 +41,8 @@ public:
 
     ScriptedService()
     {
-        server.route(QStringLiteral("/<arg>"), [this](const QUrl &, const QHttpServerRequest &r) { return answer(r); });
+        server.route(QStringLiteral("/<arg>"),
+                     [this](const QUrl &, const QHttpServerRequest &r) { return answer(r); });
         port = server.listen(QHostAddress::LocalHost, 0);
     }
 
@@ -66,19 +67,26 @@ public:
 
     QJsonObject logic(const Seen &s)
     {
-        const auto fail = [](const char *e) { return QJsonObject{{"ok", false}, {"error", QString::fromLatin1(e)}}; };
+        const auto fail = [](const char *e) {
+            return QJsonObject{{"ok", false}, {"error", QString::fromLatin1(e)}};
+        };
         if (s.action == u"login") {
-            if (s.body.value(u"username").toString() != u"ana" || s.body.value(u"password").toString() != u"secreto")
+            if (s.body.value(u"username").toString() != u"ana" ||
+                s.body.value(u"password").toString() != u"secreto")
                 return fail("invalid_credentials");
-            return {{"ok", true}, {"user", QJsonObject{{"id", 7}, {"username", "ana"}}}, {"token", "tok7"}};
+            return {{"ok", true},
+                    {"user", QJsonObject{{"id", 7}, {"username", "ana"}}},
+                    {"token", "tok7"}};
         }
         if (s.headers.value("authorization") != "Bearer tok7")
             return fail("login_required");
         if (s.action == u"logout")
             return {{"ok", true}};
         if (s.action == u"me") {
-            QJsonObject me{{"ok", true}, {"user", QJsonObject{{"id", me_id}, {"username", "ana"}}},
-                           {"score", score}, {"content_revision", revision}};
+            QJsonObject me{{"ok", true},
+                           {"user", QJsonObject{{"id", me_id}, {"username", "ana"}}},
+                           {"score", score},
+                           {"content_revision", revision}};
             return me;
         }
         const QString id = s.body.value(u"event_id").toString();
@@ -87,7 +95,8 @@ public:
                 events.insert(id);
                 ++rounds;
             }
-            return {{"ok", true}, {"round_id", QStringLiteral("r%1").arg(rounds)}, {"score", score}};
+            return {
+                {"ok", true}, {"round_id", QStringLiteral("r%1").arg(rounds)}, {"score", score}};
         }
         if (refuse.contains(s.action))
             return fail(refuse.value(s.action).toLatin1().constData());
@@ -133,7 +142,10 @@ public:
                 kept << s;
         });
     }
-    QString origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()); }
+    QString origin() const
+    {
+        return QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort());
+    }
     QTcpServer server;
     QList<QTcpSocket *> kept;
 };
@@ -243,13 +255,18 @@ void TestAccountClient::headers_follow_the_endpoint_and_the_build_data()
     QTest::addColumn<bool>("account");
     QTest::addColumn<QString>("token");
     QTest::addColumn<QStringList>("expected");
-    const QStringList base = {"Content-Type: application/json", "X-Kolvey-Avatars: 40", "X-Kolvey-Chapters: 8"};
-    QTest::newRow("game, signed out") << false << false << QString() << (base + QStringList{"X-Vantoro-Client: kolvey"});
-    QTest::newRow("account endpoint") << false << true << QString() << (base + QStringList{"X-Vantoro-Client: orvik"});
+    const QStringList base = {"Content-Type: application/json", "X-Kolvey-Avatars: 40",
+                              "X-Kolvey-Chapters: 8"};
+    QTest::newRow("game, signed out")
+        << false << false << QString() << (base + QStringList{"X-Vantoro-Client: kolvey"});
+    QTest::newRow("account endpoint")
+        << false << true << QString() << (base + QStringList{"X-Vantoro-Client: orvik"});
     QTest::newRow("token on desktop")
         << false << false << u"abc"_qs
-        << (base + QStringList{"X-Vantoro-Client: kolvey", "Authorization: Bearer abc", "X-Vantoro-Session: abc"});
-    QTest::newRow("token on the web") << true << false << u"abc"_qs << (base + QStringList{"X-Vantoro-Client: kolvey"});
+        << (base + QStringList{"X-Vantoro-Client: kolvey", "Authorization: Bearer abc",
+                               "X-Vantoro-Session: abc"});
+    QTest::newRow("token on the web")
+        << true << false << u"abc"_qs << (base + QStringList{"X-Vantoro-Client: kolvey"});
 }
 
 void TestAccountClient::headers_follow_the_endpoint_and_the_build()
@@ -273,14 +290,22 @@ void TestAccountClient::only_the_service_host_or_loopback_in_qa_is_reached_data(
     QTest::addColumn<bool>("qa_tag");
     QTest::addColumn<bool>("allowed");
     QTest::newRow("service") << u"https://kolvey.app/api/index.php"_qs << false << false << true;
-    QTest::newRow("www form") << u"https://www.kolvey.app/kolvey/api/index.php"_qs << false << false << true;
-    QTest::newRow("other host") << u"https://kolvey.app.evil.example/api/index.php"_qs << false << false << false;
-    QTest::newRow("user info trick") << u"https://kolvey.app@evil.example/api/index.php"_qs << false << false << false;
-    QTest::newRow("plain http to the service") << u"http://kolvey.app/api/index.php"_qs << true << false << false;
-    QTest::newRow("loopback outside qa") << u"http://127.0.0.1:8787/api/index.php"_qs << false << false << false;
-    QTest::newRow("loopback in qa") << u"http://127.0.0.1:8787/api/index.php"_qs << true << false << true;
-    QTest::newRow("emulator host without the tag") << u"http://10.0.2.2:8787/api/index.php"_qs << true << false << false;
-    QTest::newRow("emulator host in the qa build") << u"http://10.0.2.2:8787/api/index.php"_qs << true << true << true;
+    QTest::newRow("www form") << u"https://www.kolvey.app/kolvey/api/index.php"_qs << false << false
+                              << true;
+    QTest::newRow("other host") << u"https://kolvey.app.evil.example/api/index.php"_qs << false
+                                << false << false;
+    QTest::newRow("user info trick")
+        << u"https://kolvey.app@evil.example/api/index.php"_qs << false << false << false;
+    QTest::newRow("plain http to the service")
+        << u"http://kolvey.app/api/index.php"_qs << true << false << false;
+    QTest::newRow("loopback outside qa")
+        << u"http://127.0.0.1:8787/api/index.php"_qs << false << false << false;
+    QTest::newRow("loopback in qa")
+        << u"http://127.0.0.1:8787/api/index.php"_qs << true << false << true;
+    QTest::newRow("emulator host without the tag")
+        << u"http://10.0.2.2:8787/api/index.php"_qs << true << false << false;
+    QTest::newRow("emulator host in the qa build")
+        << u"http://10.0.2.2:8787/api/index.php"_qs << true << true << true;
     QTest::newRow("no path") << u"https://kolvey.app"_qs << false << false << false;
 }
 
@@ -309,24 +334,27 @@ void TestAccountClient::web_endpoints_follow_the_page_origin_data()
     QTest::addColumn<bool>("session_qa");
     QTest::addColumn<QString>("fixture");
     QTest::addColumn<QString>("account_url");
-    QTest::newRow("service origin") << u"https://kolvey.app"_qs << false << QString() << u"https://kolvey.app/api/index.php"_qs;
-    QTest::newRow("www origin") << u"https://www.kolvey.app"_qs << false << QString() << u"https://www.kolvey.app/api/index.php"_qs;
+    QTest::newRow("service origin")
+        << u"https://kolvey.app"_qs << false << QString() << u"https://kolvey.app/api/index.php"_qs;
+    QTest::newRow("www origin") << u"https://www.kolvey.app"_qs << false << QString()
+                                << u"https://www.kolvey.app/api/index.php"_qs;
     QTest::newRow("foreign page keeps the default")
-        << u"https://mirror.example"_qs << false << QString() << u"https://kolvey.app/api/index.php"_qs;
+        << u"https://mirror.example"_qs << false << QString()
+        << u"https://kolvey.app/api/index.php"_qs;
     QTest::newRow("plain http page keeps the default")
         << u"http://kolvey.app"_qs << false << QString() << u"https://kolvey.app/api/index.php"_qs;
-    QTest::newRow("session fixture on loopback") << u"https://mirror.example"_qs << true
-                                                  << uR"({"origin":"http://127.0.0.1:9000"})"_qs
-                                                  << u"http://127.0.0.1:9000/api/index.php"_qs;
-    QTest::newRow("fixture elsewhere is ignored") << u"https://mirror.example"_qs << true
-                                                  << uR"({"origin":"http://10.1.1.1:9000"})"_qs
-                                                  << u"https://kolvey.app/api/index.php"_qs;
-    QTest::newRow("fixture with a path is ignored") << u"https://kolvey.app"_qs << true
-                                                    << uR"({"origin":"http://127.0.0.1:9000/x"})"_qs
-                                                    << u"https://kolvey.app/api/index.php"_qs;
-    QTest::newRow("fixture without the tag") << u"https://kolvey.app"_qs << false
-                                             << uR"({"origin":"http://127.0.0.1:9000"})"_qs
-                                             << u"https://kolvey.app/api/index.php"_qs;
+    QTest::newRow("session fixture on loopback")
+        << u"https://mirror.example"_qs << true << uR"({"origin":"http://127.0.0.1:9000"})"_qs
+        << u"http://127.0.0.1:9000/api/index.php"_qs;
+    QTest::newRow("fixture elsewhere is ignored")
+        << u"https://mirror.example"_qs << true << uR"({"origin":"http://10.1.1.1:9000"})"_qs
+        << u"https://kolvey.app/api/index.php"_qs;
+    QTest::newRow("fixture with a path is ignored")
+        << u"https://kolvey.app"_qs << true << uR"({"origin":"http://127.0.0.1:9000/x"})"_qs
+        << u"https://kolvey.app/api/index.php"_qs;
+    QTest::newRow("fixture without the tag")
+        << u"https://kolvey.app"_qs << false << uR"({"origin":"http://127.0.0.1:9000"})"_qs
+        << u"https://kolvey.app/api/index.php"_qs;
 }
 
 void TestAccountClient::web_endpoints_follow_the_page_origin()
@@ -356,11 +384,16 @@ void TestAccountClient::malformed_answers_are_results_data()
     QTest::newRow("array") << QByteArray("[1,2]") << u"connection"_qs;
     QTest::newRow("string") << QByteArray("\"ok\"") << u"connection"_qs;
     QTest::newRow("over the body limit") << QByteArray(200000, ' ') + "{}" << u"connection"_qs;
-    QTest::newRow("id as text") << QByteArray(R"({"ok":true,"user":{"id":"7"},"token":"tok7"})") << u"invalid_response"_qs;
-    QTest::newRow("id zero") << QByteArray(R"({"ok":true,"user":{"id":0},"token":"tok7"})") << u"invalid_response"_qs;
-    QTest::newRow("id with a fraction") << QByteArray(R"({"ok":true,"user":{"id":7.5},"token":"t"})") << u"invalid_response"_qs;
-    QTest::newRow("negative id") << QByteArray(R"({"ok":true,"user":{"id":-7},"token":"t"})") << u"invalid_response"_qs;
-    QTest::newRow("huge id") << QByteArray(R"({"ok":true,"user":{"id":1e300},"token":"t"})") << u"invalid_response"_qs;
+    QTest::newRow("id as text") << QByteArray(R"({"ok":true,"user":{"id":"7"},"token":"tok7"})")
+                                << u"invalid_response"_qs;
+    QTest::newRow("id zero") << QByteArray(R"({"ok":true,"user":{"id":0},"token":"tok7"})")
+                             << u"invalid_response"_qs;
+    QTest::newRow("id with a fraction")
+        << QByteArray(R"({"ok":true,"user":{"id":7.5},"token":"t"})") << u"invalid_response"_qs;
+    QTest::newRow("negative id") << QByteArray(R"({"ok":true,"user":{"id":-7},"token":"t"})")
+                                 << u"invalid_response"_qs;
+    QTest::newRow("huge id") << QByteArray(R"({"ok":true,"user":{"id":1e300},"token":"t"})")
+                             << u"invalid_response"_qs;
 }
 
 void TestAccountClient::malformed_answers_are_results()
@@ -378,7 +411,8 @@ void TestAccountClient::malformed_answers_are_results()
     QCOMPARE(result.value(u"ok").toBool(), false);
     QCOMPARE(result.value(u"error").toString(), error);
     QVERIFY(!client.signed_in());
-    QVERIFY(!QDir(dir->filePath(u"accounts"_qs)).exists() || QDir(dir->filePath(u"accounts"_qs)).isEmpty());
+    QVERIFY(!QDir(dir->filePath(u"accounts"_qs)).exists() ||
+            QDir(dir->filePath(u"accounts"_qs)).isEmpty());
 }
 
 void TestAccountClient::methods_and_repeats_follow_the_action()
@@ -397,11 +431,14 @@ void TestAccountClient::methods_and_repeats_follow_the_action()
     SilentServer silent;
     client.set_origin(closed_origin());
     service->seen.clear();
-    const QJsonObject report = QCoro::waitFor(client.request(QStringLiteral("report"), {{"target", 9}}));
+    const QJsonObject report =
+        QCoro::waitFor(client.request(QStringLiteral("report"), {{"target", 9}}));
     QCOMPARE(report.value(u"error").toString(), u"connection"_qs);
 
     client.set_origin(service->origin());
-    service->raw = [](const ScriptedService::Seen &) -> std::optional<QByteArray> { return QByteArray(""); };
+    service->raw = [](const ScriptedService::Seen &) -> std::optional<QByteArray> {
+        return QByteArray("");
+    };
     service->seen.clear();
     QCoro::waitFor(client.request(QStringLiteral("report"), {{"target", 9}}));
     QCOMPARE(service->seen.size(), 1);
@@ -433,7 +470,8 @@ void TestAccountClient::an_event_is_on_disk_before_anything_is_sent()
     configure(client, service->origin());
     QVERIFY(QCoro::waitFor(sign_in(client)).value(u"ok").toBool());
     const int before = service->seen.size();
-    client.event(QStringLiteral("word_answer"), {{"word", "elma"}, {"choice", "manzana"}, {"hint", false}});
+    client.event(QStringLiteral("word_answer"),
+                 {{"word", "elma"}, {"choice", "manzana"}, {"hint", false}});
     QCOMPARE(service->seen.size(), before); // the drain starts after this frame
     QFile file(client.pending_file(7));
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -501,7 +539,8 @@ void TestAccountClient::a_repeat_after_a_lost_answer_counts_once()
         ++lost;
         return QByteArray("{broken");
     };
-    client.event(QStringLiteral("word_answer"), {{"word", "su"}, {"choice", "agua"}, {"hint", false}});
+    client.event(QStringLiteral("word_answer"),
+                 {{"word", "su"}, {"choice", "agua"}, {"hint", false}});
     QTRY_VERIFY(lost >= 1);
     QTest::qWait(100);
     QCOMPARE(client.queue.size(), 1);
@@ -527,7 +566,8 @@ void TestAccountClient::the_queue_survives_a_restart()
         QVERIFY(QCoro::waitFor(sign_in(client)).value(u"ok").toBool());
         client.set_origin(closed_origin());
         client.event(QStringLiteral("quest_event"), {{"quest", "cake"}, {"event", "accept"}});
-        client.event(QStringLiteral("word_answer"), {{"word", "su"}, {"choice", "agua"}, {"hint", true}});
+        client.event(QStringLiteral("word_answer"),
+                     {{"word", "su"}, {"choice", "agua"}, {"hint", true}});
         id = client.queue.at(0).toObject().value(u"body").toObject().value(u"event_id").toString();
         QTest::qWait(300);
     }
@@ -589,7 +629,8 @@ void TestAccountClient::a_refused_event_leaves_the_queue_with_a_notice()
     QVERIFY(QCoro::waitFor(sign_in(client)).value(u"ok").toBool());
     QSignalSpy refused(&client, &AccountClient::event_refused);
     client.event(QStringLiteral("quest_event"), {{"quest", "nope"}, {"event", "accept"}});
-    client.event(QStringLiteral("word_answer"), {{"word", "su"}, {"choice", "agua"}, {"hint", false}});
+    client.event(QStringLiteral("word_answer"),
+                 {{"word", "su"}, {"choice", "agua"}, {"hint", false}});
     QTRY_VERIFY(client.queue.isEmpty());
     QCOMPARE(refused.size(), 1);
     QCOMPARE(refused.first().at(1).toString(), u"unknown_quest"_qs);
@@ -597,7 +638,8 @@ void TestAccountClient::a_refused_event_leaves_the_queue_with_a_notice()
 
     // A passing fault is not a refusal: the item stays and waits.
     service->refuse.insert(QStringLiteral("word_answer"), QStringLiteral("unavailable"));
-    client.event(QStringLiteral("word_answer"), {{"word", "ev"}, {"choice", "casa"}, {"hint", false}});
+    client.event(QStringLiteral("word_answer"),
+                 {{"word", "ev"}, {"choice", "casa"}, {"hint", false}});
     QTest::qWait(300);
     QCOMPARE(client.queue.size(), 1);
     QCOMPARE(refused.size(), 1);

@@ -13,7 +13,10 @@ namespace {
 
 constexpr double FRAME = 1.0 / 60;
 
-double distance(QPointF a, QPointF b) { return std::hypot(a.x() - b.x(), a.y() - b.y()); }
+double distance(QPointF a, QPointF b)
+{
+    return std::hypot(a.x() - b.x(), a.y() - b.y());
+}
 
 QJsonObject peer(qint64 uid, double x, double y)
 {
@@ -162,7 +165,8 @@ private slots:
         town->peer_motion[9].facing = {0, -1};
         frames(1);
         const PeerMotion &m = town->peer_motion[9];
-        QVERIFY(distance(m.facing, (town->player - m.position) / distance(town->player, m.position)) < 1e-9);
+        QVERIFY(distance(m.facing,
+                         (town->player - m.position) / distance(town->player, m.position)) < 1e-9);
         // It leaves the room: the meeting ends with a failure.
         town->set_online_players({});
         frames(1);
@@ -271,10 +275,20 @@ private slots:
         QSignalSpy unreachable(town.get(), &TownV2::actor_unreachable);
         QVERIFY(town->approach.begin("bot", 4));
         switch (how) {
-        case 0: town->walk_to({900, 740}); break;
-        case 1: Input::press(Key::A); town->process(FRAME); Input::clear(); break;
-        case 2: town->start_trip(); break;
-        default: town->configure_chapter(); break;
+        case 0:
+            town->walk_to({900, 740});
+            break;
+        case 1:
+            Input::press(Key::A);
+            town->process(FRAME);
+            Input::clear();
+            break;
+        case 2:
+            town->start_trip();
+            break;
+        default:
+            town->configure_chapter();
+            break;
         }
         QVERIFY(!town->approach.busy());
         QVERIFY(unreachable.isEmpty());

@@ -9,9 +9,9 @@
 
 #include <QDirIterator>
 
-#include <algorithm>
 #include <QJsonArray>
 #include <QTest>
+#include <algorithm>
 
 using namespace ArtFiles;
 
@@ -53,7 +53,8 @@ void TestArt::scenes_exist_at_full_size_data()
         scenes << Content::background_for(n);
     scenes << QStringLiteral("bus-interior");
     for (const QString &s : scenes)
-        QTest::newRow(qPrintable(s)) << QStringLiteral("environments/%1.png").arg(s) << QSize(1600, 900);
+        QTest::newRow(qPrintable(s))
+            << QStringLiteral("environments/%1.png").arg(s) << QSize(1600, 900);
     QTest::newRow("bus") << QStringLiteral("vehicles/bus-uk.png") << QSize(500, 245);
 }
 
@@ -126,7 +127,8 @@ void TestArt::left_frames_as_drawn_mirror_the_right_frames_data()
 void TestArt::left_frames_as_drawn_mirror_the_right_frames()
 {
     QFETCH(int, id);
-    const QImage img = image(QStringLiteral("avatars/") + TownArt::avatar_file(id)).convertToFormat(QImage::Format_ARGB32);
+    const QImage img = image(QStringLiteral("avatars/") + TownArt::avatar_file(id))
+                           .convertToFormat(QImage::Format_ARGB32);
     const QHash<int, QHash<QString, QRect>> table = TownArt::parse_avatar_regions(
         QJsonDocument(json(QStringLiteral("avatars/regions.json"))).toJson());
     for (const QString &pose : poses_for(id)) {
@@ -134,12 +136,14 @@ void TestArt::left_frames_as_drawn_mirror_the_right_frames()
         QImage shown_left = img.copy(table[id].value(left));
         if (Avatars::mirrored(id, left))
             shown_left = shown_left.mirrored(true, false);
-        const QImage right_in_mirror = img.copy(table[id].value(u"3_" + pose)).mirrored(true, false);
+        const QImage right_in_mirror =
+            img.copy(table[id].value(u"3_" + pose)).mirrored(true, false);
         QCOMPARE(shown_left.size(), right_in_mirror.size());
         qint64 differing = 0;
         for (int y = 0; y < shown_left.height(); ++y)
             for (int x = 0; x < shown_left.width(); ++x)
-                differing += qAbs(qAlpha(shown_left.pixel(x, y)) - qAlpha(right_in_mirror.pixel(x, y))) > 128;
+                differing += qAbs(qAlpha(shown_left.pixel(x, y)) -
+                                  qAlpha(right_in_mirror.pixel(x, y))) > 128;
         QVERIFY2(differing < shown_left.width() * shown_left.height() / 200, qPrintable(left));
     }
 }
@@ -151,14 +155,18 @@ void TestArt::character_regions_lie_in_the_sheet_they_are_drawn_from()
         QJsonDocument(json(QStringLiteral("characters/regions.json"))).toJson());
     for (int identity : {2, 3})
         for (int dir = 0; dir < 4; ++dir)
-            for (const QString &frame : {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("idle")}) {
+            for (const QString &frame :
+                 {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("idle")}) {
                 const QString key = QStringLiteral("%1_%2_%3").arg(identity).arg(dir).arg(frame);
-                const QString sheet = frame == u"idle" ? QStringLiteral("idle") : identity % 2 ? QStringLiteral("men") : QStringLiteral("people");
+                const QString sheet = frame == u"idle" ? QStringLiteral("idle")
+                                      : identity % 2   ? QStringLiteral("men")
+                                                       : QStringLiteral("people");
                 const QImage img = image(u"characters/" + sheet + u".png");
                 QVERIFY2(!img.isNull(), qPrintable(sheet));
                 const QRect r = table.value(key);
                 QVERIFY2(!r.isNull() && img.rect().contains(r), qPrintable(key));
-                QVERIFY2(qAlpha(img.pixel(r.center().x(), r.top() + r.height() / 2)) > 0, qPrintable(key));
+                QVERIFY2(qAlpha(img.pixel(r.center().x(), r.top() + r.height() / 2)) > 0,
+                         qPrintable(key));
             }
 }
 
@@ -190,7 +198,8 @@ void TestArt::objects_lie_inside_their_picture_and_are_painted()
     for (int y = visible.top(); y <= visible.bottom(); ++y)
         for (int x = visible.left(); x <= visible.right(); ++x) {
             const QRgb c = img.pixel(x, y);
-            ink += qAbs(qRed(c) - 0x28) < 24 && qAbs(qGreen(c) - 0x39) < 24 && qAbs(qBlue(c) - 0x4a) < 24;
+            ink += qAbs(qRed(c) - 0x28) < 24 && qAbs(qGreen(c) - 0x39) < 24 &&
+                   qAbs(qBlue(c) - 0x4a) < 24;
         }
     QVERIFY2(ink >= visible.width() * visible.height() / 60, qPrintable(QString::number(ink)));
 }
@@ -231,7 +240,8 @@ void TestArt::names_and_landmarks_stay_in_view_data()
         QTest::newRow(qPrintable(picture + u"/(recorded)")) << picture << QString() << QRectF();
         for (const Placed &it : table.value(picture))
             if (it.kind == u"sign" || it.kind == u"label" || it.kind == u"landmark")
-                QTest::newRow(qPrintable(picture + u'/' + it.name)) << picture << it.name << it.rect;
+                QTest::newRow(qPrintable(picture + u'/' + it.name))
+                    << picture << it.name << it.rect;
     }
 }
 
@@ -246,12 +256,19 @@ void TestArt::names_and_landmarks_stay_in_view()
     if (name.isEmpty()) {
         QVERIFY2(layout().contains(picture), qPrintable(picture));
         const QList<Placed> items = layout().value(picture);
-        QVERIFY2(std::any_of(items.begin(), items.end(), [](const Placed &it) { return it.kind == u"sign"; }), qPrintable(picture));
+        QVERIFY2(std::any_of(items.begin(), items.end(),
+                             [](const Placed &it) { return it.kind == u"sign"; }),
+                 qPrintable(picture));
         return;
     }
-    QVERIFY2(QRectF(0, 0, 1600, 900).contains(rect), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height())));
+    QVERIFY2(QRectF(0, 0, 1600, 900).contains(rect), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                    .arg(rect.x())
+                                                                    .arg(rect.y())
+                                                                    .arg(rect.width())
+                                                                    .arg(rect.height())));
     for (const QRectF &card : frame_cards())
-        QVERIFY2(!card.intersects(rect), qPrintable(QStringLiteral("under the card at %1,%2").arg(card.x()).arg(card.y())));
+        QVERIFY2(!card.intersects(rect),
+                 qPrintable(QStringLiteral("under the card at %1,%2").arg(card.x()).arg(card.y())));
 }
 
 void TestArt::keepers_labels_leave_the_signs_readable_data()
@@ -275,7 +292,8 @@ void TestArt::keepers_labels_leave_the_signs_readable()
     for (int i = 0; i < TownMap::KEEPERS; ++i) {
         const QPointF feet = spots[i];
         const double h = TownMap::world_height(feet);
-        tags.append({QStringLiteral("keeper %1").arg(i), QRectF(feet.x() - 32, feet.y() - h - 12 - 25, 64, 27)});
+        tags.append({QStringLiteral("keeper %1").arg(i),
+                     QRectF(feet.x() - 32, feet.y() - h - 12 - 25, 64, 27)});
     }
     if (TownMap::has_gate(chapter)) {
         const QPointF at = TownMap::gate_point(chapter) + QPointF(0, 42);
@@ -287,7 +305,8 @@ void TestArt::keepers_labels_leave_the_signs_readable()
             if (it.kind != u"sign" && it.kind != u"label")
                 continue;
             ++names;
-            QVERIFY2(!tag.intersects(it.rect), qPrintable(QStringLiteral("%1 covers %2").arg(who, it.name)));
+            QVERIFY2(!tag.intersects(it.rect),
+                     qPrintable(QStringLiteral("%1 covers %2").arg(who, it.name)));
         }
     QVERIFY(names > 0);
 }
@@ -305,11 +324,17 @@ void TestArt::objects_are_painted_inside_their_rectangles()
     QFETCH(QString, object);
     QFETCH(QRect, rect);
     const QList<Placed> items = layout().value(scene_for(venue));
-    const auto it = std::find_if(items.begin(), items.end(), [&](const Placed &p) { return p.kind == u"object" && p.name == object; });
+    const auto it = std::find_if(items.begin(), items.end(), [&](const Placed &p) {
+        return p.kind == u"object" && p.name == object;
+    });
     QVERIFY2(it != items.end(), qPrintable(object));
     // The ink outline is centred on the shapes' edges: half its width may lie outside.
     const QRectF allowed = QRectF(rect).intersected(QRectF(0, 0, 1600, 900)).adjusted(-2, -2, 2, 2);
-    QVERIFY2(allowed.contains(it->rect), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(it->rect.x()).arg(it->rect.y()).arg(it->rect.width()).arg(it->rect.height())));
+    QVERIFY2(allowed.contains(it->rect), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                        .arg(it->rect.x())
+                                                        .arg(it->rect.y())
+                                                        .arg(it->rect.width())
+                                                        .arg(it->rect.height())));
 }
 
 void TestArt::standing_spots_indoors_are_clear_of_props_data()
@@ -327,13 +352,17 @@ void TestArt::standing_spots_indoors_are_clear_of_props()
     const Venue *v = Content::find_venue(venue);
     QVERIFY(v);
     const QPointF keeper = TownMap::INDOOR_NPC, player = TownMap::indoor_player(v->chapter, venue);
-    const QRectF spots[] = {{keeper.x() - 55, keeper.y() - 90, 110, 100}, {player.x() - 60, player.y() - 95, 120, 105}};
+    const QRectF spots[] = {{keeper.x() - 55, keeper.y() - 90, 110, 100},
+                            {player.x() - 60, player.y() - 95, 120, 105}};
     const QList<Placed> items = layout().value(venue);
     QVERIFY(!items.isEmpty());
     for (const Placed &it : items)
         if (it.kind == u"prop")
             for (const QRectF &spot : spots)
-                QVERIFY2(!spot.intersects(it.rect), qPrintable(QStringLiteral("%1 at %2,%3").arg(it.name).arg(it.rect.x()).arg(it.rect.y())));
+                QVERIFY2(!spot.intersects(it.rect), qPrintable(QStringLiteral("%1 at %2,%3")
+                                                                   .arg(it.name)
+                                                                   .arg(it.rect.x())
+                                                                   .arg(it.rect.y())));
 }
 
 void TestArt::keepers_wear_their_work_clothes_in_every_direction_data()
@@ -344,7 +373,8 @@ void TestArt::keepers_wear_their_work_clothes_in_every_direction_data()
         const QList<const Venue *> venues = TownMap::venues_of(n);
         for (int i = 0; i < TownMap::KEEPERS && i < venues.size(); ++i)
             for (int id : TownMap::keeper_avatars(n, i))
-                QTest::newRow(qPrintable(venues[i]->id + u'/' + QString::number(id))) << venues[i]->id << id;
+                QTest::newRow(qPrintable(venues[i]->id + u'/' + QString::number(id)))
+                    << venues[i]->id << id;
     }
 }
 
@@ -373,7 +403,9 @@ void TestArt::keepers_wear_their_work_clothes_in_every_direction()
                     ++opaque;
                     bottom = std::max(bottom, y);
                 }
-                differing += qAbs(qRed(pa) - qRed(pb)) + qAbs(qGreen(pa) - qGreen(pb)) + qAbs(qBlue(pa) - qBlue(pb)) > 60;
+                differing += qAbs(qRed(pa) - qRed(pb)) + qAbs(qGreen(pa) - qGreen(pb)) +
+                                 qAbs(qBlue(pa) - qBlue(pb)) >
+                             60;
             }
         QVERIFY2(opaque > 3000, qPrintable(key));
         QVERIFY2(bottom >= a.height() - 12, qPrintable(key)); // standing on the frame's bottom

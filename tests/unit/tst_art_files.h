@@ -5,20 +5,29 @@
 
 #include <QDir>
 #include <QFile>
-#include <QImage>
 #include <QHash>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QRectF>
 #include <QJsonObject>
+#include <QRectF>
 #include <QStringList>
 
 // Where the generated pictures are and how they are named, shared by the picture tests.
 namespace ArtFiles {
 
-inline QString root() { return QStringLiteral(KOLVEY_ASSET_DIR); }
-inline QString path(const QString &relative) { return root() + u'/' + relative; }
-inline QImage image(const QString &relative) { return QImage(path(relative)); }
+inline QString root()
+{
+    return QStringLiteral(KOLVEY_ASSET_DIR);
+}
+inline QString path(const QString &relative)
+{
+    return root() + u'/' + relative;
+}
+inline QImage image(const QString &relative)
+{
+    return QImage(path(relative));
+}
 
 inline QJsonObject json(const QString &relative)
 {
@@ -66,7 +75,8 @@ inline QHash<QString, QList<Placed>> layout()
             const QJsonObject o = v.toObject();
             const QJsonArray r = o.value(u"rect").toArray();
             out[it.key()].append({o.value(u"kind").toString(), o.value(u"name").toString(),
-                                  QRectF(r.at(0).toDouble(), r.at(1).toDouble(), r.at(2).toDouble(), r.at(3).toDouble())});
+                                  QRectF(r.at(0).toDouble(), r.at(1).toDouble(), r.at(2).toDouble(),
+                                         r.at(3).toDouble())});
         }
     return out;
 }
@@ -75,7 +85,11 @@ inline QHash<QString, QList<Placed>> layout()
 // and the version line at the bottom.
 inline QList<QRectF> frame_cards()
 {
-    return {{24, 20, 265, 79}, {315, 20, 650, 48}, {1135, 20, 440, 48}, {24, 838, 1000, 42}, {1210, 853, 370, 25}};
+    return {{24, 20, 265, 79},
+            {315, 20, 650, 48},
+            {1135, 20, 440, 48},
+            {24, 838, 1000, 42},
+            {1210, 853, 370, 25}};
 }
 
 inline QStringList poses_for(int id)

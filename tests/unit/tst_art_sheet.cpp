@@ -47,12 +47,14 @@ void label(QPainter &p, const QRect &r, const QString &text)
 
 // The district's people where the town stands them, at the town's perspective height, so the
 // sheet shows whether figures stand on the floor in front of the buildings.
-void stand_people(QPainter &p, int chapter, const QRect &target, const QHash<int, QHash<QString, QRect>> &regions)
+void stand_people(QPainter &p, int chapter, const QRect &target,
+                  const QHash<int, QHash<QString, QRect>> &regions)
 {
     const double s = double(target.width()) / 1600;
     const std::array<QPointF, TownMap::PEOPLE> places = TownMap::npc_positions(chapter);
     for (int i = 0; i < TownMap::PEOPLE; ++i) {
-        const int id = i < TownMap::KEEPERS ? TownMap::keeper_avatars(chapter, i)[0] : (i == 4 ? 24 : 7);
+        const int id =
+            i < TownMap::KEEPERS ? TownMap::keeper_avatars(chapter, i)[0] : (i == 4 ? 24 : 7);
         const QImage img = image(QStringLiteral("avatars/") + TownArt::avatar_file(id));
         const QRect r = regions.value(id).value(QStringLiteral("0_idle"));
         if (img.isNull() || r.isNull())
@@ -69,8 +71,8 @@ void stand_people(QPainter &p, int chapter, const QRect &target, const QHash<int
 
 // One figure with its feet at `feet`, `height` tall, drawn as the town draws it: from the
 // keeper's work-clothes picture when there is one, mirrored where the catalog says so.
-void draw_figure(QPainter &p, int id, const QString &keeper_of, const QString &key, QPointF feet, double height,
-                 const QHash<int, QHash<QString, QRect>> &regions)
+void draw_figure(QPainter &p, int id, const QString &keeper_of, const QString &key, QPointF feet,
+                 double height, const QHash<int, QHash<QString, QRect>> &regions)
 {
     QImage img = image(QStringLiteral("avatars/") + TownArt::avatar_file(id));
     const QRect r = regions.value(id).value(key);
@@ -120,11 +122,14 @@ void TestArtSheet::contact_sheet_shows_every_picture()
     };
     QList<Tile> tiles;
     for (int n = 1; n <= Content::CHAPTERS; ++n)
-        tiles.append({Content::name_for(n), QStringLiteral("environments/%1.png").arg(Content::background_for(n)),
+        tiles.append({Content::name_for(n),
+                      QStringLiteral("environments/%1.png").arg(Content::background_for(n)),
                       n == 4 ? QStringLiteral("*garden") : QString()});
     for (const QString &id : indoor_venues())
-        tiles.append({Content::find_venue(id)->name, QStringLiteral("environments/%1.png").arg(id), id});
-    tiles.append({QStringLiteral("bus-interior"), QStringLiteral("environments/bus-interior.png"), {}});
+        tiles.append(
+            {Content::find_venue(id)->name, QStringLiteral("environments/%1.png").arg(id), id});
+    tiles.append(
+        {QStringLiteral("bus-interior"), QStringLiteral("environments/bus-interior.png"), {}});
     tiles.append({QStringLiteral("bus-uk"), QStringLiteral("vehicles/bus-uk.png"), {}});
 
     const int scene_rows = int((tiles.size() + COLUMNS - 1) / COLUMNS);
@@ -133,7 +138,8 @@ void TestArtSheet::contact_sheet_shows_every_picture()
     const int avatar_cols = 2; // avatars per row, each with up to 20 frames
     const int avatar_w = (width - GAP) / avatar_cols;
     const int avatar_rows = (Avatars::COUNT + avatar_cols - 1) / avatar_cols;
-    const int height = GAP + scene_rows * (THUMB_H + LABEL + GAP) + avatar_rows * (avatar_row_h + GAP) + 180 + GAP;
+    const int height =
+        GAP + scene_rows * (THUMB_H + LABEL + GAP) + avatar_rows * (avatar_row_h + GAP) + 180 + GAP;
     QImage sheet(width, height, QImage::Format_RGB32);
     sheet.fill(QColor(0xf4, 0xeb, 0xd7));
     QPainter p(&sheet);
@@ -159,14 +165,16 @@ void TestArtSheet::contact_sheet_shows_every_picture()
             stand_people(p, i + 1, target, regions);
         QList<DiscoveryObject> objects;
         if (t.venue == u"*garden") {
-            objects = DiscoveryTables::objects_for(QStringLiteral("glasshouse")) + DiscoveryTables::objects_for(QStringLiteral("lily_pond"));
+            objects = DiscoveryTables::objects_for(QStringLiteral("glasshouse")) +
+                      DiscoveryTables::objects_for(QStringLiteral("lily_pond"));
         } else if (!t.venue.isEmpty()) {
             objects = DiscoveryTables::objects_for(t.venue);
         }
         p.setPen(QPen(QColor(0xdf, 0xbb, 0x76), 2));
         p.setBrush(Qt::NoBrush);
         for (const DiscoveryObject &o : objects)
-            p.drawRect(QRectF(target.left() + o.rect.x() * s, target.top() + o.rect.y() * s, o.rect.width() * s, o.rect.height() * s));
+            p.drawRect(QRectF(target.left() + o.rect.x() * s, target.top() + o.rect.y() * s,
+                              o.rect.width() * s, o.rect.height() * s));
     }
 
     // Avatars: every frame of each figure in a row, directions one after another.
@@ -198,11 +206,13 @@ void TestArtSheet::contact_sheet_shows_every_picture()
     // The chapter-one keepers' sheets under everything.
     int x = GAP;
     const int y = top + avatar_rows * (avatar_row_h + GAP);
-    for (const QString &name : {QStringLiteral("people"), QStringLiteral("men"), QStringLiteral("idle")}) {
+    for (const QString &name :
+         {QStringLiteral("people"), QStringLiteral("men"), QStringLiteral("idle")}) {
         const QImage img = image(u"characters/" + name + u".png");
         QVERIFY2(!img.isNull(), qPrintable(name));
         for (int dir = 0; dir < 4; ++dir) {
-            const QImage row = img.copy(0, dir * img.height() / 4, img.width(), img.height() / 4).scaledToHeight(160, Qt::SmoothTransformation);
+            const QImage row = img.copy(0, dir * img.height() / 4, img.width(), img.height() / 4)
+                                   .scaledToHeight(160, Qt::SmoothTransformation);
             p.drawImage(x, y + 10, row);
             x += row.width() + 4;
         }
@@ -232,7 +242,8 @@ void TestArtSheet::district_sheets_show_each_street_with_its_people()
 {
     QFETCH(int, chapter);
     const QString id = Content::background_for(chapter);
-    QImage sheet = image(QStringLiteral("environments/%1.png").arg(id)).convertToFormat(QImage::Format_RGB32);
+    QImage sheet =
+        image(QStringLiteral("environments/%1.png").arg(id)).convertToFormat(QImage::Format_RGB32);
     QVERIFY(!sheet.isNull());
     const QHash<int, QHash<QString, QRect>> regions = TownArt::parse_avatar_regions(
         QJsonDocument(json(QStringLiteral("avatars/regions.json"))).toJson());
@@ -242,18 +253,21 @@ void TestArtSheet::district_sheets_show_each_street_with_its_people()
     const std::array<QPointF, TownMap::PEOPLE> places = TownMap::npc_positions(chapter);
     const QList<const Venue *> venues = TownMap::venues_of(chapter);
     QList<int> order = {0, 1, 2, 3, 4, 5};
-    std::sort(order.begin(), order.end(), [&](int a, int b) { return places[a].y() < places[b].y(); });
+    std::sort(order.begin(), order.end(),
+              [&](int a, int b) { return places[a].y() < places[b].y(); });
     for (int i : order) {
         const bool keeper = i < TownMap::KEEPERS;
         const int avatar = keeper ? TownMap::keeper_avatars(chapter, i)[0] : (i == 4 ? 24 : 7);
-        const QString venue = keeper && chapter > 1 && i < venues.size() ? venues[i]->id : QString();
+        const QString venue =
+            keeper && chapter > 1 && i < venues.size() ? venues[i]->id : QString();
         const double h = TownMap::world_height(places[i]);
         draw_figure(p, avatar, venue, QStringLiteral("0_idle"), places[i], h, regions);
         town_tag(p, QStringLiteral("BOT"), places[i] + QPointF(0, -h - 12));
     }
     p.setBrush(Qt::NoBrush);
     for (const Placed &it : layout().value(id)) {
-        p.setPen(QPen(it.kind == u"sign" ? QColor(0xdf, 0xbb, 0x76) : QColor(0x4f, 0x9d, 0x8e), 2, Qt::DashLine));
+        p.setPen(QPen(it.kind == u"sign" ? QColor(0xdf, 0xbb, 0x76) : QColor(0x4f, 0x9d, 0x8e), 2,
+                      Qt::DashLine));
         if (it.kind == u"sign" || it.kind == u"landmark")
             p.drawRect(it.rect);
     }
@@ -283,7 +297,8 @@ void TestArtSheet::interior_sheet_shows_every_room_with_its_keeper()
     for (int i = 0; i < rooms.size(); ++i) {
         const Venue *v = Content::find_venue(rooms[i]);
         QVERIFY(v);
-        QImage room = image(QStringLiteral("environments/%1.png").arg(rooms[i])).convertToFormat(QImage::Format_RGB32);
+        QImage room = image(QStringLiteral("environments/%1.png").arg(rooms[i]))
+                          .convertToFormat(QImage::Format_RGB32);
         QVERIFY2(!room.isNull(), qPrintable(rooms[i]));
         {
             QPainter rp(&room);
@@ -291,9 +306,10 @@ void TestArtSheet::interior_sheet_shows_every_room_with_its_keeper()
             rp.setRenderHint(QPainter::Antialiasing);
             const int position = std::clamp(v->index, 0, 2);
             if (v->chapter > 1)
-                draw_figure(rp, TownMap::keeper_avatars(v->chapter, position)[0], v->id, QStringLiteral("2_idle"),
-                            TownMap::INDOOR_NPC, 320, regions);
-            draw_figure(rp, 1, {}, QStringLiteral("3_idle"), TownMap::indoor_player(v->chapter, v->id), 340, regions);
+                draw_figure(rp, TownMap::keeper_avatars(v->chapter, position)[0], v->id,
+                            QStringLiteral("2_idle"), TownMap::INDOOR_NPC, 320, regions);
+            draw_figure(rp, 1, {}, QStringLiteral("3_idle"),
+                        TownMap::indoor_player(v->chapter, v->id), 340, regions);
             rp.setPen(QPen(QColor(0xdf, 0xbb, 0x76), 3));
             rp.setBrush(Qt::NoBrush);
             for (const DiscoveryObject &o : DiscoveryTables::objects_for(v->id))

@@ -78,14 +78,15 @@ void TestAvatars::groups_hold_one_sex_of_one_band()
 void TestAvatars::catalog_names_sexes_and_youth_ages()
 {
     const QStringList names = {
-        u"Ada"_qs,  u"Alex"_qs,  u"Lina"_qs, u"Ben"_qs,  u"Clara"_qs, u"David"_qs, u"Mila"_qs,
-        u"Leo"_qs,  u"Zoe"_qs,   u"Marc"_qs, u"Nora"_qs, u"Noah"_qs,  u"Eva"_qs,   u"Tom"_qs,
-        u"Iris"_qs, u"Lucas"_qs, u"Sofia"_qs, u"Eli"_qs, u"Lea"_qs,   u"Paul"_qs,  u"Elif"_qs,
-        u"Can"_qs,  u"Maya"_qs,  u"Arda"_qs, u"Emma"_qs, u"Eren"_qs,  u"Lily"_qs,  u"Deniz"_qs,
-        u"Nina"_qs, u"Owen"_qs,  u"Alice"_qs, u"Emir"_qs, u"Sena"_qs, u"Finn"_qs,  u"Lucy"_qs,
-        u"Liam"_qs, u"Duru"_qs,  u"Theo"_qs, u"Ivy"_qs,  u"Max"_qs,
+        u"Ada"_qs,  u"Alex"_qs,  u"Lina"_qs,  u"Ben"_qs,  u"Clara"_qs, u"David"_qs, u"Mila"_qs,
+        u"Leo"_qs,  u"Zoe"_qs,   u"Marc"_qs,  u"Nora"_qs, u"Noah"_qs,  u"Eva"_qs,   u"Tom"_qs,
+        u"Iris"_qs, u"Lucas"_qs, u"Sofia"_qs, u"Eli"_qs,  u"Lea"_qs,   u"Paul"_qs,  u"Elif"_qs,
+        u"Can"_qs,  u"Maya"_qs,  u"Arda"_qs,  u"Emma"_qs, u"Eren"_qs,  u"Lily"_qs,  u"Deniz"_qs,
+        u"Nina"_qs, u"Owen"_qs,  u"Alice"_qs, u"Emir"_qs, u"Sena"_qs,  u"Finn"_qs,  u"Lucy"_qs,
+        u"Liam"_qs, u"Duru"_qs,  u"Theo"_qs,  u"Ivy"_qs,  u"Max"_qs,
     };
-    const int youth_ages[20] = {10, 10, 11, 11, 12, 12, 13, 13, 14, 14, 15, 15, 10, 10, 11, 11, 12, 12, 14, 15};
+    const int youth_ages[20] = {10, 10, 11, 11, 12, 12, 13, 13, 14, 14,
+                                15, 15, 10, 10, 11, 11, 12, 12, 14, 15};
     QCOMPARE(names.size(), Avatars::COUNT);
     for (int id = 0; id < Avatars::COUNT; ++id) {
         QCOMPARE(Avatars::name(id), names.at(id));
@@ -94,7 +95,8 @@ void TestAvatars::catalog_names_sexes_and_youth_ages()
         QVERIFY(tr.startsWith(names.at(id) + u" · "_qs));
         QVERIFY(es.startsWith(names.at(id) + u" · "_qs));
         QVERIFY(tr != es);
-        const QString rest_tr = tr.mid(names.at(id).size() + 3), rest_es = es.mid(names.at(id).size() + 3);
+        const QString rest_tr = tr.mid(names.at(id).size() + 3),
+                      rest_es = es.mid(names.at(id).size() + 3);
         if (id >= 20) {
             const QString age = QString::number(youth_ages[id - 20]);
             QVERIFY2(rest_tr.startsWith(age + u" yaş · "_qs), qPrintable(tr));

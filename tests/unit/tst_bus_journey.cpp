@@ -18,7 +18,8 @@ const QColor TRACK(0x37, 0x51, 0x5a);
 // Colours compared with a little room for smoothing.
 bool near(QColor a, QColor b)
 {
-    return std::abs(a.red() - b.red()) < 8 && std::abs(a.green() - b.green()) < 8 && std::abs(a.blue() - b.blue()) < 8;
+    return std::abs(a.red() - b.red()) < 8 && std::abs(a.green() - b.green()) < 8 &&
+           std::abs(a.blue() - b.blue()) < 8;
 }
 
 QImage painted(const BusJourney &journey)
@@ -157,7 +158,8 @@ void TestBusJourney::scenery_fills_only_the_window()
     QVERIFY(QDir(root.path()).mkpath(QStringLiteral("environments")));
     QVERIFY(halves().save(root.filePath(QStringLiteral("environments/riverside.png"))));
     if (with_cabin)
-        QVERIFY(cabin_picture().save(root.filePath(QStringLiteral("environments/bus-interior.png"))));
+        QVERIFY(
+            cabin_picture().save(root.filePath(QStringLiteral("environments/bus-interior.png"))));
 
     BusJourney journey;
     journey.destination = 2;

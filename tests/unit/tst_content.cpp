@@ -68,7 +68,8 @@ void TestContent::accepts()
     QFETCH(QString, answer);
     QFETCH(bool, accepted);
     const QJsonObject lesson{
-        {u"choices"_qs, QJsonArray{u"Bir kahve, lütfen."_qs, u"İki elma, lütfen."_qs, u"Saat kaç?"_qs}},
+        {u"choices"_qs,
+         QJsonArray{u"Bir kahve, lütfen."_qs, u"İki elma, lütfen."_qs, u"Saat kaç?"_qs}},
         {u"correct"_qs, 1},
         {u"accept"_qs, QJsonArray{u"iki elma lutfen"_qs}},
     };

@@ -1,6 +1,6 @@
-#include "course_check.h"
 #include "content/content.h"
 #include "content/speech_lines.h"
+#include "course_check.h"
 #include "test_packs.h"
 
 #include <QDir>
@@ -19,7 +19,8 @@ namespace {
 
 const QString REMOVE = QStringLiteral("<remove>");
 const QString GARBAGE = QStringLiteral("<garbage>");
-const QString CORRECT_AT = QStringLiteral("<correct at>"); // followed by the index; the path lists steps
+const QString CORRECT_AT =
+    QStringLiteral("<correct at>"); // followed by the index; the path lists steps
 
 // Our own course and chapter files, copied into `dir` in the folder layout the checker reads.
 bool copy_course(const QString &dir)
@@ -28,7 +29,8 @@ bool copy_course(const QString &dir)
     QDir target(dir);
     if (!target.mkpath(QStringLiteral("course")) || !target.mkpath(QStringLiteral("data")))
         return false;
-    bool ok = QFile::copy(source.filePath(QStringLiteral("course/course.json")), target.filePath(QStringLiteral("course/course.json")));
+    bool ok = QFile::copy(source.filePath(QStringLiteral("course/course.json")),
+                          target.filePath(QStringLiteral("course/course.json")));
     for (int n = 2; n <= 8; ++n) {
         const QString name = QStringLiteral("data/chapter%1.json").arg(n);
         ok = ok && QFile::copy(source.filePath(name), target.filePath(name));
@@ -82,7 +84,8 @@ QJsonObject move_correct(QJsonObject course, const QString &steps, int index)
     for (const QString &venue : lessons.keys()) {
         QJsonArray lesson = lessons.value(venue).toArray();
         for (qsizetype i = 0; i < lesson.size(); ++i) {
-            if (steps != u"*" && !steps.split(u',').contains(QStringLiteral("%1[%2]").arg(venue).arg(i)))
+            if (steps != u"*" &&
+                !steps.split(u',').contains(QStringLiteral("%1[%2]").arg(venue).arg(i)))
                 continue;
             QJsonObject record = lesson.at(i).toObject();
             QJsonArray choices = record.value(u"choices").toArray();
@@ -111,11 +114,16 @@ bool apply_fault(const QString &dir, const QString &file, const QString &path, c
         text = "{\"lessons\": ";
     } else if (value.startsWith(CORRECT_AT)) {
         const int index = value.mid(CORRECT_AT.size()).toInt();
-        text = QJsonDocument(move_correct(QJsonDocument::fromJson(text).object(), path, index)).toJson();
+        text = QJsonDocument(move_correct(QJsonDocument::fromJson(text).object(), path, index))
+                   .toJson();
     } else {
         const bool remove = value == REMOVE;
-        const QJsonValue parsed = remove ? QJsonValue() : QJsonDocument::fromJson("[" + value.toUtf8() + "]").array().at(0);
-        text = QJsonDocument(edit(QJsonDocument::fromJson(text).object(), path_steps(path), parsed, remove).toObject())
+        const QJsonValue parsed =
+            remove ? QJsonValue()
+                   : QJsonDocument::fromJson("[" + value.toUtf8() + "]").array().at(0);
+        text = QJsonDocument(
+                   edit(QJsonDocument::fromJson(text).object(), path_steps(path), parsed, remove)
+                       .toObject())
                    .toJson();
     }
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text) == text.size();
@@ -135,12 +143,13 @@ QMap<int, QJsonObject> read_chapters(const QString &dir)
 QJsonObject read_course(const QString &dir)
 {
     QFile f(QDir(dir).filePath(QStringLiteral("course/course.json")));
-    return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object() : QJsonObject();
+    return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object()
+                                       : QJsonObject();
 }
 
 // A real pack (rcc -binary) holding empty stand-ins for every recording but `left_out`.
-QString build_pack(const QString &dir, const QJsonObject &course, const QMap<int, QJsonObject> &chapters,
-                   const QString &left_out)
+QString build_pack(const QString &dir, const QJsonObject &course,
+                   const QMap<int, QJsonObject> &chapters, const QString &left_out)
 {
     QDir root(dir);
     root.mkpath(QStringLiteral("stage/modules/es-tr/speech"));
@@ -148,11 +157,13 @@ QString build_pack(const QString &dir, const QJsonObject &course, const QMap<int
     for (const SpeechLine &line : SpeechLines::all(course, chapters)) {
         if (line.file == left_out)
             continue;
-        const QString path = root.filePath(QStringLiteral("stage/modules/es-tr/speech/") + line.file);
+        const QString path =
+            root.filePath(QStringLiteral("stage/modules/es-tr/speech/") + line.file);
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly))
             return {};
-        qrc += QStringLiteral("<file alias=\"modules/es-tr/speech/%1\">%2</file>\n").arg(line.file, path);
+        qrc += QStringLiteral("<file alias=\"modules/es-tr/speech/%1\">%2</file>\n")
+                   .arg(line.file, path);
     }
     qrc += QStringLiteral("</qresource></RCC>\n");
     QFile q(root.filePath(QStringLiteral("pack.qrc")));
@@ -161,8 +172,8 @@ QString build_pack(const QString &dir, const QJsonObject &course, const QMap<int
     q.close();
     const QString pack = root.filePath(QStringLiteral("pack.rcc"));
     const int rc = QProcess::execute(QStringLiteral(KOLVEY_RCC),
-                                     {QStringLiteral("-binary"), QStringLiteral("--no-compress"), q.fileName(),
-                                      QStringLiteral("-o"), pack});
+                                     {QStringLiteral("-binary"), QStringLiteral("--no-compress"),
+                                      q.fileName(), QStringLiteral("-o"), pack});
     return rc == 0 ? pack : QString();
 }
 
@@ -198,23 +209,27 @@ void TestCourseCheck::broken_course_is_reported_data()
     QTest::addColumn<QString>("expected");
 
     const QString course = QStringLiteral("course/course.json");
-    QTest::newRow("correct out of range") << course << u"lessons.market[1].correct"_qs << u"3"_qs
-                                          << u"course.json: lessons.market[1].correct: 3 is not an index"_qs;
-    QTest::newRow("correct not a number") << course << u"lessons.market[1].correct"_qs << u"\"1\""_qs
-                                          << u"lessons.market[1].correct"_qs;
-    QTest::newRow("choices equal once normalised") << course << u"lessons.cafe[0].choices[2]"_qs << u"\"bir ÇAY lütfen\""_qs
-                                                   << u"lessons.cafe[0].choices[2]: same as choice 0"_qs;
+    QTest::newRow("correct out of range")
+        << course << u"lessons.market[1].correct"_qs << u"3"_qs
+        << u"course.json: lessons.market[1].correct: 3 is not an index"_qs;
+    QTest::newRow("correct not a number") << course << u"lessons.market[1].correct"_qs
+                                          << u"\"1\""_qs << u"lessons.market[1].correct"_qs;
+    QTest::newRow("choices equal once normalised")
+        << course << u"lessons.cafe[0].choices[2]"_qs << u"\"bir ÇAY lütfen\""_qs
+        << u"lessons.cafe[0].choices[2]: same as choice 0"_qs;
     QTest::newRow("two choices only") << course << u"lessons.cafe[1].choices[2]"_qs << REMOVE
                                       << u"lessons.cafe[1].choices: needs three choices"_qs;
-    QTest::newRow("accept form is a wrong choice") << course << u"lessons.bakery[0].accept[0]"_qs << u"\"Bir bilet, lütfen.\""_qs
-                                                   << u"lessons.bakery[0].accept[0]: accepts the wrong choice 0"_qs;
+    QTest::newRow("accept form is a wrong choice")
+        << course << u"lessons.bakery[0].accept[0]"_qs << u"\"Bir bilet, lütfen.\""_qs
+        << u"lessons.bakery[0].accept[0]: accepts the wrong choice 0"_qs;
     // Typed without Turkish letters, the wrong choice would still be accepted.
     QTest::newRow("accept form is a wrong choice without Turkish letters")
         << course << u"lessons.bakery[0].accept[0]"_qs << u"\"bir bilet lutfen\""_qs
         << u"lessons.bakery[0].accept[0]: accepts the wrong choice 0"_qs;
     // Pressing 1 (or any one number) must not pass the course.
-    QTest::newRow("right answers all under one button") << course << u"*"_qs << CORRECT_AT + u"0"_qs
-                                                        << u"course.json: lessons: the correct choice is at index 0 in 96 of 96 steps"_qs;
+    QTest::newRow("right answers all under one button")
+        << course << u"*"_qs << CORRECT_AT + u"0"_qs
+        << u"course.json: lessons: the correct choice is at index 0 in 96 of 96 steps"_qs;
     QTest::newRow("right answers under one button five times in a row")
         << course << u"market[0],market[1],market[2],cafe[0],cafe[1]"_qs << CORRECT_AT + u"2"_qs
         << u"lessons.market[0]: this and the next 4 steps all have the correct choice at index 2 (5 in a row; at most 4)"_qs;
@@ -231,69 +246,87 @@ void TestCourseCheck::broken_course_is_reported_data()
     QTest::newRow("wrong choice typed like the right one")
         << course << u"lessons.salon[2].choices[0]"_qs << u"\"Biraz kisa, lütfen.\""_qs
         << u"lessons.salon[2].choices[2]: typed on a Spanish keyboard as \"biraz kisa lütfen\" it reads as the wrong choice 0"_qs;
-    QTest::newRow("accept not an array") << course << u"lessons.bakery[1].accept"_qs << u"\"iki poğaça\""_qs
-                                         << u"lessons.bakery[1].accept: must be an array"_qs;
-    QTest::newRow("glossary key not normalised") << course << u"lessons.museum[0].words.Şehir"_qs << u"\"ciudad\""_qs
-                                                 << u"lessons.museum[0].words.Şehir: key is not in normalised form"_qs;
-    QTest::newRow("say line without a link") << course << u"lessons.station[1].say"_qs << u"\"Qqq zzz xxw?\""_qs
-                                             << u"lessons.station[1].say: no word of the line"_qs;
-    QTest::newRow("venue without lesson") << course << u"lessons.florist"_qs << REMOVE
-                                          << u"lessons.florist: missing"_qs;
+    QTest::newRow("accept not an array")
+        << course << u"lessons.bakery[1].accept"_qs << u"\"iki poğaça\""_qs
+        << u"lessons.bakery[1].accept: must be an array"_qs;
+    QTest::newRow("glossary key not normalised")
+        << course << u"lessons.museum[0].words.Şehir"_qs << u"\"ciudad\""_qs
+        << u"lessons.museum[0].words.Şehir: key is not in normalised form"_qs;
+    QTest::newRow("say line without a link")
+        << course << u"lessons.station[1].say"_qs << u"\"Qqq zzz xxw?\""_qs
+        << u"lessons.station[1].say: no word of the line"_qs;
+    QTest::newRow("venue without lesson")
+        << course << u"lessons.florist"_qs << REMOVE << u"lessons.florist: missing"_qs;
     QTest::newRow("lesson with two steps") << course << u"lessons.cycle[2]"_qs << REMOVE
                                            << u"lessons.cycle: needs three steps, has 2"_qs;
     QTest::newRow("lesson field missing") << course << u"lessons.salon[0].reply_tr"_qs << REMOVE
                                           << u"lessons.salon[0].reply_tr: missing"_qs;
     QTest::newRow("unknown venue") << course << u"lessons.harbour_market"_qs << u"[]"_qs
                                    << u"lessons.harbour_market: not a venue"_qs;
-    QTest::newRow("quest source in another chapter") << course << u"quests.rolls.source"_qs << u"\"market\""_qs
-                                                     << u"quests.rolls.source: \"market\" is not a venue of chapter 2"_qs;
-    QTest::newRow("object not at the target") << course << u"quests.helmet.object"_qs << u"\"red_novel\""_qs
-                                              << u"quests.helmet.object: \"red_novel\" is not among the choices at \"cycle\""_qs;
-    QTest::newRow("board object not an entry") << course << u"quests.sb_finish.object"_qs << u"\"finish_2200\""_qs
-                                               << u"quests.sb_finish.object"_qs;
-    QTest::newRow("board entry without text") << course << u"quests.sb_budget.board.budget_7_5"_qs << REMOVE
-                                              << u"quests.sb_budget.board.budget_7_5: missing"_qs;
+    QTest::newRow("quest source in another chapter")
+        << course << u"quests.rolls.source"_qs << u"\"market\""_qs
+        << u"quests.rolls.source: \"market\" is not a venue of chapter 2"_qs;
+    QTest::newRow("object not at the target")
+        << course << u"quests.helmet.object"_qs << u"\"red_novel\""_qs
+        << u"quests.helmet.object: \"red_novel\" is not among the choices at \"cycle\""_qs;
+    QTest::newRow("board object not an entry")
+        << course << u"quests.sb_finish.object"_qs << u"\"finish_2200\""_qs
+        << u"quests.sb_finish.object"_qs;
+    QTest::newRow("board entry without text")
+        << course << u"quests.sb_budget.board.budget_7_5"_qs << REMOVE
+        << u"quests.sb_budget.board.budget_7_5: missing"_qs;
     QTest::newRow("quest field missing") << course << u"quests.garden_ducks.answer"_qs << REMOVE
                                          << u"quests.garden_ducks.answer: missing"_qs;
-    QTest::newRow("points out of range") << course << u"quests.yk_key.points"_qs << u"50"_qs
-                                         << u"quests.yk_key.points: must be a whole number from 15 to 30"_qs;
-    QTest::newRow("chapter-one quest changed") << course << u"quests.park.object"_qs << u"\"route_8\""_qs
-                                               << u"quests.park.object: must be \"route_12\""_qs;
+    QTest::newRow("points out of range")
+        << course << u"quests.yk_key.points"_qs << u"50"_qs
+        << u"quests.yk_key.points: must be a whole number from 15 to 30"_qs;
+    QTest::newRow("chapter-one quest changed")
+        << course << u"quests.park.object"_qs << u"\"route_8\""_qs
+        << u"quests.park.object: must be \"route_12\""_qs;
     QTest::newRow("quest count") << course << u"quests.yk_owner"_qs << REMOVE
                                  << u"course.json: quests: holds 26 quests, the game expects 27"_qs;
     QTest::newRow("acceptance line missing") << course << u"discovery_accept.answer"_qs << REMOVE
                                              << u"discovery_accept.answer: missing"_qs;
-    QTest::newRow("quest in no chapter file") << u"data/chapter3.json"_qs << u"quests.compass"_qs << REMOVE
-                                              << u"quests.compass: listed in no chapter file"_qs;
-    QTest::newRow("quest in two chapter files") << u"data/chapter5.json"_qs << u"quests.compass"_qs << u"{\"kind\": \"find\"}"_qs
-                                                << u"data/chapter5.json: quests.compass: also listed in data/chapter3.json"_qs;
-    QTest::newRow("chapter-one quest in a chapter file") << u"data/chapter2.json"_qs << u"quests.apples"_qs
-                                                         << u"{\"kind\": \"deliver\"}"_qs
-                                                         << u"data/chapter2.json: quests.apples: a chapter-one quest"_qs;
-    QTest::newRow("quest without kind") << u"data/chapter6.json"_qs << u"quests.hillcrest_guide.kind"_qs << u"\"\""_qs
-                                        << u"data/chapter6.json: quests.hillcrest_guide.kind: missing kind"_qs;
-    QTest::newRow("unknown quest in a chapter file") << u"data/chapter4.json"_qs << u"quests.garden_bees"_qs
-                                                     << u"{\"kind\": \"find\"}"_qs
-                                                     << u"data/chapter4.json: quests.garden_bees: not a quest of the course"_qs;
+    QTest::newRow("quest in no chapter file")
+        << u"data/chapter3.json"_qs << u"quests.compass"_qs << REMOVE
+        << u"quests.compass: listed in no chapter file"_qs;
+    QTest::newRow("quest in two chapter files")
+        << u"data/chapter5.json"_qs << u"quests.compass"_qs << u"{\"kind\": \"find\"}"_qs
+        << u"data/chapter5.json: quests.compass: also listed in data/chapter3.json"_qs;
+    QTest::newRow("chapter-one quest in a chapter file")
+        << u"data/chapter2.json"_qs << u"quests.apples"_qs << u"{\"kind\": \"deliver\"}"_qs
+        << u"data/chapter2.json: quests.apples: a chapter-one quest"_qs;
+    QTest::newRow("quest without kind")
+        << u"data/chapter6.json"_qs << u"quests.hillcrest_guide.kind"_qs << u"\"\""_qs
+        << u"data/chapter6.json: quests.hillcrest_guide.kind: missing kind"_qs;
+    QTest::newRow("unknown quest in a chapter file")
+        << u"data/chapter4.json"_qs << u"quests.garden_bees"_qs << u"{\"kind\": \"find\"}"_qs
+        << u"data/chapter4.json: quests.garden_bees: not a quest of the course"_qs;
     QTest::newRow("word twice") << course << u"words[1][0]"_qs << u"\"merhaba\""_qs
                                 << u"course.json: words[1]: \"merhaba\" is listed twice"_qs;
     QTest::newRow("level with one word") << course << u"words[155][2]"_qs << u"26"_qs
                                          << u"course.json: words: level 26 has 1 words"_qs;
     QTest::newRow("word count") << course << u"words[0]"_qs << REMOVE
                                 << u"course.json: words: holds 155 words, the game expects 156"_qs;
-    QTest::newRow("word record broken") << course << u"words[3]"_qs << u"[\"lütfen\", \"por favor\"]"_qs
-                                        << u"course.json: words[3]: must be [word, meaning, level"_qs;
-    QTest::newRow("chapter file word of another chapter") << u"data/chapter4.json"_qs << u"words[0][0]"_qs << u"\"kask\""_qs
-                                                          << u"data/chapter4.json: words[0]: \"kask\" has level 10"_qs;
-    QTest::newRow("chapter file lessons keys") << u"data/chapter7.json"_qs << u"lessons.southbank_stop"_qs << REMOVE
-                                               << u"data/chapter7.json: lessons: keys must be the chapter's venues"_qs;
-    QTest::newRow("street text empty") << u"data/chapter2.json"_qs << u"street.maple[1][0].reply"_qs << u"\"\""_qs
-                                       << u"data/chapter2.json: street.maple[1][0].reply: missing"_qs;
-    QTest::newRow("street walker missing") << u"data/chapter8.json"_qs << u"street.shambles[1]"_qs << REMOVE
-                                           << u"data/chapter8.json: street.shambles: needs two walkers, has 1"_qs;
-    QTest::newRow("chapter file not JSON") << u"data/chapter7.json"_qs << QString() << GARBAGE
-                                           << u"data/chapter7.json: (offset"_qs;
-    QTest::newRow("wrong pair") << course << u"pair"_qs << u"\"en-tr\""_qs << u"course.json: pair: must be \"es-tr\""_qs;
+    QTest::newRow("word record broken")
+        << course << u"words[3]"_qs << u"[\"lütfen\", \"por favor\"]"_qs
+        << u"course.json: words[3]: must be [word, meaning, level"_qs;
+    QTest::newRow("chapter file word of another chapter")
+        << u"data/chapter4.json"_qs << u"words[0][0]"_qs << u"\"kask\""_qs
+        << u"data/chapter4.json: words[0]: \"kask\" has level 10"_qs;
+    QTest::newRow("chapter file lessons keys")
+        << u"data/chapter7.json"_qs << u"lessons.southbank_stop"_qs << REMOVE
+        << u"data/chapter7.json: lessons: keys must be the chapter's venues"_qs;
+    QTest::newRow("street text empty")
+        << u"data/chapter2.json"_qs << u"street.maple[1][0].reply"_qs << u"\"\""_qs
+        << u"data/chapter2.json: street.maple[1][0].reply: missing"_qs;
+    QTest::newRow("street walker missing")
+        << u"data/chapter8.json"_qs << u"street.shambles[1]"_qs << REMOVE
+        << u"data/chapter8.json: street.shambles: needs two walkers, has 1"_qs;
+    QTest::newRow("chapter file not JSON")
+        << u"data/chapter7.json"_qs << QString() << GARBAGE << u"data/chapter7.json: (offset"_qs;
+    QTest::newRow("wrong pair") << course << u"pair"_qs << u"\"en-tr\""_qs
+                                << u"course.json: pair: must be \"es-tr\""_qs;
 }
 
 // Each row breaks one rule in a copy of our course; the checker must name the file and path.
@@ -318,7 +351,8 @@ void TestCourseCheck::correct_choice_typed_on_a_spanish_keyboard_is_accepted_dat
 {
     QTest::addColumn<QJsonObject>("lesson");
     QTest::addColumn<QString>("typed");
-    const QJsonObject lessons = read_course(QStringLiteral(KOLVEY_SOURCE_DIR)).value(u"lessons").toObject();
+    const QJsonObject lessons =
+        read_course(QStringLiteral(KOLVEY_SOURCE_DIR)).value(u"lessons").toObject();
     QVERIFY(!lessons.isEmpty());
     // As typed on a Spanish keyboard: ç, ö and ü are there, ş, ğ and the dotless ı are not.
     const QList<QPair<QChar, QChar>> keyboard = {{u'ş', u's'}, {u'Ş', u'S'}, {u'ğ', u'g'},
@@ -327,10 +361,12 @@ void TestCourseCheck::correct_choice_typed_on_a_spanish_keyboard_is_accepted_dat
         const QJsonArray steps = it.value().toArray();
         for (qsizetype i = 0; i < steps.size(); ++i) {
             const QJsonObject lesson = steps.at(i).toObject();
-            QString typed = lesson.value(u"choices").toArray().at(lesson.value(u"correct").toInt()).toString();
+            QString typed =
+                lesson.value(u"choices").toArray().at(lesson.value(u"correct").toInt()).toString();
             for (const auto &[from, to] : keyboard)
                 typed.replace(from, to);
-            QTest::addRow("%s[%d] %s", qPrintable(it.key()), int(i), qPrintable(typed)) << lesson << typed;
+            QTest::addRow("%s[%d] %s", qPrintable(it.key()), int(i), qPrintable(typed))
+                << lesson << typed;
         }
     }
 }
@@ -357,13 +393,16 @@ void TestCourseCheck::pack_without_a_recording_is_reported()
     QVERIFY(!complete.isEmpty());
     QCOMPARE(CourseCheck::check_pack(course, chapters, complete), QStringList());
 
-    const QString gap = build_pack(dir.filePath(u"gap"_qs), course, chapters, u"street_shambles_1_1_answer_male.mp3"_qs);
+    const QString gap = build_pack(dir.filePath(u"gap"_qs), course, chapters,
+                                   u"street_shambles_1_1_answer_male.mp3"_qs);
     QVERIFY(!gap.isEmpty());
     const QStringList messages = CourseCheck::check_pack(course, chapters, gap);
     QCOMPARE(messages.size(), 1);
-    QVERIFY2(messages.first().contains(u"speech/street_shambles_1_1_answer_male.mp3: recording missing"_qs),
+    QVERIFY2(messages.first().contains(
+                 u"speech/street_shambles_1_1_answer_male.mp3: recording missing"_qs),
              qPrintable(messages.first()));
-    QVERIFY2(messages.first().contains(u"data/chapter8.json: street.shambles[1][1].answer"_qs), qPrintable(messages.first()));
+    QVERIFY2(messages.first().contains(u"data/chapter8.json: street.shambles[1][1].answer"_qs),
+             qPrintable(messages.first()));
 }
 
 void TestCourseCheck::unreadable_pack_is_reported_data()
@@ -395,7 +434,8 @@ void TestCourseCheck::unreadable_pack_is_reported()
     QFETCH(quint32, value);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString good = TestPacks::build(dir.filePath(u"good"_qs), u"es-tr.rcc"_qs, u"es-tr"_qs, "{\"pair\": \"es-tr\"}");
+    const QString good = TestPacks::build(dir.filePath(u"good"_qs), u"es-tr.rcc"_qs, u"es-tr"_qs,
+                                          "{\"pair\": \"es-tr\"}");
     QVERIFY(!good.isEmpty());
     QFile in(good);
     QVERIFY(in.open(QIODevice::ReadOnly));
@@ -406,7 +446,8 @@ void TestCourseCheck::unreadable_pack_is_reported()
     else if (damage == u"header")
         qToBigEndian<quint32>(value, bytes.data() + at);
     else if (damage == u"tree")
-        qToBigEndian<quint32>(value, bytes.data() + qFromBigEndian<quint32>(bytes.constData() + 8) + at);
+        qToBigEndian<quint32>(value,
+                              bytes.data() + qFromBigEndian<quint32>(bytes.constData() + 8) + at);
     else if (damage == u"cut")
         bytes.truncate(bytes.size() / 2);
     if (damage == u"fifo") {
@@ -420,7 +461,8 @@ void TestCourseCheck::unreadable_pack_is_reported()
     }
     const QStringList messages = CourseCheck::check_pack(QJsonObject(), {}, pack);
     QCOMPARE(messages.size(), 1);
-    QVERIFY2(messages.first().contains(pack + u": (file): damaged resource pack: "_qs), qPrintable(messages.first()));
+    QVERIFY2(messages.first().contains(pack + u": (file): damaged resource pack: "_qs),
+             qPrintable(messages.first()));
 }
 
 // Catches a checker that slows down with the square of the lesson keys (a list searched for
@@ -442,7 +484,8 @@ void TestCourseCheck::many_lesson_keys_are_each_reported_whole()
     QVERIFY(messages.contains(u"course.json: lessons.bad\\u0000key: not a venue of the town"_qs));
     QVERIFY(messages.contains(u"course.json: lessons.two\\u000alines: not a venue of the town"_qs));
     for (const QString &message : messages)
-        QVERIFY2(qstrlen(qPrintable(message)) == size_t(message.toLocal8Bit().size()), qPrintable(message));
+        QVERIFY2(qstrlen(qPrintable(message)) == size_t(message.toLocal8Bit().size()),
+                 qPrintable(message));
 }
 
 QTEST_GUILESS_MAIN(TestCourseCheck)

@@ -53,7 +53,8 @@ void TestCourseOrder::initTestCase()
 {
     Paths::set_user_data_dir(dir.filePath(u"userdata"_qs));
     Modules::set_native_dir(dir.filePath(u"native"_qs));
-    const QString pack = TestPacks::build(dir.filePath(u"native"_qs), u"xo-tr.rcc"_qs, u"xo-tr"_qs, COURSE);
+    const QString pack =
+        TestPacks::build(dir.filePath(u"native"_qs), u"xo-tr.rcc"_qs, u"xo-tr"_qs, COURSE);
     QVERIFY(!pack.isEmpty());
     const QString catalog = dir.filePath(u"catalog.json"_qs);
     QFile out(catalog);
@@ -79,22 +80,30 @@ void TestCourseOrder::keys_in_file_order_data()
     QTest::addColumn<QStringList>("path");
     QTest::addColumn<QStringList>("expected");
 
-    QTest::newRow("root") << QByteArray(R"({"b":1,"a":2,"c":3})") << QStringList{} << QStringList{"b", "a", "c"};
+    QTest::newRow("root") << QByteArray(R"({"b":1,"a":2,"c":3})") << QStringList{}
+                          << QStringList{"b", "a", "c"};
     // The member is found after values of every kind, nested ones with look-alike keys among them.
     QTest::newRow("after other values")
         << QByteArray(R"({"n": -1.5e3, "t": true, "s": "x\"}{", "arr": [{"quests": 1}, [], "]"],
                           "o": {"quests": {"no": 1}}, "quests": {"z": {"k": [1, {"y": 2}]}, "y": null}})")
         << QStringList{"quests"} << QStringList{"z", "y"};
-    QTest::newRow("deeper path") << QByteArray(R"({"a": {"b": {"d": 1, "c": 2}}})") << QStringList{"a", "b"}
-                                 << QStringList{"d", "c"};
-    QTest::newRow("escaped keys") << QByteArray(R"({"q": {"\u00e7ay": 1, "a\\b": 2, "\ud83d\ude00": 3}})")
-                                  << QStringList{"q"} << QStringList{u"çay"_qs, u"a\\b"_qs, u"😀"_qs};
-    QTest::newRow("a repeated key keeps its first place") << QByteArray(R"({"q": {"b": 1, "a": 2, "b": 3}})")
-                                                          << QStringList{"q"} << QStringList{"b", "a"};
-    QTest::newRow("empty object") << QByteArray(R"({"q": {}})") << QStringList{"q"} << QStringList{};
-    QTest::newRow("member missing") << QByteArray(R"({"p": {"a": 1}})") << QStringList{"q"} << QStringList{};
-    QTest::newRow("member not an object") << QByteArray(R"({"q": ["a", "b"]})") << QStringList{"q"} << QStringList{};
-    QTest::newRow("cut off") << QByteArray(R"({"q": {"a": 1, "b": )") << QStringList{"q"} << QStringList{};
+    QTest::newRow("deeper path") << QByteArray(R"({"a": {"b": {"d": 1, "c": 2}}})")
+                                 << QStringList{"a", "b"} << QStringList{"d", "c"};
+    QTest::newRow("escaped keys") << QByteArray(
+                                         R"({"q": {"\u00e7ay": 1, "a\\b": 2, "\ud83d\ude00": 3}})")
+                                  << QStringList{"q"}
+                                  << QStringList{u"çay"_qs, u"a\\b"_qs, u"😀"_qs};
+    QTest::newRow("a repeated key keeps its first place")
+        << QByteArray(R"({"q": {"b": 1, "a": 2, "b": 3}})") << QStringList{"q"}
+        << QStringList{"b", "a"};
+    QTest::newRow("empty object") << QByteArray(R"({"q": {}})") << QStringList{"q"}
+                                  << QStringList{};
+    QTest::newRow("member missing")
+        << QByteArray(R"({"p": {"a": 1}})") << QStringList{"q"} << QStringList{};
+    QTest::newRow("member not an object")
+        << QByteArray(R"({"q": ["a", "b"]})") << QStringList{"q"} << QStringList{};
+    QTest::newRow("cut off") << QByteArray(R"({"q": {"a": 1, "b": )") << QStringList{"q"}
+                             << QStringList{};
     QTest::newRow("not JSON") << QByteArray("\xff\xfe{") << QStringList{} << QStringList{};
     QTest::newRow("empty text") << QByteArray() << QStringList{"q"} << QStringList{};
 }

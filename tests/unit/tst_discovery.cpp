@@ -102,7 +102,8 @@ void TestDiscovery::quests_come_in_the_course_order()
     for (const QString &id : ids)
         if (Discovery::quest_chapter(id) == 2)
             chapter_two << id;
-    QCOMPARE(chapter_two, (QStringList{u"rolls"_qs, u"city_map"_qs, u"tulips"_qs, u"museum_platform"_qs}));
+    QCOMPARE(chapter_two,
+             (QStringList{u"rolls"_qs, u"city_map"_qs, u"tulips"_qs, u"museum_platform"_qs}));
 }
 
 void TestDiscovery::recordings_data()
@@ -112,8 +113,9 @@ void TestDiscovery::recordings_data()
     QTest::newRow("offer") << Discovery::clip(u"cake"_qs, u"offer"_qs)
                            << u"modules/es-tr/speech/discovery_cake_offer.mp3"_qs;
     // An even avatar id is a female voice, an odd one a male voice.
-    QTest::newRow("accept, even avatar") << Discovery::answer(u"accept"_qs, 4)
-                                         << u"modules/es-tr/speech/discovery_accept_answer_female.mp3"_qs;
+    QTest::newRow("accept, even avatar")
+        << Discovery::answer(u"accept"_qs, 4)
+        << u"modules/es-tr/speech/discovery_accept_answer_female.mp3"_qs;
     QTest::newRow("quest, odd avatar") << Discovery::answer(u"park"_qs, 3)
                                        << u"modules/es-tr/speech/discovery_park_answer_male.mp3"_qs;
 }

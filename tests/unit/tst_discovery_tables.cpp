@@ -19,18 +19,22 @@ void TestDiscoveryTables::choice_ids_data()
     QTest::addColumn<QString>("quest");
     QTest::addColumn<QString>("target");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("objects of the target") << u"apples"_qs << u"market"_qs
-                                           << QStringList{u"red_apples"_qs, u"green_apples"_qs, u"bread"_qs};
+    QTest::newRow("objects of the target")
+        << u"apples"_qs << u"market"_qs
+        << QStringList{u"red_apples"_qs, u"green_apples"_qs, u"bread"_qs};
     // The routes belong to the route quest at its stop only.
-    QTest::newRow("routes at the stop") << u"park"_qs << u"bus"_qs
-                                        << QStringList{u"route_8"_qs, u"route_12"_qs, u"route_21"_qs};
-    QTest::newRow("route quest elsewhere") << u"park"_qs << u"cafe"_qs
-                                           << QStringList{u"croissant"_qs, u"cream_cake"_qs, u"chocolate_cake"_qs};
+    QTest::newRow("routes at the stop")
+        << u"park"_qs << u"bus"_qs << QStringList{u"route_8"_qs, u"route_12"_qs, u"route_21"_qs};
+    QTest::newRow("route quest elsewhere")
+        << u"park"_qs << u"cafe"_qs
+        << QStringList{u"croissant"_qs, u"cream_cake"_qs, u"chocolate_cake"_qs};
     // A board replaces the objects of a target that has some.
-    QTest::newRow("board over objects") << u"yk_owner"_qs << u"shambles_chocolate"_qs
-                                        << QStringList{u"yk_oliver"_qs, u"yk_emily"_qs, u"yk_daisy"_qs};
-    QTest::newRow("board in button order") << u"sb_departure"_qs << u"southbank_stop"_qs
-                                           << QStringList{u"leave_1830"_qs, u"leave_1840"_qs, u"leave_1820"_qs};
+    QTest::newRow("board over objects")
+        << u"yk_owner"_qs << u"shambles_chocolate"_qs
+        << QStringList{u"yk_oliver"_qs, u"yk_emily"_qs, u"yk_daisy"_qs};
+    QTest::newRow("board in button order")
+        << u"sb_departure"_qs << u"southbank_stop"_qs
+        << QStringList{u"leave_1830"_qs, u"leave_1840"_qs, u"leave_1820"_qs};
     QTest::newRow("venue without objects") << u"rolls"_qs << u"station"_qs << QStringList{};
 }
 

@@ -44,7 +44,8 @@ void TestExportProbe::report_matches_the_exit_code()
 {
     QTemporaryDir dir;
     const QString out = dir.filePath(u"nested/probe"_qs);
-    const int code = run({u"--qa-dir=/nowhere"_qs, u"--qa-export-probe"_qs, u"--qa-dir="_qs + out}, dir.path());
+    const int code =
+        run({u"--qa-dir=/nowhere"_qs, u"--qa-export-probe"_qs, u"--qa-dir="_qs + out}, dir.path());
     QFile file(out + u"/export-probe.json"_qs);
     QVERIFY2(file.open(QIODevice::ReadOnly), "the last --qa-dir= folder is created and written");
     const QJsonObject report = QJsonDocument::fromJson(file.readAll()).object();
@@ -61,7 +62,8 @@ void TestExportProbe::a_report_that_cannot_be_written_exits_one()
 {
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkpath(u"out/export-probe.json"_qs));
-    QCOMPARE(run({u"--qa-export-probe"_qs, u"--qa-dir="_qs + dir.filePath(u"out"_qs)}, dir.path()), 1);
+    QCOMPARE(run({u"--qa-export-probe"_qs, u"--qa-dir="_qs + dir.filePath(u"out"_qs)}, dir.path()),
+             1);
     QVERIFY(QFileInfo(dir.filePath(u"out/export-probe.json"_qs)).isDir());
 }
 

@@ -31,7 +31,8 @@ private slots:
     void begin_round_names_the_platform();
 
 private:
-    std::unique_ptr<GameSession> fresh_session(const QString &name = QStringLiteral("profile.json"));
+    std::unique_ptr<GameSession>
+    fresh_session(const QString &name = QStringLiteral("profile.json"));
     static QString choice(const QString &venue, int step, bool right);
 
     QTemporaryDir user_data;
@@ -46,7 +47,10 @@ void TestGameSession::initTestCase()
     QVERIFY(Modules::mount());
 }
 
-void TestGameSession::init() { Content::chapter = 1; }
+void TestGameSession::init()
+{
+    Content::chapter = 1;
+}
 
 std::unique_ptr<GameSession> TestGameSession::fresh_session(const QString &name)
 {
@@ -59,7 +63,10 @@ QString TestGameSession::choice(const QString &venue, int step, bool right)
 {
     const QJsonObject lesson = Content::lesson(venue, step);
     const int correct = lesson.value(u"correct").toInt();
-    return lesson.value(u"choices").toArray().at(right ? correct : (correct == 0 ? 1 : 0)).toString();
+    return lesson.value(u"choices")
+        .toArray()
+        .at(right ? correct : (correct == 0 ? 1 : 0))
+        .toString();
 }
 
 // Would catch a rule applied in the wrong place (points for a right answer after a wrong one,
@@ -117,9 +124,11 @@ void TestGameSession::chapter_one_played_through_the_session()
         QCOMPARE(e[u"event"].toString(), u"answer"_qs);
         questions << e[u"body"][u"question"].toString();
     }
-    QCOMPARE(questions.mid(0, 4), (QStringList{u"market:0"_qs, u"market:0"_qs, u"market:1"_qs, u"market:2"_qs}));
+    QCOMPARE(questions.mid(0, 4),
+             (QStringList{u"market:0"_qs, u"market:0"_qs, u"market:1"_qs, u"market:2"_qs}));
     QCOMPARE(questions.last(), u"bus:2"_qs);
-    QCOMPARE(session->events().at(0)[u"body"][u"answer"].toString(), choice(u"market"_qs, 0, false));
+    QCOMPARE(session->events().at(0)[u"body"][u"answer"].toString(),
+             choice(u"market"_qs, 0, false));
 
     // A new round banks the points and queues its own event after the answers.
     session->start_round();
@@ -187,13 +196,29 @@ void TestGameSession::operations_that_cannot_apply_announce_nothing()
     const QByteArray before = session->profile().file_bytes();
     bool applied = false;
     switch (operation) {
-    case 0: applied = session->answer(u"market"_qs, 0, u"  "_qs).counted; break;
-    case 1: applied = session->learn(u"no such word"_qs); break;
-    case 2: applied = session->answer_word(u"no such word"_qs, u"no such word"_qs, false).value(u"valid").toBool(); break;
-    case 3: applied = session->accept_quest(u"no such quest"_qs); break;
-    case 4: applied = session->finish_quest(u"apples"_qs, u"deliver"_qs); break;
-    case 5: applied = session->change_chapter(Chapters::last() + 1) || session->change_chapter(0); break;
-    case 6: applied = session->refresh_unlocks(); break;
+    case 0:
+        applied = session->answer(u"market"_qs, 0, u"  "_qs).counted;
+        break;
+    case 1:
+        applied = session->learn(u"no such word"_qs);
+        break;
+    case 2:
+        applied = session->answer_word(u"no such word"_qs, u"no such word"_qs, false)
+                      .value(u"valid")
+                      .toBool();
+        break;
+    case 3:
+        applied = session->accept_quest(u"no such quest"_qs);
+        break;
+    case 4:
+        applied = session->finish_quest(u"apples"_qs, u"deliver"_qs);
+        break;
+    case 5:
+        applied = session->change_chapter(Chapters::last() + 1) || session->change_chapter(0);
+        break;
+    case 6:
+        applied = session->refresh_unlocks();
+        break;
     case 7:
         QVERIFY(session->accept_quest(u"cake"_qs));
         progress.clear();
@@ -226,7 +251,8 @@ void TestGameSession::a_replaced_profile_brings_its_own_chapter()
     const Profile *incoming = other.get();
     QSignalSpy replaced(session.get(), &GameSession::profile_replaced);
     QString seen;
-    connect(session.get(), &GameSession::profile_replaced, this, [&] { seen = session->profile().language; });
+    connect(session.get(), &GameSession::profile_replaced, this,
+            [&] { seen = session->profile().language; });
     session->replace_profile(std::move(other));
     QCOMPARE(replaced.size(), 1);
     QCOMPARE(&session->profile(), incoming);

@@ -34,7 +34,8 @@ void TestHttpClient::answers_come_back_as_results_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("error");
     QTest::newRow("found") << u"/a"_qs << qint64(1024) << true << 200 << QString();
-    QTest::newRow("not found is an answer") << u"/missing"_qs << qint64(1024) << true << 404 << QString();
+    QTest::newRow("not found is an answer")
+        << u"/missing"_qs << qint64(1024) << true << 404 << QString();
     QTest::newRow("exactly the limit") << u"/a"_qs << qint64(5) << true << 200 << QString();
     QTest::newRow("over the limit") << u"/a"_qs << qint64(4) << false << 200 << u"body_limit"_qs;
 }
@@ -75,7 +76,8 @@ void TestHttpClient::redirects_are_not_followed()
         QTcpSocket *socket = redirecting.nextPendingConnection();
         connect(socket, &QTcpSocket::readyRead, socket, [socket, location] {
             socket->readAll();
-            socket->write("HTTP/1.1 302 Found\r\nLocation: " + location + "\r\nContent-Length: 0\r\n\r\n");
+            socket->write("HTTP/1.1 302 Found\r\nLocation: " + location +
+                          "\r\nContent-Length: 0\r\n\r\n");
             socket->disconnectFromHost();
         });
     });
@@ -151,16 +153,21 @@ void TestHttpClient::hostile_replies_are_failures_data()
     using M = HostileServer::Mode;
     for (const bool file : {false, true}) {
         const char *where = file ? " (download)" : "";
-        QTest::newRow(qPrintable(u"cut at half of its length"_qs + where)) << M::truncated << file << false << QString();
-        QTest::newRow(qPrintable(u"not HTTP"_qs + where)) << M::garbage << file << false << QString();
-        QTest::newRow(qPrintable(u"endless body"_qs + where)) << M::huge << file << false << u"body_limit"_qs;
+        QTest::newRow(qPrintable(u"cut at half of its length"_qs + where))
+            << M::truncated << file << false << QString();
+        QTest::newRow(qPrintable(u"not HTTP"_qs + where))
+            << M::garbage << file << false << QString();
+        QTest::newRow(qPrintable(u"endless body"_qs + where))
+            << M::huge << file << false << u"body_limit"_qs;
         // Qt reads a chunk size that is not a number as the end of the body, and a connection
         // closed inside a chunk sometimes as its end too: only a caller that knows the size can
         // tell.
         QTest::newRow(qPrintable(u"malformed chunks, size known"_qs + where))
             << M::malformed_chunked << file << true << u"wrong_size"_qs;
-        QTest::newRow(qPrintable(u"cut inside a chunk, size known"_qs + where)) << M::short_chunked << file << true << QString();
-        QTest::newRow(qPrintable(u"cut at half, size known"_qs + where)) << M::truncated << file << true << QString();
+        QTest::newRow(qPrintable(u"cut inside a chunk, size known"_qs + where))
+            << M::short_chunked << file << true << QString();
+        QTest::newRow(qPrintable(u"cut at half, size known"_qs + where))
+            << M::truncated << file << true << QString();
     }
 }
 
@@ -182,7 +189,8 @@ void TestHttpClient::hostile_replies_are_failures()
     if (to_file)
         request.download_to = dir.filePath(u"pack.download"_qs);
     const HttpResult result = QCoro::waitFor(client.send(request));
-    QVERIFY2(!result.ok, qPrintable(u"status %1, %2 bytes"_qs.arg(result.status).arg(result.body.size())));
+    QVERIFY2(!result.ok,
+             qPrintable(u"status %1, %2 bytes"_qs.arg(result.status).arg(result.body.size())));
     QVERIFY(!result.error.isEmpty());
     if (!error.isEmpty())
         QCOMPARE(result.error, error);

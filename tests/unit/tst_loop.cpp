@@ -36,7 +36,8 @@ private slots:
         QStringList order;
         QObject context;
         Loop::after_paint(&context, [&] { order << QStringLiteral("after paint"); });
-        QMetaObject::invokeMethod(&context, [&] { order << QStringLiteral("queued"); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &context, [&] { order << QStringLiteral("queued"); }, Qt::QueuedConnection);
         QCoreApplication::postEvent(&context, new QEvent(QEvent::User), Qt::LowEventPriority);
         auto *gone = new QObject;
         Loop::after_paint(gone, [&] { order << QStringLiteral("dead context"); });

@@ -6,8 +6,8 @@
 #include "platform/paths.h"
 #include "test_packs.h"
 
-#include <QCoroTask>
 #include <QCoreApplication>
+#include <QCoroTask>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -24,7 +24,8 @@ namespace {
 
 QByteArray course_json(const QString &pair, const QString &origin)
 {
-    return QJsonDocument(QJsonObject{{u"pair"_qs, pair}, {u"origin"_qs, origin}, {u"learning"_qs, u"tr"_qs}})
+    return QJsonDocument(
+               QJsonObject{{u"pair"_qs, pair}, {u"origin"_qs, origin}, {u"learning"_qs, u"tr"_qs}})
         .toJson(QJsonDocument::Compact);
 }
 
@@ -108,7 +109,8 @@ void TestModules::use_catalog(const QByteArray &catalog)
 
 void TestModules::catalog_without_the_pair_keeps_the_selection()
 {
-    const QString pack = TestPacks::build(dir->filePath(u"shipped"_qs), u"aa-tr.rcc"_qs, u"aa-tr"_qs, course_json(u"aa-tr"_qs, u"shipped"_qs));
+    const QString pack = TestPacks::build(dir->filePath(u"shipped"_qs), u"aa-tr.rcc"_qs,
+                                          u"aa-tr"_qs, course_json(u"aa-tr"_qs, u"shipped"_qs));
     use_catalog(TestPacks::catalog_for(u"bb-tr"_qs, pack, {}));
     QVERIFY(!Modules::mount(u"aa-tr"_qs));
     QCOMPARE(Modules::selected_pair, u"es-tr"_qs);
@@ -116,7 +118,8 @@ void TestModules::catalog_without_the_pair_keeps_the_selection()
 
 void TestModules::damaged_catalog_reads_as_empty()
 {
-    for (const QByteArray &damaged : {QByteArray("{\"es-tr\": {\"sha256\": "), QByteArray("[1,2]"), QByteArray("\xff\xfe")}) {
+    for (const QByteArray &damaged :
+         {QByteArray("{\"es-tr\": {\"sha256\": "), QByteArray("[1,2]"), QByteArray("\xff\xfe")}) {
         use_catalog(damaged);
         QVERIFY(Modules::catalog().isEmpty());
         QVERIFY(!Modules::mount(u"cc-tr"_qs));
@@ -129,7 +132,8 @@ void TestModules::damaged_catalog_reads_as_empty()
 void TestModules::stale_installed_copy_is_refreshed_from_the_shipped_one()
 {
     const QString pair = u"dd-tr"_qs;
-    const QString shipped = TestPacks::build(dir->filePath(u"shipped"_qs), pair + u".rcc"_qs, pair, course_json(pair, u"fresh"_qs));
+    const QString shipped = TestPacks::build(dir->filePath(u"shipped"_qs), pair + u".rcc"_qs, pair,
+                                             course_json(pair, u"fresh"_qs));
     use_catalog(TestPacks::catalog_for(pair, shipped, {}));
     // Another running game may have the stale copy mounted, that is mapped into its memory: the
     // refresh must replace the file, not rewrite it in place (reading the mapping past the new
@@ -153,8 +157,10 @@ void TestModules::stale_installed_copy_is_refreshed_from_the_shipped_one()
 void TestModules::native_with_wrong_digest_falls_back_to_installed()
 {
     const QString pair = u"ee-tr"_qs;
-    const QString good = TestPacks::build(dir->filePath(u"userdata/modules"_qs), pair + u".rcc"_qs, pair, course_json(pair, u"installed"_qs));
-    TestPacks::build(dir->filePath(u"native"_qs), pair + u".rcc"_qs, pair, course_json(pair, u"native-tampered"_qs));
+    const QString good = TestPacks::build(dir->filePath(u"userdata/modules"_qs), pair + u".rcc"_qs,
+                                          pair, course_json(pair, u"installed"_qs));
+    TestPacks::build(dir->filePath(u"native"_qs), pair + u".rcc"_qs, pair,
+                     course_json(pair, u"native-tampered"_qs));
     use_catalog(TestPacks::catalog_for(pair, good, {}));
     QVERIFY(Modules::mount(pair));
     QCOMPARE(mounted_origin(pair), u"installed"_qs);
@@ -165,7 +171,8 @@ void TestModules::native_wins_when_both_match()
 {
     const QString pair = u"ff-tr"_qs;
     const QByteArray course = course_json(pair, u"same"_qs);
-    const QString installed = TestPacks::build(dir->filePath(u"userdata/modules"_qs), pair + u".rcc"_qs, pair, course);
+    const QString installed =
+        TestPacks::build(dir->filePath(u"userdata/modules"_qs), pair + u".rcc"_qs, pair, course);
     const QString native = dir->filePath(u"native/"_qs) + pair + u".rcc"_qs;
     QDir().mkpath(dir->filePath(u"native"_qs));
     QVERIFY(QFile::copy(installed, native));
@@ -178,7 +185,8 @@ void TestModules::native_wins_when_both_match()
 void TestModules::course_for_another_pair_gives_an_empty_course()
 {
     const QString pair = u"gg-tr"_qs;
-    const QString pack = TestPacks::build(dir->filePath(u"native"_qs), pair + u".rcc"_qs, pair, course_json(u"es-tr"_qs, u"wrong"_qs));
+    const QString pack = TestPacks::build(dir->filePath(u"native"_qs), pair + u".rcc"_qs, pair,
+                                          course_json(u"es-tr"_qs, u"wrong"_qs));
     use_catalog(TestPacks::catalog_for(pair, pack, {}));
     QVERIFY(Modules::mount(pair));
     QVERIFY(Modules::data().isEmpty());
@@ -186,7 +194,8 @@ void TestModules::course_for_another_pair_gives_an_empty_course()
 
     // A damaged course file reads as an empty course too.
     const QString broken = u"gh-tr"_qs;
-    const QString damaged = TestPacks::build(dir->filePath(u"native"_qs), broken + u".rcc"_qs, broken, "{\"pair\": \"gh-tr\", \"lessons\": {");
+    const QString damaged = TestPacks::build(dir->filePath(u"native"_qs), broken + u".rcc"_qs,
+                                             broken, "{\"pair\": \"gh-tr\", \"lessons\": {");
     use_catalog(TestPacks::catalog_for(broken, damaged, {}));
     QVERIFY(Modules::mount(broken));
     QVERIFY(Modules::data().isEmpty());
@@ -199,13 +208,20 @@ void TestModules::install_data()
     QTest::addColumn<QString>("served");     // "good", "tampered" or "oversized"
     QTest::addColumn<bool>("installed");
     QTest::addColumn<bool>("requested");
-    QTest::newRow("good download") << u"/kolvey/modules/p1.rcc"_qs << u"/kolvey/modules/p1.rcc"_qs << u"good"_qs << true << true;
-    QTest::newRow("digest mismatch") << u"/kolvey/modules/p2.rcc"_qs << u"/kolvey/modules/p2.rcc"_qs << u"tampered"_qs << false << true;
-    QTest::newRow("over the limit") << u"/kolvey/modules/p3.rcc"_qs << u"/kolvey/modules/p3.rcc"_qs << u"oversized"_qs << false << true;
-    QTest::newRow("not found") << u"/kolvey/modules/p4.rcc"_qs << QString() << u"good"_qs << false << true;
-    QTest::newRow("outside the module path") << u"/kolvey/other/p5.rcc"_qs << u"/kolvey/other/p5.rcc"_qs << u"good"_qs << false << false;
-    QTest::newRow("climbing out of it") << u"/kolvey/modules/../p6.rcc"_qs << u"/p6.rcc"_qs << u"good"_qs << false << false;
-    QTest::newRow("climbing out, encoded") << u"/kolvey/modules/%2e%2e/p7.rcc"_qs << u"/p7.rcc"_qs << u"good"_qs << false << false;
+    QTest::newRow("good download") << u"/kolvey/modules/p1.rcc"_qs << u"/kolvey/modules/p1.rcc"_qs
+                                   << u"good"_qs << true << true;
+    QTest::newRow("digest mismatch") << u"/kolvey/modules/p2.rcc"_qs << u"/kolvey/modules/p2.rcc"_qs
+                                     << u"tampered"_qs << false << true;
+    QTest::newRow("over the limit") << u"/kolvey/modules/p3.rcc"_qs << u"/kolvey/modules/p3.rcc"_qs
+                                    << u"oversized"_qs << false << true;
+    QTest::newRow("not found") << u"/kolvey/modules/p4.rcc"_qs << QString() << u"good"_qs << false
+                               << true;
+    QTest::newRow("outside the module path")
+        << u"/kolvey/other/p5.rcc"_qs << u"/kolvey/other/p5.rcc"_qs << u"good"_qs << false << false;
+    QTest::newRow("climbing out of it")
+        << u"/kolvey/modules/../p6.rcc"_qs << u"/p6.rcc"_qs << u"good"_qs << false << false;
+    QTest::newRow("climbing out, encoded")
+        << u"/kolvey/modules/%2e%2e/p7.rcc"_qs << u"/p7.rcc"_qs << u"good"_qs << false << false;
 }
 
 void TestModules::install()
@@ -218,7 +234,8 @@ void TestModules::install()
 
     static int counter = 0;
     const QString pair = u"in%1-tr"_qs.arg(++counter);
-    const QString pack = TestPacks::build(dir->filePath(u"server"_qs), u"pack.rcc"_qs, pair, course_json(pair, u"downloaded"_qs));
+    const QString pack = TestPacks::build(dir->filePath(u"server"_qs), u"pack.rcc"_qs, pair,
+                                          course_json(pair, u"downloaded"_qs));
     QFile f(pack);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QByteArray body = f.readAll();
@@ -265,7 +282,8 @@ void TestModules::special_files_are_never_read()
     QFETCH(QString, kind);
     static int counter = 0;
     const QString pair = u"sp%1-tr"_qs.arg(++counter);
-    const QString good = TestPacks::build(dir->filePath(u"server"_qs), pair + u".rcc"_qs, pair, course_json(pair, u"installed"_qs));
+    const QString good = TestPacks::build(dir->filePath(u"server"_qs), pair + u".rcc"_qs, pair,
+                                          course_json(pair, u"installed"_qs));
     use_catalog(TestPacks::catalog_for(pair, good, {}));
     const auto make = [&](const QString &path) {
         QDir().mkpath(QFileInfo(path).absolutePath());
@@ -309,13 +327,15 @@ void TestModules::catalog_size_must_be_a_pack_size()
     QFETCH(QJsonValue, bytes);
     static int counter = 0;
     const QString pair = u"sz%1-tr"_qs.arg(++counter);
-    const QString pack = TestPacks::build(dir->filePath(u"native"_qs), pair + u".rcc"_qs, pair, course_json(pair, u"native"_qs));
+    const QString pack = TestPacks::build(dir->filePath(u"native"_qs), pair + u".rcc"_qs, pair,
+                                          course_json(pair, u"native"_qs));
     FixtureServer server;
     server.serve(u"/kolvey/modules/p.rcc"_qs, QByteArray(5000, 'x'));
     Features::set_service_origin(server.origin());
-    QJsonObject catalog = QJsonDocument::fromJson(
-                              TestPacks::catalog_for(pair, pack, server.origin() + u"/kolvey/modules/p.rcc"_qs))
-                              .object();
+    QJsonObject catalog =
+        QJsonDocument::fromJson(
+            TestPacks::catalog_for(pair, pack, server.origin() + u"/kolvey/modules/p.rcc"_qs))
+            .object();
     QJsonObject entry = catalog.value(pair).toObject();
     entry.insert(u"bytes"_qs, bytes);
     catalog.insert(pair, entry);
@@ -344,7 +364,8 @@ void TestModules::hostile_download_fails()
     QFETCH(HostileServer::Mode, mode);
     static int counter = 0;
     const QString pair = u"hd%1-tr"_qs.arg(++counter);
-    const QString pack = TestPacks::build(dir->filePath(u"server"_qs), u"pack.rcc"_qs, pair, course_json(pair, u"downloaded"_qs));
+    const QString pack = TestPacks::build(dir->filePath(u"server"_qs), u"pack.rcc"_qs, pair,
+                                          course_json(pair, u"downloaded"_qs));
     QFile f(pack);
     QVERIFY(f.open(QIODevice::ReadOnly));
     HostileServer server(mode, f.readAll());
@@ -385,7 +406,8 @@ void TestModules::leftover_download_is_removed_at_start()
 {
     const QString left = u"lo1-tr"_qs, busy = u"lo2-tr"_qs;
     for (const QString &pair : {left, busy}) {
-        const QString pack = TestPacks::build(dir->filePath(u"native"_qs), pair + u".rcc"_qs, pair, course_json(pair, u"native"_qs));
+        const QString pack = TestPacks::build(dir->filePath(u"native"_qs), pair + u".rcc"_qs, pair,
+                                              course_json(pair, u"native"_qs));
         const QString temp = dir->filePath(u"userdata/modules/"_qs + pair + u".download"_qs);
         write(temp, "half a pack");
         write(Modules::installed_path(pair) + u".4242.tmp"_qs, "half a copy");
@@ -411,7 +433,8 @@ namespace {
 // under it, or reads the other build's bytes when it is rewritten in place.
 int pack_user(const QStringList &args)
 {
-    const QString user_data = args.at(2), catalog = args.at(3), shipped = args.at(4), native = args.at(5);
+    const QString user_data = args.at(2), catalog = args.at(3), shipped = args.at(4),
+                  native = args.at(5);
     const QString pair = args.at(6);
     const int duration_ms = args.at(7).toInt();
     Paths::set_user_data_dir(user_data);
@@ -452,10 +475,13 @@ void TestModules::a_running_copy_keeps_its_mounted_pack()
         QByteArray padding(4 << 20, Qt::Uninitialized);
         for (char &c : padding)
             c = char('a' + random.bounded(26));
-        QJsonObject course{{u"pair"_qs, pair}, {u"origin"_qs, build}, {u"padding"_qs, QString::fromLatin1(padding)}};
+        QJsonObject course{{u"pair"_qs, pair},
+                           {u"origin"_qs, build},
+                           {u"padding"_qs, QString::fromLatin1(padding)}};
         const QByteArray bytes = QJsonDocument(course).toJson(QJsonDocument::Compact);
         const QString folder = dir->filePath(u"build-"_qs + build);
-        const QString pack = TestPacks::build(folder + u"/shipped"_qs, pair + u".rcc"_qs, pair, bytes);
+        const QString pack =
+            TestPacks::build(folder + u"/shipped"_qs, pair + u".rcc"_qs, pair, bytes);
         QVERIFY(!pack.isEmpty());
         write(folder + u"/catalog.json"_qs, TestPacks::catalog_for(pair, pack, {}));
         write(folder + u"/course.json"_qs, bytes);
@@ -467,8 +493,9 @@ void TestModules::a_running_copy_keeps_its_mounted_pack()
     const QString no_native = dir->filePath(u"no-native"_qs);
     const QString self = QCoreApplication::applicationFilePath();
     const auto args = [&](int build, int duration_ms) {
-        return QStringList{u"--pack-user"_qs, user_data, catalogs.at(build), shipped.at(build), no_native, pair,
-                           QString::number(duration_ms), courses.at(build)};
+        return QStringList{
+            u"--pack-user"_qs, user_data, catalogs.at(build),           shipped.at(build),
+            no_native,         pair,      QString::number(duration_ms), courses.at(build)};
     };
 
     QProcess reader;

@@ -24,8 +24,14 @@ QString right_choice(const QString &venue, int step)
     QFile file(QStringLiteral(KOLVEY_SOURCE_DIR "/course/course.json"));
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    const QJsonObject lesson =
-        QJsonDocument::fromJson(file.readAll()).object().value(u"lessons").toObject().value(venue).toArray().at(step).toObject();
+    const QJsonObject lesson = QJsonDocument::fromJson(file.readAll())
+                                   .object()
+                                   .value(u"lessons")
+                                   .toObject()
+                                   .value(venue)
+                                   .toArray()
+                                   .at(step)
+                                   .toObject();
     return lesson.value(u"choices").toArray().at(lesson.value(u"correct").toInt()).toString();
 }
 
@@ -93,7 +99,8 @@ bool TestOnlineService::start_service(int revision)
     return true;
 }
 
-std::unique_ptr<AccountClient> TestOnlineService::client(const QString &name, const QString &storage)
+std::unique_ptr<AccountClient> TestOnlineService::client(const QString &name,
+                                                         const QString &storage)
 {
     auto c = std::make_unique<AccountClient>();
     c->enabled = true;
@@ -113,19 +120,24 @@ void TestOnlineService::answers_score_once_and_reach_the_leaderboard()
     auto ana = client(u"ana"_qs, dir->filePath(u"save"_qs));
     QVERIFY(ana->signed_in());
     for (int step = 0; step < 3; ++step)
-        ana->event(u"answer"_qs, {{"question", QStringLiteral("market:%1").arg(step)}, {"answer", right_choice(u"market"_qs, step)}});
+        ana->event(u"answer"_qs, {{"question", QStringLiteral("market:%1").arg(step)},
+                                  {"answer", right_choice(u"market"_qs, step)}});
     ana->event(u"answer"_qs, {{"question", "cafe:0"}, {"answer", "yanlış bir cevap"}});
     QTRY_VERIFY_WITH_TIMEOUT(ana->queue.isEmpty(), 10000);
     QCOMPARE(ana->score, 30);
 
     // The same event sent again (an answer lost on the way back) counts once.
-    const QJsonObject again = QCoro::waitFor(ana->request(
-        u"answer"_qs, {{"question", "cafe:1"}, {"answer", right_choice(u"cafe"_qs, 1)}, {"round_id", ana->round_id},
-                       {"event_id", "0123456789abcdef0123456789abcdef"}}));
+    const QJsonObject again = QCoro::waitFor(
+        ana->request(u"answer"_qs, {{"question", "cafe:1"},
+                                    {"answer", right_choice(u"cafe"_qs, 1)},
+                                    {"round_id", ana->round_id},
+                                    {"event_id", "0123456789abcdef0123456789abcdef"}}));
     QVERIFY(again.value(u"ok").toBool());
-    const QJsonObject repeat = QCoro::waitFor(ana->request(
-        u"answer"_qs, {{"question", "cafe:1"}, {"answer", right_choice(u"cafe"_qs, 1)}, {"round_id", ana->round_id},
-                       {"event_id", "0123456789abcdef0123456789abcdef"}}));
+    const QJsonObject repeat = QCoro::waitFor(
+        ana->request(u"answer"_qs, {{"question", "cafe:1"},
+                                    {"answer", right_choice(u"cafe"_qs, 1)},
+                                    {"round_id", ana->round_id},
+                                    {"event_id", "0123456789abcdef0123456789abcdef"}}));
     QCOMPARE(repeat.value(u"score").toInt(), again.value(u"score").toInt());
     QCOMPARE(again.value(u"score").toInt(), 40);
 
@@ -144,7 +156,8 @@ void TestOnlineService::events_wait_for_a_stopped_service_and_drain_in_order()
 
     service.reset();
     for (int step = 1; step < 3; ++step)
-        ana->event(u"answer"_qs, {{"question", QStringLiteral("market:%1").arg(step)}, {"answer", right_choice(u"market"_qs, step)}});
+        ana->event(u"answer"_qs, {{"question", QStringLiteral("market:%1").arg(step)},
+                                  {"answer", right_choice(u"market"_qs, step)}});
     ana->event(u"word_answer"_qs, {{"word", "elma"}, {"choice", "manzana"}, {"hint", false}});
     QTest::qWait(600);
     QCOMPARE(ana->queue.size(), 3);
@@ -174,7 +187,8 @@ void TestOnlineService::a_later_chapter_waits_for_the_service_revision()
     service.reset();
     QVERIFY(start_service(4));
     auto ana = client(u"ana"_qs, dir->filePath(u"save"_qs));
-    ana->event(u"answer"_qs, {{"question", "harbour_office:0"}, {"answer", right_choice(u"harbour_office"_qs, 0)}});
+    ana->event(u"answer"_qs, {{"question", "harbour_office:0"},
+                              {"answer", right_choice(u"harbour_office"_qs, 0)}});
     ana->event(u"answer"_qs, {{"question", "market:0"}, {"answer", right_choice(u"market"_qs, 0)}});
     QTRY_VERIFY_WITH_TIMEOUT(ana->queue.size() == 1, 10000);
     QVERIFY(ana->has_preview_pending());
@@ -224,14 +238,18 @@ void TestOnlineService::two_players_meet_befriend_chat_and_block()
 
     QVERIFY(QCoro::waitFor(a.invite(bora_id, u"text"_qs)).value(u"ok").toBool());
     QCoro::waitFor(b.poll());
-    QVERIFY(QCoro::waitFor(b.reply(b.requests.at(0).toObject().value(u"id").toString(), true)).value(u"ok").toBool());
+    QVERIFY(QCoro::waitFor(b.reply(b.requests.at(0).toObject().value(u"id").toString(), true))
+                .value(u"ok")
+                .toBool());
     QCoro::waitFor(a.poll());
     QVERIFY(!a.text_channel.isEmpty());
     QCOMPARE(a.text_channel, b.text_channel);
 
     for (int i = 0; i < 5; ++i) {
-        QVERIFY(QCoro::waitFor(a.exchange_text(QStringLiteral("a%1").arg(i))).value(u"ok").toBool());
-        QVERIFY(QCoro::waitFor(b.exchange_text(QStringLiteral("b%1").arg(i))).value(u"ok").toBool());
+        QVERIFY(
+            QCoro::waitFor(a.exchange_text(QStringLiteral("a%1").arg(i))).value(u"ok").toBool());
+        QVERIFY(
+            QCoro::waitFor(b.exchange_text(QStringLiteral("b%1").arg(i))).value(u"ok").toBool());
         QTest::qWait(1050); // one message a second per sender
     }
     QCoro::waitFor(a.exchange_text());
@@ -240,7 +258,9 @@ void TestOnlineService::two_players_meet_befriend_chat_and_block()
         seen << m.toObject().value(u"text").toString();
     QCOMPARE(seen, (QStringList{"a0", "b0", "a1", "b1", "a2", "b2", "a3", "b3", "a4", "b4"}));
 
-    QVERIFY(QCoro::waitFor(a.act(u"block"_qs, bora_id, u"Oyuncu tarafından inceleme istendi."_qs)).value(u"ok").toBool());
+    QVERIFY(QCoro::waitFor(a.act(u"block"_qs, bora_id, u"Oyuncu tarafından inceleme istendi."_qs))
+                .value(u"ok")
+                .toBool());
     QVERIFY(a.text_channel.isEmpty());
     QCoro::waitFor(b.poll());
     QCoro::waitFor(b.poll());
@@ -252,8 +272,12 @@ void TestOnlineService::a_youth_account_never_meets_an_adult()
 {
     auto ana = client(u"ana"_qs, dir->filePath(u"a"_qs));
     auto bora = client(u"bora"_qs, dir->filePath(u"b"_qs));
-    QVERIFY(QCoro::waitFor(ana->request(u"profile_save"_qs, {{"birth_date", "1990-04-02"}})).value(u"ok").toBool());
-    QVERIFY(QCoro::waitFor(bora->request(u"profile_save"_qs, {{"birth_date", "2012-06-01"}})).value(u"ok").toBool());
+    QVERIFY(QCoro::waitFor(ana->request(u"profile_save"_qs, {{"birth_date", "1990-04-02"}}))
+                .value(u"ok")
+                .toBool());
+    QVERIFY(QCoro::waitFor(bora->request(u"profile_save"_qs, {{"birth_date", "2012-06-01"}}))
+                .value(u"ok")
+                .toBool());
     TownV2 town_a, town_b;
     SocialClient a(ana.get(), &town_a), b(bora.get(), &town_b);
     QVERIFY(QCoro::waitFor(a.join(1, false, 1)).value(u"ok").toBool());

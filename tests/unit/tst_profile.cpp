@@ -46,11 +46,15 @@ void TestProfile::answers_within_a_round_data()
     QTest::addColumn<QStringList>("statuses");
     QTest::addColumn<int>("points");
     QTest::newRow("right first") << u"r"_qs << u"1"_qs << QStringList{u"first"_qs} << 10;
-    QTest::newRow("right twice earns once") << u"rr"_qs << u"10"_qs << QStringList{u"first"_qs, u"practice"_qs} << 10;
+    QTest::newRow("right twice earns once")
+        << u"rr"_qs << u"10"_qs << QStringList{u"first"_qs, u"practice"_qs} << 10;
     // A correct answer after a wrong one never earns points.
-    QTest::newRow("wrong then right") << u"wr"_qs << u"00"_qs << QStringList{u"first"_qs, u"retry"_qs} << 0;
-    QTest::newRow("wrong twice") << u"ww"_qs << u"00"_qs << QStringList{u"first"_qs, u"retry"_qs} << 0;
-    QTest::newRow("right then wrong") << u"rw"_qs << u"10"_qs << QStringList{u"first"_qs, u"practice"_qs} << 10;
+    QTest::newRow("wrong then right")
+        << u"wr"_qs << u"00"_qs << QStringList{u"first"_qs, u"retry"_qs} << 0;
+    QTest::newRow("wrong twice") << u"ww"_qs << u"00"_qs << QStringList{u"first"_qs, u"retry"_qs}
+                                 << 0;
+    QTest::newRow("right then wrong")
+        << u"rw"_qs << u"10"_qs << QStringList{u"first"_qs, u"practice"_qs} << 10;
 }
 
 void TestProfile::answers_within_a_round()
@@ -213,9 +217,12 @@ void TestProfile::unlock_chain_data()
     // Finishing chapter 3 opens the garden and chapter 5 in one evaluation.
     QTest::newRow("1 to 3") << QList<int>{1, 2, 3} << QList<int>{} << QList<int>{1, 2, 3, 4, 5};
     QTest::newRow("chapter 3 alone") << QList<int>{3} << QList<int>{} << QList<int>{1};
-    QTest::newRow("garden opens nothing") << QList<int>{1, 2, 3, 4} << QList<int>{} << QList<int>{1, 2, 3, 4, 5};
-    QTest::newRow("gap at 5") << QList<int>{1, 2, 3, 6, 7} << QList<int>{} << QList<int>{1, 2, 3, 4, 5};
-    QTest::newRow("all") << QList<int>{1, 2, 3, 5, 6, 7} << QList<int>{} << QList<int>{1, 2, 3, 4, 5, 6, 7, 8};
+    QTest::newRow("garden opens nothing")
+        << QList<int>{1, 2, 3, 4} << QList<int>{} << QList<int>{1, 2, 3, 4, 5};
+    QTest::newRow("gap at 5") << QList<int>{1, 2, 3, 6, 7} << QList<int>{}
+                              << QList<int>{1, 2, 3, 4, 5};
+    QTest::newRow("all") << QList<int>{1, 2, 3, 5, 6, 7} << QList<int>{}
+                         << QList<int>{1, 2, 3, 4, 5, 6, 7, 8};
     // Flags already open count as open; the chain never closes one.
     QTest::newRow("open 5 without 3") << QList<int>{5} << QList<int>{5} << QList<int>{1, 5, 6};
     QTest::newRow("flags stay") << QList<int>{} << QList<int>{2, 7} << QList<int>{1, 2, 7};

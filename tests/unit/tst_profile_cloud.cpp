@@ -13,7 +13,9 @@ namespace {
 
 QJsonObject answer(const QString &question, int attempts, int points, int solved)
 {
-    return QJsonObject{{u"question"_qs, question}, {u"attempts"_qs, attempts}, {u"points"_qs, points},
+    return QJsonObject{{u"question"_qs, question},
+                       {u"attempts"_qs, attempts},
+                       {u"points"_qs, points},
                        {u"solved"_qs, solved}};
 }
 
@@ -66,8 +68,8 @@ void TestProfileCloud::solved_steps_count_only_without_gaps()
     p.apply_cloud(QJsonObject{
         {u"content_revision"_qs, 8},
         {u"answers"_qs, QJsonArray{answer(u"cafe:0"_qs, 1, 10, 1), answer(u"cafe:2"_qs, 2, 0, 1),
-                                    answer(u"cafe:1"_qs, 3, 0, 0), answer(u"bus:0"_qs, 1, 10, 1),
-                                    answer(u"bus:1"_qs, 1, 10, 1), answer(u"bus:2"_qs, 1, 10, 1)}},
+                                   answer(u"cafe:1"_qs, 3, 0, 0), answer(u"bus:0"_qs, 1, 10, 1),
+                                   answer(u"bus:1"_qs, 1, 10, 1), answer(u"bus:2"_qs, 1, 10, 1)}},
         {u"round_number"_qs, 4},
     });
     QCOMPARE(p.steps.value(u"cafe"_qs), 1);
@@ -103,11 +105,14 @@ void TestProfileCloud::score()
     p.legacy_points = 120;
     QJsonObject data{
         {u"content_revision"_qs, 8},
-        {u"answers"_qs, QJsonArray{answer(u"market:0"_qs, 1, 10, 1), answer(u"market:1"_qs, 1, 10, 1),
-                                    // The same answer twice must not pay twice.
-                                    answer(u"market:1"_qs, 1, 10, 1)}},
-        {u"quests"_qs, QJsonArray{QJsonObject{{u"quest"_qs, u"park"_qs}, {u"state"_qs, 3}, {u"points"_qs, 20}}}},
-        {u"words"_qs, QJsonArray{QJsonObject{{u"word"_qs, u"elma"_qs}, {u"correct"_qs, 1}, {u"points"_qs, 5}}}},
+        {u"answers"_qs,
+         QJsonArray{answer(u"market:0"_qs, 1, 10, 1), answer(u"market:1"_qs, 1, 10, 1),
+                    // The same answer twice must not pay twice.
+                    answer(u"market:1"_qs, 1, 10, 1)}},
+        {u"quests"_qs,
+         QJsonArray{QJsonObject{{u"quest"_qs, u"park"_qs}, {u"state"_qs, 3}, {u"points"_qs, 20}}}},
+        {u"words"_qs,
+         QJsonArray{QJsonObject{{u"word"_qs, u"elma"_qs}, {u"correct"_qs, 1}, {u"points"_qs, 5}}}},
     };
     if (score >= 0)
         data.insert(u"score"_qs, score);
@@ -122,7 +127,8 @@ void TestProfileCloud::cloud_replaces_quests_and_words_but_keeps_local_due()
     Profile p = local_progress();
     p.apply_cloud(QJsonObject{
         {u"content_revision"_qs, 8},
-        {u"quests"_qs, QJsonArray{
+        {u"quests"_qs,
+         QJsonArray{
              QJsonObject{{u"quest"_qs, u"apples"_qs}, {u"state"_qs, 2}, {u"points"_qs, 0}},
              // Rewarded means finished, whatever state is sent with it.
              QJsonObject{{u"quest"_qs, u"park"_qs}, {u"state"_qs, 2}, {u"points"_qs, 20}},
@@ -136,11 +142,15 @@ void TestProfileCloud::cloud_replaces_quests_and_words_but_keeps_local_due()
              QJsonObject{{u"quest"_qs, u"cake"_qs}, {u"state"_qs, 2}, {u"points"_qs, 0}},
              QJsonObject{{u"quest"_qs, u"scarf_fetch"_qs}, {u"state"_qs, 2}, {u"points"_qs, 0}},
          }},
-        {u"words"_qs, QJsonArray{QJsonObject{{u"word"_qs, u"vapur"_qs}, {u"correct"_qs, 1}, {u"points"_qs, 0}},
-                                  QJsonObject{{u"word"_qs, u"çay"_qs}, {u"correct"_qs, 5}, {u"points"_qs, 5}}}},
+        {u"words"_qs,
+         QJsonArray{QJsonObject{{u"word"_qs, u"vapur"_qs}, {u"correct"_qs, 1}, {u"points"_qs, 0}},
+                    QJsonObject{{u"word"_qs, u"çay"_qs}, {u"correct"_qs, 5}, {u"points"_qs, 5}}}},
     });
-    QCOMPARE(p.discovery, (QMap<QString, int>{{u"apples"_qs, 2}, {u"park"_qs, 3}, {u"bread_run"_qs, 3},
-                                              {u"cake"_qs, 1}, {u"scarf_fetch"_qs, 2}}));
+    QCOMPARE(p.discovery, (QMap<QString, int>{{u"apples"_qs, 2},
+                                              {u"park"_qs, 3},
+                                              {u"bread_run"_qs, 3},
+                                              {u"cake"_qs, 1},
+                                              {u"scarf_fetch"_qs, 2}}));
     QCOMPARE(p.discovery_rewards, QStringList{u"park"_qs});
     const qint64 points = p.points();
     QVERIFY(!p.finish_discovery(u"bread_run"_qs));
@@ -191,7 +201,8 @@ void TestProfileCloud::unpublished_chapters_keep_local_progress_and_chapter()
 void TestProfileCloud::published_chapters_are_taken_from_the_cloud()
 {
     Profile p = local_progress();
-    p.apply_cloud(QJsonObject{{u"profile"_qs, QJsonObject{{u"chapter"_qs, 3}}}, {u"content_revision"_qs, 8}});
+    p.apply_cloud(
+        QJsonObject{{u"profile"_qs, QJsonObject{{u"chapter"_qs, 3}}}, {u"content_revision"_qs, 8}});
     QCOMPARE(p.chapter, 3);
     QVERIFY(p.completed.isEmpty());
     QVERIFY(p.discovery.isEmpty());
@@ -216,7 +227,8 @@ void TestProfileCloud::profile_fields_are_validated()
     p.apply_cloud(QJsonObject{
         {u"content_revision"_qs, 8},
         {u"unlocked_chapters"_qs, QJsonArray{2, 3, 9, 1, u"4"_qs, 6.5, 7}},
-        {u"profile"_qs, QJsonObject{{u"chapter"_qs, 11}, {u"age"_qs, 17.5}, {u"birth_date"_qs, u"2010-02-30"_qs}}},
+        {u"profile"_qs,
+         QJsonObject{{u"chapter"_qs, 11}, {u"age"_qs, 17.5}, {u"birth_date"_qs, u"2010-02-30"_qs}}},
     });
     QCOMPARE(p.unlocked_chapters(), (QList<int>{1, 2, 3, 7}));
     QCOMPARE(p.chapter, 8);
@@ -270,9 +282,12 @@ void TestProfileCloud::entries_the_course_does_not_know_are_ignored()
     Profile p(QString(), course());
     p.apply_cloud(QJsonObject{
         {u"content_revision"_qs, 8},
-        {u"answers"_qs, QJsonArray{answer(u"nowhere:0"_qs, 1, 10, 1), answer(u"market:5"_qs, 1, 10, 1), 7}},
-        {u"quests"_qs, QJsonArray{QJsonObject{{u"quest"_qs, u"moon"_qs}, {u"state"_qs, 3}, {u"points"_qs, 50}}}},
-        {u"words"_qs, QJsonArray{QJsonObject{{u"word"_qs, u"uzay"_qs}, {u"correct"_qs, 3}, {u"points"_qs, 5}}}},
+        {u"answers"_qs,
+         QJsonArray{answer(u"nowhere:0"_qs, 1, 10, 1), answer(u"market:5"_qs, 1, 10, 1), 7}},
+        {u"quests"_qs,
+         QJsonArray{QJsonObject{{u"quest"_qs, u"moon"_qs}, {u"state"_qs, 3}, {u"points"_qs, 50}}}},
+        {u"words"_qs,
+         QJsonArray{QJsonObject{{u"word"_qs, u"uzay"_qs}, {u"correct"_qs, 3}, {u"points"_qs, 5}}}},
         {u"score"_qs, 0},
     });
     QVERIFY(p.attempts.isEmpty());

@@ -39,8 +39,9 @@ void TestProfileCourse::initTestCase()
 void TestProfileCourse::mounted_course_matches_the_source_files()
 {
     const auto mounted = ProfileCourse::current();
-    const auto source = ProfileCourse::from_files(QStringLiteral(KOLVEY_SOURCE_DIR "/course/course.json"),
-                                                  QStringLiteral(KOLVEY_SOURCE_DIR "/data"));
+    const auto source =
+        ProfileCourse::from_files(QStringLiteral(KOLVEY_SOURCE_DIR "/course/course.json"),
+                                  QStringLiteral(KOLVEY_SOURCE_DIR "/data"));
     QVERIFY(source);
     QCOMPARE(ProfileCourse::current(), mounted); // built once, then shared
     QCOMPARE(mounted->learning, u"tr"_qs);
@@ -61,13 +62,16 @@ void TestProfileCourse::mounted_course_matches_the_source_files()
 void TestProfileCourse::quest_kinds_come_from_the_first_listing_chapter()
 {
     // Listed as a board in chapter 3 and as a delivery in chapter 5: chapter 3 decides.
-    const QJsonObject course{{u"quests"_qs, QJsonObject{{u"twice"_qs, QJsonObject{{u"points"_qs, 12}}},
-                                                         {u"later"_qs, QJsonObject{{u"points"_qs, u"x"_qs}}},
-                                                         {u"apples"_qs, QJsonObject{}}}}};
+    const QJsonObject course{
+        {u"quests"_qs, QJsonObject{{u"twice"_qs, QJsonObject{{u"points"_qs, 12}}},
+                                   {u"later"_qs, QJsonObject{{u"points"_qs, u"x"_qs}}},
+                                   {u"apples"_qs, QJsonObject{}}}}};
     const QHash<int, QJsonObject> chapters{
-        {3, QJsonObject{{u"quests"_qs, QJsonObject{{u"twice"_qs, QJsonObject{{u"kind"_qs, u"board"_qs}}}}}}},
-        {5, QJsonObject{{u"quests"_qs, QJsonObject{{u"twice"_qs, QJsonObject{{u"kind"_qs, u"deliver"_qs}}},
-                                                    {u"later"_qs, QJsonObject{{u"kind"_qs, u"deliver"_qs}}}}}}},
+        {3, QJsonObject{{u"quests"_qs,
+                         QJsonObject{{u"twice"_qs, QJsonObject{{u"kind"_qs, u"board"_qs}}}}}}},
+        {5, QJsonObject{{u"quests"_qs,
+                         QJsonObject{{u"twice"_qs, QJsonObject{{u"kind"_qs, u"deliver"_qs}}},
+                                     {u"later"_qs, QJsonObject{{u"kind"_qs, u"deliver"_qs}}}}}}},
     };
     const auto c = ProfileCourse::from_json(course, chapters);
     QVERIFY(!c->two_stage(u"twice"_qs));
@@ -75,7 +79,8 @@ void TestProfileCourse::quest_kinds_come_from_the_first_listing_chapter()
     QVERIFY(c->two_stage(u"apples"_qs)); // listed nowhere, two-stage by its id
     QCOMPARE(c->quest_points(u"twice"_qs), 12);
     QCOMPARE(c->quest_points(u"later"_qs), 0);
-    QVERIFY(c->chapter_quests(3).contains(u"twice"_qs) && c->chapter_quests(5).contains(u"twice"_qs));
+    QVERIFY(c->chapter_quests(3).contains(u"twice"_qs) &&
+            c->chapter_quests(5).contains(u"twice"_qs));
 }
 
 void TestProfileCourse::default_profile_restores_against_the_mounted_course()
@@ -83,8 +88,8 @@ void TestProfileCourse::default_profile_restores_against_the_mounted_course()
     QTemporaryDir dir;
     const QString path = dir.filePath(u"profile.json"_qs);
     const QString word = *ProfileCourse::current()->glossary.cbegin();
-    QVERIFY(write(path, "{\"schema\":1,\"completed\":[\"market\"],\"learned\":[\"" + word.toUtf8()
-                            + "\",\"not-a-glossary-word\"]}"));
+    QVERIFY(write(path, "{\"schema\":1,\"completed\":[\"market\"],\"learned\":[\"" + word.toUtf8() +
+                            "\",\"not-a-glossary-word\"]}"));
     Profile p(path);
     QVERIFY(p.restore());
     QCOMPARE(p.learned, QStringList{word});

@@ -47,7 +47,8 @@ void TestProfileCrash::killed_while_storing_leaves_a_whole_file()
         const QByteArray bytes = read(path);
         QVERIFY2(!bytes.isEmpty(), "empty save file");
         QJsonParseError error{};
-        QVERIFY2(QJsonDocument::fromJson(bytes, &error).isObject(), qPrintable(error.errorString()));
+        QVERIFY2(QJsonDocument::fromJson(bytes, &error).isObject(),
+                 qPrintable(error.errorString()));
 
         Profile back(path, course());
         QVERIFY(back.restore());

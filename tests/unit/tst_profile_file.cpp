@@ -40,19 +40,32 @@ void set_path(QJsonObject &root, const QStringList &path, const QJsonValue &valu
 
 QVariant scalar(const Profile &p, const QString &name)
 {
-    if (name == u"chapter") return p.chapter;
-    if (name == u"language") return p.language;
-    if (name == u"declared_age") return p.declared_age;
-    if (name == u"pair") return p.pair_id();
-    if (name == u"avatar") return p.avatar;
-    if (name == u"speech_enabled") return p.speech_enabled;
-    if (name == u"speech_level") return p.speech_level;
-    if (name == u"chapter5_unlocked") return p.chapter5_unlocked;
-    if (name == u"legacy_points") return p.legacy_points;
-    if (name == u"round_number") return p.round_number;
-    if (name == u"previous_round_points") return p.previous_round_points;
-    if (name == u"word_tick") return p.word_tick;
-    if (name == u"last_word") return p.last_word;
+    if (name == u"chapter")
+        return p.chapter;
+    if (name == u"language")
+        return p.language;
+    if (name == u"declared_age")
+        return p.declared_age;
+    if (name == u"pair")
+        return p.pair_id();
+    if (name == u"avatar")
+        return p.avatar;
+    if (name == u"speech_enabled")
+        return p.speech_enabled;
+    if (name == u"speech_level")
+        return p.speech_level;
+    if (name == u"chapter5_unlocked")
+        return p.chapter5_unlocked;
+    if (name == u"legacy_points")
+        return p.legacy_points;
+    if (name == u"round_number")
+        return p.round_number;
+    if (name == u"previous_round_points")
+        return p.previous_round_points;
+    if (name == u"word_tick")
+        return p.word_tick;
+    if (name == u"last_word")
+        return p.last_word;
     return {};
 }
 
@@ -100,7 +113,10 @@ private:
     std::unique_ptr<QTemporaryDir> dir;
 };
 
-void TestProfileFile::init() { dir = std::make_unique<QTemporaryDir>(); }
+void TestProfileFile::init()
+{
+    dir = std::make_unique<QTemporaryDir>();
+}
 
 QJsonObject TestProfileFile::base_file()
 {
@@ -163,13 +179,14 @@ void TestProfileFile::file_is_compact_with_every_key_and_no_birth_date()
     QVERIFY(!bytes.contains("1990-05-05"));
     QVERIFY(!QFile::exists(save_path() + u".tmp"_qs));
     const QJsonObject root = QJsonDocument::fromJson(bytes).object();
-    for (const char *key : {"schema", "chapter", "language", "declared_age", "learning_language",
-                            "meaning_language", "avatar", "speech_enabled", "speech_level", "completed",
-                            "learned", "steps", "attempts", "rewarded", "legacy_points", "course_progress",
-                            "chapter2_unlocked", "chapter8_unlocked"})
+    for (const char *key :
+         {"schema", "chapter", "language", "declared_age", "learning_language", "meaning_language",
+          "avatar", "speech_enabled", "speech_level", "completed", "learned", "steps", "attempts",
+          "rewarded", "legacy_points", "course_progress", "chapter2_unlocked", "chapter8_unlocked"})
         QVERIFY2(root.contains(QLatin1String(key)), key);
     QCOMPARE(root.value(u"schema").toDouble(), 1.0);
-    const QJsonObject progress = root.value(u"course_progress").toObject().value(u"es-tr").toObject();
+    const QJsonObject progress =
+        root.value(u"course_progress").toObject().value(u"es-tr").toObject();
     QCOMPARE(progress.value(u"word_progress").toObject().size(), course()->words.size());
     QCOMPARE(progress.value(u"rewarded"), root.value(u"rewarded"));
     QCOMPARE(progress.value(u"round_number").toDouble(), 3.0);
@@ -288,10 +305,12 @@ void TestProfileFile::each_unusable_file_is_kept_under_its_own_name()
             QFile f(folder.filePath(name));
             const int order = int(files.indexOf(read(f.fileName())));
             QVERIFY(f.open(QIODevice::ReadWrite));
-            QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-100 + order), QFileDevice::FileModificationTime));
+            QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-100 + order),
+                                  QFileDevice::FileModificationTime));
         }
     }
-    QStringList names = QDir(QFileInfo(kept).absolutePath()).entryList({u"profile.json.unreadable*"_qs});
+    QStringList names =
+        QDir(QFileInfo(kept).absolutePath()).entryList({u"profile.json.unreadable*"_qs});
     QCOMPARE(names.size(), 8);
     QSet<QByteArray> contents;
     for (const QString &name : std::as_const(names))
@@ -306,7 +325,8 @@ void TestProfileFile::each_unusable_file_is_kept_under_its_own_name()
     Profile again = fresh();
     QVERIFY(!again.restore());
     QVERIFY(again.store());
-    QCOMPARE(QDir(QFileInfo(kept).absolutePath()).entryList({u"profile.json.unreadable*"_qs}).size(), 8);
+    QCOMPARE(
+        QDir(QFileInfo(kept).absolutePath()).entryList({u"profile.json.unreadable*"_qs}).size(), 8);
 }
 
 void TestProfileFile::scalar_fields_data()
@@ -316,10 +336,10 @@ void TestProfileFile::scalar_fields_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<QVariant>("expected");
     QTest::addColumn<bool>("repair"); // whether the repair report must name the key
-    const auto row = [](const char *name, const char *key, const char *value, const char *field, QVariant expected,
-                        bool repair = true) {
-        QTest::newRow(name) << QString::fromUtf8(key) << QByteArray(value) << QString::fromUtf8(field) << expected
-                            << repair;
+    const auto row = [](const char *name, const char *key, const char *value, const char *field,
+                        QVariant expected, bool repair = true) {
+        QTest::newRow(name) << QString::fromUtf8(key) << QByteArray(value)
+                            << QString::fromUtf8(field) << expected << repair;
     };
     row("speech level above 1", "speech_level", "1.7", "speech_level", 1.0);
     row("speech level below 0", "speech_level", "-0.2", "speech_level", 0.0);
@@ -353,9 +373,10 @@ void TestProfileFile::scalar_fields_data()
     row("round 0", "course_progress/es-tr/round_number", "0", "round_number", 1);
     row("round huge", "course_progress/es-tr/round_number", "2e9", "round_number", 1000000);
     row("round text", "course_progress/es-tr/round_number", "\"4\"", "round_number", 1);
-    row("banked negative", "course_progress/es-tr/previous_round_points", "-5", "previous_round_points", qint64(0));
-    row("banked huge", "course_progress/es-tr/previous_round_points", "1e300", "previous_round_points",
-        Profile::MAX_COUNT);
+    row("banked negative", "course_progress/es-tr/previous_round_points", "-5",
+        "previous_round_points", qint64(0));
+    row("banked huge", "course_progress/es-tr/previous_round_points", "1e300",
+        "previous_round_points", Profile::MAX_COUNT);
     row("legacy above", "course_progress/es-tr/legacy_points", "500", "legacy_points", 120);
     row("legacy text", "course_progress/es-tr/legacy_points", "\"90\"", "legacy_points", 0);
     row("tick negative", "course_progress/es-tr/word_tick", "-1", "word_tick", qint64(0));
@@ -382,7 +403,7 @@ void TestProfileFile::scalar_fields()
     QCOMPARE(p.discovery_state(u"cake"_qs), 1);
     QFETCH(bool, repair);
     const QString named = key.split(u'/').last() == u"meaning_language" ? u"learning_language"_qs
-                                                                         : key.split(u'/').last();
+                                                                        : key.split(u'/').last();
     QCOMPARE(p.repaired.join(u'\n').contains(named + u": "_qs), repair);
 }
 
@@ -390,8 +411,10 @@ void TestProfileFile::lists_keep_known_entries_in_order()
 {
     QJsonObject root = base_file();
     QJsonObject progress = root.value(u"course_progress").toObject().value(u"es-tr").toObject();
-    progress.insert(u"completed"_qs, QJsonArray{u"bus"_qs, u"nowhere"_qs, 3, u"market"_qs, u"bus"_qs});
-    progress.insert(u"learned"_qs, QJsonArray{u"vapur"_qs, u"uçak"_qs, u"merhaba"_qs, u"vapur"_qs, u"iyi günler"_qs});
+    progress.insert(u"completed"_qs,
+                    QJsonArray{u"bus"_qs, u"nowhere"_qs, 3, u"market"_qs, u"bus"_qs});
+    progress.insert(u"learned"_qs, QJsonArray{u"vapur"_qs, u"uçak"_qs, u"merhaba"_qs, u"vapur"_qs,
+                                              u"iyi günler"_qs});
     progress.insert(u"word_rewards"_qs, QJsonArray{u"çarşı"_qs, u"bogus"_qs, u"elma"_qs});
     progress.insert(u"discovery_rewards"_qs, u"cake"_qs);
     root.insert(u"course_progress"_qs, QJsonObject{{u"es-tr"_qs, progress}});
@@ -409,12 +432,20 @@ void TestProfileFile::steps_and_answers_are_validated_per_question()
 {
     QJsonObject root = base_file();
     QJsonObject progress = root.value(u"course_progress").toObject().value(u"es-tr").toObject();
-    progress.insert(u"steps"_qs, QJsonObject{{u"market"_qs, 7}, {u"cafe"_qs, u"x"_qs}, {u"salon"_qs, 1.5},
-                                             {u"bogus"_qs, 2}, {u"bus"_qs, -1}});
-    progress.insert(u"attempts"_qs, QJsonObject{{u"market:0"_qs, 0}, {u"market:1"_qs, 12000}, {u"market:2"_qs, 2.5},
-                                                {u"nope:0"_qs, 3}, {u"cafe:3"_qs, 1}, {u"cafe:0"_qs, u"2"_qs}});
+    progress.insert(u"steps"_qs, QJsonObject{{u"market"_qs, 7},
+                                             {u"cafe"_qs, u"x"_qs},
+                                             {u"salon"_qs, 1.5},
+                                             {u"bogus"_qs, 2},
+                                             {u"bus"_qs, -1}});
+    progress.insert(u"attempts"_qs, QJsonObject{{u"market:0"_qs, 0},
+                                                {u"market:1"_qs, 12000},
+                                                {u"market:2"_qs, 2.5},
+                                                {u"nope:0"_qs, 3},
+                                                {u"cafe:3"_qs, 1},
+                                                {u"cafe:0"_qs, u"2"_qs}});
     // Rewards in any order come back in course order, each with at least one attempt.
-    progress.insert(u"rewarded"_qs, QJsonArray{u"museum:0"_qs, u"cafe:1"_qs, u"nope:1"_qs, u"market:0"_qs});
+    progress.insert(u"rewarded"_qs,
+                    QJsonArray{u"museum:0"_qs, u"cafe:1"_qs, u"nope:1"_qs, u"market:0"_qs});
     root.insert(u"course_progress"_qs, QJsonObject{{u"es-tr"_qs, progress}});
     const Profile p = restore_from(root);
 
@@ -542,7 +573,8 @@ void TestProfileFile::first_format_file()
     QVERIFY(write(save_path(), "{\"schema\":1,\"chapter\":2,\"language\":\"tr\","
                                "\"completed\":[\"market\",\"cafe\",\"salon\",\"bus\"],"
                                "\"steps\":{\"market\":3,\"cafe\":3,\"salon\":3,\"bus\":3},"
-                               "\"learned\":[\"elma\"]" + extra + "}"));
+                               "\"learned\":[\"elma\"]" +
+                                   extra + "}"));
     Profile p = fresh();
     QVERIFY(p.restore());
     QCOMPARE(p.legacy_points, legacy);
@@ -567,8 +599,8 @@ void TestProfileFile::first_format_file()
 
 void TestProfileFile::progress_kept_under_the_learning_language_data()
 {
-    QTest::addColumn<QJsonValue>("own");        // the "es-tr" entry; undefined: absent
-    QTest::addColumn<bool>("from_learning");    // the "tr" entry is used
+    QTest::addColumn<QJsonValue>("own");     // the "es-tr" entry; undefined: absent
+    QTest::addColumn<bool>("from_learning"); // the "tr" entry is used
     QTest::newRow("pair entry missing") << QJsonValue(QJsonValue::Undefined) << true;
     // Only a missing entry is stood in for: a damaged one makes the file first format.
     QTest::newRow("pair entry not an object") << QJsonValue(5) << false;
@@ -596,9 +628,11 @@ void TestProfileFile::progress_kept_under_the_learning_language()
     QCOMPARE(p.rewarded, QStringList{u"museum:0"_qs});
     // Written back under the pair's id only.
     QVERIFY(p.store());
-    const QJsonObject stored = QJsonDocument::fromJson(read(save_path())).object().value(u"course_progress").toObject();
+    const QJsonObject stored =
+        QJsonDocument::fromJson(read(save_path())).object().value(u"course_progress").toObject();
     QCOMPARE(stored.keys(), QStringList{u"es-tr"_qs});
-    QCOMPARE(stored.value(u"es-tr").toObject().value(u"rewarded").toArray(), QJsonArray{u"museum:0"_qs});
+    QCOMPARE(stored.value(u"es-tr").toObject().value(u"rewarded").toArray(),
+             QJsonArray{u"museum:0"_qs});
 }
 
 void TestProfileFile::other_pairs_ride_along()
@@ -611,7 +645,8 @@ void TestProfileFile::other_pairs_ride_along()
     root.insert(u"course_progress"_qs, all);
     Profile p = restore_from(root);
     QVERIFY(p.store());
-    const QJsonObject stored = QJsonDocument::fromJson(read(save_path())).object().value(u"course_progress").toObject();
+    const QJsonObject stored =
+        QJsonDocument::fromJson(read(save_path())).object().value(u"course_progress").toObject();
     QCOMPARE(stored.value(u"en-de"), QJsonValue(other));
     QVERIFY(!stored.contains(u"junk"_qs));
 }

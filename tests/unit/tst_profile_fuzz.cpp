@@ -24,10 +24,12 @@ QString broken_rule(const Profile &p, Source source = Source::File)
     const QStringList venues = Content::all_ids();
     const auto is_key = [&](const QString &key) {
         const qsizetype colon = key.indexOf(u':');
-        return colon > 0 && venues.contains(key.left(colon))
-            && QStringList{u"0"_qs, u"1"_qs, u"2"_qs}.contains(key.mid(colon + 1));
+        return colon > 0 && venues.contains(key.left(colon)) &&
+               QStringList{u"0"_qs, u"1"_qs, u"2"_qs}.contains(key.mid(colon + 1));
     };
-    const auto unique = [](const QStringList &list) { return QSet<QString>(list.begin(), list.end()).size() == list.size(); };
+    const auto unique = [](const QStringList &list) {
+        return QSet<QString>(list.begin(), list.end()).size() == list.size();
+    };
     if (p.chapter < 1 || p.chapter > 8 || !p.unlocked(p.chapter))
         return u"chapter"_qs;
     if (p.language != u"es" && p.language != u"tr")
@@ -43,8 +45,9 @@ QString broken_rule(const Profile &p, Source source = Source::File)
     if (!unique(p.completed) || std::any_of(p.completed.begin(), p.completed.end(),
                                             [&](const QString &v) { return !venues.contains(v); }))
         return u"completed"_qs;
-    if (!unique(p.learned) || std::any_of(p.learned.begin(), p.learned.end(),
-                                          [&](const QString &w) { return !p.course().glossary.contains(w); }))
+    if (!unique(p.learned) ||
+        std::any_of(p.learned.begin(), p.learned.end(),
+                    [&](const QString &w) { return !p.course().glossary.contains(w); }))
         return u"learned"_qs;
     for (auto it = p.steps.begin(); it != p.steps.end(); ++it)
         if (!venues.contains(it.key()) || it.value() < 0 || it.value() > 3)
@@ -57,8 +60,9 @@ QString broken_rule(const Profile &p, Source source = Source::File)
     for (const QString &key : p.rewarded)
         if (!is_key(key) || p.attempts.value(key) < 1)
             return u"rewarded"_qs;
-    if (p.legacy_points < 0 || p.legacy_points > Profile::MAX_LEGACY_POINTS || p.previous_round_points < 0
-        || p.previous_round_points > Profile::MAX_COUNT || p.round_number < 1 || p.round_number > Profile::MAX_ROUND)
+    if (p.legacy_points < 0 || p.legacy_points > Profile::MAX_LEGACY_POINTS ||
+        p.previous_round_points < 0 || p.previous_round_points > Profile::MAX_COUNT ||
+        p.round_number < 1 || p.round_number > Profile::MAX_ROUND)
         return u"points or round"_qs;
     for (auto it = p.discovery.begin(); it != p.discovery.end(); ++it) {
         if (!p.course().has_quest(it.key()) || it.value() < 0 || it.value() > 3)
@@ -72,8 +76,8 @@ QString broken_rule(const Profile &p, Source source = Source::File)
     if (!unique(p.discovery_rewards) || !unique(p.word_rewards))
         return u"reward repeats"_qs;
     for (auto it = p.word_progress.begin(); it != p.word_progress.end(); ++it)
-        if (!p.course().word_set.contains(it.key()) || it.value().correct < 0 || it.value().correct > 3
-            || it.value().due < 0)
+        if (!p.course().word_set.contains(it.key()) || it.value().correct < 0 ||
+            it.value().correct > 3 || it.value().due < 0)
             return u"word_progress"_qs;
     for (const QString &w : p.word_rewards)
         if (!p.course().word_set.contains(w))
@@ -87,10 +91,40 @@ QString broken_rule(const Profile &p, Source source = Source::File)
 QJsonValue random_value(QRandomGenerator &r, int depth = 0)
 {
     static const QList<QJsonValue> atoms = {
-        0, 1, -1, 2, 3, 4, 7.5, 120, 121, 9999, 10000, 1e300, -1e300, 0.5, double(qint64(1) << 53), 1e15,
-        true, false, QJsonValue(), u""_qs, u"market"_qs, u"market:0"_qs, u"cafe:2"_qs, u"bus:9"_qs, u"apples"_qs,
-        u"park"_qs, u"scarf_fetch"_qs, u"elma"_qs, u"çarşı"_qs, u"tr"_qs, u"es"_qs, u"es-tr"_qs,
-        u"2010-02-29"_qs, QString(300, u'x'),
+        0,
+        1,
+        -1,
+        2,
+        3,
+        4,
+        7.5,
+        120,
+        121,
+        9999,
+        10000,
+        1e300,
+        -1e300,
+        0.5,
+        double(qint64(1) << 53),
+        1e15,
+        true,
+        false,
+        QJsonValue(),
+        u""_qs,
+        u"market"_qs,
+        u"market:0"_qs,
+        u"cafe:2"_qs,
+        u"bus:9"_qs,
+        u"apples"_qs,
+        u"park"_qs,
+        u"scarf_fetch"_qs,
+        u"elma"_qs,
+        u"çarşı"_qs,
+        u"tr"_qs,
+        u"es"_qs,
+        u"es-tr"_qs,
+        u"2010-02-29"_qs,
+        QString(300, u'x'),
     };
     const int kind = int(r.bounded(depth > 2 ? 1 : 4));
     if (kind == 0)
@@ -102,8 +136,9 @@ QJsonValue random_value(QRandomGenerator &r, int depth = 0)
         return a;
     }
     static const QStringList keys = {
-        u"market"_qs, u"cafe:1"_qs, u"apples"_qs, u"elma"_qs, u"correct"_qs, u"due"_qs, u"es-tr"_qs, u"tr"_qs,
-        u"completed"_qs, u"rewarded"_qs, u"steps"_qs, u"question"_qs, u"points"_qs, u"solved"_qs, u"state"_qs,
+        u"market"_qs, u"cafe:1"_qs,   u"apples"_qs, u"elma"_qs,      u"correct"_qs,
+        u"due"_qs,    u"es-tr"_qs,    u"tr"_qs,     u"completed"_qs, u"rewarded"_qs,
+        u"steps"_qs,  u"question"_qs, u"points"_qs, u"solved"_qs,    u"state"_qs,
     };
     QJsonObject o;
     for (int i = int(r.bounded(5)); i > 0; --i)
@@ -118,7 +153,8 @@ QJsonValue mutate_tree(const QJsonValue &value, QRandomGenerator &r, int depth =
         QJsonObject o = value.toObject();
         const QStringList keys = o.keys();
         if (keys.isEmpty() || r.bounded(6) == 0) {
-            o.insert(keys.isEmpty() || r.bounded(2) ? u"course_progress"_qs : keys.at(int(r.bounded(keys.size()))),
+            o.insert(keys.isEmpty() || r.bounded(2) ? u"course_progress"_qs
+                                                    : keys.at(int(r.bounded(keys.size()))),
                      random_value(r));
             return o;
         }
@@ -137,7 +173,8 @@ QJsonValue mutate_tree(const QJsonValue &value, QRandomGenerator &r, int depth =
         if (a.isEmpty() || r.bounded(4) == 0)
             a.insert(int(r.bounded(a.size() + 1)), random_value(r));
         else
-            a.replace(int(r.bounded(a.size())), mutate_tree(a.at(int(r.bounded(a.size()))), r, depth + 1));
+            a.replace(int(r.bounded(a.size())),
+                      mutate_tree(a.at(int(r.bounded(a.size()))), r, depth + 1));
         return a;
     }
     return random_value(r);
@@ -199,8 +236,10 @@ void TestProfileFuzz::initTestCase()
         corpus << read(folder.filePath(name));
     QVERIFY(corpus.size() >= 3);
     // Stores are synced to disk; a memory file system keeps thousands of them quick.
-    const QString base = QDir(u"/dev/shm"_qs).exists() ? u"/dev/shm/kolvey-fuzz-XXXXXX"_qs : QString();
-    dir = base.isEmpty() ? std::make_unique<QTemporaryDir>() : std::make_unique<QTemporaryDir>(base);
+    const QString base =
+        QDir(u"/dev/shm"_qs).exists() ? u"/dev/shm/kolvey-fuzz-XXXXXX"_qs : QString();
+    dir =
+        base.isEmpty() ? std::make_unique<QTemporaryDir>() : std::make_unique<QTemporaryDir>(base);
     QVERIFY(dir->isValid());
 }
 
@@ -242,7 +281,8 @@ void TestProfileFuzz::damaged_files_restore_to_valid_profiles()
         }
         ++restored;
         const QString rule = broken_rule(p);
-        QVERIFY2(rule.isEmpty(), qPrintable(rule + u" after "_qs + QString::fromUtf8(bytes.left(400))));
+        QVERIFY2(rule.isEmpty(),
+                 qPrintable(rule + u" after "_qs + QString::fromUtf8(bytes.left(400))));
 
         // What was repaired once stays repaired: the stored result restores cleanly, to the
         // same score, and a second cycle changes nothing.
@@ -265,8 +305,14 @@ void TestProfileFuzz::damaged_files_restore_to_valid_profiles()
 void TestProfileFuzz::random_cloud_answers_merge_into_valid_profiles()
 {
     QRandomGenerator r(11);
-    static const QStringList keys = {u"content_revision"_qs, u"round_number"_qs, u"answers"_qs, u"quests"_qs,
-                                     u"words"_qs, u"score"_qs, u"unlocked_chapters"_qs, u"profile"_qs};
+    static const QStringList keys = {u"content_revision"_qs,
+                                     u"round_number"_qs,
+                                     u"answers"_qs,
+                                     u"quests"_qs,
+                                     u"words"_qs,
+                                     u"score"_qs,
+                                     u"unlocked_chapters"_qs,
+                                     u"profile"_qs};
     for (int run = 0; run < 3000; ++run) {
         QJsonObject data;
         for (const QString &key : keys)
@@ -275,17 +321,21 @@ void TestProfileFuzz::random_cloud_answers_merge_into_valid_profiles()
         // Well-formed entries with random values reach the deeper rules.
         QJsonArray answers;
         for (int i = int(r.bounded(6)); i > 0; --i)
-            answers << QJsonObject{{u"question"_qs, random_value(r)}, {u"attempts"_qs, random_value(r)},
-                                   {u"points"_qs, random_value(r)}, {u"solved"_qs, r.bounded(2)}};
+            answers << QJsonObject{{u"question"_qs, random_value(r)},
+                                   {u"attempts"_qs, random_value(r)},
+                                   {u"points"_qs, random_value(r)},
+                                   {u"solved"_qs, r.bounded(2)}};
         if (r.bounded(2))
             data.insert(u"answers"_qs, answers);
         const QStringList &quests = course()->quest_ids, &words = course()->words;
         QJsonArray quest_entries, word_entries;
         for (int i = int(r.bounded(8)); i > 0; --i) {
             quest_entries << QJsonObject{{u"quest"_qs, quests.at(int(r.bounded(quests.size())))},
-                                         {u"state"_qs, int(r.bounded(5))}, {u"points"_qs, int(r.bounded(2)) * 15}};
+                                         {u"state"_qs, int(r.bounded(5))},
+                                         {u"points"_qs, int(r.bounded(2)) * 15}};
             word_entries << QJsonObject{{u"word"_qs, words.at(int(r.bounded(words.size())))},
-                                        {u"correct"_qs, int(r.bounded(6)) - 1}, {u"points"_qs, int(r.bounded(2)) * 5}};
+                                        {u"correct"_qs, int(r.bounded(6)) - 1},
+                                        {u"points"_qs, int(r.bounded(2)) * 5}};
         }
         if (r.bounded(2)) {
             data.insert(u"quests"_qs, quest_entries);
@@ -299,7 +349,8 @@ void TestProfileFuzz::random_cloud_answers_merge_into_valid_profiles()
         // The cloud may name any chapter; the remaining rules hold whatever it sends.
         p.chapter = 1;
         const QString rule = broken_rule(p, Source::Cloud);
-        QVERIFY2(rule.isEmpty(), qPrintable(rule + u" after "_qs + QString::fromUtf8(QJsonDocument(data).toJson())));
+        QVERIFY2(rule.isEmpty(), qPrintable(rule + u" after "_qs +
+                                            QString::fromUtf8(QJsonDocument(data).toJson())));
     }
 }
 

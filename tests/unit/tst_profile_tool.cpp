@@ -27,7 +27,10 @@ Run run_tool(const QStringList &args)
     return run;
 }
 
-QStringList course_args() { return {u"--course"_qs, course_dir() + u"/course.json"_qs, u"--data"_qs, course_dir()}; }
+QStringList course_args()
+{
+    return {u"--course"_qs, course_dir() + u"/course.json"_qs, u"--data"_qs, course_dir()};
+}
 
 } // namespace
 
@@ -44,7 +47,8 @@ private slots:
 
 void TestProfileTool::reports_points_chapters_and_repairs()
 {
-    const Run run = run_tool(course_args() << QStringLiteral(KOLVEY_TEST_DATA "/profiles/corpus/learning_language_entry.json"));
+    const Run run = run_tool(course_args() << QStringLiteral(
+                                 KOLVEY_TEST_DATA "/profiles/corpus/learning_language_entry.json"));
     QCOMPARE(run.code, 0);
     QCOMPARE(run.report.value(u"restored").toBool(), true);
     // 40 banked + one question + "harbour_lunch" (40) + one word; "apples" was 3 without reward.
@@ -52,17 +56,21 @@ void TestProfileTool::reports_points_chapters_and_repairs()
     QCOMPARE(run.report.value(u"unlocked_chapters").toArray(), (QJsonArray{1, 2, 3, 5}));
     QCOMPARE(run.report.value(u"chapter").toInt(), 5);
     const QJsonObject profile = run.report.value(u"profile").toObject();
-    const QJsonObject progress = profile.value(u"course_progress").toObject().value(u"es-tr").toObject();
+    const QJsonObject progress =
+        profile.value(u"course_progress").toObject().value(u"es-tr").toObject();
     QCOMPARE(progress.value(u"discovery").toObject().value(u"apples").toInt(), 2);
-    QCOMPARE(profile.value(u"completed").toArray(), (QJsonArray{u"harbour_office"_qs, u"market"_qs}));
+    QCOMPARE(profile.value(u"completed").toArray(),
+             (QJsonArray{u"harbour_office"_qs, u"market"_qs}));
     const QString repaired = run.report.value(u"repaired").toVariant().toStringList().join(u'\n');
-    QVERIFY2(repaired.contains(u"course_progress: entry found under the learning language"_qs), qPrintable(repaired));
+    QVERIFY2(repaired.contains(u"course_progress: entry found under the learning language"_qs),
+             qPrintable(repaired));
     QVERIFY2(repaired.contains(u"discovery: "_qs), qPrintable(repaired));
 }
 
 void TestProfileTool::clean_file_reports_no_repairs()
 {
-    const Run run = run_tool(course_args() << QStringLiteral(KOLVEY_TEST_DATA "/profiles/corpus/full.json"));
+    const Run run =
+        run_tool(course_args() << QStringLiteral(KOLVEY_TEST_DATA "/profiles/corpus/full.json"));
     QCOMPARE(run.code, 0);
     QCOMPARE(run.report.value(u"repaired").toArray(), QJsonArray());
     QCOMPARE(run.report.value(u"unlocked_chapters").toArray().size(), 8);

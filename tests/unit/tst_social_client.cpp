@@ -34,9 +34,13 @@ public:
             calls.append({action, body});
             QJsonObject answer;
             if (action == u"login")
-                answer = {{"ok", true}, {"user", QJsonObject{{"id", 7}, {"username", "ana"}}}, {"token", "t"}};
+                answer = {{"ok", true},
+                          {"user", QJsonObject{{"id", 7}, {"username", "ana"}}},
+                          {"token", "t"}};
             else if (action == u"me")
-                answer = {{"ok", true}, {"user", QJsonObject{{"id", 7}, {"username", "ana"}}}, {"score", 0}};
+                answer = {{"ok", true},
+                          {"user", QJsonObject{{"id", 7}, {"username", "ana"}}},
+                          {"score", 0}};
             else if (handler)
                 answer = handler(action, body);
             else
@@ -65,7 +69,11 @@ public:
 
 QJsonObject presence(QJsonArray peers = {}, QJsonArray channels = {}, QJsonArray requests = {})
 {
-    return {{"ok", true}, {"peers", peers}, {"requests", requests}, {"channels", channels}, {"friends", QJsonArray{}}};
+    return {{"ok", true},
+            {"peers", peers},
+            {"requests", requests},
+            {"channels", channels},
+            {"friends", QJsonArray{}}};
 }
 
 } // namespace
@@ -133,31 +141,46 @@ void TestSocialClient::peers_from_the_service_are_cleaned_data()
 {
     QTest::addColumn<QJsonObject>("record");
     QTest::addColumn<QJsonObject>("expected"); // empty: dropped
-    QTest::newRow("plain") << QJsonObject{{"uid", 9}, {"username", "Bo"}, {"x", 100}, {"y", 700}, {"avatar", 3}}
-                           << QJsonObject{{"uid", 9}, {"username", "Bo"}, {"x", 100}, {"y", 700}, {"avatar", 3}};
-    QTest::newRow("uid as text") << QJsonObject{{"uid", "12"}, {"x", 1}, {"y", 2}, {"avatar", 0}}
-                                 << QJsonObject{{"uid", 12}, {"username", ""}, {"x", 1}, {"y", 2}, {"avatar", 0}};
-    QTest::newRow("large uid") << QJsonObject{{"uid", "5000000000"}, {"x", 1}, {"y", 2}, {"avatar", 0}}
-                               << QJsonObject{{"uid", 5000000000.0}, {"username", ""}, {"x", 1}, {"y", 2}, {"avatar", 0}};
+    QTest::newRow("plain")
+        << QJsonObject{{"uid", 9}, {"username", "Bo"}, {"x", 100}, {"y", 700}, {"avatar", 3}}
+        << QJsonObject{{"uid", 9}, {"username", "Bo"}, {"x", 100}, {"y", 700}, {"avatar", 3}};
+    QTest::newRow("uid as text")
+        << QJsonObject{{"uid", "12"}, {"x", 1}, {"y", 2}, {"avatar", 0}}
+        << QJsonObject{{"uid", 12}, {"username", ""}, {"x", 1}, {"y", 2}, {"avatar", 0}};
+    QTest::newRow("large uid")
+        << QJsonObject{{"uid", "5000000000"}, {"x", 1}, {"y", 2}, {"avatar", 0}}
+        << QJsonObject{{"uid", 5000000000.0}, {"username", ""}, {"x", 1}, {"y", 2}, {"avatar", 0}};
     QTest::newRow("off the scene, bad avatar")
         << QJsonObject{{"uid", 9}, {"x", -500}, {"y", 1e9}, {"avatar", 4000}}
         << QJsonObject{{"uid", 9}, {"username", ""}, {"x", 0}, {"y", 900}, {"avatar", 39}};
-    QTest::newRow("facing kept in range") << QJsonObject{{"uid", 9}, {"x", 5}, {"y", 5}, {"avatar", 1}, {"fx", 7}, {"fy", -0.5}}
-                                          << QJsonObject{{"uid", 9}, {"username", ""}, {"x", 5}, {"y", 5}, {"avatar", 1},
-                                                         {"fx", 1}, {"fy", -0.5}};
+    QTest::newRow("facing kept in range")
+        << QJsonObject{{"uid", 9}, {"x", 5}, {"y", 5}, {"avatar", 1}, {"fx", 7}, {"fy", -0.5}}
+        << QJsonObject{{"uid", 9},    {"username", ""}, {"x", 5},    {"y", 5},
+                       {"avatar", 1}, {"fx", 1},        {"fy", -0.5}};
     QTest::newRow("markup and control characters stay text")
-        << QJsonObject{{"uid", 9}, {"username", QString(u"<b>x</b>\u0007"_qs + QString(80, u'a'))}, {"x", 5}, {"y", 5}, {"avatar", 1}}
-        << QJsonObject{{"uid", 9}, {"username", QString(u"<b>x</b>"_qs + QString(32, u'a'))}, {"x", 5}, {"y", 5}, {"avatar", 1}};
-    QTest::newRow("the player's own entry") << QJsonObject{{"uid", 7}, {"x", 5}, {"y", 5}} << QJsonObject{};
+        << QJsonObject{{"uid", 9},
+                       {"username", QString(u"<b>x</b>\u0007"_qs + QString(80, u'a'))},
+                       {"x", 5},
+                       {"y", 5},
+                       {"avatar", 1}}
+        << QJsonObject{{"uid", 9},
+                       {"username", QString(u"<b>x</b>"_qs + QString(32, u'a'))},
+                       {"x", 5},
+                       {"y", 5},
+                       {"avatar", 1}};
+    QTest::newRow("the player's own entry")
+        << QJsonObject{{"uid", 7}, {"x", 5}, {"y", 5}} << QJsonObject{};
     QTest::newRow("no uid") << QJsonObject{{"uid", "abc"}, {"x", 5}, {"y", 5}} << QJsonObject{};
-    QTest::newRow("fractional uid") << QJsonObject{{"uid", 9.5}, {"x", 5}, {"y", 5}} << QJsonObject{};
+    QTest::newRow("fractional uid")
+        << QJsonObject{{"uid", 9.5}, {"x", 5}, {"y", 5}} << QJsonObject{};
 }
 
 void TestSocialClient::peers_from_the_service_are_cleaned()
 {
     QFETCH(QJsonObject, record);
     QFETCH(QJsonObject, expected);
-    const QJsonArray out = SocialClient::clean_peers(QJsonArray{record, QJsonValue("not a record")}, 7);
+    const QJsonArray out =
+        SocialClient::clean_peers(QJsonArray{record, QJsonValue("not a record")}, 7);
     if (expected.isEmpty()) {
         QVERIFY(out.isEmpty());
         return;
@@ -179,7 +202,8 @@ void TestSocialClient::a_join_polls_and_hands_the_peers_to_the_town()
         if (action == u"room_join")
             return {{"ok", true}, {"room", body.value(u"room")}, {"cohort", "adult"}};
         if (action == u"presence")
-            return presence({QJsonObject{{"uid", 9}, {"username", "Bo"}, {"x", 300}, {"y", 650}, {"avatar", 5}}});
+            return presence({QJsonObject{
+                {"uid", 9}, {"username", "Bo"}, {"x", 300}, {"y", 650}, {"avatar", 5}}});
         return {{"ok", true}};
     };
     town->player = QPointF(410, 720);
@@ -223,7 +247,8 @@ void TestSocialClient::the_second_failed_poll_drops_the_room_once()
     QVERIFY(!social->joined);
     QCOMPARE(town->online_players().size(), 0);
     QCOMPARE(failed.size(), 1);
-    QCOMPARE(failed.first().first().toString(), u"Bağlantı kesildi. Mahalleye yeniden bağlanabilirsin."_qs);
+    QCOMPARE(failed.first().first().toString(),
+             u"Bağlantı kesildi. Mahalleye yeniden bağlanabilirsin."_qs);
     QCoro::waitFor(social->poll());
     QCOMPARE(failed.size(), 1);
 }
@@ -241,7 +266,9 @@ void TestSocialClient::the_last_channel_of_each_kind_wins_and_a_switch_starts_af
             return presence({}, channels);
         if (action == u"text_exchange") {
             if (body.value(u"channel").toString() == u"t1")
-                return {{"ok", true}, {"messages", QJsonArray{QJsonObject{{"id", 4}, {"sender", 9}, {"text", "selam"}}}}};
+                return {{"ok", true},
+                        {"messages",
+                         QJsonArray{QJsonObject{{"id", 4}, {"sender", 9}, {"text", "selam"}}}}};
             return {{"ok", true}, {"messages", QJsonArray{}}};
         }
         return {{"ok", true}};
@@ -274,7 +301,8 @@ void TestSocialClient::the_message_list_keeps_the_last_sixty_in_order()
             QJsonArray out;
             // Old ids come again (the client must skip them), then the new ones.
             for (int id = std::max(1, int(body.value(u"after").toDouble()) - 2); id < next; ++id)
-                out.append(QJsonObject{{"id", id}, {"sender", 9}, {"text", QStringLiteral("m%1").arg(id)}});
+                out.append(QJsonObject{
+                    {"id", id}, {"sender", 9}, {"text", QStringLiteral("m%1").arg(id)}});
             return {{"ok", true}, {"messages", out}};
         }
         return {{"ok", true}};
@@ -290,8 +318,8 @@ void TestSocialClient::the_message_list_keeps_the_last_sixty_in_order()
     QCOMPARE(social->messages.first().toObject().value(u"text").toString(), u"m2"_qs);
     QCOMPARE(social->messages.last().toObject().value(u"text").toString(), u"m61"_qs);
     for (int i = 1; i < social->messages.size(); ++i)
-        QVERIFY(social->messages.at(i).toObject().value(u"id").toDouble()
-                > social->messages.at(i - 1).toObject().value(u"id").toDouble());
+        QVERIFY(social->messages.at(i).toObject().value(u"id").toDouble() >
+                social->messages.at(i - 1).toObject().value(u"id").toDouble());
 }
 
 void TestSocialClient::a_late_poll_after_leaving_is_discarded()
@@ -328,7 +356,8 @@ void TestSocialClient::a_block_closes_the_open_chat_at_once()
     QCOMPARE(social->text_channel, u"t1"_qs);
     QVERIFY(QCoro::waitFor(social->act(u"block"_qs, 9, u"spam"_qs)).value(u"ok").toBool());
     QVERIFY(social->text_channel.isEmpty());
-    QCOMPARE(QCoro::waitFor(social->act(u"delete_account"_qs, 9, {})).value(u"error").toString(), u"invalid_action"_qs);
+    QCOMPARE(QCoro::waitFor(social->act(u"delete_account"_qs, 9, {})).value(u"error").toString(),
+             u"invalid_action"_qs);
 }
 
 void TestSocialClient::notifications_count_and_chime_once_data()
@@ -338,13 +367,16 @@ void TestSocialClient::notifications_count_and_chime_once_data()
     QTest::addColumn<QList<bool>>("fresh");
     QTest::addColumn<QList<int>>("counts");
     QTest::addColumn<int>("chimes");
-    const QJsonArray two{QJsonObject{{"id", 1}, {"kind", "friend"}}, QJsonObject{{"id", "2"}, {"kind", "text"}}};
-    const QJsonArray odd{QJsonObject{{"id", 3}, {"kind", "gift"}}, QJsonObject{{"id", ""}, {"kind", "voice"}}, QJsonValue(5)};
+    const QJsonArray two{QJsonObject{{"id", 1}, {"kind", "friend"}},
+                         QJsonObject{{"id", "2"}, {"kind", "text"}}};
+    const QJsonArray odd{QJsonObject{{"id", 3}, {"kind", "gift"}},
+                         QJsonObject{{"id", ""}, {"kind", "voice"}}, QJsonValue(5)};
     QTest::newRow("first sync after sign-in, then the same")
-        << QList<QJsonArray>{two, two} << QList<bool>{true, true} << QList<bool>{true, false} << QList<int>{2, 2} << 1;
+        << QList<QJsonArray>{two, two} << QList<bool>{true, true} << QList<bool>{true, false}
+        << QList<int>{2, 2} << 1;
     QTest::newRow("offline counts nothing and keeps what was seen")
-        << QList<QJsonArray>{two, two, two} << QList<bool>{true, false, true} << QList<bool>{true, false, false}
-        << QList<int>{2, 0, 2} << 1;
+        << QList<QJsonArray>{two, two, two} << QList<bool>{true, false, true}
+        << QList<bool>{true, false, false} << QList<int>{2, 0, 2} << 1;
     QTest::newRow("malformed entries are skipped")
         << QList<QJsonArray>{odd} << QList<bool>{true} << QList<bool>{false} << QList<int>{0} << 0;
 }
@@ -367,7 +399,8 @@ void TestSocialClient::notifications_count_and_chime_once()
     QCOMPARE(centre.chime_count, chimes);
 
     // Acceptances are new once; another player starts from nothing.
-    const QJsonArray accepted{QJsonObject{{"id", 8}, {"kind", "friend_accepted"}, {"username", "Bo"}}};
+    const QJsonArray accepted{
+        QJsonObject{{"id", 8}, {"kind", "friend_accepted"}, {"username", "Bo"}}};
     centre.sync({}, 7, true, accepted);
     QCOMPARE(centre.accepted_fresh.size(), 1);
     centre.sync({}, 7, true, accepted);
@@ -386,7 +419,9 @@ void TestSocialClient::the_chime_is_the_two_note_sound()
     QCOMPARE(s[0], qint16(0));
     // Sample 100: only the first note, 4.5 ms into its attack.
     const double t = 100.0 / 22050;
-    const double v = (t / 0.008) * std::exp(-8 * t) * (std::sin(2 * M_PI * 880 * t) + 0.24 * std::sin(2 * M_PI * 2.76 * 880 * t)) * 0.22;
+    const double v = (t / 0.008) * std::exp(-8 * t) *
+                     (std::sin(2 * M_PI * 880 * t) + 0.24 * std::sin(2 * M_PI * 2.76 * 880 * t)) *
+                     0.22;
     QCOMPARE(s[100], qint16(std::trunc(v * 32767)));
     int peak = 0;
     for (int i = 0; i < 15434; ++i)

@@ -53,16 +53,18 @@ public:
 // Makes a short spoken MP3 the way the course's recordings are made; false without the tools.
 bool make_clip(const QString &mp3, const QString &text)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("espeak-ng")).isEmpty()
-        || QStandardPaths::findExecutable(QStringLiteral("lame")).isEmpty())
+    if (QStandardPaths::findExecutable(QStringLiteral("espeak-ng")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("lame")).isEmpty())
         return false;
     const QString wav = mp3 + QStringLiteral(".wav");
-    return QProcess::execute(QStringLiteral("espeak-ng"), {QStringLiteral("-v"), QStringLiteral("tr"),
-                                                           QStringLiteral("-w"), wav, text}) == 0
-        && QProcess::execute(QStringLiteral("lame"), {QStringLiteral("--quiet"), QStringLiteral("--abr"),
-                                                      QStringLiteral("40"), QStringLiteral("-m"),
-                                                      QStringLiteral("m"), wav, mp3}) == 0
-        && QFile::exists(mp3);
+    return QProcess::execute(QStringLiteral("espeak-ng"),
+                             {QStringLiteral("-v"), QStringLiteral("tr"), QStringLiteral("-w"), wav,
+                              text}) == 0 &&
+           QProcess::execute(QStringLiteral("lame"),
+                             {QStringLiteral("--quiet"), QStringLiteral("--abr"),
+                              QStringLiteral("40"), QStringLiteral("-m"), QStringLiteral("m"), wav,
+                              mp3}) == 0 &&
+           QFile::exists(mp3);
 }
 
 } // namespace
@@ -98,7 +100,8 @@ private slots:
         QVERIFY(dir.isValid());
         clip_a = dir.filePath(QStringLiteral("a.mp3"));
         clip_b = dir.filePath(QStringLiteral("b.mp3"));
-        if (!make_clip(clip_a, QStringLiteral("merhaba")) || !make_clip(clip_b, QStringLiteral("günaydın, nasılsınız")))
+        if (!make_clip(clip_a, QStringLiteral("merhaba")) ||
+            !make_clip(clip_b, QStringLiteral("günaydın, nasılsınız")))
             QSKIP("espeak-ng and lame are needed to make the test recordings");
         broken = dir.filePath(QStringLiteral("broken.mp3"));
         QFile f(broken);
@@ -195,14 +198,15 @@ private slots:
         QTest::addColumn<QStringList>("heard"); // the lines that start before the stall
 
         const QString absent = QStringLiteral("Falta la grabación: ");
-        QTest::newRow("first file missing") << QStringList{QStringLiteral("gone"), QStringLiteral("A")}
-                                            << QStringLiteral("gone") << absent << QStringList{};
-        QTest::newRow("second file missing") << QStringList{QStringLiteral("A"), QStringLiteral("gone")}
-                                             << QStringLiteral("gone") << absent
-                                             << QStringList{QStringLiteral("A")};
-        QTest::newRow("undecodable file") << QStringList{QStringLiteral("broken"), QStringLiteral("A")}
-                                          << QStringLiteral("broken")
-                                          << QStringLiteral("Grabación ilegible: ") << QStringList{};
+        QTest::newRow("first file missing")
+            << QStringList{QStringLiteral("gone"), QStringLiteral("A")} << QStringLiteral("gone")
+            << absent << QStringList{};
+        QTest::newRow("second file missing")
+            << QStringList{QStringLiteral("A"), QStringLiteral("gone")} << QStringLiteral("gone")
+            << absent << QStringList{QStringLiteral("A")};
+        QTest::newRow("undecodable file")
+            << QStringList{QStringLiteral("broken"), QStringLiteral("A")}
+            << QStringLiteral("broken") << QStringLiteral("Grabación ilegible: ") << QStringList{};
     }
 
     // Catches a missing line that is skipped (the rest sounds out of context), announced as
@@ -252,9 +256,11 @@ private slots:
         QTest::newRow("question") << QStringLiteral("tr") << false << 0
                                   << QStringLiteral("modules/es-tr/speech/no_venue_2_say.mp3");
         QTest::newRow("answer of a female avatar")
-            << QStringLiteral("tr") << true << 4 << QStringLiteral("modules/es-tr/speech/no_venue_2_answer_female.mp3");
+            << QStringLiteral("tr") << true << 4
+            << QStringLiteral("modules/es-tr/speech/no_venue_2_answer_female.mp3");
         QTest::newRow("answer of a male avatar")
-            << QStringLiteral("tr") << true << 7 << QStringLiteral("modules/es-tr/speech/no_venue_2_answer_male.mp3");
+            << QStringLiteral("tr") << true << 7
+            << QStringLiteral("modules/es-tr/speech/no_venue_2_answer_male.mp3");
         QTest::newRow("unknown course") << QStringLiteral("xx") << false << 0 << QString();
     }
 
@@ -271,14 +277,17 @@ private slots:
         RecordingOut out;
         Speech speech(&out);
         speech.learning_language = course;
-        QTest::ignoreMessage(QtWarningMsg, (QStringLiteral("Falta la grabación: ") + first_path).toUtf8().constData());
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            (QStringLiteral("Falta la grabación: ") + first_path).toUtf8().constData());
         if (exchange)
             speech.correct_exchange(QStringLiteral("no_venue"), 2, avatar);
         else
             speech.prompt_line(QStringLiteral("no_venue"), 2);
         QVERIFY(out.clips.isEmpty());
         if (exchange)
-            QCOMPARE(speech.queue(), QStringList{QStringLiteral("modules/es-tr/speech/no_venue_2_reply.mp3")});
+            QCOMPARE(speech.queue(),
+                     QStringList{QStringLiteral("modules/es-tr/speech/no_venue_2_reply.mp3")});
     }
 
     // Catches a replay that is ignored while the same line sounds, is not counted again (the
@@ -372,13 +381,15 @@ private slots:
     void real_output_plays_a_clip_to_its_end()
     {
         if (qgetenv("KOLVEY_NULL_SINK") != "1")
-            QSKIP("needs the PulseAudio null sink that scripts/test.sh starts (KOLVEY_NULL_SINK=1)");
+            QSKIP(
+                "needs the PulseAudio null sink that scripts/test.sh starts (KOLVEY_NULL_SINK=1)");
 
         // A clip from the course pack when it has recordings, else the fixture clip.
         QString clip = clip_b;
         if (ResourcePacks::mount(QStringLiteral(KOLVEY_BUILD_DIR "/modules/es-tr.rcc"))) {
-            const QStringList packed = QDir(QStringLiteral(":/modules/es-tr/speech"))
-                                           .entryList({QStringLiteral("*.mp3")}, QDir::Files, QDir::Name);
+            const QStringList packed =
+                QDir(QStringLiteral(":/modules/es-tr/speech"))
+                    .entryList({QStringLiteral("*.mp3")}, QDir::Files, QDir::Name);
             if (!packed.isEmpty())
                 clip = QStringLiteral("modules/es-tr/speech/") + packed.first();
         }

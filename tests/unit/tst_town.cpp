@@ -13,7 +13,10 @@ namespace {
 
 constexpr double FRAME = 1.0 / 60;
 
-double distance(QPointF a, QPointF b) { return std::hypot(a.x() - b.x(), a.y() - b.y()); }
+double distance(QPointF a, QPointF b)
+{
+    return std::hypot(a.x() - b.x(), a.y() - b.y());
+}
 
 // Steps the town frame by frame until `done` or `seconds` have passed; returns the time taken.
 template<typename Done>
@@ -59,8 +62,10 @@ private slots:
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("venue");
         QTest::addColumn<QString>("gate");
-        QTest::newRow("woods es") << 3 << u"es"_qs << u"Şehir Müzesi · Hablar"_qs << u"← Puerta del jardín"_qs;
-        QTest::newRow("woods tr") << 3 << u"tr"_qs << u"Şehir Müzesi · Konuş"_qs << u"← Bahçe kapısı"_qs;
+        QTest::newRow("woods es") << 3 << u"es"_qs << u"Şehir Müzesi · Hablar"_qs
+                                  << u"← Puerta del jardín"_qs;
+        QTest::newRow("woods tr") << 3 << u"tr"_qs << u"Şehir Müzesi · Konuş"_qs
+                                  << u"← Bahçe kapısı"_qs;
         QTest::newRow("garden es") << 4 << u"es"_qs << QString() << u"← Çamlık Bahçesi"_qs;
     }
 
@@ -77,7 +82,8 @@ private slots:
             QCOMPARE(town->venue_tag(u"museum"_qs, true), u"✓ "_qs + venue);
         }
         QCOMPARE(town->gate_tag(), gate);
-        QCOMPARE(town->trip_tag(), language == u"es" ? u"Próxima parada: Çınar Parkı"_qs : u"Sonraki durak: Çınar Parkı"_qs);
+        QCOMPARE(town->trip_tag(), language == u"es" ? u"Próxima parada: Çınar Parkı"_qs
+                                                     : u"Sonraki durak: Çınar Parkı"_qs);
     }
     void cleanup()
     {

@@ -29,7 +29,10 @@ struct ArtFolder {
         }
     }
     QString root() const { return dir.path(); }
-    QString scene(int i) const { return dir.filePath(QStringLiteral("environments/scene%1.png").arg(i)); }
+    QString scene(int i) const
+    {
+        return dir.filePath(QStringLiteral("environments/scene%1.png").arg(i));
+    }
 };
 
 } // namespace
@@ -61,7 +64,8 @@ private slots:
         QVERIFY(TownArt::parse_avatar_regions("[1, 2]").isEmpty());
         QVERIFY(TownArt::parse_avatar_regions("not json").isEmpty());
 
-        const auto characters = TownArt::parse_character_regions(R"({"3_0_idle": [0, 0, 180, 360], "2_0_0": null})");
+        const auto characters =
+            TownArt::parse_character_regions(R"({"3_0_idle": [0, 0, 180, 360], "2_0_0": null})");
         QCOMPARE(characters.size(), 1);
         QVERIFY(TownArt::parse_character_regions("[]").isEmpty());
     }
@@ -83,7 +87,8 @@ private slots:
         sheet.fill(Qt::red);
         QVERIFY(QDir().mkpath(dir.filePath("avatars")));
         QVERIFY(sheet.save(dir.filePath("avatars/avatar-05.png")));
-        write(dir.filePath("avatars/regions.json"), R"({"5": {"0_idle": [20, 40, 100, 100], "1_idle": [0, 0, 20, 40]}})");
+        write(dir.filePath("avatars/regions.json"),
+              R"({"5": {"0_idle": [20, 40, 100, 100], "1_idle": [0, 0, 20, 40]}})");
         QVERIFY(QDir().mkpath(dir.filePath("environments")));
         QVERIFY(sheet.save(dir.filePath("environments/bus-uk.png")));
 
@@ -123,7 +128,8 @@ private slots:
         QCOMPARE(art.scene(QStringLiteral("scene0")), TownArt::decode(folder.scene(0)));
         // The worker scales exactly as the main thread would, so a picture made ahead never
         // differs from one made late.
-        QCOMPARE(art.scaled(folder.scene(1), QSize(400, 225)), TownArt::scale(TownArt::decode(folder.scene(1)), QSize(400, 225)));
+        QCOMPARE(art.scaled(folder.scene(1), QSize(400, 225)),
+                 TownArt::scale(TownArt::decode(folder.scene(1)), QSize(400, 225)));
         QVERIFY(art.scaled(folder.scene(1), QSize(401, 225)).isNull());
         // A picture already of the size asked for is its own scaled copy.
         QCOMPARE(art.scaled(folder.scene(0), QSize(320, 180)), art.scene(QStringLiteral("scene0")));

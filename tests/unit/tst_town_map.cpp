@@ -14,7 +14,8 @@ double path_length(const QList<QPoint> &path)
 {
     double total = 0;
     for (int i = 1; i < path.size(); ++i)
-        total += std::hypot(double(path[i].x() - path[i - 1].x()), double(path[i].y() - path[i - 1].y()));
+        total += std::hypot(double(path[i].x() - path[i - 1].x()),
+                            double(path[i].y() - path[i - 1].y()));
     return total;
 }
 
@@ -129,7 +130,8 @@ private slots:
                 const QPoint a = free_cells[random.bounded(int(free_cells.size()))];
                 const QPoint b = free_cells[random.bounded(int(free_cells.size()))];
                 const QList<QPoint> path = grid.find_path(a, b);
-                const double reference = WalkReference::distances(grid, a)[b.y() * WalkGrid::COLUMNS + b.x()];
+                const double reference =
+                    WalkReference::distances(grid, a)[b.y() * WalkGrid::COLUMNS + b.x()];
                 if (std::isinf(reference)) {
                     QVERIFY(path.isEmpty());
                     continue;
@@ -163,7 +165,7 @@ private slots:
         WalkGrid grid;
         QCOMPARE(grid.find_path({3, 3}, {3, 3}), QList<QPoint>{QPoint(3, 3)});
         grid.set_solid({10, 10}, true);
-        QVERIFY(grid.find_path({3, 3}, {10, 10}).isEmpty()); // a solid target
+        QVERIFY(grid.find_path({3, 3}, {10, 10}).isEmpty());    // a solid target
         QCOMPARE(grid.find_path({10, 10}, {11, 10}).size(), 2); // a solid start still searches
         // An enclosed cell is unreachable.
         for (int dy = -1; dy <= 1; ++dy)

@@ -66,7 +66,8 @@ QString chunk(int samples, double amplitude)
 {
     QByteArray pcm(samples * 2, '\0');
     for (int i = 0; i < samples; ++i) {
-        const qint16 v = qint16(std::lround(amplitude * 32767 * std::sin(2 * M_PI * 500.0 * i / 8000.0)));
+        const qint16 v =
+            qint16(std::lround(amplitude * 32767 * std::sin(2 * M_PI * 500.0 * i / 8000.0)));
         pcm[2 * i] = char(v & 0xff);
         pcm[2 * i + 1] = char((v >> 8) & 0xff);
     }
@@ -93,7 +94,8 @@ private slots:
     void the_channel_closes_after_two_failed_exchanges();
 
 private:
-    std::unique_ptr<AccountClient> client(const QString &origin, const QString &name, const QString &password);
+    std::unique_ptr<AccountClient> client(const QString &origin, const QString &name,
+                                          const QString &password);
     // Both players in one room with an open voice channel.
     void open_channel();
     // One exchange of `who`, waited for.
@@ -145,7 +147,8 @@ void TestVoiceChat::cleanup()
     dir.reset();
 }
 
-std::unique_ptr<AccountClient> TestVoiceChat::client(const QString &origin, const QString &name, const QString &password)
+std::unique_ptr<AccountClient> TestVoiceChat::client(const QString &origin, const QString &name,
+                                                     const QString &password)
 {
     auto c = std::make_unique<AccountClient>();
     c->enabled = true;
@@ -164,7 +167,9 @@ void TestVoiceChat::open_channel()
     QVERIFY(QCoro::waitFor(a->invite(bora_account->user_id(), u"voice"_s)).value(u"ok").toBool());
     QCoro::waitFor(b->poll());
     QCOMPARE(b->requests.size(), 1);
-    QVERIFY(QCoro::waitFor(b->reply(b->requests.at(0).toObject().value(u"id").toString(), true)).value(u"ok").toBool());
+    QVERIFY(QCoro::waitFor(b->reply(b->requests.at(0).toObject().value(u"id").toString(), true))
+                .value(u"ok")
+                .toBool());
     QCoro::waitFor(a->poll());
     QVERIFY(!a->voice_channel.isEmpty());
     QCOMPARE(a->voice_channel, b->voice_channel);
@@ -222,7 +227,7 @@ void TestVoiceChat::talk_controls_decide_what_is_sent()
     QCOMPARE(a->voice_bytes_sent > 0, sends);
     if (sends)
         QCOMPARE(a->voice_bytes_sent, qint64(4800)); // one whole chunk of 0.3 s
-    QCOMPARE(mic_a.queue.size(), 0); // taken, sent or not
+    QCOMPARE(mic_a.queue.size(), 0);                 // taken, sent or not
     exchange(*b);
     QCOMPARE(b->voice_after > 0, sends);
 }
@@ -288,7 +293,8 @@ void TestVoiceChat::received_speech_holds_the_microphone()
     mic_a.tone(0.1, 0.3);
     exchange(*a);
     QVERIFY(a->voice_after > 0);
-    QVERIFY2(std::abs(a->remote_hold_time - hold) < 0.03, qPrintable(QString::number(a->remote_hold_time)));
+    QVERIFY2(std::abs(a->remote_hold_time - hold) < 0.03,
+             qPrintable(QString::number(a->remote_hold_time)));
     QCOMPARE(a->can_transmit(), hold == 0.0);
     if (hold > 0) {
         QCOMPARE(mic_a.queue.size(), 0); // what was recorded meanwhile is dropped
@@ -312,7 +318,8 @@ class ScriptedService {
 public:
     ScriptedService()
     {
-        server.route(u"/<arg>"_s, [this](const QUrl &, const QHttpServerRequest &r) { return answer(r); });
+        server.route(u"/<arg>"_s,
+                     [this](const QUrl &, const QHttpServerRequest &r) { return answer(r); });
         port = server.listen(QHostAddress::LocalHost, 0);
     }
     QString origin() const { return u"http://127.0.0.1:%1"_s.arg(port); }
@@ -323,13 +330,18 @@ public:
         const QJsonObject body = QJsonDocument::fromJson(r.body()).object();
         QJsonObject out{{"ok", true}};
         if (action == u"login" || action == u"me")
-            out = {{"ok", true}, {"user", QJsonObject{{"id", 7}, {"username", "ana"}}}, {"token", "tok7"}};
+            out = {{"ok", true},
+                   {"user", QJsonObject{{"id", 7}, {"username", "ana"}}},
+                   {"token", "tok7"}};
         else if (action == u"room_join")
             out = {{"ok", true}, {"room", 1}, {"cohort", "adult"}};
         else if (action == u"presence")
-            out = {{"ok", true}, {"peers", QJsonArray()}, {"requests", QJsonArray()},
-                   {"channels", QJsonArray{QJsonObject{{"id", "v1"}, {"kind", "voice"}, {"peer", 8}}}},
-                   {"friends", QJsonArray()}};
+            out = {
+                {"ok", true},
+                {"peers", QJsonArray()},
+                {"requests", QJsonArray()},
+                {"channels", QJsonArray{QJsonObject{{"id", "v1"}, {"kind", "voice"}, {"peer", 8}}}},
+                {"friends", QJsonArray()}};
         else if (action == u"voice_exchange") {
             exchanges.append(body);
             out = voice;
@@ -353,26 +365,34 @@ void TestVoiceChat::hostile_voice_answers_are_contained_data()
     QTest::addColumn<double>("hold");
     QTest::addColumn<qint64>("after");
     const auto turn = [](const QJsonValue &remaining) {
-        return QJsonObject{{"ok", true}, {"turn_owner", 8}, {"turn_remaining", remaining}, {"frames", QJsonArray()}};
+        return QJsonObject{{"ok", true},
+                           {"turn_owner", 8},
+                           {"turn_remaining", remaining},
+                           {"frames", QJsonArray()}};
     };
     const auto frames = [](const QJsonArray &list) {
-        return QJsonObject{{"ok", true}, {"turn_owner", 0}, {"turn_remaining", 0}, {"frames", list}};
+        return QJsonObject{
+            {"ok", true}, {"turn_owner", 0}, {"turn_remaining", 0}, {"frames", list}};
     };
     QTest::newRow("huge turn") << turn(1e9) << SocialClient::MAX_TURN_SECONDS + 0.65 << qint64(0);
     QTest::newRow("negative turn") << turn(-50) << 0.65 << qint64(0);
     QTest::newRow("turn as text") << turn(u"1e9"_s) << 0.65 << qint64(0);
-    QTest::newRow("own turn") << QJsonObject{{"ok", true}, {"turn_owner", "7"}, {"turn_remaining", 5}} << 0.0
-                              << qint64(0);
-    QTest::newRow("frame not base64") << frames({QJsonObject{{"id", 3}, {"data", "@@@@"}}}) << 0.0 << qint64(3);
+    QTest::newRow("own turn") << QJsonObject{{"ok", true},
+                                             {"turn_owner", "7"},
+                                             {"turn_remaining", 5}}
+                              << 0.0 << qint64(0);
+    QTest::newRow("frame not base64")
+        << frames({QJsonObject{{"id", 3}, {"data", "@@@@"}}}) << 0.0 << qint64(3);
     QTest::newRow("frame of odd length")
-        << frames({QJsonObject{{"id", 3}, {"data", QString::fromLatin1(QByteArray(301, 'x').toBase64())}}}) << 0.0
-        << qint64(3);
-    QTest::newRow("frame longer than a chunk") << frames({QJsonObject{{"id", 4}, {"data", chunk(4000, 0.3)}}}) << 0.0
-                                               << qint64(4);
-    QTest::newRow("frame with a broken id") << frames({QJsonObject{{"id", "x"}, {"data", chunk(800, 0.3)}}}) << 0.0
-                                            << qint64(0);
-    QTest::newRow("good speech frame") << frames({QJsonObject{{"id", 5}, {"data", chunk(800, 0.3)}}}) << 0.1 + 0.65
-                                       << qint64(5);
+        << frames({QJsonObject{{"id", 3},
+                               {"data", QString::fromLatin1(QByteArray(301, 'x').toBase64())}}})
+        << 0.0 << qint64(3);
+    QTest::newRow("frame longer than a chunk")
+        << frames({QJsonObject{{"id", 4}, {"data", chunk(4000, 0.3)}}}) << 0.0 << qint64(4);
+    QTest::newRow("frame with a broken id")
+        << frames({QJsonObject{{"id", "x"}, {"data", chunk(800, 0.3)}}}) << 0.0 << qint64(0);
+    QTest::newRow("good speech frame")
+        << frames({QJsonObject{{"id", 5}, {"data", chunk(800, 0.3)}}}) << 0.1 + 0.65 << qint64(5);
     QTest::newRow("frames already played")
         << frames({QJsonObject{{"id", 1}, {"data", chunk(800, 0.3)}}}) << 0.0 << qint64(2);
 }
@@ -396,7 +416,8 @@ void TestVoiceChat::hostile_voice_answers_are_contained()
         c.voice_after = 2;
     scripted.voice = answer;
     exchange(c);
-    QVERIFY2(std::abs(c.remote_hold_time - hold) < 1e-9, qPrintable(QString::number(c.remote_hold_time)));
+    QVERIFY2(std::abs(c.remote_hold_time - hold) < 1e-9,
+             qPrintable(QString::number(c.remote_hold_time)));
     QCOMPARE(c.voice_after, after);
     QCOMPARE(c.voice_channel, u"v1"_s);
 }

@@ -58,8 +58,8 @@ private slots:
 private:
     std::unique_ptr<AccountClient> client(const QString &name, const QString &password);
 
-    QString clip;          // the Turkish line as 16-bit mono WAV
-    QByteArray clip_pcm;   // its samples
+    QString clip;        // the Turkish line as 16-bit mono WAV
+    QByteArray clip_pcm; // its samples
     int clip_rate = 0;
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<Service> service;
@@ -77,7 +77,9 @@ void TestVoicePulse::initTestCase()
     const QStringList lines = speech.entryList({u"*_say.mp3"_s}, QDir::Files, QDir::Name);
     QVERIFY2(!lines.isEmpty(), "no recorded lines in the build");
     clip = clips.filePath(u"line.wav"_s);
-    QCOMPARE(QProcess::execute(u"lame"_s, {u"--decode"_s, u"--quiet"_s, speech.filePath(lines.first()), clip}), 0);
+    QCOMPARE(QProcess::execute(u"lame"_s,
+                               {u"--decode"_s, u"--quiet"_s, speech.filePath(lines.first()), clip}),
+             0);
     QFile wav(clip);
     QVERIFY(wav.open(QIODevice::ReadOnly));
     const QByteArray bytes = wav.readAll();
@@ -152,7 +154,9 @@ void TestVoicePulse::a_spoken_line_reaches_the_other_side()
     QVERIFY(QCoro::waitFor(b->join(1, false, 1)).value(u"ok").toBool());
     QVERIFY(QCoro::waitFor(a->invite(bora_account->user_id(), u"voice"_s)).value(u"ok").toBool());
     QCoro::waitFor(b->poll());
-    QVERIFY(QCoro::waitFor(b->reply(b->requests.at(0).toObject().value(u"id").toString(), true)).value(u"ok").toBool());
+    QVERIFY(QCoro::waitFor(b->reply(b->requests.at(0).toObject().value(u"id").toString(), true))
+                .value(u"ok")
+                .toBool());
     QCoro::waitFor(a->poll());
     QVERIFY(a->audio_open && b->audio_open);
     QVERIFY2(a->capture_source(), "the virtual microphone did not open");
@@ -161,7 +165,8 @@ void TestVoicePulse::a_spoken_line_reaches_the_other_side()
     b->set_mic_muted(true); // only one direction, so the recording holds the talker alone
 
     QProcess recorder;
-    recorder.start(u"parec"_s, {u"--device=out.monitor"_s, u"--format=s16le"_s, u"--rate=8000"_s, u"--channels=1"_s});
+    recorder.start(u"parec"_s, {u"--device=out.monitor"_s, u"--format=s16le"_s, u"--rate=8000"_s,
+                                u"--channels=1"_s});
     QVERIFY(recorder.waitForStarted(3000));
     QVERIFY(recorder.waitForReadyRead(10000));
     QByteArray recorded;
@@ -197,25 +202,30 @@ void TestVoicePulse::a_spoken_line_reaches_the_other_side()
     QVERIFY(!spoken.isEmpty());
     if (!heard) {
         QCOMPARE(a->voice_bytes_sent, qint64(0));
-        QVERIFY2(got.isEmpty(), qPrintable(u"%1 loud blocks at %2 s"_s.arg(got.size()).arg(got.value(0))));
+        QVERIFY2(got.isEmpty(),
+                 qPrintable(u"%1 loud blocks at %2 s"_s.arg(got.size()).arg(got.value(0))));
         return;
     }
     QVERIFY(a->voice_bytes_sent > 0);
-    QVERIFY2(got.size() >= spoken.size() / 2,
-             qPrintable(u"heard %1 of %2 spoken 50 ms blocks"_s.arg(got.size()).arg(spoken.size())));
+    QVERIFY2(
+        got.size() >= spoken.size() / 2,
+        qPrintable(u"heard %1 of %2 spoken 50 ms blocks"_s.arg(got.size()).arg(spoken.size())));
     // Nothing before the line was fed; it begins within 1.5 s of the talker's first word (the
     // feed, the capture queue, one exchange each way and the speaker's buffer; about 0.8 s on an
     // idle machine), ends within 2 s of the last, and lasts as long as the line.
-    QVERIFY2(got.first() >= fed_at + spoken.first(),
-             qPrintable(u"heard at %1 s, fed at %2 s"_s.arg(got.first()).arg(fed_at + spoken.first())));
-    QVERIFY2(got.first() <= fed_at + spoken.first() + 1.5,
-             qPrintable(u"heard at %1 s, fed at %2 s"_s.arg(got.first()).arg(fed_at + spoken.first())));
+    QVERIFY2(
+        got.first() >= fed_at + spoken.first(),
+        qPrintable(u"heard at %1 s, fed at %2 s"_s.arg(got.first()).arg(fed_at + spoken.first())));
+    QVERIFY2(
+        got.first() <= fed_at + spoken.first() + 1.5,
+        qPrintable(u"heard at %1 s, fed at %2 s"_s.arg(got.first()).arg(fed_at + spoken.first())));
     QVERIFY2(got.last() <= fed_at + spoken.last() + 2.0,
-             qPrintable(u"last heard at %1 s, last spoken at %2 s"_s.arg(got.last()).arg(fed_at + spoken.last())));
+             qPrintable(u"last heard at %1 s, last spoken at %2 s"_s.arg(got.last())
+                            .arg(fed_at + spoken.last())));
     QVERIFY2(got.last() - got.first() >= 0.8 * (spoken.last() - spoken.first()),
-             qPrintable(u"heard for %1 s of %2 s"_s.arg(got.last() - got.first()).arg(spoken.last() - spoken.first())));
+             qPrintable(u"heard for %1 s of %2 s"_s.arg(got.last() - got.first())
+                            .arg(spoken.last() - spoken.first())));
 }
 
 QTEST_GUILESS_MAIN(TestVoicePulse)
 #include "tst_voice_pulse.moc"
-

@@ -12,12 +12,15 @@ namespace {
 // one band each; level 4 is missing on purpose (a gap after level 2 is reached via level 3).
 QList<WordRecord> sample()
 {
-    return {{"A", "a", 1},  {"B", "b", 1},   {"C", "c", 1},   {"D", "d", 2},   {"E", "e", 2},
-            {"F", "f", 2},  {"G", "g", 3},   {"H", "h", 8},   {"I", "i", 10},  {"J", "j", 11},
-            {"K", "k", 13}, {"L", "l", 15},  {"M", "m", 18},  {"N", "n", 22},  {"şı", "ı", 30}};
+    return {{"A", "a", 1},  {"B", "b", 1},  {"C", "c", 1},  {"D", "d", 2},  {"E", "e", 2},
+            {"F", "f", 2},  {"G", "g", 3},  {"H", "h", 8},  {"I", "i", 10}, {"J", "j", 11},
+            {"K", "k", 13}, {"L", "l", 15}, {"M", "m", 18}, {"N", "n", 22}, {"şı", "ı", 30}};
 }
 
-void learn(Profile &p, const QString &word) { p.word_progress.insert(word, WordEntry{3, 0}); }
+void learn(Profile &p, const QString &word)
+{
+    p.word_progress.insert(word, WordEntry{3, 0});
+}
 
 void unlock(Profile &p, const QList<int> &chapters)
 {
@@ -58,9 +61,14 @@ private slots:
 // Would catch a record with a missing meaning, a text level or level 0 slipping into the list.
 void TestWordGame::parse_skips_malformed_records()
 {
-    const QJsonArray section{QJsonArray{"ev", "casa", 2}, QJsonArray{"su"}, QJsonArray{"göz", "ojo", "3"},
-                             QJsonArray{"el", "mano", 0}, QJsonArray{"", "x", 1}, QJsonArray{"çay", "té", 1.5},
-                             "kedi", QJsonArray{"kuş", "pájaro", 4}};
+    const QJsonArray section{QJsonArray{"ev", "casa", 2},
+                             QJsonArray{"su"},
+                             QJsonArray{"göz", "ojo", "3"},
+                             QJsonArray{"el", "mano", 0},
+                             QJsonArray{"", "x", 1},
+                             QJsonArray{"çay", "té", 1.5},
+                             "kedi",
+                             QJsonArray{"kuş", "pájaro", 4}};
     const QList<WordRecord> list = WordGame::parse(section);
     QCOMPARE(names(list), (QStringList{"ev", "kuş"}));
     QCOMPARE(list.at(1), (WordRecord{"kuş", "pájaro", 4}));
@@ -71,15 +79,22 @@ void TestWordGame::open_bands_follow_the_chapters_data()
     QTest::addColumn<QList<int>>("chapters");
     QTest::addColumn<QList<int>>("open");   // levels that must be open
     QTest::addColumn<QList<int>>("closed"); // levels that must stay closed
-    QTest::newRow("nothing unlocked") << QList<int>{} << QList<int>{1, 7} << QList<int>{8, 11, 13, 15, 18, 22};
-    QTest::newRow("chapter 3") << QList<int>{2, 3} << QList<int>{7, 8, 10} << QList<int>{11, 13, 15, 18, 22};
-    QTest::newRow("chapters 3 and 4") << QList<int>{3, 4} << QList<int>{10, 11, 12} << QList<int>{13, 15, 18, 22};
-    QTest::newRow("chapters 3 and 5") << QList<int>{3, 5} << QList<int>{13, 14} << QList<int>{11, 15};
-    QTest::newRow("chapters 3 and 6") << QList<int>{3, 6} << QList<int>{15, 17} << QList<int>{14, 18};
-    QTest::newRow("chapters 3 and 7") << QList<int>{3, 7} << QList<int>{18, 21} << QList<int>{17, 22};
+    QTest::newRow("nothing unlocked")
+        << QList<int>{} << QList<int>{1, 7} << QList<int>{8, 11, 13, 15, 18, 22};
+    QTest::newRow("chapter 3") << QList<int>{2, 3} << QList<int>{7, 8, 10}
+                               << QList<int>{11, 13, 15, 18, 22};
+    QTest::newRow("chapters 3 and 4")
+        << QList<int>{3, 4} << QList<int>{10, 11, 12} << QList<int>{13, 15, 18, 22};
+    QTest::newRow("chapters 3 and 5")
+        << QList<int>{3, 5} << QList<int>{13, 14} << QList<int>{11, 15};
+    QTest::newRow("chapters 3 and 6")
+        << QList<int>{3, 6} << QList<int>{15, 17} << QList<int>{14, 18};
+    QTest::newRow("chapters 3 and 7")
+        << QList<int>{3, 7} << QList<int>{18, 21} << QList<int>{17, 22};
     QTest::newRow("chapters 3 and 8") << QList<int>{3, 8} << QList<int>{22, 40} << QList<int>{21};
     // The later bands also need chapter 3: a merge that left chapter 8 alone opens nothing new.
-    QTest::newRow("chapter 8 without 3") << QList<int>{4, 5, 6, 7, 8} << QList<int>{7} << QList<int>{8, 11, 13, 15, 18, 22};
+    QTest::newRow("chapter 8 without 3")
+        << QList<int>{4, 5, 6, 7, 8} << QList<int>{7} << QList<int>{8, 11, 13, 15, 18, 22};
 }
 
 // Would catch a band boundary off by one or a band that forgets the chapter 3 condition.
@@ -207,8 +222,11 @@ void TestWordGame::answers()
     if (correct_before > 0)
         p.word_progress.insert("B", WordEntry{correct_before, 2});
     const QJsonObject result = WordGame::answer(p, "B", choice, hint);
-    QCOMPARE(result, (QJsonObject{{"valid", true}, {"correct", correct}, {"earned", earned},
-                                  {"mastered", false}, {"hint", hint}}));
+    QCOMPARE(result, (QJsonObject{{"valid", true},
+                                  {"correct", correct},
+                                  {"earned", earned},
+                                  {"mastered", false},
+                                  {"hint", hint}}));
     QCOMPARE(p.word_progress.value("B"), (WordEntry{correct_after, due_after}));
     QCOMPARE(p.word_tick, 11);
     QCOMPARE(p.last_word, QStringLiteral("B"));

@@ -6,9 +6,9 @@
 
 #include "content/avatar_looks.h"
 #include "content/avatars.h"
+#include "content/content.h"
 #include "town/town_art.h"
 #include "town/town_map.h"
-#include "content/content.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -26,7 +26,8 @@ using Figure::FRAME_W;
 QStringList poses_for(int id)
 {
     if (id >= Avatars::BAND)
-        return {QStringLiteral("idle"), QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")};
+        return {QStringLiteral("idle"), QStringLiteral("0"), QStringLiteral("1"),
+                QStringLiteral("2"), QStringLiteral("3")};
     return {QStringLiteral("idle"), QStringLiteral("0"), QStringLiteral("1")};
 }
 
@@ -158,7 +159,8 @@ D keeper_dress_for(const QString &venue)
         return d;
     }
     if (venue == u"postoffice")
-        return uniform(QColor(0x2a, 0x3a, 0x5e), QColor(0xe6, 0xb4, 0x22), D::Hat::PeakCap, QColor(0x2a, 0x3a, 0x5e));
+        return uniform(QColor(0x2a, 0x3a, 0x5e), QColor(0xe6, 0xb4, 0x22), D::Hat::PeakCap,
+                       QColor(0x2a, 0x3a, 0x5e));
     if (venue == u"harbour_office")
         return uniform(QColor(0x24, 0x34, 0x52), gold, D::Hat::PeakCap, white);
     if (venue == u"picnic_lawn")
@@ -188,7 +190,8 @@ D keeper_dress_for(const QString &venue)
     if (venue == u"bookshop" || venue == u"southbank_books")
         return apron(venue == u"bookshop" ? QColor(0x3a, 0x5a, 0x7a) : QColor(0x8a, 0x5a, 0x3c));
     if (venue == u"museum" || venue == u"southbank_info") {
-        D d = uniform(venue == u"museum" ? QColor(0x5a, 0x4a, 0x8a) : QColor(0x0b, 0x53, 0x94), white);
+        D d = uniform(venue == u"museum" ? QColor(0x5a, 0x4a, 0x8a) : QColor(0x0b, 0x53, 0x94),
+                      white);
         d.lanyard = true;
         d.tie_color = QColor(0xd2, 0x44, 0x3e);
         return d;
@@ -258,7 +261,8 @@ void add_keeper_jobs(std::vector<Job> &jobs)
                     continue;
                 files.insert(file);
                 jobs.push_back({u"keeper " + file, [venue, id, file](const QString &out_dir) {
-                                    return save(paint_keeper(venue, id), out_dir, u"characters/" + file);
+                                    return save(paint_keeper(venue, id), out_dir,
+                                                u"characters/" + file);
                                 }});
             }
     }
@@ -274,53 +278,59 @@ void add_avatar_jobs(std::vector<Job> &jobs)
     };
     auto shared = std::make_shared<Shared>();
     for (int id = 0; id < Avatars::COUNT; ++id) {
-        jobs.push_back({QStringLiteral("avatar %1").arg(id), [id, shared](const QString &out_dir) {
-                            QImage img;
-                            const QJsonObject frames = paint_avatar(id, img);
-                            bool ok = save(img, out_dir, QStringLiteral("avatars/") + TownArt::avatar_file(id));
-                            QMutexLocker lock(&shared->mutex);
-                            shared->table.insert(QString::number(id), frames);
-                            if (--shared->remaining == 0)
-                                ok = save_text(QJsonDocument(shared->table).toJson(QJsonDocument::Compact), out_dir,
-                                               QStringLiteral("avatars/regions.json"))
-                                     && ok;
-                            return ok;
-                        }});
+        jobs.push_back(
+            {QStringLiteral("avatar %1").arg(id), [id, shared](const QString &out_dir) {
+                 QImage img;
+                 const QJsonObject frames = paint_avatar(id, img);
+                 bool ok =
+                     save(img, out_dir, QStringLiteral("avatars/") + TownArt::avatar_file(id));
+                 QMutexLocker lock(&shared->mutex);
+                 shared->table.insert(QString::number(id), frames);
+                 if (--shared->remaining == 0)
+                     ok = save_text(QJsonDocument(shared->table).toJson(QJsonDocument::Compact),
+                                    out_dir, QStringLiteral("avatars/regions.json")) &&
+                          ok;
+                 return ok;
+             }});
     }
 
-    jobs.push_back({QStringLiteral("character sheets"), [](const QString &out_dir) {
-                        // people.png: identity 2 walking; men.png: identity 3 walking; idle.png: both standing.
-                        QImage people = Kit::canvas(FRAME_W * 2, FRAME_H * 4);
-                        QImage men = Kit::canvas(FRAME_W * 2, FRAME_H * 4);
-                        QImage idle = Kit::canvas(FRAME_W * 2, FRAME_H * 4);
-                        QJsonObject table;
-                        for (int identity : {2, 3}) {
-                            const AvatarLook look = keeper_look(identity);
-                            const Figure::Dress dress = keeper_dress(identity);
-                            QImage &walk = identity == 2 ? people : men;
-                            QPainter pw(&walk);
-                            Kit::begin(pw);
-                            QPainter pi(&idle);
-                            Kit::begin(pi);
-                            const int idle_col = identity - 2;
-                            for (int dir = 0; dir < 4; ++dir) {
-                                for (int frame = 0; frame < 2; ++frame) {
-                                    Figure::paint(pw, QRectF(frame * FRAME_W, dir * FRAME_H, FRAME_W, FRAME_H), look, dir,
-                                                  Figure::pose_for(QString::number(frame), false), dress);
-                                    table.insert(QStringLiteral("%1_%2_%3").arg(identity).arg(dir).arg(frame),
-                                                 region(frame * FRAME_W, dir * FRAME_H));
-                                }
-                                Figure::paint(pi, QRectF(idle_col * FRAME_W, dir * FRAME_H, FRAME_W, FRAME_H), look, dir, {}, dress);
-                                table.insert(QStringLiteral("%1_%2_idle").arg(identity).arg(dir),
-                                             region(idle_col * FRAME_W, dir * FRAME_H));
-                            }
-                        }
-                        return save(people, out_dir, QStringLiteral("characters/people.png"))
-                               && save(men, out_dir, QStringLiteral("characters/men.png"))
-                               && save(idle, out_dir, QStringLiteral("characters/idle.png"))
-                               && save_text(QJsonDocument(table).toJson(QJsonDocument::Compact), out_dir,
-                                            QStringLiteral("characters/regions.json"));
-                    }});
+    jobs.push_back(
+        {QStringLiteral("character sheets"), [](const QString &out_dir) {
+             // people.png: identity 2 walking; men.png: identity 3 walking; idle.png: both
+             // standing.
+             QImage people = Kit::canvas(FRAME_W * 2, FRAME_H * 4);
+             QImage men = Kit::canvas(FRAME_W * 2, FRAME_H * 4);
+             QImage idle = Kit::canvas(FRAME_W * 2, FRAME_H * 4);
+             QJsonObject table;
+             for (int identity : {2, 3}) {
+                 const AvatarLook look = keeper_look(identity);
+                 const Figure::Dress dress = keeper_dress(identity);
+                 QImage &walk = identity == 2 ? people : men;
+                 QPainter pw(&walk);
+                 Kit::begin(pw);
+                 QPainter pi(&idle);
+                 Kit::begin(pi);
+                 const int idle_col = identity - 2;
+                 for (int dir = 0; dir < 4; ++dir) {
+                     for (int frame = 0; frame < 2; ++frame) {
+                         Figure::paint(pw, QRectF(frame * FRAME_W, dir * FRAME_H, FRAME_W, FRAME_H),
+                                       look, dir, Figure::pose_for(QString::number(frame), false),
+                                       dress);
+                         table.insert(QStringLiteral("%1_%2_%3").arg(identity).arg(dir).arg(frame),
+                                      region(frame * FRAME_W, dir * FRAME_H));
+                     }
+                     Figure::paint(pi, QRectF(idle_col * FRAME_W, dir * FRAME_H, FRAME_W, FRAME_H),
+                                   look, dir, {}, dress);
+                     table.insert(QStringLiteral("%1_%2_idle").arg(identity).arg(dir),
+                                  region(idle_col * FRAME_W, dir * FRAME_H));
+                 }
+             }
+             return save(people, out_dir, QStringLiteral("characters/people.png")) &&
+                    save(men, out_dir, QStringLiteral("characters/men.png")) &&
+                    save(idle, out_dir, QStringLiteral("characters/idle.png")) &&
+                    save_text(QJsonDocument(table).toJson(QJsonDocument::Compact), out_dir,
+                              QStringLiteral("characters/regions.json"));
+         }});
 }
 
 } // namespace Jobs

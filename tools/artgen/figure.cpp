@@ -29,26 +29,47 @@ Body body_for(const AvatarLook &l)
 {
     Body b;
     if (l.youth) {
-        b.head_cy = 58; b.head_rx = 31; b.head_ry = 36;
-        b.neck_top = 86; b.shoulder_y = 104; b.shoulder_half = 27;
-        b.waist_y = 176; b.hip_y = 200; b.hip_half = 22;
-        b.leg_w = 19; b.arm_upper = 46; b.arm_lower = 44; b.arm_w = 13;
+        b.head_cy = 58;
+        b.head_rx = 31;
+        b.head_ry = 36;
+        b.neck_top = 86;
+        b.shoulder_y = 104;
+        b.shoulder_half = 27;
+        b.waist_y = 176;
+        b.hip_y = 200;
+        b.hip_half = 22;
+        b.leg_w = 19;
+        b.arm_upper = 46;
+        b.arm_lower = 44;
+        b.arm_w = 13;
     } else {
-        b.head_cy = 48; b.head_rx = 25; b.head_ry = 30;
-        b.neck_top = 72; b.shoulder_y = 90; b.shoulder_half = l.female ? 30 : 35;
-        b.waist_y = l.female ? 164 : 170; b.hip_y = 196; b.hip_half = l.female ? 27 : 26;
-        b.leg_w = l.female ? 20 : 22; b.arm_upper = 56; b.arm_lower = 54; b.arm_w = l.female ? 13 : 15;
+        b.head_cy = 48;
+        b.head_rx = 25;
+        b.head_ry = 30;
+        b.neck_top = 72;
+        b.shoulder_y = 90;
+        b.shoulder_half = l.female ? 30 : 35;
+        b.waist_y = l.female ? 164 : 170;
+        b.hip_y = 196;
+        b.hip_half = l.female ? 27 : 26;
+        b.leg_w = l.female ? 20 : 22;
+        b.arm_upper = 56;
+        b.arm_lower = 54;
+        b.arm_w = l.female ? 13 : 15;
     }
     b.leg_len = b.ground - 1 - b.hip_y; // the soles end on the frame's last rows
     return b;
 }
 
-QColor c(QRgb v) { return QColor::fromRgb(v); }
+QColor c(QRgb v)
+{
+    return QColor::fromRgb(v);
+}
 
 bool long_sleeves(T t)
 {
-    return t == T::Sweater || t == T::Hoodie || t == T::Jacket || t == T::Coat || t == T::Cardigan
-           || t == T::Shirt;
+    return t == T::Sweater || t == T::Hoodie || t == T::Jacket || t == T::Coat ||
+           t == T::Cardigan || t == T::Shirt;
 }
 
 // The colour seen on the trunk: the shirt under dungarees is the under colour.
@@ -85,12 +106,14 @@ QPainterPath rect_path(const QRectF &r, double radius = 0)
 }
 
 // Bumps along the top of the head for curly hair and an afro.
-QPainterPath curls(QPointF centre, double rx, double ry, double bump, double from_deg, double to_deg, int n)
+QPainterPath curls(QPointF centre, double rx, double ry, double bump, double from_deg,
+                   double to_deg, int n)
 {
     QPainterPath p;
     for (int i = 0; i <= n; ++i) {
         const double a = qDegreesToRadians(from_deg + (to_deg - from_deg) * i / n);
-        p.addEllipse(QPointF(centre.x() + std::cos(a) * rx, centre.y() - std::sin(a) * ry), bump, bump);
+        p.addEllipse(QPointF(centre.x() + std::cos(a) * rx, centre.y() - std::sin(a) * ry), bump,
+                     bump);
     }
     p.setFillRule(Qt::WindingFill);
     return p.simplified();
@@ -100,7 +123,8 @@ QPainterPath curls(QPointF centre, double rx, double ry, double bump, double fro
 QPainterPath afro(QPointF h, double rx, double ry)
 {
     const QPointF c(h.x(), h.y() - ry * 0.12);
-    return curls(c, rx * 1.1, ry * 0.92, rx * 0.34, -30, 210, 13).united(ellipse_path(c, rx * 1.25, ry * 1.02));
+    return curls(c, rx * 1.1, ry * 0.92, rx * 0.34, -30, 210, 13)
+        .united(ellipse_path(c, rx * 1.25, ry * 1.02));
 }
 
 void braid(QPainter &p, QPointF top, double length, double w, const QColor &col, double sway = 0)
@@ -111,7 +135,8 @@ void braid(QPainter &p, QPointF top, double length, double w, const QColor &col,
         const QPointF at(top.x() + sway * t, top.y() + length * t + w * 0.5);
         Kit::ellipse(p, QRectF(at.x() - w * 0.55, at.y() - w * 0.5, w * 1.1, w * 1.05), col, 2);
     }
-    Kit::ellipse(p, QRectF(top.x() + sway - w * 0.35, top.y() + length + w * 0.2, w * 0.7, w * 0.45),
+    Kit::ellipse(p,
+                 QRectF(top.x() + sway - w * 0.35, top.y() + length + w * 0.2, w * 0.7, w * 0.45),
                  Kit::darker(col, 0.25), 1.5);
 }
 
@@ -130,8 +155,8 @@ void hair_back_layer(QPainter &p, const AvatarLook &l, const Body &b, int view)
                              : QRectF(h.x() - rx * 1.25, h.y() - ry * 0.8, rx * 1.45, ry * 2.6);
         QPainterPath path = rect_path(r, rx * 0.7);
         if (l.hair == H::Wavy)
-            path = path.united(curls(QPointF(r.center().x(), r.bottom() - ry * 0.2), r.width() * 0.42,
-                                     ry * 0.1, rx * 0.3, 190, 350, 4));
+            path = path.united(curls(QPointF(r.center().x(), r.bottom() - ry * 0.2),
+                                     r.width() * 0.42, ry * 0.1, rx * 0.3, 190, 350, 4));
         Kit::shape(p, path, Kit::darker(hc, 0.12));
         break;
     }
@@ -148,7 +173,8 @@ void hair_back_layer(QPainter &p, const AvatarLook &l, const Body &b, int view)
         if (view == 0) {
             for (int s : {-1, 1}) {
                 const QPointF at(h.x() + s * rx * 1.22, h.y() - ry * 0.05);
-                Kit::ellipse(p, QRectF(at.x() - rx * 0.38, at.y() - ry * 0.2, rx * 0.76, ry * 1.15), hc);
+                Kit::ellipse(p, QRectF(at.x() - rx * 0.38, at.y() - ry * 0.2, rx * 0.76, ry * 1.15),
+                             hc);
             }
         } else {
             const QPointF at(h.x() - rx * 0.95, h.y() - ry * 0.05);
@@ -166,12 +192,14 @@ void hair_back_layer(QPainter &p, const AvatarLook &l, const Body &b, int view)
             tail.closeSubpath();
             Kit::shape(p, tail, hc);
         } else {
-            Kit::ellipse(p, QRectF(h.x() + rx * 0.55, h.y() - ry * 0.15, rx * 0.5, ry * 0.9), Kit::darker(hc, 0.1));
+            Kit::ellipse(p, QRectF(h.x() + rx * 0.55, h.y() - ry * 0.15, rx * 0.5, ry * 0.9),
+                         Kit::darker(hc, 0.1));
         }
         break;
     case H::Braids:
         if (view == 2)
-            braid(p, QPointF(h.x() - rx * 0.85, h.y() + ry * 0.1), ry * 1.9, rx * 0.42, hc, -rx * 0.1);
+            braid(p, QPointF(h.x() - rx * 0.85, h.y() + ry * 0.1), ry * 1.9, rx * 0.42, hc,
+                  -rx * 0.1);
         break;
     default:
         break;
@@ -191,33 +219,47 @@ void hair_cap(QPainter &p, const AvatarLook &l, const Body &b, int view)
         double nape = h.y() + ry * 0.55;
         if (l.hair == H::Cropped)
             nape = h.y() + ry * 0.35;
-        QPainterPath cap = skull.intersected(rect_path(QRectF(h.x() - rx * 2, h.y() - ry * 2, rx * 4, nape - (h.y() - ry * 2))));
+        QPainterPath cap = skull.intersected(
+            rect_path(QRectF(h.x() - rx * 2, h.y() - ry * 2, rx * 4, nape - (h.y() - ry * 2))));
         if (l.hair == H::Curly)
-            cap = cap.united(curls(QPointF(h.x(), h.y() - ry * 0.05), rx * 0.98, ry * 0.95, rx * 0.3, 0, 180, 9));
+            cap = cap.united(curls(QPointF(h.x(), h.y() - ry * 0.05), rx * 0.98, ry * 0.95,
+                                   rx * 0.3, 0, 180, 9));
         if (l.hair != H::Afro)
             Kit::shape(p, cap, l.hair == H::Cropped ? Kit::lighter(hc, 0.08) : hc);
-        const double hair_len = l.hair == H::Long || l.hair == H::Wavy ? ry * 2.55 : l.hair == H::Bob ? ry * 1.8 : 0;
+        const double hair_len = l.hair == H::Long || l.hair == H::Wavy ? ry * 2.55
+                                : l.hair == H::Bob                     ? ry * 1.8
+                                                                       : 0;
         if (hair_len > 0) {
-            QPainterPath back = rect_path(QRectF(h.x() - rx * 1.2, h.y() - ry * 0.75, rx * 2.4, hair_len), rx * 0.6);
+            QPainterPath back = rect_path(
+                QRectF(h.x() - rx * 1.2, h.y() - ry * 0.75, rx * 2.4, hair_len), rx * 0.6);
             if (l.hair == H::Wavy)
-                back = back.united(curls(QPointF(h.x(), h.y() - ry * 0.75 + hair_len - ry * 0.15), rx * 1.0,
-                                         ry * 0.1, rx * 0.3, 190, 350, 4));
+                back = back.united(curls(QPointF(h.x(), h.y() - ry * 0.75 + hair_len - ry * 0.15),
+                                         rx * 1.0, ry * 0.1, rx * 0.3, 190, 350, 4));
             Kit::shape(p, back, hc);
             Kit::line(p, QPointF(h.x(), h.y() - ry * 0.6), QPointF(h.x(), h.y() + hair_len * 0.6),
                       Kit::darker(hc, 0.2), 2);
         }
         if (l.hair == H::Ponytail) {
-            Kit::shape(p, rect_path(QRectF(h.x() - rx * 0.28, h.y() + ry * 0.05, rx * 0.56, ry * 1.45), rx * 0.28), hc);
-            Kit::shape(p, rect_path(QRectF(h.x() - rx * 0.3, h.y() - ry * 0.05, rx * 0.6, ry * 0.16), 3), c(l.top_color), 1.5);
+            Kit::shape(p,
+                       rect_path(QRectF(h.x() - rx * 0.28, h.y() + ry * 0.05, rx * 0.56, ry * 1.45),
+                                 rx * 0.28),
+                       hc);
+            Kit::shape(
+                p, rect_path(QRectF(h.x() - rx * 0.3, h.y() - ry * 0.05, rx * 0.6, ry * 0.16), 3),
+                c(l.top_color), 1.5);
         }
         if (l.hair == H::Bun)
             Kit::ellipse(p, QRectF(h.x() - rx * 0.45, h.y() - ry * 1.26, rx * 0.9, ry * 0.7), hc);
         if (l.hair == H::Braids)
             for (int s : {-1, 1})
-                braid(p, QPointF(h.x() + s * rx * 0.45, h.y() + ry * 0.3), ry * 1.9, rx * 0.42, hc, s * rx * 0.05);
+                braid(p, QPointF(h.x() + s * rx * 0.45, h.y() + ry * 0.3), ry * 1.9, rx * 0.42, hc,
+                      s * rx * 0.05);
         if (l.hair == H::Pigtails)
             for (int s : {-1, 1})
-                Kit::ellipse(p, QRectF(h.x() + s * rx * 1.22 - rx * 0.38, h.y() - ry * 0.25, rx * 0.76, ry * 1.15), hc);
+                Kit::ellipse(p,
+                             QRectF(h.x() + s * rx * 1.22 - rx * 0.38, h.y() - ry * 0.25, rx * 0.76,
+                                    ry * 1.15),
+                             hc);
         if (l.hair == H::Afro)
             Kit::shape(p, afro(h, rx, ry), hc);
         return;
@@ -230,10 +272,13 @@ void hair_cap(QPainter &p, const AvatarLook &l, const Body &b, int view)
         if (l.hair == H::Cropped)
             top = 0.15;
         face = ellipse_path(QPointF(h.x(), h.y() + ry * (0.32 + top)), rx * 0.98, ry * 1.0);
-        face = face.united(rect_path(QRectF(h.x() - rx * 0.98, h.y() + ry * (0.3 + top), rx * 1.96, ry * 2)));
+        face = face.united(
+            rect_path(QRectF(h.x() - rx * 0.98, h.y() + ry * (0.3 + top), rx * 1.96, ry * 2)));
         if (l.hair == H::SidePart) {
-            face = face.subtracted(ellipse_path(QPointF(h.x() - rx * 0.55, h.y() - ry * 0.35), rx * 0.75, ry * 0.42));
-        } else if (l.hair == H::Long || l.hair == H::Wavy || l.hair == H::Bob || l.hair == H::Braids) {
+            face = face.subtracted(
+                ellipse_path(QPointF(h.x() - rx * 0.55, h.y() - ry * 0.35), rx * 0.75, ry * 0.42));
+        } else if (l.hair == H::Long || l.hair == H::Wavy || l.hair == H::Bob ||
+                   l.hair == H::Braids) {
             // A centre parting: the face opens like an arch.
             face = ellipse_path(QPointF(h.x(), h.y() + ry * 0.45), rx * 0.82, ry * 1.0);
         }
@@ -244,7 +289,8 @@ void hair_cap(QPainter &p, const AvatarLook &l, const Body &b, int view)
     }
     QPainterPath cap = skull.subtracted(face);
     if (view == 2) // the ear stays uncovered
-        cap = cap.subtracted(ellipse_path(QPointF(h.x() - rx * 0.15, h.y() + ry * 0.15), rx * 0.17, ry * 0.19));
+        cap = cap.subtracted(
+            ellipse_path(QPointF(h.x() - rx * 0.15, h.y() + ry * 0.15), rx * 0.17, ry * 0.19));
     if (l.hair == H::Curly)
         cap = cap.united(curls(QPointF(h.x(), h.y() - ry * 0.06), rx * 0.98, ry * 0.95, rx * 0.3,
                                view == 0 ? 10 : 40, view == 0 ? 170 : 200, 8));
@@ -261,7 +307,9 @@ void hair_cap(QPainter &p, const AvatarLook &l, const Body &b, int view)
     p.drawEllipse(QPointF(h.x() - rx * 0.35, h.y() - ry * 0.7), rx * 0.45, ry * 0.16);
     p.restore();
     if (l.hair == H::Bun)
-        Kit::ellipse(p, QRectF(h.x() - rx * (view == 0 ? 0.45 : 0.9), h.y() - ry * 1.26, rx * 0.9, ry * 0.7), hc);
+        Kit::ellipse(
+            p, QRectF(h.x() - rx * (view == 0 ? 0.45 : 0.9), h.y() - ry * 1.26, rx * 0.9, ry * 0.7),
+            hc);
     if (l.hair == H::Braids && view == 0)
         for (int s : {-1, 1})
             braid(p, QPointF(h.x() + s * rx * 0.92, h.y() + ry * 0.45), ry * 1.65, rx * 0.4, hc);
@@ -287,7 +335,8 @@ void face_front(QPainter &p, const AvatarLook &l, const Body &b)
     // Brows in the hair colour.
     p.setPen(QPen(Kit::darker(c(l.hair_color), 0.25), 2.4, Qt::SolidLine, Qt::RoundCap));
     for (int s : {-1, 1})
-        p.drawLine(QPointF(h.x() + s * (gap - 4), ey - er - 5), QPointF(h.x() + s * (gap + 4), ey - er - 6));
+        p.drawLine(QPointF(h.x() + s * (gap - 4), ey - er - 5),
+                   QPointF(h.x() + s * (gap + 4), ey - er - 6));
     // Cheeks.
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(230, 120, 110, 60));
@@ -317,7 +366,8 @@ void face_side(QPainter &p, const AvatarLook &l, const Body &b)
     p.setBrush(QColor(230, 120, 110, 60));
     p.drawEllipse(QPointF(h.x() + rx * 0.45, ey + ry * 0.32), rx * 0.17, ry * 0.09);
     p.setPen(QPen(Kit::mix(Kit::INK, QColor(170, 60, 60), 0.5), 2.2, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(QPointF(h.x() + rx * 0.7, ey + ry * 0.5), QPointF(h.x() + rx * 0.88, ey + ry * 0.47));
+    p.drawLine(QPointF(h.x() + rx * 0.7, ey + ry * 0.5),
+               QPointF(h.x() + rx * 0.88, ey + ry * 0.47));
     p.restore();
 }
 
@@ -327,8 +377,9 @@ void head(QPainter &p, const AvatarLook &l, const Body &b, int view)
     const QPointF h(b.cx, b.head_cy);
     const double rx = b.head_rx, ry = b.head_ry;
     // Neck.
-    Kit::shape(p, rect_path(QRectF(b.cx - rx * 0.36 + (view == 2 ? -rx * 0.1 : 0), h.y() + ry * 0.6, rx * 0.72,
-                                   b.shoulder_y - h.y() - ry * 0.45)),
+    Kit::shape(p,
+               rect_path(QRectF(b.cx - rx * 0.36 + (view == 2 ? -rx * 0.1 : 0), h.y() + ry * 0.6,
+                                rx * 0.72, b.shoulder_y - h.y() - ry * 0.45)),
                Kit::darker(skin, 0.1), 2.2);
     QPainterPath skull = ellipse_path(h, rx, ry);
     if (view == 2) {
@@ -337,24 +388,30 @@ void head(QPainter &p, const AvatarLook &l, const Body &b, int view)
         nose.moveTo(h.x() + rx * 0.9, h.y() - ry * 0.05);
         nose.quadTo(h.x() + rx * 1.22, h.y() + ry * 0.3, h.x() + rx * 0.88, h.y() + ry * 0.36);
         nose.closeSubpath();
-        skull = skull.united(nose).united(ellipse_path(QPointF(h.x() + rx * 0.45, h.y() + ry * 0.62), rx * 0.42, ry * 0.3));
+        skull = skull.united(nose).united(
+            ellipse_path(QPointF(h.x() + rx * 0.45, h.y() + ry * 0.62), rx * 0.42, ry * 0.3));
     } else {
         for (int s : {-1, 1})
-            skull = skull.united(ellipse_path(QPointF(h.x() + s * rx * 0.98, h.y() + ry * 0.12), rx * 0.18, ry * 0.2));
+            skull = skull.united(ellipse_path(QPointF(h.x() + s * rx * 0.98, h.y() + ry * 0.12),
+                                              rx * 0.18, ry * 0.2));
     }
     Kit::shape(p, skull, skin);
     if (view != 1)
         Kit::shade_right(p, skull, h.x() + rx * (view == 2 ? 2 : 0.72), skin, 0.08);
     if (view == 2) {
-        Kit::ellipse(p, QRectF(h.x() - rx * 0.3, h.y() - ry * 0.02, rx * 0.3, ry * 0.34), Kit::darker(skin, 0.06), 2);
+        Kit::ellipse(p, QRectF(h.x() - rx * 0.3, h.y() - ry * 0.02, rx * 0.3, ry * 0.34),
+                     Kit::darker(skin, 0.06), 2);
         face_side(p, l, b);
     } else if (view == 0) {
         face_front(p, l, b);
     }
     if (l.has(AvatarLook::Beard) && view != 1) {
-        QPainterPath beard = ellipse_path(QPointF(h.x() + (view == 2 ? rx * 0.35 : 0), h.y() + ry * 0.45), rx * (view == 2 ? 0.75 : 1.0), ry * 0.62)
-                                 .intersected(rect_path(QRectF(h.x() - rx * 2, h.y() + ry * 0.32, rx * 4, ry * 2)));
-        QPainterPath mouth = ellipse_path(QPointF(h.x() + (view == 2 ? rx * 0.75 : 0), h.y() + ry * 0.55), rx * 0.3, ry * 0.1);
+        QPainterPath beard =
+            ellipse_path(QPointF(h.x() + (view == 2 ? rx * 0.35 : 0), h.y() + ry * 0.45),
+                         rx * (view == 2 ? 0.75 : 1.0), ry * 0.62)
+                .intersected(rect_path(QRectF(h.x() - rx * 2, h.y() + ry * 0.32, rx * 4, ry * 2)));
+        QPainterPath mouth = ellipse_path(
+            QPointF(h.x() + (view == 2 ? rx * 0.75 : 0), h.y() + ry * 0.55), rx * 0.3, ry * 0.1);
         Kit::shape(p, beard.subtracted(mouth).intersected(skull), c(l.hair_color), 2);
     }
 }
@@ -382,17 +439,21 @@ void head_extras(QPainter &p, const AvatarLook &l, const Body &b, int view)
     if (l.has(AvatarLook::Headband)) {
         QPainterPath band;
         band.addEllipse(QPointF(h.x(), h.y() - ry * 0.08), rx * 1.06, ry * 1.0);
-        QPainterPath strip = band.subtracted(ellipse_path(QPointF(h.x() + (view == 2 ? rx * 0.15 : 0), h.y() + ry * 0.12), rx * 1.1, ry * 1.0));
+        QPainterPath strip = band.subtracted(ellipse_path(
+            QPointF(h.x() + (view == 2 ? rx * 0.15 : 0), h.y() + ry * 0.12), rx * 1.1, ry * 1.0));
         Kit::shape(p, strip, c(l.extra_color), 2);
     }
     if (l.has(AvatarLook::Cap)) {
         const QColor cc = c(l.extra_color);
-        QPainterPath crown = ellipse_path(QPointF(h.x(), h.y() - ry * 0.3), rx * 1.08, ry * 0.82)
-                                 .intersected(rect_path(QRectF(h.x() - rx * 2, h.y() - ry * 2, rx * 4, ry * 1.82)));
+        QPainterPath crown =
+            ellipse_path(QPointF(h.x(), h.y() - ry * 0.3), rx * 1.08, ry * 0.82)
+                .intersected(rect_path(QRectF(h.x() - rx * 2, h.y() - ry * 2, rx * 4, ry * 1.82)));
         Kit::shape(p, crown, cc);
         if (view == 0) // the peak seen from the front: a flat visor over the brow
-            Kit::ellipse(p, QRectF(h.x() - rx * 0.95, h.y() - ry * 0.36, rx * 1.9, ry * 0.26), Kit::darker(cc, 0.15));
-        Kit::line(p, QPointF(h.x() + (view == 2 ? -rx * 0.2 : 0), h.y() - ry * 1.08), QPointF(h.x() + (view == 2 ? -rx * 0.2 : 0), h.y() - ry * 0.2),
+            Kit::ellipse(p, QRectF(h.x() - rx * 0.95, h.y() - ry * 0.36, rx * 1.9, ry * 0.26),
+                         Kit::darker(cc, 0.15));
+        Kit::line(p, QPointF(h.x() + (view == 2 ? -rx * 0.2 : 0), h.y() - ry * 1.08),
+                  QPointF(h.x() + (view == 2 ? -rx * 0.2 : 0), h.y() - ry * 0.2),
                   Kit::darker(cc, 0.2), 2);
         if (view == 2) {
             QPainterPath brim;
@@ -403,7 +464,9 @@ void head_extras(QPainter &p, const AvatarLook &l, const Body &b, int view)
             Kit::shape(p, brim, Kit::darker(cc, 0.15));
         }
         if (view == 1)
-            Kit::shape(p, rect_path(QRectF(h.x() - rx * 0.35, h.y() - ry * 0.2, rx * 0.7, ry * 0.14), 3), Kit::darker(cc, 0.2), 1.5);
+            Kit::shape(
+                p, rect_path(QRectF(h.x() - rx * 0.35, h.y() - ry * 0.2, rx * 0.7, ry * 0.14), 3),
+                Kit::darker(cc, 0.2), 1.5);
     }
 }
 
@@ -430,7 +493,8 @@ QPainterPath torso_path(const AvatarLook &l, const Body &b, double width_scale, 
 }
 
 // The garment's front details (view 0) or back details (view 1).
-void garment_details(QPainter &p, const AvatarLook &l, const Body &b, const QPainterPath &torso, int view)
+void garment_details(QPainter &p, const AvatarLook &l, const Body &b, const QPainterPath &torso,
+                     int view)
 {
     const QColor top = c(l.top_color), under = c(l.under_color);
     const double cx = b.cx;
@@ -459,41 +523,57 @@ void garment_details(QPainter &p, const AvatarLook &l, const Body &b, const QPai
                     Kit::shape(p, lapel, Kit::darker(top, 0.12), 2);
                 }
                 for (int s : {-1, 1})
-                    Kit::shape(p, rect_path(QRectF(cx + s * 26 - 9, b.waist_y + 12, 18, 3)), Kit::darker(top, 0.25), 0);
+                    Kit::shape(p, rect_path(QRectF(cx + s * 26 - 9, b.waist_y + 12, 18, 3)),
+                               Kit::darker(top, 0.25), 0);
             } else {
                 for (int i = 0; i < 4; ++i)
-                    Kit::ellipse(p, QRectF(cx + 8, b.shoulder_y + 26 + i * 22, 5, 5), Kit::lighter(top, 0.4), 1.2);
+                    Kit::ellipse(p, QRectF(cx + 8, b.shoulder_y + 26 + i * 22, 5, 5),
+                                 Kit::lighter(top, 0.4), 1.2);
             }
             break;
         }
         case T::Shirt:
             for (int i = 0; i < 4; ++i)
-                Kit::ellipse(p, QRectF(cx - 2.5, b.shoulder_y + 16 + i * 22, 5, 5), Kit::lighter(top, 0.5), 1.2);
-            Kit::line(p, QPointF(cx, b.shoulder_y + 6), QPointF(cx, bottom), Kit::darker(top, 0.2), 1.5);
+                Kit::ellipse(p, QRectF(cx - 2.5, b.shoulder_y + 16 + i * 22, 5, 5),
+                             Kit::lighter(top, 0.5), 1.2);
+            Kit::line(p, QPointF(cx, b.shoulder_y + 6), QPointF(cx, bottom), Kit::darker(top, 0.2),
+                      1.5);
             break;
         case T::Hoodie: {
-            QPainterPath pocket = rect_path(QRectF(cx - b.hip_half * 0.75, b.waist_y - 4, b.hip_half * 1.5, 28), 8);
+            QPainterPath pocket =
+                rect_path(QRectF(cx - b.hip_half * 0.75, b.waist_y - 4, b.hip_half * 1.5, 28), 8);
             Kit::shape(p, pocket, Kit::darker(top, 0.08), 2);
             for (int s : {-1, 1})
-                Kit::line(p, QPointF(cx + s * 7, b.shoulder_y + 4), QPointF(cx + s * 8, b.shoulder_y + 36), Kit::lighter(top, 0.55), 2.5);
+                Kit::line(p, QPointF(cx + s * 7, b.shoulder_y + 4),
+                          QPointF(cx + s * 8, b.shoulder_y + 36), Kit::lighter(top, 0.55), 2.5);
             break;
         }
         case T::Sweater:
             for (int i = 0; i < 6; ++i)
                 Kit::line(p, QPointF(cx - b.hip_half + i * b.hip_half / 2.5, bottom - 12),
-                          QPointF(cx - b.hip_half + i * b.hip_half / 2.5, bottom), Kit::darker(top, 0.2), 1.5);
-            Kit::line(p, QPointF(cx - b.hip_half * 1.2, bottom - 12), QPointF(cx + b.hip_half * 1.2, bottom - 12), Kit::darker(top, 0.2), 1.5);
+                          QPointF(cx - b.hip_half + i * b.hip_half / 2.5, bottom),
+                          Kit::darker(top, 0.2), 1.5);
+            Kit::line(p, QPointF(cx - b.hip_half * 1.2, bottom - 12),
+                      QPointF(cx + b.hip_half * 1.2, bottom - 12), Kit::darker(top, 0.2), 1.5);
             break;
         case T::Dungarees: {
-            QPainterPath bib = rect_path(QRectF(cx - b.hip_half * 0.7, b.shoulder_y + 34, b.hip_half * 1.4, bottom - b.shoulder_y - 30), 4);
-            bib = bib.united(rect_path(QRectF(cx - b.hip_half * 1.2, b.waist_y + 8, b.hip_half * 2.4, bottom - b.waist_y), 0));
+            QPainterPath bib = rect_path(QRectF(cx - b.hip_half * 0.7, b.shoulder_y + 34,
+                                                b.hip_half * 1.4, bottom - b.shoulder_y - 30),
+                                         4);
+            bib = bib.united(rect_path(
+                QRectF(cx - b.hip_half * 1.2, b.waist_y + 8, b.hip_half * 2.4, bottom - b.waist_y),
+                0));
             Kit::shape(p, bib, top, 2);
             for (int s : {-1, 1}) {
-                Kit::line(p, QPointF(cx + s * b.shoulder_half * 0.6, b.shoulder_y - 2), QPointF(cx + s * b.hip_half * 0.55, b.shoulder_y + 38), Kit::INK, 9);
-                Kit::line(p, QPointF(cx + s * b.shoulder_half * 0.6, b.shoulder_y - 2), QPointF(cx + s * b.hip_half * 0.55, b.shoulder_y + 38), top, 5.5);
-                Kit::ellipse(p, QRectF(cx + s * b.hip_half * 0.55 - 3.5, b.shoulder_y + 35, 7, 7), Kit::lighter(top, 0.6), 1.2);
+                Kit::line(p, QPointF(cx + s * b.shoulder_half * 0.6, b.shoulder_y - 2),
+                          QPointF(cx + s * b.hip_half * 0.55, b.shoulder_y + 38), Kit::INK, 9);
+                Kit::line(p, QPointF(cx + s * b.shoulder_half * 0.6, b.shoulder_y - 2),
+                          QPointF(cx + s * b.hip_half * 0.55, b.shoulder_y + 38), top, 5.5);
+                Kit::ellipse(p, QRectF(cx + s * b.hip_half * 0.55 - 3.5, b.shoulder_y + 35, 7, 7),
+                             Kit::lighter(top, 0.6), 1.2);
             }
-            Kit::shape(p, rect_path(QRectF(cx - 9, b.shoulder_y + 50, 18, 14), 3), Kit::darker(top, 0.1), 1.5);
+            Kit::shape(p, rect_path(QRectF(cx - 9, b.shoulder_y + 50, 18, 14), 3),
+                       Kit::darker(top, 0.1), 1.5);
             break;
         }
         default:
@@ -507,22 +587,32 @@ void garment_details(QPainter &p, const AvatarLook &l, const Body &b, const QPai
                 collar.lineTo(cx + s * 15, b.shoulder_y - 3);
                 collar.lineTo(cx + s * 16, b.shoulder_y + 10);
                 collar.closeSubpath();
-                Kit::shape(p, collar, l.top == T::Blouse ? Kit::lighter(top, 0.55) : Kit::lighter(top, 0.2), 2);
+                Kit::shape(p, collar,
+                           l.top == T::Blouse ? Kit::lighter(top, 0.55) : Kit::lighter(top, 0.2),
+                           2);
             }
-        } else if (l.top == T::TShirt || l.top == T::Sweater || l.top == T::Dress || l.top == T::Dungarees) {
+        } else if (l.top == T::TShirt || l.top == T::Sweater || l.top == T::Dress ||
+                   l.top == T::Dungarees) {
             p.setPen(QPen(Kit::darker(l.top == T::Dungarees ? under : top, 0.25), 2.4));
             p.setBrush(Qt::NoBrush);
             p.drawArc(QRectF(cx - 12, b.shoulder_y - 10, 24, 18), 200 * 16, 140 * 16);
         }
     } else if (view == 1) {
         if (l.top == T::Hoodie) {
-            QPainterPath hood = rect_path(QRectF(cx - b.shoulder_half * 0.65, b.shoulder_y - 8, b.shoulder_half * 1.3, 34), 14);
+            QPainterPath hood = rect_path(
+                QRectF(cx - b.shoulder_half * 0.65, b.shoulder_y - 8, b.shoulder_half * 1.3, 34),
+                14);
             Kit::shape(p, hood, Kit::darker(top, 0.1), 2);
         }
         if (l.top == T::Dungarees) {
             for (int s : {-1, 1})
-                Kit::line(p, QPointF(cx + s * b.shoulder_half * 0.6, b.shoulder_y - 2), QPointF(cx - s * 4, b.shoulder_y + 50), top, 7);
-            Kit::shape(p, rect_path(QRectF(cx - b.hip_half * 1.2, b.waist_y + 8, b.hip_half * 2.4, bottom - b.waist_y), 0), top, 2);
+                Kit::line(p, QPointF(cx + s * b.shoulder_half * 0.6, b.shoulder_y - 2),
+                          QPointF(cx - s * 4, b.shoulder_y + 50), top, 7);
+            Kit::shape(p,
+                       rect_path(QRectF(cx - b.hip_half * 1.2, b.waist_y + 8, b.hip_half * 2.4,
+                                        bottom - b.waist_y),
+                                 0),
+                       top, 2);
         }
         if (l.top == T::Jacket || l.top == T::Coat)
             Kit::line(p, QPointF(cx, b.waist_y), QPointF(cx, bottom), Kit::darker(top, 0.2), 2);
@@ -555,7 +645,8 @@ Leg leg(const Body &b, double hip_x, double hip_y, double angle, double lift, bo
     return g;
 }
 
-void paint_leg(QPainter &p, const AvatarLook &l, const Body &b, const Leg &g, bool far, bool profile, double front_drop)
+void paint_leg(QPainter &p, const AvatarLook &l, const Body &b, const Leg &g, bool far,
+               bool profile, double front_drop)
 {
     const double shade = far ? 0.16 : 0.0;
     const QColor skin = Kit::darker(c(l.skin), shade);
@@ -590,18 +681,21 @@ void paint_leg(QPainter &p, const AvatarLook &l, const Body &b, const Leg &g, bo
     QPainterPath sp;
     sp.addRoundedRect(foot, 6.5, 6.5);
     Kit::shape(p, sp, shoe, 2.2);
-    Kit::shape(p, rect_path(QRectF(foot.left() + 2, foot.bottom() - 4, foot.width() - 4, 3)), Kit::lighter(shoe, 0.35), 0);
+    Kit::shape(p, rect_path(QRectF(foot.left() + 2, foot.bottom() - 4, foot.width() - 4, 3)),
+               Kit::lighter(shoe, 0.35), 0);
 }
 
-void paint_arm(QPainter &p, const AvatarLook &l, const Body &b, QPointF shoulder, double angle, bool far,
-               double spread)
+void paint_arm(QPainter &p, const AvatarLook &l, const Body &b, QPointF shoulder, double angle,
+               bool far, double spread)
 {
     const double shade = far ? 0.16 : 0.0;
     const QColor skin = Kit::darker(c(l.skin), shade);
     const QColor sleeve = Kit::darker(sleeve_color(l), shade);
     const double a2 = angle + (angle < 0 ? -0.25 : 0.2) * std::min(1.0, std::abs(angle) / 0.3);
-    const QPointF elbow = shoulder + QPointF(std::sin(angle) * b.arm_upper + spread, std::cos(angle) * b.arm_upper);
-    const QPointF hand = elbow + QPointF(std::sin(a2) * b.arm_lower + spread * 0.4, std::cos(a2) * b.arm_lower);
+    const QPointF elbow =
+        shoulder + QPointF(std::sin(angle) * b.arm_upper + spread, std::cos(angle) * b.arm_upper);
+    const QPointF hand =
+        elbow + QPointF(std::sin(a2) * b.arm_lower + spread * 0.4, std::cos(a2) * b.arm_lower);
     QPainterPath arm;
     arm.moveTo(shoulder);
     arm.lineTo(elbow);
@@ -616,10 +710,14 @@ void paint_arm(QPainter &p, const AvatarLook &l, const Body &b, QPointF shoulder
         sl.lineTo(shoulder + (elbow - shoulder) * 0.45);
     }
     Kit::limb(p, sl, sleeve, b.arm_w * 1.12);
-    Kit::ellipse(p, QRectF(hand.x() - b.arm_w * 0.55, hand.y() - b.arm_w * 0.45, b.arm_w * 1.1, b.arm_w * 1.05), skin, 2);
+    Kit::ellipse(
+        p,
+        QRectF(hand.x() - b.arm_w * 0.55, hand.y() - b.arm_w * 0.45, b.arm_w * 1.1, b.arm_w * 1.05),
+        skin, 2);
 }
 
-void skirt(QPainter &p, const AvatarLook &l, const Body &b, double width_scale, double shift, double swing)
+void skirt(QPainter &p, const AvatarLook &l, const Body &b, double width_scale, double shift,
+           double swing)
 {
     const QColor col = c(l.top == T::Dress ? l.top_color : l.bottom_color);
     const double top_y = l.top == T::Dress ? b.waist_y : b.hip_y - 12;
@@ -637,10 +735,12 @@ void skirt(QPainter &p, const AvatarLook &l, const Body &b, double width_scale, 
     p.save();
     p.setClipPath(s);
     for (int i = -1; i <= 1; ++i)
-        Kit::line(p, QPointF(cx + i * hw * 0.45, top_y + 10), QPointF(cx + i * hw * 0.75 + swing * 0.4, bottom), Kit::darker(col, 0.18), 1.6);
+        Kit::line(p, QPointF(cx + i * hw * 0.45, top_y + 10),
+                  QPointF(cx + i * hw * 0.75 + swing * 0.4, bottom), Kit::darker(col, 0.18), 1.6);
     p.restore();
     if (l.top == T::Dress)
-        Kit::shape(p, rect_path(QRectF(cx - hw * 0.95, top_y - 3, hw * 1.9, 7), 3), Kit::darker(col, 0.22), 1.5);
+        Kit::shape(p, rect_path(QRectF(cx - hw * 0.95, top_y - 3, hw * 1.9, 7), 3),
+                   Kit::darker(col, 0.22), 1.5);
 }
 
 void scarf(QPainter &p, const AvatarLook &l, const Body &b, int view)
@@ -652,11 +752,14 @@ void scarf(QPainter &p, const AvatarLook &l, const Body &b, int view)
     const double w = view == 2 ? b.shoulder_half * 0.9 : b.shoulder_half * 1.05;
     Kit::shape(p, rect_path(QRectF(cx - w * 0.7, b.shoulder_y - 10, w * 1.4, 18), 9), sc, 2);
     if (view == 0)
-        Kit::shape(p, rect_path(QRectF(cx + 4, b.shoulder_y + 2, 14, 54), 4), Kit::darker(sc, 0.08), 2);
+        Kit::shape(p, rect_path(QRectF(cx + 4, b.shoulder_y + 2, 14, 54), 4), Kit::darker(sc, 0.08),
+                   2);
     else if (view == 2)
-        Kit::shape(p, rect_path(QRectF(cx + w * 0.1, b.shoulder_y + 2, 13, 46), 4), Kit::darker(sc, 0.08), 2);
+        Kit::shape(p, rect_path(QRectF(cx + w * 0.1, b.shoulder_y + 2, 13, 46), 4),
+                   Kit::darker(sc, 0.08), 2);
     else
-        Kit::shape(p, rect_path(QRectF(cx - 16, b.shoulder_y + 2, 13, 40), 4), Kit::darker(sc, 0.08), 2);
+        Kit::shape(p, rect_path(QRectF(cx - 16, b.shoulder_y + 2, 13, 40), 4),
+                   Kit::darker(sc, 0.08), 2);
 }
 
 void apron(QPainter &p, const Body &b, const Dress &d, int view)
@@ -666,14 +769,17 @@ void apron(QPainter &p, const Body &b, const Dress &d, int view)
     if (view == 1) {
         // From behind: the neck strap and the ties knotted at the back of the waist.
         const QColor tie = Kit::darker(d.apron_color, 0.25);
-        Kit::line(p, QPointF(b.cx - b.hip_half * 1.1, b.waist_y), QPointF(b.cx + b.hip_half * 1.1, b.waist_y), tie, 7);
+        Kit::line(p, QPointF(b.cx - b.hip_half * 1.1, b.waist_y),
+                  QPointF(b.cx + b.hip_half * 1.1, b.waist_y), tie, 7);
         for (int s : {-1, 1}) {
             QPainterPath loop;
             loop.addEllipse(QRectF(b.cx + (s < 0 ? -20 : 2), b.waist_y - 8, 18, 14));
             Kit::shape(p, loop, tie, 1.8);
-            Kit::line(p, QPointF(b.cx + s * 4, b.waist_y + 4), QPointF(b.cx + s * 12, b.waist_y + 34), tie, 5);
+            Kit::line(p, QPointF(b.cx + s * 4, b.waist_y + 4),
+                      QPointF(b.cx + s * 12, b.waist_y + 34), tie, 5);
         }
-        Kit::line(p, QPointF(b.cx - 14, b.shoulder_y - 6), QPointF(b.cx + 14, b.shoulder_y - 6), tie, 5);
+        Kit::line(p, QPointF(b.cx - 14, b.shoulder_y - 6), QPointF(b.cx + 14, b.shoulder_y - 6),
+                  tie, 5);
         return;
     }
     const double cx = b.cx + (view == 2 ? b.shoulder_half * 0.25 : 0);
@@ -687,8 +793,10 @@ void apron(QPainter &p, const Body &b, const Dress &d, int view)
     a.lineTo(cx - w * 0.7, b.waist_y);
     a.closeSubpath();
     Kit::shape(p, a, d.apron_color);
-    Kit::shape(p, rect_path(QRectF(cx - w * 0.45, b.waist_y + 14, w * 0.9, 26), 4), Kit::darker(d.apron_color, 0.1), 1.8);
-    Kit::line(p, QPointF(cx - w * 1.0, b.waist_y), QPointF(cx + w * 1.0, b.waist_y), Kit::darker(d.apron_color, 0.3), 3);
+    Kit::shape(p, rect_path(QRectF(cx - w * 0.45, b.waist_y + 14, w * 0.9, 26), 4),
+               Kit::darker(d.apron_color, 0.1), 1.8);
+    Kit::line(p, QPointF(cx - w * 1.0, b.waist_y), QPointF(cx + w * 1.0, b.waist_y),
+              Kit::darker(d.apron_color, 0.3), 3);
 }
 
 // The pieces of work clothes worn over the trunk: waistcoat or vest, badge, lanyard, bow tie,
@@ -704,7 +812,9 @@ void work_clothes(QPainter &p, const AvatarLook &l, const Body &b, const Dress &
             const bool double_breasted = d.top == Dress::Top::Chef;
             for (int side = double_breasted ? -1 : 0; side <= (double_breasted ? 1 : 0); side += 2)
                 for (int k = 0; k < 3; ++k)
-                    Kit::ellipse(p, QRectF(cx + side * sh * 0.32 - 3.5, b.shoulder_y + 28 + k * 24, 7, 7), trim, 1.2);
+                    Kit::ellipse(
+                        p, QRectF(cx + side * sh * 0.32 - 3.5, b.shoulder_y + 28 + k * 24, 7, 7),
+                        trim, 1.2);
             if (d.top == Dress::Top::Uniform) {
                 // Lapels and the shirt's collar.
                 QPainterPath v;
@@ -713,23 +823,29 @@ void work_clothes(QPainter &p, const AvatarLook &l, const Body &b, const Dress &
                 v.lineTo(cx + 13, b.shoulder_y - 2);
                 v.closeSubpath();
                 Kit::shape(p, v, QColor(0xf4, 0xf0, 0xe8), 2);
-                Kit::line(p, QPointF(cx - sh + 8, b.shoulder_y + 6), QPointF(cx - sh + 8, hem - 4), trim, 2.5);
-                Kit::line(p, QPointF(cx + sh - 8, b.shoulder_y + 6), QPointF(cx + sh - 8, hem - 4), trim, 2.5);
+                Kit::line(p, QPointF(cx - sh + 8, b.shoulder_y + 6), QPointF(cx - sh + 8, hem - 4),
+                          trim, 2.5);
+                Kit::line(p, QPointF(cx + sh - 8, b.shoulder_y + 6), QPointF(cx + sh - 8, hem - 4),
+                          trim, 2.5);
             } else {
-                Kit::shape(p, rect_path(QRectF(cx - 16, b.shoulder_y - 6, 32, 12), 5), QColor(0xf4, 0xf0, 0xe8), 2);
+                Kit::shape(p, rect_path(QRectF(cx - 16, b.shoulder_y - 6, 32, 12), 5),
+                           QColor(0xf4, 0xf0, 0xe8), 2);
             }
         } else if (view == 2) {
             for (int k = 0; k < 3; ++k)
-                Kit::ellipse(p, QRectF(cx + sh * 0.55 - 3, b.shoulder_y + 28 + k * 24, 6, 6), trim, 1.2);
+                Kit::ellipse(p, QRectF(cx + sh * 0.55 - 3, b.shoulder_y + 28 + k * 24, 6, 6), trim,
+                             1.2);
         } else {
-            Kit::line(p, QPointF(cx, b.shoulder_y + 4), QPointF(cx, hem - 4), Kit::darker(d.top_color, 0.18), 2);
+            Kit::line(p, QPointF(cx, b.shoulder_y + 4), QPointF(cx, hem - 4),
+                      Kit::darker(d.top_color, 0.18), 2);
         }
     }
     if (d.over != Dress::Over::None) {
         const QColor oc = d.over_color;
         QPainterPath vest;
         if (view == 1) {
-            vest.addRoundedRect(QRectF(cx - sh + 4, b.shoulder_y + 4, sh * 2 - 8, hem - b.shoulder_y - 6), 6, 6);
+            vest.addRoundedRect(
+                QRectF(cx - sh + 4, b.shoulder_y + 4, sh * 2 - 8, hem - b.shoulder_y - 6), 6, 6);
         } else if (view == 0) {
             vest.moveTo(cx - sh + 4, b.shoulder_y + 4);
             vest.lineTo(cx - 12, b.shoulder_y + 4);
@@ -740,7 +856,8 @@ void work_clothes(QPainter &p, const AvatarLook &l, const Body &b, const Dress &
             vest.lineTo(cx - sh * 0.9, hem - 2);
             vest.closeSubpath();
         } else {
-            vest.addRect(QRectF(cx - sh * 0.55, b.shoulder_y + 6, sh * 1.45, hem - b.shoulder_y - 8));
+            vest.addRect(
+                QRectF(cx - sh * 0.55, b.shoulder_y + 6, sh * 1.45, hem - b.shoulder_y - 8));
         }
         Kit::shape(p, vest, oc, 2.2);
         Kit::shade_right(p, vest, cx + sh * 0.4, oc, 0.1);
@@ -752,19 +869,24 @@ void work_clothes(QPainter &p, const AvatarLook &l, const Body &b, const Dress &
             p.restore();
         } else if (view == 0) {
             for (int k = 0; k < 3; ++k)
-                Kit::ellipse(p, QRectF(cx - 3, b.shoulder_y + 48 + k * 18, 6, 6), QColor(0xd6, 0xa8, 0x4a), 1.2);
+                Kit::ellipse(p, QRectF(cx - 3, b.shoulder_y + 48 + k * 18, 6, 6),
+                             QColor(0xd6, 0xa8, 0x4a), 1.2);
         }
     }
     if (view == 1)
         return;
     if (d.lanyard && view == 0) {
-        Kit::line(p, QPointF(cx - 12, b.shoulder_y - 2), QPointF(cx, b.shoulder_y + 50), d.tie_color.isValid() ? d.tie_color : QColor(0x3d, 0x78, 0xc8), 3);
-        Kit::line(p, QPointF(cx + 12, b.shoulder_y - 2), QPointF(cx, b.shoulder_y + 50), d.tie_color.isValid() ? d.tie_color : QColor(0x3d, 0x78, 0xc8), 3);
-        Kit::shape(p, rect_path(QRectF(cx - 11, b.shoulder_y + 50, 22, 28), 3), QColor(0xfb, 0xf6, 0xee), 1.8);
+        Kit::line(p, QPointF(cx - 12, b.shoulder_y - 2), QPointF(cx, b.shoulder_y + 50),
+                  d.tie_color.isValid() ? d.tie_color : QColor(0x3d, 0x78, 0xc8), 3);
+        Kit::line(p, QPointF(cx + 12, b.shoulder_y - 2), QPointF(cx, b.shoulder_y + 50),
+                  d.tie_color.isValid() ? d.tie_color : QColor(0x3d, 0x78, 0xc8), 3);
+        Kit::shape(p, rect_path(QRectF(cx - 11, b.shoulder_y + 50, 22, 28), 3),
+                   QColor(0xfb, 0xf6, 0xee), 1.8);
     }
     if (d.badge) {
         const double bx = view == 0 ? cx + sh * 0.42 : cx + sh * 0.25;
-        Kit::shape(p, rect_path(QRectF(bx - 10, b.shoulder_y + 26, 20, 9), 2), QColor(0xfb, 0xf6, 0xee), 1.5);
+        Kit::shape(p, rect_path(QRectF(bx - 10, b.shoulder_y + 26, 20, 9), 2),
+                   QColor(0xfb, 0xf6, 0xee), 1.5);
     }
     if (d.bow_tie) {
         const QColor t = d.tie_color.isValid() ? d.tie_color : Kit::INK;
@@ -786,9 +908,25 @@ void work_clothes(QPainter &p, const AvatarLook &l, const Body &b, const Dress &
         const QColor y(0xf3, 0xc6, 0x3a);
         if (view == 0) {
             for (int s : {-1, 1})
-                Kit::limb(p, [&] { QPainterPath a; a.moveTo(cx + s * 12, b.shoulder_y - 6); a.lineTo(cx + s * 16, b.shoulder_y + 70); return a; }(), y, 5, 1.5);
+                Kit::limb(
+                    p,
+                    [&] {
+                        QPainterPath a;
+                        a.moveTo(cx + s * 12, b.shoulder_y - 6);
+                        a.lineTo(cx + s * 16, b.shoulder_y + 70);
+                        return a;
+                    }(),
+                    y, 5, 1.5);
         } else {
-            Kit::limb(p, [&] { QPainterPath a; a.moveTo(cx + sh * 0.2, b.shoulder_y - 6); a.lineTo(cx + sh * 0.5, b.shoulder_y + 64); return a; }(), y, 5, 1.5);
+            Kit::limb(
+                p,
+                [&] {
+                    QPainterPath a;
+                    a.moveTo(cx + sh * 0.2, b.shoulder_y - 6);
+                    a.lineTo(cx + sh * 0.5, b.shoulder_y + 64);
+                    return a;
+                }(),
+                y, 5, 1.5);
         }
     }
 }
@@ -810,16 +948,24 @@ void work_hat(QPainter &p, const Body &b, const Dress &d, int view)
             puff.addEllipse(QPointF(h.x() + rx * dx, top + ry * 0.28), rx * 0.6, ry * 0.28);
         puff.setFillRule(Qt::WindingFill);
         Kit::shape(p, puff.simplified(), hc, 2.2);
-        Kit::shape(p, rect_path(QRectF(h.x() - rx * 1.02, top + ry * 0.42, rx * 2.04, h.y() - ry * 0.55 - top - ry * 0.42), 4), Kit::darker(hc, 0.06), 2.2);
+        Kit::shape(p,
+                   rect_path(QRectF(h.x() - rx * 1.02, top + ry * 0.42, rx * 2.04,
+                                    h.y() - ry * 0.55 - top - ry * 0.42),
+                             4),
+                   Kit::darker(hc, 0.06), 2.2);
         break;
     }
     case Dress::Hat::PeakCap: {
         const QRectF crown(h.x() - rx * 1.12, h.y() - ry * 1.3, rx * 2.24, ry * 0.62);
         Kit::shape(p, rect_path(crown, 6), hc, 2.2);
-        Kit::shape(p, rect_path(QRectF(crown.left() + 2, crown.bottom() - 8, crown.width() - 4, 9), 2), Kit::darker(hc, 0.3), 1.8);
+        Kit::shape(p,
+                   rect_path(QRectF(crown.left() + 2, crown.bottom() - 8, crown.width() - 4, 9), 2),
+                   Kit::darker(hc, 0.3), 1.8);
         if (view == 0) {
-            Kit::ellipse(p, QRectF(h.x() - rx * 0.9, crown.bottom() - 6, rx * 1.8, ry * 0.24), QColor(0x2a, 0x2e, 0x34), 2);
-            Kit::ellipse(p, QRectF(h.x() - 5, crown.top() + 6, 10, 10), QColor(0xd6, 0xa8, 0x4a), 1.5);
+            Kit::ellipse(p, QRectF(h.x() - rx * 0.9, crown.bottom() - 6, rx * 1.8, ry * 0.24),
+                         QColor(0x2a, 0x2e, 0x34), 2);
+            Kit::ellipse(p, QRectF(h.x() - 5, crown.top() + 6, 10, 10), QColor(0xd6, 0xa8, 0x4a),
+                         1.5);
         } else if (view == 2) {
             QPainterPath peak;
             peak.moveTo(crown.right() - 6, crown.bottom() - 6);
@@ -832,8 +978,12 @@ void work_hat(QPainter &p, const Body &b, const Dress &d, int view)
     }
     case Dress::Hat::SunHat: {
         Kit::ellipse(p, QRectF(h.x() - rx * 1.7, h.y() - ry * 0.85, rx * 3.4, ry * 0.45), hc, 2.2);
-        Kit::shape(p, rect_path(QRectF(h.x() - rx * 0.95, h.y() - ry * 1.35, rx * 1.9, ry * 0.7), 12), hc, 2.2);
-        Kit::shape(p, rect_path(QRectF(h.x() - rx * 0.95, h.y() - ry * 0.85, rx * 1.9, ry * 0.14), 2), QColor(0x6a, 0xa8, 0x4f), 1.5);
+        Kit::shape(p,
+                   rect_path(QRectF(h.x() - rx * 0.95, h.y() - ry * 1.35, rx * 1.9, ry * 0.7), 12),
+                   hc, 2.2);
+        Kit::shape(p,
+                   rect_path(QRectF(h.x() - rx * 0.95, h.y() - ry * 0.85, rx * 1.9, ry * 0.14), 2),
+                   QColor(0x6a, 0xa8, 0x4f), 1.5);
         break;
     }
     case Dress::Hat::None:
@@ -890,29 +1040,38 @@ void backpack(QPainter &p, const AvatarLook &l, const Body &b, int view)
     if (view == 1) {
         QRectF r(b.cx - b.shoulder_half * 0.85, b.shoulder_y + 8, b.shoulder_half * 1.7, 72);
         Kit::shape(p, rect_path(r, 14), bc);
-        Kit::shape(p, rect_path(QRectF(r.left() + 8, r.top() + 36, r.width() - 16, 28), 8), Kit::darker(bc, 0.12), 2);
+        Kit::shape(p, rect_path(QRectF(r.left() + 8, r.top() + 36, r.width() - 16, 28), 8),
+                   Kit::darker(bc, 0.12), 2);
     } else if (view == 0) {
         for (int s : {-1, 1})
-            Kit::line(p, QPointF(b.cx + s * b.shoulder_half * 0.62, b.shoulder_y - 1), QPointF(b.cx + s * b.shoulder_half * 0.7, b.shoulder_y + 50), bc, 6);
+            Kit::line(p, QPointF(b.cx + s * b.shoulder_half * 0.62, b.shoulder_y - 1),
+                      QPointF(b.cx + s * b.shoulder_half * 0.7, b.shoulder_y + 50), bc, 6);
     } else {
         QRectF r(b.cx - b.shoulder_half * 1.35, b.shoulder_y + 6, 34, 70);
         Kit::shape(p, rect_path(r, 12), bc);
-        Kit::line(p, QPointF(b.cx - 4, b.shoulder_y + 2), QPointF(b.cx - 2, b.shoulder_y + 48), Kit::darker(bc, 0.2), 6);
+        Kit::line(p, QPointF(b.cx - 4, b.shoulder_y + 2), QPointF(b.cx - 2, b.shoulder_y + 48),
+                  Kit::darker(bc, 0.2), 6);
     }
 }
 
 // ---------------------------------------------------------------- whole figure
-void paint_front_or_back(QPainter &p, const AvatarLook &l, const Body &b0, int view, Pose pose, const Dress &d)
+void paint_front_or_back(QPainter &p, const AvatarLook &l, const Body &b0, int view, Pose pose,
+                         const Dress &d)
 {
     Body b = b0;
     const double s = pose.stride;
     const double bob = std::abs(s) * 4 - std::abs(pose.lift) * 2;
     // Upper body drops a little at the stride and rises at the passing moment.
-    b.head_cy += bob; b.neck_top += bob; b.shoulder_y += bob; b.waist_y += bob; b.hip_y += bob;
+    b.head_cy += bob;
+    b.neck_top += bob;
+    b.shoulder_y += bob;
+    b.waist_y += bob;
+    b.hip_y += bob;
     b.leg_len -= bob;
 
     // Feet: in a stride the forward foot sits lower on the picture, the back foot higher.
-    const int near_side = view == 0 ? -1 : 1; // the figure's left leg (viewer's right) is the "near" one
+    const int near_side =
+        view == 0 ? -1 : 1; // the figure's left leg (viewer's right) is the "near" one
     const double drop_near = view == 0 ? 9 * s : -9 * s;
     hair_back_layer(p, l, b, view);
     for (int side : {-1, 1}) {
@@ -933,14 +1092,17 @@ void paint_front_or_back(QPainter &p, const AvatarLook &l, const Body &b0, int v
         paint_arm(p, l, b, sh, side * (0.12 + 0.2 * swing), false, side * 2 - swing * 14 * side);
     }
     Kit::shape(p, torso, c(l.top == T::Dungarees ? l.under_color : l.top_color));
-    Kit::shade_right(p, torso, b.cx + b.shoulder_half * 0.45, c(l.top == T::Dungarees ? l.under_color : l.top_color), 0.12);
+    Kit::shade_right(p, torso, b.cx + b.shoulder_half * 0.45,
+                     c(l.top == T::Dungarees ? l.under_color : l.top_color), 0.12);
     garment_details(p, l, b, torso, view);
     if (l.top == T::Dress || l.bottom == B::Skirt)
         skirt(p, l, b, 1.0, 0, 0);
     if (l.top == T::Coat || l.top == T::Jacket) {
         p.save();
         p.setClipPath(torso);
-        Kit::line(p, QPointF(b.cx - b.hip_half * 1.3, b.waist_y + 4), QPointF(b.cx + b.hip_half * 1.3, b.waist_y + 4), Kit::darker(c(l.top_color), 0.22), 0);
+        Kit::line(p, QPointF(b.cx - b.hip_half * 1.3, b.waist_y + 4),
+                  QPointF(b.cx + b.hip_half * 1.3, b.waist_y + 4),
+                  Kit::darker(c(l.top_color), 0.22), 0);
         p.restore();
     }
     work_clothes(p, l, b, d, view);
@@ -960,7 +1122,11 @@ void paint_profile(QPainter &p, const AvatarLook &l, const Body &b0, Pose pose, 
     const double angle = 0.27 * s;
     // At full stride the hip sits lower so both feet reach the ground.
     const double bob = b.leg_len * (1 - std::cos(angle)) - std::abs(pose.lift) * 3;
-    b.head_cy += bob; b.neck_top += bob; b.shoulder_y += bob; b.waist_y += bob; b.hip_y += bob;
+    b.head_cy += bob;
+    b.neck_top += bob;
+    b.shoulder_y += bob;
+    b.waist_y += bob;
+    b.hip_y += bob;
 
     hair_back_layer(p, l, b, 2);
     // Far limbs first, darker.
@@ -985,18 +1151,33 @@ void paint_profile(QPainter &p, const AvatarLook &l, const Body &b0, Pose pose, 
     if (l.top == T::Dungarees) {
         p.save();
         p.setClipPath(torso);
-        Kit::shape(p, rect_path(QRectF(b.cx - b.hip_half, b.waist_y + 8, b.hip_half * 2, hem_y(l, b) - b.waist_y), 0), c(l.top_color), 2);
-        Kit::shape(p, rect_path(QRectF(b.cx + 2, b.shoulder_y + 34, b.hip_half * 0.6, b.waist_y - b.shoulder_y - 20), 3), c(l.top_color), 2);
-        Kit::line(p, QPointF(b.cx - 4, b.shoulder_y), QPointF(b.cx + 6, b.shoulder_y + 38), c(l.top_color), 6);
+        Kit::shape(p,
+                   rect_path(QRectF(b.cx - b.hip_half, b.waist_y + 8, b.hip_half * 2,
+                                    hem_y(l, b) - b.waist_y),
+                             0),
+                   c(l.top_color), 2);
+        Kit::shape(p,
+                   rect_path(QRectF(b.cx + 2, b.shoulder_y + 34, b.hip_half * 0.6,
+                                    b.waist_y - b.shoulder_y - 20),
+                             3),
+                   c(l.top_color), 2);
+        Kit::line(p, QPointF(b.cx - 4, b.shoulder_y), QPointF(b.cx + 6, b.shoulder_y + 38),
+                  c(l.top_color), 6);
         p.restore();
     }
     if (l.top == T::Hoodie)
-        Kit::shape(p, rect_path(QRectF(b.cx - b.shoulder_half * 0.75, b.shoulder_y - 6, b.shoulder_half * 0.7, 30), 12),
+        Kit::shape(p,
+                   rect_path(QRectF(b.cx - b.shoulder_half * 0.75, b.shoulder_y - 6,
+                                    b.shoulder_half * 0.7, 30),
+                             12),
                    Kit::darker(c(l.top_color), 0.1), 2);
     if (l.top == T::Jacket || l.top == T::Coat || l.top == T::Cardigan) {
         p.save();
         p.setClipPath(torso);
-        Kit::shape(p, rect_path(QRectF(b.cx + b.shoulder_half * 0.45, b.shoulder_y, 12, hem_y(l, b) - b.shoulder_y + 4)), c(l.under_color), 2);
+        Kit::shape(p,
+                   rect_path(QRectF(b.cx + b.shoulder_half * 0.45, b.shoulder_y, 12,
+                                    hem_y(l, b) - b.shoulder_y + 4)),
+                   c(l.under_color), 2);
         p.restore();
     }
     if (l.top == T::Dress || l.bottom == B::Skirt) {
@@ -1034,7 +1215,8 @@ Pose pose_for(const QString &name, bool youth)
     return {0, 0};
 }
 
-void paint(QPainter &p, const QRectF &frame, const AvatarLook &look, int direction, Pose pose, const Dress &dress)
+void paint(QPainter &p, const QRectF &frame, const AvatarLook &look, int direction, Pose pose,
+           const Dress &dress)
 {
     p.save();
     // Nothing of a figure may spill into the neighbouring frames of its sheet.

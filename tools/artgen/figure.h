@@ -30,17 +30,17 @@ struct Dress {
     bool apron = false;
     QColor apron_color;
     Top top = Top::Own;
-    QColor top_color;   // the uniform's or coat's colour; the shirt's for Top::Shirt
-    QColor trim_color;  // the uniform's piping and buttons
+    QColor top_color;  // the uniform's or coat's colour; the shirt's for Top::Shirt
+    QColor trim_color; // the uniform's piping and buttons
     Over over = Over::None;
-    QColor over_color;  // the waistcoat or vest
+    QColor over_color; // the waistcoat or vest
     Hat hat = Hat::None;
     QColor hat_color;
-    bool badge = false;  // a name badge on the chest
+    bool badge = false; // a name badge on the chest
     bool lanyard = false;
     bool bow_tie = false;
     QColor tie_color;
-    bool tape = false;   // a tailor's tape measure round the neck
+    bool tape = false; // a tailor's tape measure round the neck
 };
 
 // Direction 0 faces the viewer, 1 away, 2 left, 3 right.

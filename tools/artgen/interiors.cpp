@@ -87,7 +87,8 @@ void paint_shell(QPainter &p, const Room &r)
     for (int x = 40; x < 1600; x += 160)
         Kit::shape(p, QRectF(x, 458, 120, 100), Kit::darker(r.wainscot, 0.06), 1.5, 4);
     // Floor.
-    Kit::gradient(p, QRectF(0, HORIZON, 1600, 900 - HORIZON), r.floor_a, Kit::darker(r.floor_a, 0.08));
+    Kit::gradient(p, QRectF(0, HORIZON, 1600, 900 - HORIZON), r.floor_a,
+                  Kit::darker(r.floor_a, 0.08));
     p.save();
     p.setClipRect(QRectF(0, HORIZON, 1600, 900 - HORIZON));
     auto at_depth = [](double x_bottom, double t) { // t 0 at the horizon … 1 at the bottom
@@ -102,9 +103,11 @@ void paint_shell(QPainter &p, const Room &r)
         for (int i = 0; i < columns; ++i) {
             const double x0 = -1000 + span * i / columns, x1 = -1000 + span * (i + 1) / columns;
             for (int j = 0; j + 1 < int(std::size(rows_t)); ++j) {
-                QPolygonF q({at_depth(x0, rows_t[j]), at_depth(x1, rows_t[j]), at_depth(x1, rows_t[j + 1]), at_depth(x0, rows_t[j + 1])});
+                QPolygonF q({at_depth(x0, rows_t[j]), at_depth(x1, rows_t[j]),
+                             at_depth(x1, rows_t[j + 1]), at_depth(x0, rows_t[j + 1])});
                 const bool odd = (i + j) % 2;
-                p.setPen(r.floor == Floor::Tiles ? QPen(Kit::darker(r.floor_a, 0.18), 2) : Qt::NoPen);
+                p.setPen(r.floor == Floor::Tiles ? QPen(Kit::darker(r.floor_a, 0.18), 2)
+                                                 : Qt::NoPen);
                 p.setBrush(r.floor == Floor::Checker && odd ? r.floor_b : r.floor_a);
                 p.drawPolygon(q);
             }
@@ -114,7 +117,8 @@ void paint_shell(QPainter &p, const Room &r)
             const double x0 = -1000 + span * i / 40.0, x1 = -1000 + span * (i + 1) / 40.0;
             QPolygonF q({at_depth(x0, 0), at_depth(x1, 0), at_depth(x1, 1.05), at_depth(x0, 1.05)});
             p.setPen(QPen(Kit::darker(r.floor_a, 0.22), 1.6));
-            p.setBrush(i % 3 == 0 ? r.floor_b : (i % 3 == 1 ? r.floor_a : Kit::mix(r.floor_a, r.floor_b, 0.5)));
+            p.setBrush(i % 3 == 0 ? r.floor_b
+                                  : (i % 3 == 1 ? r.floor_a : Kit::mix(r.floor_a, r.floor_b, 0.5)));
             p.drawPolygon(q);
         }
     } else {
@@ -147,8 +151,12 @@ void window(QPainter &p, const QRectF &r, const QColor &curtain)
     Kit::gradient(p, r, QColor(0xa8, 0xd4, 0xe6), QColor(0xe4, 0xf1, 0xec));
     p.save();
     p.setClipRect(r);
-    Kit::ellipse(p, QRectF(r.left() + r.width() * 0.55, r.top() + r.height() * 0.45, r.width() * 0.6, r.height() * 0.6), QColor(0x7c, 0xb0, 0x6a), 2);
-    Kit::shape(p, QRectF(r.left() - 10, r.top() + r.height() * 0.72, r.width() * 0.6, r.height()), QColor(0xd9, 0xc4, 0xa0), 2);
+    Kit::ellipse(p,
+                 QRectF(r.left() + r.width() * 0.55, r.top() + r.height() * 0.45, r.width() * 0.6,
+                        r.height() * 0.6),
+                 QColor(0x7c, 0xb0, 0x6a), 2);
+    Kit::shape(p, QRectF(r.left() - 10, r.top() + r.height() * 0.72, r.width() * 0.6, r.height()),
+               QColor(0xd9, 0xc4, 0xa0), 2);
     p.restore();
     p.save();
     p.setPen(QPen(INK, 2.5));
@@ -168,7 +176,8 @@ void window(QPainter &p, const QRectF &r, const QColor &curtain)
         c.closeSubpath();
         Kit::shape(p, c, curtain, 2.5);
     }
-    Kit::shape(p, QRectF(r.left() - 40, r.top() - 24, r.width() + 80, 10), Kit::darker(curtain, 0.3), 2, 5);
+    Kit::shape(p, QRectF(r.left() - 40, r.top() - 24, r.width() + 80, 10),
+               Kit::darker(curtain, 0.3), 2, 5);
 }
 
 // The counter the keeper stands beside, on the right of the room.
@@ -180,7 +189,8 @@ Front front_for(const QString &id)
 {
     if (id == u"bakery" || id == u"shambles_chocolate" || id == u"cafe")
         return Front::Glass;
-    if (id == u"hillcrest_hotel" || id == u"museum" || id == u"southbank_info" || id == u"harbour_office" || id == u"postoffice")
+    if (id == u"hillcrest_hotel" || id == u"museum" || id == u"southbank_info" ||
+        id == u"harbour_office" || id == u"postoffice")
         return Front::Panels;
     if (id == u"salon" || id == u"harbour_diner" || id == u"florist")
         return Front::Marble;
@@ -189,7 +199,8 @@ Front front_for(const QString &id)
     return Front::Drawers;
 }
 
-void counter(QPainter &p, const QRectF &r, const QColor &wood, const QColor &accent, Front kind = Front::Drawers)
+void counter(QPainter &p, const QRectF &r, const QColor &wood, const QColor &accent,
+             Front kind = Front::Drawers)
 {
     Kit::note(QStringLiteral("prop"), QStringLiteral("counter"), r);
     Kit::soft_shadow(p, QRectF(r.left() - 10, r.bottom() - 16, r.width() + 30, 34), 0.3);
@@ -200,14 +211,18 @@ void counter(QPainter &p, const QRectF &r, const QColor &wood, const QColor &acc
     case Front::Drawers:
         for (int i = 0; i < 3; ++i) {
             const double w = (front.width() - 40) / 3;
-            Kit::shape(p, QRectF(front.left() + 14 + i * (w + 6), front.top() + 18, w, front.height() - 36), Kit::lighter(wood, 0.08), 2, 6);
+            Kit::shape(
+                p,
+                QRectF(front.left() + 14 + i * (w + 6), front.top() + 18, w, front.height() - 36),
+                Kit::lighter(wood, 0.08), 2, 6);
         }
         break;
     case Front::Glass: {
         const QRectF glass = front.adjusted(16, 14, -16, -40);
         Kit::shape(p, glass, QColor(0xe8, 0xf3, 0xf4), 2.5, 4);
         for (double x = glass.left() + 16; x < glass.right() - 20; x += 34)
-            Kit::ellipse(p, QRectF(x, glass.bottom() - 30, 26, 22), Kit::mix(accent, QColor(0xc8, 0x86, 0x40), 0.6), 1.6);
+            Kit::ellipse(p, QRectF(x, glass.bottom() - 30, 26, 22),
+                         Kit::mix(accent, QColor(0xc8, 0x86, 0x40), 0.6), 1.6);
         p.save();
         p.setPen(QPen(QColor(255, 255, 255, 160), 6));
         p.drawLine(glass.topLeft() + QPointF(20, 30), glass.topLeft() + QPointF(60, 4));
@@ -216,7 +231,8 @@ void counter(QPainter &p, const QRectF &r, const QColor &wood, const QColor &acc
     }
     case Front::Panels:
         for (double x = front.left() + 18; x < front.right() - 60; x += 118)
-            Kit::shape(p, QRectF(x, front.top() + 20, 100, front.height() - 40), Kit::darker(wood, 0.06), 2, 2);
+            Kit::shape(p, QRectF(x, front.top() + 20, 100, front.height() - 40),
+                       Kit::darker(wood, 0.06), 2, 2);
         break;
     case Front::Marble:
         p.save();
@@ -230,10 +246,16 @@ void counter(QPainter &p, const QRectF &r, const QColor &wood, const QColor &acc
         break;
     case Front::Boards:
         for (double x = front.left() + 24; x < front.right(); x += 24)
-            Kit::line(p, QPointF(x, front.top() + 14), QPointF(x, front.bottom() - 2), Kit::darker(wood, 0.2), 2);
+            Kit::line(p, QPointF(x, front.top() + 14), QPointF(x, front.bottom() - 2),
+                      Kit::darker(wood, 0.2), 2);
         break;
     }
-    Kit::shade_right(p, QPainterPath([&] { QPainterPath a; a.addRect(front); return a; }()), front.right() - front.width() * 0.2, body, 0.12);
+    Kit::shade_right(p, QPainterPath([&] {
+                         QPainterPath a;
+                         a.addRect(front);
+                         return a;
+                     }()),
+                     front.right() - front.width() * 0.2, body, 0.12);
     p.fillRect(QRectF(front.left() + 2, front.top() + 2, front.width() - 4, 12), accent);
     Kit::shape(p, QRectF(r.left() - 12, r.top(), r.width() + 24, 26),
                kind == Front::Marble ? QColor(0xf4, 0xf0, 0xe8) : Kit::lighter(wood, 0.25), 3, 4);
@@ -245,11 +267,13 @@ void cash_register(QPainter &p, QPointF base)
     Kit::shape(p, QRectF(base.x() - 34, base.y() - 80, 68, 36), QColor(0x3a, 0x40, 0x47), 2.5, 5);
     Kit::shape(p, QRectF(base.x() - 26, base.y() - 74, 52, 18), QColor(0x9f, 0xd8, 0xb4), 1.5, 3);
     for (int i = 0; i < 6; ++i)
-        Kit::ellipse(p, QRectF(base.x() - 36 + (i % 3) * 26, base.y() - 40 + (i / 3) * 16, 18, 10), QColor(0xe9, 0xe4, 0xda), 1.2);
+        Kit::ellipse(p, QRectF(base.x() - 36 + (i % 3) * 26, base.y() - 40 + (i / 3) * 16, 18, 10),
+                     QColor(0xe9, 0xe4, 0xda), 1.2);
 }
 
 // Shelves on the wall behind the counter, stocked with boxes and jars in the venue's colours.
-void back_shelves(QPainter &p, const QRectF &r, const QColor &wood, const QColor &accent, QRandomGenerator &rng, int kind)
+void back_shelves(QPainter &p, const QRectF &r, const QColor &wood, const QColor &accent,
+                  QRandomGenerator &rng, int kind)
 {
     Kit::shape(p, r, Kit::darker(wood, 0.25), 3, 4);
     const int rows = 3;
@@ -260,21 +284,29 @@ void back_shelves(QPainter &p, const QRectF &r, const QColor &wood, const QColor
         while (x < r.right() - 40) {
             const double w = Kit::uniform(rng, 26, 46);
             const double h = Kit::uniform(rng, rh * 0.45, rh * 0.78);
-            const QColor c = Kit::mix(accent, QColor::fromHsv(int(Kit::uniform(rng, 0, 359)), 90, 220), Kit::uniform(rng, 0.2, 0.6));
+            const QColor c =
+                Kit::mix(accent, QColor::fromHsv(int(Kit::uniform(rng, 0, 359)), 90, 220),
+                         Kit::uniform(rng, 0.2, 0.6));
             if (kind == 0) {
                 Kit::shape(p, QRectF(x, base - h, w, h), c, 2, 3);
-                Kit::shape(p, QRectF(x + 4, base - h * 0.7, w - 8, h * 0.3), Kit::lighter(c, 0.5), 1.2, 2);
+                Kit::shape(p, QRectF(x + 4, base - h * 0.7, w - 8, h * 0.3), Kit::lighter(c, 0.5),
+                           1.2, 2);
             } else if (kind == 1) {
-                Kit::shape(p, QRectF(x, base - h * 0.8, w, h * 0.8), QColor(0xdd, 0xec, 0xf0, 230), 2, 8);
+                Kit::shape(p, QRectF(x, base - h * 0.8, w, h * 0.8), QColor(0xdd, 0xec, 0xf0, 230),
+                           2, 8);
                 Kit::shape(p, QRectF(x + 2, base - h * 0.8 - 10, w - 4, 12), c, 2, 3);
                 Kit::shape(p, QRectF(x + 4, base - h * 0.45, w - 8, h * 0.4), c, 1.2, 5);
             } else {
                 for (double bx = 0; bx < w; bx += 11)
-                    Kit::shape(p, QRectF(x + bx, base - h, 10, h), Kit::mix(c, QColor::fromHsv(int(Kit::uniform(rng, 0, 359)), 110, 190), 0.5), 1.5, 1);
+                    Kit::shape(
+                        p, QRectF(x + bx, base - h, 10, h),
+                        Kit::mix(c, QColor::fromHsv(int(Kit::uniform(rng, 0, 359)), 110, 190), 0.5),
+                        1.5, 1);
             }
             x += w + Kit::uniform(rng, 6, 14);
         }
-        Kit::shape(p, QRectF(r.left() - 6, base, r.width() + 12, 12), Kit::lighter(wood, 0.15), 2.5, 2);
+        Kit::shape(p, QRectF(r.left() - 6, base, r.width() + 12, 12), Kit::lighter(wood, 0.15), 2.5,
+                   2);
     }
 }
 
@@ -292,16 +324,21 @@ void stand(QPainter &p, const QRectF &object, double down_to, const QColor &c)
     if (down_to <= object.bottom() + 2)
         return;
     const double cx = object.center().x();
-    Kit::shape(p, QRectF(cx - 8, object.bottom() - 2, 16, down_to - object.bottom() + 2), c, 2.2, 2);
-    Kit::shape(p, QRectF(cx - object.width() * 0.3, down_to - 8, object.width() * 0.6, 8), c, 2.2, 3);
+    Kit::shape(p, QRectF(cx - 8, object.bottom() - 2, 16, down_to - object.bottom() + 2), c, 2.2,
+               2);
+    Kit::shape(p, QRectF(cx - object.width() * 0.3, down_to - 8, object.width() * 0.6, 8), c, 2.2,
+               3);
 }
 
-void table(QPainter &p, const QRectF &top, double legs_to, const QColor &wood, const QColor &cloth = {})
+void table(QPainter &p, const QRectF &top, double legs_to, const QColor &wood,
+           const QColor &cloth = {})
 {
-    Kit::note(QStringLiteral("prop"), QStringLiteral("table"), QRectF(top.left(), top.top(), top.width(), legs_to - top.top()));
+    Kit::note(QStringLiteral("prop"), QStringLiteral("table"),
+              QRectF(top.left(), top.top(), top.width(), legs_to - top.top()));
     Kit::soft_shadow(p, QRectF(top.left(), legs_to - 10, top.width(), 26), 0.25);
     for (double x : {top.left() + 16, top.right() - 30})
-        Kit::shape(p, QRectF(x, top.bottom(), 14, legs_to - top.bottom()), Kit::darker(wood, 0.15), 2.5, 2);
+        Kit::shape(p, QRectF(x, top.bottom(), 14, legs_to - top.bottom()), Kit::darker(wood, 0.15),
+                   2.5, 2);
     Kit::shape(p, top, wood, 2.5, 3);
     if (cloth.isValid()) {
         QPainterPath c;
@@ -316,17 +353,21 @@ void table(QPainter &p, const QRectF &top, double legs_to, const QColor &wood, c
 
 void plant(QPainter &p, QPointF base, double size)
 {
-    Kit::note(QStringLiteral("prop"), QStringLiteral("plant"), QRectF(base.x() - size * 0.5, base.y() - size * 0.9, size, size * 0.9));
+    Kit::note(QStringLiteral("prop"), QStringLiteral("plant"),
+              QRectF(base.x() - size * 0.5, base.y() - size * 0.9, size, size * 0.9));
     Kit::soft_shadow(p, QRectF(base.x() - size * 0.5, base.y() - 8, size, 18), 0.25);
     const QColor g(0x5b, 0x9a, 0x5a);
     for (int i = 0; i < 7; ++i) {
         const double a = -2.6 + i * 0.35;
-        const QPointF tip = base + QPointF(std::cos(a) * size * 0.7, -size * 0.5 + std::sin(a) * size * 0.6);
+        const QPointF tip =
+            base + QPointF(std::cos(a) * size * 0.7, -size * 0.5 + std::sin(a) * size * 0.6);
         QPainterPath leaf;
         const QPointF root = base + QPointF(0, -size * 0.35);
         leaf.moveTo(root);
-        leaf.quadTo((root + tip) / 2 + QPointF(-(tip - root).y() * 0.25, (tip - root).x() * 0.25), tip);
-        leaf.quadTo((root + tip) / 2 + QPointF((tip - root).y() * 0.25, -(tip - root).x() * 0.25), root);
+        leaf.quadTo((root + tip) / 2 + QPointF(-(tip - root).y() * 0.25, (tip - root).x() * 0.25),
+                    tip);
+        leaf.quadTo((root + tip) / 2 + QPointF((tip - root).y() * 0.25, -(tip - root).x() * 0.25),
+                    root);
         Kit::shape(p, leaf, i % 2 ? g : Kit::lighter(g, 0.15), 2);
     }
     QPainterPath pot;
@@ -362,9 +403,15 @@ void poster(QPainter &p, const QRectF &r, const QColor &c, const QString &text =
     Kit::soft_shadow(p, r.translated(5, 7), 0.2, false);
     Kit::shape(p, r, Kit::lighter(c, 0.75), 2.5, 3);
     Kit::shape(p, r.adjusted(10, 10, -10, -r.height() * 0.35), c, 2, 3);
-    Kit::ellipse(p, QRectF(r.center().x() - r.width() * 0.18, r.top() + r.height() * 0.18, r.width() * 0.36, r.width() * 0.36), Kit::lighter(c, 0.45), 1.8);
+    Kit::ellipse(p,
+                 QRectF(r.center().x() - r.width() * 0.18, r.top() + r.height() * 0.18,
+                        r.width() * 0.36, r.width() * 0.36),
+                 Kit::lighter(c, 0.45), 1.8);
     if (!text.isEmpty())
-        Kit::fitted_text(p, QRectF(r.left() + 6, r.bottom() - r.height() * 0.32, r.width() - 12, r.height() * 0.26), text, INK, 22, true);
+        Kit::fitted_text(
+            p,
+            QRectF(r.left() + 6, r.bottom() - r.height() * 0.32, r.width() - 12, r.height() * 0.26),
+            text, INK, 22, true);
 }
 
 void tall_bookcase(QPainter &p, const QRectF &r, const QColor &wood, QRandomGenerator &rng)
@@ -378,7 +425,9 @@ void tall_bookcase(QPainter &p, const QRectF &r, const QColor &wood, QRandomGene
         while (x < r.right() - 22) {
             const double w = Kit::uniform(rng, 10, 20);
             const double h = Kit::uniform(rng, rh * 0.55, rh * 0.85);
-            const QColor c = QColor::fromHsv(int(Kit::uniform(rng, 0, 359)), int(Kit::uniform(rng, 60, 140)), int(Kit::uniform(rng, 130, 210)));
+            const QColor c =
+                QColor::fromHsv(int(Kit::uniform(rng, 0, 359)), int(Kit::uniform(rng, 60, 140)),
+                                int(Kit::uniform(rng, 130, 210)));
             if (rng.bounded(9) == 0 && x + h < r.right() - 10) {
                 Kit::shape(p, QRectF(x, base - w - 2, h, w), c, 1.5, 1); // a book lying down
                 x += h + 4;
@@ -394,12 +443,15 @@ void tall_bookcase(QPainter &p, const QRectF &r, const QColor &wood, QRandomGene
 void rug(QPainter &p, const QRectF &r, const QColor &c)
 {
     Kit::ellipse(p, r, c, 2.5);
-    Kit::ellipse(p, r.adjusted(r.width() * 0.08, r.height() * 0.14, -r.width() * 0.08, -r.height() * 0.14), Kit::lighter(c, 0.25), 1.5);
+    Kit::ellipse(
+        p, r.adjusted(r.width() * 0.08, r.height() * 0.14, -r.width() * 0.08, -r.height() * 0.14),
+        Kit::lighter(c, 0.25), 1.5);
 }
 
 void chair(QPainter &p, QPointF base, const QColor &c)
 {
-    Kit::note(QStringLiteral("prop"), QStringLiteral("chair"), QRectF(base.x() - 36, base.y() - 150, 72, 150));
+    Kit::note(QStringLiteral("prop"), QStringLiteral("chair"),
+              QRectF(base.x() - 36, base.y() - 150, 72, 150));
     Kit::soft_shadow(p, QRectF(base.x() - 40, base.y() - 8, 90, 18), 0.25);
     Kit::shape(p, QRectF(base.x() - 30, base.y() - 150, 60, 90), c, 2.5, 12);
     Kit::shape(p, QRectF(base.x() - 36, base.y() - 70, 72, 18), Kit::lighter(c, 0.15), 2.5, 6);
@@ -434,15 +486,19 @@ void loaf(QPainter &p, const QRectF &r, const QColor &crust)
 {
     Kit::ellipse(p, r, crust, 2.2);
     for (int k = 1; k < 4; ++k)
-        Kit::line(p, QPointF(r.left() + r.width() * k / 4 - 4, r.top() + r.height() * 0.3), QPointF(r.left() + r.width() * k / 4 + 4, r.top() + r.height() * 0.6), Kit::lighter(crust, 0.35), 2.5);
+        Kit::line(p, QPointF(r.left() + r.width() * k / 4 - 4, r.top() + r.height() * 0.3),
+                  QPointF(r.left() + r.width() * k / 4 + 4, r.top() + r.height() * 0.6),
+                  Kit::lighter(crust, 0.35), 2.5);
 }
 
 void bucket_of_flowers(QPainter &p, QPointF base, const QColor &bloom, QRandomGenerator &rng)
 {
     for (int i = 0; i < 7; ++i) {
-        const QPointF tip(base.x() + Kit::uniform(rng, -34, 34), base.y() - Kit::uniform(rng, 90, 130));
+        const QPointF tip(base.x() + Kit::uniform(rng, -34, 34),
+                          base.y() - Kit::uniform(rng, 90, 130));
         Kit::line(p, base + QPointF(0, -50), tip, QColor(0x4f, 0x8a, 0x45), 3);
-        Kit::ellipse(p, QRectF(tip.x() - 11, tip.y() - 11, 22, 22), Kit::mix(bloom, Kit::lighter(bloom, 0.5), Kit::uniform(rng, 0, 0.6)), 2);
+        Kit::ellipse(p, QRectF(tip.x() - 11, tip.y() - 11, 22, 22),
+                     Kit::mix(bloom, Kit::lighter(bloom, 0.5), Kit::uniform(rng, 0, 0.6)), 2);
     }
     QPainterPath b;
     b.moveTo(base.x() - 32, base.y() - 60);
@@ -451,7 +507,8 @@ void bucket_of_flowers(QPainter &p, QPointF base, const QColor &bloom, QRandomGe
     b.lineTo(base.x() - 24, base.y());
     b.closeSubpath();
     Kit::shape(p, b, QColor(0x9a, 0xa7, 0xb0), 2.5);
-    Kit::line(p, QPointF(base.x() - 30, base.y() - 46), QPointF(base.x() + 30, base.y() - 46), QColor(0x7a, 0x87, 0x90), 2);
+    Kit::line(p, QPointF(base.x() - 30, base.y() - 46), QPointF(base.x() + 30, base.y() - 46),
+              QColor(0x7a, 0x87, 0x90), 2);
 }
 
 void wheel(QPainter &p, QPointF c, double r)
@@ -459,7 +516,8 @@ void wheel(QPainter &p, QPointF c, double r)
     Kit::ellipse(p, QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r), QColor(0, 0, 0, 0), 7);
     for (int k = 0; k < 8; ++k) {
         const double a = k * M_PI / 8;
-        Kit::line(p, c - QPointF(std::cos(a), std::sin(a)) * (r - 4), c + QPointF(std::cos(a), std::sin(a)) * (r - 4), QColor(0x8a, 0x8d, 0x91), 1.5);
+        Kit::line(p, c - QPointF(std::cos(a), std::sin(a)) * (r - 4),
+                  c + QPointF(std::cos(a), std::sin(a)) * (r - 4), QColor(0x8a, 0x8d, 0x91), 1.5);
     }
 }
 
@@ -492,22 +550,27 @@ void trade_wall(Scene &s)
     if (id == u"market") {
         // Crates of vegetables stacked on the wall shelves.
         Kit::shape(p, QRectF(1150, 240, 400, 270), Kit::darker(r.wood, 0.25), 3, 4);
-        const QColor veg[] = {QColor(0x5b, 0x9a, 0x5a), QColor(0xe0, 0x4a, 0x36), QColor(0xf0, 0x94, 0x2c), QColor(0x7a, 0x3c, 0x7a), QColor(0xf2, 0xd0, 0x3a), QColor(0x8a, 0xb8, 0x4a)};
+        const QColor veg[] = {QColor(0x5b, 0x9a, 0x5a), QColor(0xe0, 0x4a, 0x36),
+                              QColor(0xf0, 0x94, 0x2c), QColor(0x7a, 0x3c, 0x7a),
+                              QColor(0xf2, 0xd0, 0x3a), QColor(0x8a, 0xb8, 0x4a)};
         for (int row = 0; row < 3; ++row)
             for (int i = 0; i < 4; ++i) {
                 const QRectF box(1164 + i * 96, 262 + row * 84, 86, 62);
                 for (int k = 0; k < 4; ++k)
-                    Kit::ellipse(p, QRectF(box.left() + 4 + k * 20, box.top() - 10, 22, 20), veg[(row * 4 + i) % 6], 1.6);
+                    Kit::ellipse(p, QRectF(box.left() + 4 + k * 20, box.top() - 10, 22, 20),
+                                 veg[(row * 4 + i) % 6], 1.6);
                 Kit::shape(p, box.adjusted(0, 14, 0, 0), QColor(0xc0, 0x8a, 0x56), 2.2, 2);
             }
     } else if (id == u"salon") {
         // A styling place: mirror, a hood dryer and the towels.
         Kit::shape(p, QRectF(1170, 210, 180, 250), QColor(0xe9, 0xd4, 0x9a), 3.5, 90);
-        Kit::gradient(p, QRectF(1186, 226, 148, 218), QColor(0xd6, 0xe9, 0xef), QColor(0xb8, 0xd4, 0xdc));
+        Kit::gradient(p, QRectF(1186, 226, 148, 218), QColor(0xd6, 0xe9, 0xef),
+                      QColor(0xb8, 0xd4, 0xdc));
         Kit::shape(p, QRectF(1390, 240, 160, 220), Kit::darker(r.wood, 0.15), 3, 4);
         for (int i = 0; i < 3; ++i)
             for (int k = 0; k < 3; ++k)
-                Kit::shape(p, QRectF(1400 + k * 50, 256 + i * 70, 44, 50), i % 2 ? QColor(0xfb, 0xf6, 0xee) : Kit::lighter(r.accent, 0.4), 2, 10);
+                Kit::shape(p, QRectF(1400 + k * 50, 256 + i * 70, 44, 50),
+                           i % 2 ? QColor(0xfb, 0xf6, 0xee) : Kit::lighter(r.accent, 0.4), 2, 10);
         Kit::ellipse(p, QRectF(1180, 470, 120, 70), QColor(0xd9, 0xdc, 0xe0), 2.5);
         Kit::line(p, QPointF(1240, 540), QPointF(1240, 560), INK, 6);
     } else if (id == u"bakery") {
@@ -532,9 +595,11 @@ void trade_wall(Scene &s)
         const QRectF mouth(1220, 340, 160, 120);
         Kit::shape(p, pointed_mouth(mouth), QColor(0x3a, 0x2a, 0x24), 3);
         for (int k = 0; k < 5; ++k)
-            Kit::ellipse(p, QRectF(1236 + k * 26, 420 - (k % 2) * 14, 22, 34), k % 2 ? QColor(0xf3, 0xc6, 0x3a) : QColor(0xe0, 0x5a, 0x2a), 1.5);
+            Kit::ellipse(p, QRectF(1236 + k * 26, 420 - (k % 2) * 14, 22, 34),
+                         k % 2 ? QColor(0xf3, 0xc6, 0x3a) : QColor(0xe0, 0x5a, 0x2a), 1.5);
         Kit::shape(p, QRectF(1200, 460, 200, 16), QColor(0x8a, 0x8d, 0x91), 2.5, 3);
-        Kit::line(p, QPointF(1390, 470), QPointF(1540, 300), QColor(0x9a, 0x6a, 0x40), 7); // the peel
+        Kit::line(p, QPointF(1390, 470), QPointF(1540, 300), QColor(0x9a, 0x6a, 0x40),
+                  7); // the peel
         Kit::shape(p, QRectF(1470, 240, 100, 300), Kit::darker(r.wood, 0.2), 2.5, 3);
         for (int i = 0; i < 4; ++i) {
             Kit::shape(p, QRectF(1466, 300 + i * 66, 108, 8), r.wood, 2, 2);
@@ -552,7 +617,8 @@ void trade_wall(Scene &s)
             cone.lineTo(x + 30, 290);
             cone.closeSubpath();
             for (int k = 0; k < 5; ++k)
-                Kit::ellipse(p, QRectF(x - 28 + k * 11, 268 + (k % 2) * 10, 20, 20), QColor::fromHsv((i * 70 + k * 15) % 360, 120, 235), 1.6);
+                Kit::ellipse(p, QRectF(x - 28 + k * 11, 268 + (k % 2) * 10, 20, 20),
+                             QColor::fromHsv((i * 70 + k * 15) % 360, 120, 235), 1.6);
             Kit::shape(p, cone, i % 2 ? QColor(0xfb, 0xf6, 0xee) : QColor(0xe8, 0xd4, 0xb0), 2.2);
             Kit::line(p, QPointF(x - 14, 340), QPointF(x + 14, 340), r.accent, 3);
         }
@@ -571,8 +637,10 @@ void trade_wall(Scene &s)
             p.setBrush(Qt::NoBrush);
             p.drawRect(glass);
             p.restore();
-            Kit::shape(p, QRectF(glass.center().x() - 40, glass.bottom() - 40, 80, 40), Kit::darker(r.wood, 0.3), 2, 20);
-            Kit::sign(p, QRectF(glass.left() + 20, 240, glass.width() - 40, 32), QStringLiteral("GİŞE %1").arg(i + 1), r.accent, INK, 20);
+            Kit::shape(p, QRectF(glass.center().x() - 40, glass.bottom() - 40, 80, 40),
+                       Kit::darker(r.wood, 0.3), 2, 20);
+            Kit::sign(p, QRectF(glass.left() + 20, 240, glass.width() - 40, 32),
+                      QStringLiteral("GİŞE %1").arg(i + 1), r.accent, INK, 20);
         }
     } else if (id == u"cycle") {
         hung_bike(p, QPointF(1250, 270), QColor(0xd2, 0x44, 0x3e));
@@ -580,11 +648,21 @@ void trade_wall(Scene &s)
         Kit::shape(p, QRectF(1160, 400, 390, 120), QColor(0xd9, 0xc4, 0xa0), 3, 4);
         for (int i = 0; i < 7; ++i) {
             const double x = 1190 + i * 52;
-            Kit::limb(p, [x] { QPainterPath a; a.moveTo(x, 420); a.lineTo(x, 480); return a; }(), QColor(0x8a, 0x8d, 0x91), 6);
-            Kit::shape(p, QRectF(x - 9, 474, 18, 30), i % 2 ? QColor(0xd2, 0x44, 0x3e) : QColor(0x3a, 0x40, 0x47), 2, 4);
+            Kit::limb(
+                p,
+                [x] {
+                    QPainterPath a;
+                    a.moveTo(x, 420);
+                    a.lineTo(x, 480);
+                    return a;
+                }(),
+                QColor(0x8a, 0x8d, 0x91), 6);
+            Kit::shape(p, QRectF(x - 9, 474, 18, 30),
+                       i % 2 ? QColor(0xd2, 0x44, 0x3e) : QColor(0x3a, 0x40, 0x47), 2, 4);
         }
         for (int k = 0; k < 3; ++k)
-            Kit::ellipse(p, QRectF(1500 - k * 8, 430 + k * 20, 60, 60), QColor(0, 0, 0, 0), 6); // spare tyres
+            Kit::ellipse(p, QRectF(1500 - k * 8, 430 + k * 20, 60, 60), QColor(0, 0, 0, 0),
+                         6); // spare tyres
     } else if (id == u"clothes") {
         // A fitting room with its curtain and a rail of shirts.
         Kit::shape(p, QRectF(1150, 200, 400, 10), QColor(0xb9, 0xbd, 0xc2), 2.5, 5);
@@ -601,48 +679,62 @@ void trade_wall(Scene &s)
         }
         Kit::shape(p, QRectF(1330, 350, 220, 190), Kit::darker(r.accent, 0.1), 3, 2);
         for (int k = 1; k < 6; ++k)
-            Kit::line(p, QPointF(1330 + k * 36, 356), QPointF(1326 + k * 36, 536), Kit::darker(r.accent, 0.3), 2.5);
-        Kit::sign(p, QRectF(1350, 320, 180, 30), QStringLiteral("KABİN"), QColor(0xfb, 0xf6, 0xee), INK, 18);
+            Kit::line(p, QPointF(1330 + k * 36, 356), QPointF(1326 + k * 36, 536),
+                      Kit::darker(r.accent, 0.3), 2.5);
+        Kit::sign(p, QRectF(1350, 320, 180, 30), QStringLiteral("KABİN"), QColor(0xfb, 0xf6, 0xee),
+                  INK, 18);
     } else if (id == u"hillcrest_hotel") {
         // The key board behind the reception, the room numbers over the hooks.
         Kit::shape(p, QRectF(1160, 230, 390, 260), r.wood, 3, 4);
         for (int i = 0; i < 6; ++i)
             for (int j = 0; j < 3; ++j) {
                 const QPointF hook(1192 + i * 62, 262 + j * 78);
-                Kit::fitted_text(p, QRectF(hook.x() - 20, hook.y() - 6, 40, 18), QString::number(101 + j * 100 + i), QColor(0xfb, 0xf1, 0xc8), 14, true);
-                Kit::ellipse(p, QRectF(hook.x() - 4, hook.y() + 14, 8, 8), QColor(0xd6, 0xa8, 0x4a), 1.2);
+                Kit::fitted_text(p, QRectF(hook.x() - 20, hook.y() - 6, 40, 18),
+                                 QString::number(101 + j * 100 + i), QColor(0xfb, 0xf1, 0xc8), 14,
+                                 true);
+                Kit::ellipse(p, QRectF(hook.x() - 4, hook.y() + 14, 8, 8), QColor(0xd6, 0xa8, 0x4a),
+                             1.2);
                 if ((i + j) % 3)
-                    Kit::shape(p, QRectF(hook.x() - 7, hook.y() + 22, 14, 30), QColor(0xd6, 0xa8, 0x4a), 1.5, 3);
+                    Kit::shape(p, QRectF(hook.x() - 7, hook.y() + 22, 14, 30),
+                               QColor(0xd6, 0xa8, 0x4a), 1.5, 3);
             }
     } else if (id == u"hillcrest_repair") {
         // Parts drawers and a wall of phones waiting for their owners.
         Kit::shape(p, QRectF(1150, 240, 190, 280), Kit::darker(r.wood, 0.15), 3, 3);
         for (int i = 0; i < 4; ++i)
             for (int j = 0; j < 6; ++j) {
-                Kit::shape(p, QRectF(1160 + i * 44, 252 + j * 44, 38, 36), QColor(0xc9, 0xcd, 0xd2), 1.8, 2);
-                Kit::line(p, QPointF(1170 + i * 44, 272 + j * 44), QPointF(1188 + i * 44, 272 + j * 44), INK, 2);
+                Kit::shape(p, QRectF(1160 + i * 44, 252 + j * 44, 38, 36), QColor(0xc9, 0xcd, 0xd2),
+                           1.8, 2);
+                Kit::line(p, QPointF(1170 + i * 44, 272 + j * 44),
+                          QPointF(1188 + i * 44, 272 + j * 44), INK, 2);
             }
         Kit::shape(p, QRectF(1360, 240, 190, 280), QColor(0xd9, 0xc4, 0xa0), 3, 4);
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j) {
-                Kit::shape(p, QRectF(1376 + i * 60, 256 + j * 86, 40, 70), QColor(0x3a, 0x40, 0x47), 2, 6);
-                Kit::shape(p, QRectF(1380 + i * 60, 262 + j * 86, 32, 52), QColor(0x6c, 0xa6, 0xcc), 1.2, 3);
-                Kit::shape(p, QRectF(1372 + i * 60, 318 + j * 86, 48, 12), QColor(0xfb, 0xf6, 0xee), 1.2, 2);
+                Kit::shape(p, QRectF(1376 + i * 60, 256 + j * 86, 40, 70), QColor(0x3a, 0x40, 0x47),
+                           2, 6);
+                Kit::shape(p, QRectF(1380 + i * 60, 262 + j * 86, 32, 52), QColor(0x6c, 0xa6, 0xcc),
+                           1.2, 3);
+                Kit::shape(p, QRectF(1372 + i * 60, 318 + j * 86, 48, 12), QColor(0xfb, 0xf6, 0xee),
+                           1.2, 2);
             }
     } else if (id == u"southbank_info") {
         Kit::shape(p, QRectF(1160, 230, 160, 160), QColor(0x0b, 0x53, 0x94), 3, 80);
-        Kit::fitted_text(p, QRectF(1160, 240, 160, 140), QStringLiteral("i"), QColor(0xfb, 0xf6, 0xee), 110, true);
+        Kit::fitted_text(p, QRectF(1160, 240, 160, 140), QStringLiteral("i"),
+                         QColor(0xfb, 0xf6, 0xee), 110, true);
         Kit::shape(p, QRectF(1350, 230, 200, 300), r.wood, 3, 4);
         for (int i = 0; i < 4; ++i)
             for (int j = 0; j < 3; ++j)
-                Kit::shape(p, QRectF(1362 + j * 62, 244 + i * 70, 52, 60), QColor::fromHsv((i * 3 + j) * 40 % 360, 80, 230), 2, 2);
+                Kit::shape(p, QRectF(1362 + j * 62, 244 + i * 70, 52, 60),
+                           QColor::fromHsv((i * 3 + j) * 40 % 360, 80, 230), 2, 2);
     } else if (id == u"shambles_chocolate") {
         // Gift boxes tied with ribbons, stacked into a tower, and a copper pot.
         for (int i = 0; i < 4; ++i) {
             const QRectF box(1180 + i * 30, 470 - i * 70, 300 - i * 60, 66);
             const QColor c = i % 2 ? QColor(0x78, 0x3f, 0x04) : QColor(0xe9, 0xc9, 0x9a);
             Kit::shape(p, box, c, 2.5, 4);
-            Kit::line(p, QPointF(box.center().x(), box.top()), QPointF(box.center().x(), box.bottom()), QColor(0xd2, 0x44, 0x3e), 6);
+            Kit::line(p, QPointF(box.center().x(), box.top()),
+                      QPointF(box.center().x(), box.bottom()), QColor(0xd2, 0x44, 0x3e), 6);
         }
         Kit::ellipse(p, QRectF(1300, 238, 60, 30), QColor(0xd2, 0x44, 0x3e), 2); // the bow on top
         Kit::shape(p, QRectF(1490, 420, 80, 90), QColor(0xc8, 0x7a, 0x4a), 3, 30);
@@ -653,7 +745,8 @@ void trade_wall(Scene &s)
             for (int j = 0; j < 2; ++j) {
                 const QRectF spool(1166 + i * 31, 246 + j * 62, 24, 44);
                 Kit::shape(p, spool, QColor::fromHsv((i * 30 + j * 90) % 360, 140, 220), 1.8, 4);
-                Kit::shape(p, QRectF(spool.left() - 2, spool.top() - 4, spool.width() + 4, 8), QColor(0xe9, 0xd4, 0x9a), 1.4, 2);
+                Kit::shape(p, QRectF(spool.left() - 2, spool.top() - 4, spool.width() + 4, 8),
+                           QColor(0xe9, 0xd4, 0x9a), 1.4, 2);
             }
         QPainterPath tape;
         tape.moveTo(1160, 400);
@@ -670,7 +763,8 @@ void trade_wall(Scene &s)
         for (int i = 0; i < 3; ++i) {
             const QRectF f(1160 + i * 130, 220 + (i % 2) * 40, 110, 140 - (i % 2) * 30);
             Kit::shape(p, f, QColor(0xd6, 0xa8, 0x4a), 3, 2);
-            Kit::gradient(p, f.adjusted(12, 12, -12, -12), QColor::fromHsv(40 + i * 70, 60, 200), QColor::fromHsv(80 + i * 50, 80, 150));
+            Kit::gradient(p, f.adjusted(12, 12, -12, -12), QColor::fromHsv(40 + i * 70, 60, 200),
+                          QColor::fromHsv(80 + i * 50, 80, 150));
         }
         Kit::ellipse(p, QRectF(1180, 410, 100, 100), QColor(0x6c, 0xa6, 0xcc), 2.5);
         Kit::shape(p, QRectF(1215, 430, 40, 50), QColor(0x8a, 0xb8, 0x4a), 1.5, 14);
@@ -689,8 +783,10 @@ void trade_wall(Scene &s)
         Kit::shape(p, QRectF(1160, 400, 400, 130), QColor(0x5a, 0x63, 0x6c), 3, 4);
         for (int i = 0; i < 3; ++i) {
             const double x = 1200 + i * 120;
-            Kit::shape(p, QRectF(x, 340, 80, 60), i == 1 ? QColor(0xcc, 0x41, 0x25) : QColor(0x9a, 0xa7, 0xb0), 2.5, 6);
-            Kit::shape(p, QRectF(x - 8, 334, 96, 10), Kit::darker(QColor(0x9a, 0xa7, 0xb0), 0.2), 2, 4);
+            Kit::shape(p, QRectF(x, 340, 80, 60),
+                       i == 1 ? QColor(0xcc, 0x41, 0x25) : QColor(0x9a, 0xa7, 0xb0), 2.5, 6);
+            Kit::shape(p, QRectF(x - 8, 334, 96, 10), Kit::darker(QColor(0x9a, 0xa7, 0xb0), 0.2), 2,
+                       4);
             p.save();
             p.setPen(QPen(QColor(255, 255, 255, 170), 4, Qt::SolidLine, Qt::RoundCap));
             p.drawArc(QRectF(x + 20, 290, 20, 40), 90 * 16, 180 * 16);
@@ -700,7 +796,8 @@ void trade_wall(Scene &s)
         for (int i = 0; i < 7; ++i)
             Kit::ellipse(p, QRectF(1174 + i * 54, 240, 40, 40), QColor(0xfb, 0xf6, 0xee), 2);
     } else {
-        back_shelves(p, QRectF(1150, 240, 400, 270), r.wood, r.accent, rng, id == u"cafe" || id == u"salon" ? 1 : 0);
+        back_shelves(p, QRectF(1150, 240, 400, 270), r.wood, r.accent, rng,
+                     id == u"cafe" || id == u"salon" ? 1 : 0);
     }
 }
 
@@ -724,7 +821,8 @@ void on_counter(Scene &s)
         arm.lineTo(b.x() - 50, b.y() - 22);
         arm.closeSubpath();
         Kit::shape(p, arm, QColor(0x2f, 0x3a, 0x36), 2.5);
-        Kit::line(p, QPointF(b.x() - 70, b.y() - 120), QPointF(b.x() + 60, b.y() - 120), QColor(0xd6, 0xa8, 0x4a), 3);
+        Kit::line(p, QPointF(b.x() - 70, b.y() - 120), QPointF(b.x() + 60, b.y() - 120),
+                  QColor(0xd6, 0xa8, 0x4a), 3);
         Kit::shape(p, QRectF(b.x() + 64, b.y() - 70, 12, 40), QColor(0xb9, 0xbd, 0xc2), 2, 2);
         Kit::ellipse(p, QRectF(b.x() - 118, b.y() - 112, 36, 36), QColor(0xb9, 0xbd, 0xc2), 2.5);
         Kit::shape(p, QRectF(b.x() - 20, b.y() - 152, 18, 22), QColor(0xd2, 0x44, 0x3e), 2, 3);
@@ -736,23 +834,31 @@ void on_counter(Scene &s)
         bell.quadTo(1480, top - 40, 1480, top - 10);
         bell.closeSubpath();
         Kit::shape(p, bell, QColor(0xe9, 0xc9, 0x6a), 2.2);
-        Kit::shape(p, QRectF(1220, top - 14, 120, 14), QColor(0x7a, 0x2e, 0x3a), 2, 2); // the guest book
+        Kit::shape(p, QRectF(1220, top - 14, 120, 14), QColor(0x7a, 0x2e, 0x3a), 2,
+                   2); // the guest book
         Kit::line(p, QPointF(1280, top - 14), QPointF(1280, top), QColor(0xf4, 0xee, 0xe2), 2);
     } else if (id == u"postoffice") {
         for (int i = 0; i < 3; ++i)
-            Kit::shape(p, QRectF(1200 + i * 14, top - 40 - i * 34, 110 - i * 24, 36), QColor(0xc8, 0x9a, 0x62), 2.2, 2);
+            Kit::shape(p, QRectF(1200 + i * 14, top - 40 - i * 34, 110 - i * 24, 36),
+                       QColor(0xc8, 0x9a, 0x62), 2.2, 2);
         Kit::line(p, QPointF(1255, top - 40), QPointF(1255, top), QColor(0xe9, 0xdc, 0xc4), 3);
-        Kit::shape(p, QRectF(1420, top - 20, 60, 20), QColor(0x3a, 0x40, 0x47), 2, 3); // the stamp pad
+        Kit::shape(p, QRectF(1420, top - 20, 60, 20), QColor(0x3a, 0x40, 0x47), 2,
+                   3); // the stamp pad
     } else if (id == u"florist") {
-        Kit::shape(p, QRectF(1200, top - 8, 160, 8), QColor(0xf4, 0xe6, 0xc8), 1.8, 2); // wrapping paper
+        Kit::shape(p, QRectF(1200, top - 8, 160, 8), QColor(0xf4, 0xe6, 0xc8), 1.8,
+                   2); // wrapping paper
     } else if (id == u"hillcrest_repair") {
-        Kit::shape(p, QRectF(1200, top - 16, 90, 16), QColor(0x3a, 0x40, 0x47), 2, 3); // an open phone
+        Kit::shape(p, QRectF(1200, top - 16, 90, 16), QColor(0x3a, 0x40, 0x47), 2,
+                   3); // an open phone
         Kit::shape(p, QRectF(1210, top - 12, 70, 9), QColor(0x6c, 0xa6, 0xcc), 1.2, 2);
-        Kit::line(p, QPointF(1330, top - 4), QPointF(1400, top - 60), QColor(0x8a, 0x8d, 0x91), 5); // the lamp arm
+        Kit::line(p, QPointF(1330, top - 4), QPointF(1400, top - 60), QColor(0x8a, 0x8d, 0x91),
+                  5); // the lamp arm
         Kit::shape(p, QRectF(1384, top - 84, 50, 28), QColor(0xe6, 0xb4, 0x22), 2.2, 8);
     } else if (id == u"cycle") {
-        Kit::ellipse(p, QRectF(1230, top - 70, 70, 70), QColor(0, 0, 0, 0), 7); // a wheel being trued
-        Kit::shape(p, QRectF(1420, top - 18, 80, 18), QColor(0xd2, 0x44, 0x3e), 2, 3); // the tool box
+        Kit::ellipse(p, QRectF(1230, top - 70, 70, 70), QColor(0, 0, 0, 0),
+                     7); // a wheel being trued
+        Kit::shape(p, QRectF(1420, top - 18, 80, 18), QColor(0xd2, 0x44, 0x3e), 2,
+                   3); // the tool box
     }
 }
 
@@ -776,25 +882,32 @@ void name_sign(Scene &s, const QRectF &r)
     const QString name = v ? v->name : s.id;
     QPainter &p = *s.p;
     const QString &id = s.id;
-    if (id == u"museum" || id == u"hillcrest_library" || id == u"hillcrest_hotel" || id == u"harbour_office"
-        || id == u"southbank_info") {
+    if (id == u"museum" || id == u"hillcrest_library" || id == u"hillcrest_hotel" ||
+        id == u"harbour_office" || id == u"southbank_info") {
         // A plaque with a frame and four screws.
         Kit::shape(p, r.adjusted(-8, -8, 8, 8), Kit::darker(s.room.wood, 0.1), 3, 6);
         Kit::sign(p, r, name, s.room.accent, QColor(0xfb, 0xf6, 0xea), 36);
-        for (const QPointF c : {r.topLeft() + QPointF(0, 0), r.topRight(), r.bottomLeft(), r.bottomRight()})
-            Kit::ellipse(p, QRectF(c.x() - 4 + (c.x() < r.center().x() ? -2 : 2), c.y() - 4 + (c.y() < r.center().y() ? -2 : 2), 8, 8), QColor(0xd6, 0xa8, 0x4a), 1.2);
-    } else if (id == u"shambles_antiques" || id == u"shambles_tailor" || id == u"southbank_books" || id == u"shambles_chocolate") {
+        for (const QPointF c :
+             {r.topLeft() + QPointF(0, 0), r.topRight(), r.bottomLeft(), r.bottomRight()})
+            Kit::ellipse(p,
+                         QRectF(c.x() - 4 + (c.x() < r.center().x() ? -2 : 2),
+                                c.y() - 4 + (c.y() < r.center().y() ? -2 : 2), 8, 8),
+                         QColor(0xd6, 0xa8, 0x4a), 1.2);
+    } else if (id == u"shambles_antiques" || id == u"shambles_tailor" || id == u"southbank_books" ||
+               id == u"shambles_chocolate") {
         // Gold letters on a dark board.
         Kit::note(QStringLiteral("sign"), name, r);
         Kit::soft_shadow(p, r.translated(3, 5), 0.25, false);
         Kit::shape(p, r, QColor(0x2f, 0x2a, 0x26), 3, 4);
         Kit::shape(p, r.adjusted(6, 6, -6, -6), QColor(0, 0, 0, 0), 1.5, 3);
         Kit::fitted_text(p, r.adjusted(14, 4, -14, -4), name, QColor(0xe9, 0xc9, 0x6a), 36, true);
-    } else if (id == u"cycle" || id == u"hillcrest_repair" || id == u"harbour_diner" || id == u"postoffice") {
+    } else if (id == u"cycle" || id == u"hillcrest_repair" || id == u"harbour_diner" ||
+               id == u"postoffice") {
         // On a bracket from the wall, the board hanging from two rings.
         const double y = r.top() - 34;
         Kit::shape(p, QRectF(r.right() - 6, y - 10, 16, 30), QColor(0x3a, 0x40, 0x47), 2, 2);
-        Kit::line(p, QPointF(r.left() + 10, y), QPointF(r.right() + 4, y), QColor(0x3a, 0x40, 0x47), 6);
+        Kit::line(p, QPointF(r.left() + 10, y), QPointF(r.right() + 4, y), QColor(0x3a, 0x40, 0x47),
+                  6);
         for (double x : {r.left() + 40, r.right() - 40}) {
             Kit::ellipse(p, QRectF(x - 6, y - 4, 12, 12), QColor(0, 0, 0, 0), 2.5);
             Kit::line(p, QPointF(x, y + 6), QPointF(x, r.top()), INK, 2.5);
@@ -821,7 +934,8 @@ void paint_room_furniture(Scene &s)
         plank(p, 8, 568, 485, r.wood);
         Kit::shape(p, QRectF(8, 499, 560, 130), r.wood, 3, 3);
         for (int i = 0; i < 4; ++i)
-            Kit::line(p, QPointF(8, 520 + i * 26), QPointF(568, 520 + i * 26), Kit::darker(r.wood, 0.25), 2);
+            Kit::line(p, QPointF(8, 520 + i * 26), QPointF(568, 520 + i * 26),
+                      Kit::darker(r.wood, 0.25), 2);
         name_sign(s, QRectF(150, 240, 360, 70));
         standard_right_side(s, 0, false);
         cash_register(p, QPointF(1240, 550));
@@ -852,7 +966,8 @@ void paint_room_furniture(Scene &s)
         for (int i = 0; i < 2; ++i) {
             const double x = 120 + i * 330;
             Kit::shape(p, QRectF(x, 110, 220, 300), QColor(0xe9, 0xd4, 0x9a), 4, 110);
-            Kit::gradient(p, QRectF(x + 18, 128, 184, 264), QColor(0xd6, 0xe9, 0xef), QColor(0xb8, 0xd4, 0xdc));
+            Kit::gradient(p, QRectF(x + 18, 128, 184, 264), QColor(0xd6, 0xe9, 0xef),
+                          QColor(0xb8, 0xd4, 0xdc));
             p.save();
             p.setPen(QPen(QColor(255, 255, 255, 150), 12));
             p.drawLine(QPointF(x + 50, 360), QPointF(x + 150, 160));
@@ -908,8 +1023,10 @@ void paint_room_furniture(Scene &s)
         for (int i = 0; i < 2; ++i) {
             Kit::shape(p, QRectF(620 + i * 190, 120, 150, 190), QColor(0xb8, 0x8a, 0x3c), 4, 2);
             p.save();
-            Kit::gradient(p, QRectF(634 + i * 190, 134, 122, 162), QColor(0x9c, 0xc4, 0xcf), QColor(0xd9, 0xc4, 0x8a));
-            Kit::ellipse(p, QRectF(660 + i * 190, 190, 70, 70), i ? QColor(0x8e, 0x7c, 0xc3) : QColor(0x5b, 0x8c, 0x5a), 2);
+            Kit::gradient(p, QRectF(634 + i * 190, 134, 122, 162), QColor(0x9c, 0xc4, 0xcf),
+                          QColor(0xd9, 0xc4, 0x8a));
+            Kit::ellipse(p, QRectF(660 + i * 190, 190, 70, 70),
+                         i ? QColor(0x8e, 0x7c, 0xc3) : QColor(0x5b, 0x8c, 0x5a), 2);
             p.restore();
         }
         // Stanchions and a rope before the exhibits.
@@ -947,7 +1064,8 @@ void paint_room_furniture(Scene &s)
             Kit::shape(p, QRectF(1205, 470, 70, 24), QColor(0xd6, 0xa8, 0x4a), 1.8, 2);
         }
         Kit::shape(p, QRectF(1360, 300, 180, 230), QColor(0xb8, 0x8a, 0x3c), 4, 2);
-        Kit::gradient(p, QRectF(1374, 314, 152, 202), QColor(0xe4, 0xd4, 0xb0), QColor(0xc9, 0xa8, 0x7a));
+        Kit::gradient(p, QRectF(1374, 314, 152, 202), QColor(0xe4, 0xd4, 0xb0),
+                      QColor(0xc9, 0xa8, 0x7a));
         Kit::ellipse(p, QRectF(1400, 360, 100, 100), QColor(0xd6, 0xa8, 0x4a), 2);
     } else if (id == u"postoffice") {
         window(p, QRectF(720, 100, 220, 200), QColor(0xe6, 0xb4, 0x22));
@@ -955,19 +1073,23 @@ void paint_room_furniture(Scene &s)
         Kit::shape(p, QRectF(-8, 622, 716, 16), Kit::lighter(r.wood, 0.25), 2.5, 3);
         // A postcard easel, a letter tray and the parcel scale.
         for (double x : {60.0, 280.0})
-            Kit::line(p, QPointF(x, 630), QPointF(x + (x < 100 ? 30 : -30), 440), Kit::darker(r.wood, 0.3), 8);
+            Kit::line(p, QPointF(x, 630), QPointF(x + (x < 100 ? 30 : -30), 440),
+                      Kit::darker(r.wood, 0.3), 8);
         Kit::shape(p, QRectF(350, 585, 135, 14), QColor(0x9a, 0xa7, 0xb0), 2, 3);
         stand(p, QRectF(520, 560, 150, 8), 630, QColor(0x9a, 0xa7, 0xb0));
         Kit::shape(p, QRectF(500, 556, 190, 12), QColor(0xc9, 0xcd, 0xd2), 2.5, 4);
         Kit::shape(p, QRectF(560, 580, 70, 26), QColor(0x3a, 0x40, 0x47), 2, 4);
-        Kit::fitted_text(p, QRectF(560, 580, 70, 26), QStringLiteral("1,2 kg"), QColor(0x9f, 0xd8, 0xb4), 16, true);
+        Kit::fitted_text(p, QRectF(560, 580, 70, 26), QStringLiteral("1,2 kg"),
+                         QColor(0x9f, 0xd8, 0xb4), 16, true);
         // Pigeon-holes on the back wall.
         Kit::shape(p, QRectF(60, 90, 560, 260), Kit::darker(r.wood, 0.2), 3, 3);
         for (int i = 0; i < 7; ++i)
             for (int j = 0; j < 3; ++j) {
-                Kit::shape(p, QRectF(72 + i * 78, 102 + j * 82, 70, 74), Kit::darker(r.wood, 0.45), 2, 2);
+                Kit::shape(p, QRectF(72 + i * 78, 102 + j * 82, 70, 74), Kit::darker(r.wood, 0.45),
+                           2, 2);
                 if ((i * 3 + j) % 3 != 1)
-                    Kit::shape(p, QRectF(80 + i * 78, 130 + j * 82, 54, 40), j % 2 ? QColor(0xf4, 0xe6, 0xc8) : QColor(0xe9, 0xd6, 0xb8), 1.5, 2);
+                    Kit::shape(p, QRectF(80 + i * 78, 130 + j * 82, 54, 40),
+                               j % 2 ? QColor(0xf4, 0xe6, 0xc8) : QColor(0xe9, 0xd6, 0xb8), 1.5, 2);
             }
         name_sign(s, QRectF(1150, 120, 380, 72));
         trade_wall(s);
@@ -981,7 +1103,8 @@ void paint_room_furniture(Scene &s)
         Kit::shape(p, QRectF(60, 330, 560, 220), QColor(0xd9, 0xc4, 0xa0), 3, 4);
         for (int i = 0; i < 24; ++i)
             for (int j = 0; j < 9; ++j)
-                Kit::ellipse(p, QRectF(72 + i * 23, 342 + j * 23, 4, 4), QColor(0xa8, 0x8a, 0x5a), 0);
+                Kit::ellipse(p, QRectF(72 + i * 23, 342 + j * 23, 4, 4), QColor(0xa8, 0x8a, 0x5a),
+                             0);
         plank(p, 84, 262, 520, r.wood);
         plank(p, 254, 392, 495, r.wood);
         plank(p, 384, 576, 465, r.wood);
@@ -1002,9 +1125,26 @@ void paint_room_furniture(Scene &s)
         f.moveTo(260, 690);
         f.lineTo(370, 610);
         Kit::limb(p, f, frame, 9);
-        Kit::limb(p, [] { QPainterPath a; a.moveTo(220, 600); a.lineTo(230, 575); return a; }(), QColor(0x3a, 0x40, 0x47), 8);
+        Kit::limb(
+            p,
+            [] {
+                QPainterPath a;
+                a.moveTo(220, 600);
+                a.lineTo(230, 575);
+                return a;
+            }(),
+            QColor(0x3a, 0x40, 0x47), 8);
         Kit::shape(p, QRectF(200, 562, 56, 16), QColor(0x3a, 0x40, 0x47), 2, 8);
-        Kit::limb(p, [] { QPainterPath a; a.moveTo(370, 610); a.lineTo(360, 570); a.lineTo(390, 560); return a; }(), QColor(0x3a, 0x40, 0x47), 7);
+        Kit::limb(
+            p,
+            [] {
+                QPainterPath a;
+                a.moveTo(370, 610);
+                a.lineTo(360, 570);
+                a.lineTo(390, 560);
+                return a;
+            }(),
+            QColor(0x3a, 0x40, 0x47), 7);
         name_sign(s, QRectF(1150, 120, 380, 72));
         trade_wall(s);
         counter(p, QRectF(1110, 545, 470, 150), r.wood, r.accent, front_for(id));
@@ -1013,7 +1153,8 @@ void paint_room_furniture(Scene &s)
         window(p, QRectF(120, 100, 360, 240), QColor(0x3c, 0x78, 0xd8));
         // A ferry map and a timetable board.
         Kit::shape(p, QRectF(560, 110, 360, 230), QColor(0xf4, 0xee, 0xe2), 3, 4);
-        Kit::gradient(p, QRectF(574, 124, 332, 202), QColor(0x8f, 0xc0, 0xdc), QColor(0x6c, 0xa6, 0xcc));
+        Kit::gradient(p, QRectF(574, 124, 332, 202), QColor(0x8f, 0xc0, 0xdc),
+                      QColor(0x6c, 0xa6, 0xcc));
         Kit::shape(p, QRectF(590, 150, 120, 80), QColor(0xd9, 0xc4, 0x8a), 2, 20);
         Kit::shape(p, QRectF(760, 230, 130, 80), QColor(0xd9, 0xc4, 0x8a), 2, 20);
         p.save();
@@ -1031,8 +1172,10 @@ void paint_room_furniture(Scene &s)
         name_sign(s, QRectF(1150, 120, 380, 72));
         Kit::shape(p, QRectF(1150, 240, 400, 270), QColor(0x24, 0x2a, 0x30), 3, 6);
         for (int i = 0; i < 5; ++i) {
-            Kit::line(p, QPointF(1170, 280 + i * 44), QPointF(1380, 280 + i * 44), QColor(0xf6, 0xc8, 0x5a), 6);
-            Kit::line(p, QPointF(1430, 280 + i * 44), QPointF(1520, 280 + i * 44), QColor(0x9f, 0xd8, 0xb4), 6);
+            Kit::line(p, QPointF(1170, 280 + i * 44), QPointF(1380, 280 + i * 44),
+                      QColor(0xf6, 0xc8, 0x5a), 6);
+            Kit::line(p, QPointF(1430, 280 + i * 44), QPointF(1520, 280 + i * 44),
+                      QColor(0x9f, 0xd8, 0xb4), 6);
         }
         counter(p, QRectF(1110, 545, 470, 150), r.wood, r.accent, front_for(id));
         on_counter(s);
@@ -1041,11 +1184,15 @@ void paint_room_furniture(Scene &s)
         window(p, QRectF(110, 100, 300, 220), QColor(0xcc, 0x41, 0x25));
         Kit::shape(p, QRectF(520, 100, 380, 260), QColor(0x2f, 0x3a, 0x36), 4, 6);
         // The menu board: today's fish and the lunch dishes at the prices the lunch board uses.
-        Kit::fitted_text(p, QRectF(540, 108, 340, 34), QStringLiteral("Bugün taze: levrek · çipura"), QColor(0xf6, 0xc8, 0x5a), 24, true);
+        Kit::fitted_text(p, QRectF(540, 108, 340, 34),
+                         QStringLiteral("Bugün taze: levrek · çipura"), QColor(0xf6, 0xc8, 0x5a),
+                         24, true);
         Kit::line(p, QPointF(545, 146), QPointF(875, 146), QColor(0xf3, 0xe8, 0xcf), 2);
-        const struct { const char16_t *dish; const char16_t *price; } menu[] = {
-            {u"Izgara levrek", u"240 ₺"}, {u"Çorba", u"60 ₺"}, {u"Sandviç", u"80 ₺"},
-            {u"Salata · patates", u"40 ₺"}, {u"Su", u"20 ₺"}, {u"Meyve suyu", u"30 ₺"}};
+        const struct {
+            const char16_t *dish;
+            const char16_t *price;
+        } menu[] = {{u"Izgara levrek", u"240 ₺"},   {u"Çorba", u"60 ₺"}, {u"Sandviç", u"80 ₺"},
+                    {u"Salata · patates", u"40 ₺"}, {u"Su", u"20 ₺"},    {u"Meyve suyu", u"30 ₺"}};
         for (int i = 0; i < 6; ++i) {
             const QRectF row(540, 152 + i * 33, 340, 32);
             p.save();
@@ -1071,7 +1218,9 @@ void paint_room_furniture(Scene &s)
         for (double x : {4.0, 390.0})
             Kit::shape(p, QRectF(x - 4, 262, 10, 28), QColor(0x8a, 0x8d, 0x91), 2, 3);
         Kit::shape(p, QRectF(420, 160, 300, 10), QColor(0xb9, 0xbd, 0xc2), 2.5, 5);
-        const QColor coats[] = {QColor(0x8a, 0x5a, 0x3c), QColor(0x34, 0x50, 0x7a), QColor(0xa6, 0x4d, 0x79), QColor(0x5b, 0x8c, 0x5a), QColor(0xd8, 0xa2, 0x35)};
+        const QColor coats[] = {QColor(0x8a, 0x5a, 0x3c), QColor(0x34, 0x50, 0x7a),
+                                QColor(0xa6, 0x4d, 0x79), QColor(0x5b, 0x8c, 0x5a),
+                                QColor(0xd8, 0xa2, 0x35)};
         for (int i = 0; i < 5; ++i) {
             const double x = 440 + i * 56;
             Kit::line(p, QPointF(x + 25, 165), QPointF(x + 25, 186), INK, 2.5);
@@ -1082,12 +1231,14 @@ void paint_room_furniture(Scene &s)
             coat.lineTo(x - 8, 420);
             coat.closeSubpath();
             Kit::shape(p, coat, coats[i], 2.5);
-            Kit::line(p, QPointF(x + 25, 200), QPointF(x + 25, 420), Kit::darker(coats[i], 0.25), 2);
+            Kit::line(p, QPointF(x + 25, 200), QPointF(x + 25, 420), Kit::darker(coats[i], 0.25),
+                      2);
         }
         Kit::shape(p, QRectF(430, 420, 280, 16), QColor(0x8a, 0x8d, 0x91), 2, 4);
         // A tall mirror.
         Kit::shape(p, QRectF(760, 110, 130, 400), r.wood, 3, 60);
-        Kit::gradient(p, QRectF(772, 124, 106, 372), QColor(0xd6, 0xe9, 0xef), QColor(0xb8, 0xd4, 0xdc));
+        Kit::gradient(p, QRectF(772, 124, 106, 372), QColor(0xd6, 0xe9, 0xef),
+                      QColor(0xb8, 0xd4, 0xdc));
         name_sign(s, QRectF(1150, 120, 380, 72));
         trade_wall(s);
         counter(p, QRectF(1110, 545, 470, 150), r.wood, r.accent, front_for(id));
@@ -1102,8 +1253,10 @@ void paint_room_furniture(Scene &s)
         Kit::shape(p, QRectF(0, 296, 150, 14), Kit::lighter(r.wood, 0.2), 2.5, 2);
         for (int i = 7; i >= 0; --i) {
             const double top = 300 + (i + 1) * 34;
-            Kit::shape(p, QRectF(0, top - 34, 150 + (i + 1) * 34, 34), Kit::lighter(r.wood, 0.06 + i * 0.02), 2.5, 1);
-            Kit::shape(p, QRectF(0, top - 34, 150 + (i + 1) * 34, 7), Kit::lighter(r.wood, 0.3), 1.5, 1);
+            Kit::shape(p, QRectF(0, top - 34, 150 + (i + 1) * 34, 34),
+                       Kit::lighter(r.wood, 0.06 + i * 0.02), 2.5, 1);
+            Kit::shape(p, QRectF(0, top - 34, 150 + (i + 1) * 34, 7), Kit::lighter(r.wood, 0.3),
+                       1.5, 1);
         }
         Kit::shape(p, QRectF(0, 572, 430, 10), Kit::darker(r.wood, 0.2), 2, 1);
         for (int i = 0; i <= 8; ++i) {
@@ -1140,8 +1293,17 @@ void paint_room_furniture(Scene &s)
         Kit::shape(p, QRectF(60, 120, 560, 300), QColor(0xd9, 0xc4, 0xa0), 3, 4);
         for (int i = 0; i < 6; ++i) {
             const double x = 100 + i * 88;
-            Kit::limb(p, [x] { QPainterPath a; a.moveTo(x, 160); a.lineTo(x, 300); return a; }(), QColor(0x8a, 0x8d, 0x91), 8);
-            Kit::shape(p, QRectF(x - 14, 290, 28, 60), i % 2 ? QColor(0xd2, 0x44, 0x3e) : QColor(0x3d, 0x78, 0xc8), 2, 6);
+            Kit::limb(
+                p,
+                [x] {
+                    QPainterPath a;
+                    a.moveTo(x, 160);
+                    a.lineTo(x, 300);
+                    return a;
+                }(),
+                QColor(0x8a, 0x8d, 0x91), 8);
+            Kit::shape(p, QRectF(x - 14, 290, 28, 60),
+                       i % 2 ? QColor(0xd2, 0x44, 0x3e) : QColor(0x3d, 0x78, 0xc8), 2, 6);
         }
         table(p, QRectF(40, 560, 600, 30), 760, r.wood);
         for (int i = 0; i < 3; ++i) {
@@ -1164,13 +1326,15 @@ void paint_room_furniture(Scene &s)
         counter(p, QRectF(1110, 545, 470, 150), r.wood, r.accent, front_for(id));
         on_counter(s);
         for (int i = 0; i < 4; ++i)
-            Kit::shape(p, QRectF(320 + i * 8, 680 - i * 22, 200 - i * 10, 22), QColor::fromHsv(20 + i * 50, 90, 180), 2, 2);
+            Kit::shape(p, QRectF(320 + i * 8, 680 - i * 22, 200 - i * 10, 22),
+                       QColor::fromHsv(20 + i * 50, 90, 180), 2, 2);
         plant(p, QPointF(800, 630), 100);
     } else if (id == u"southbank_info") {
         window(p, QRectF(110, 100, 300, 240), QColor(0x0b, 0x53, 0x94));
         // A city map and a leaflet rack.
         Kit::shape(p, QRectF(480, 100, 420, 270), QColor(0xf4, 0xee, 0xe2), 3, 4);
-        Kit::gradient(p, QRectF(494, 114, 392, 242), QColor(0xd9, 0xe8, 0xc8), QColor(0xc8, 0xdc, 0xb8));
+        Kit::gradient(p, QRectF(494, 114, 392, 242), QColor(0xd9, 0xe8, 0xc8),
+                      QColor(0xc8, 0xdc, 0xb8));
         p.save();
         p.setPen(QPen(QColor(0x6c, 0xa6, 0xcc), 18));
         p.drawLine(QPointF(494, 300), QPointF(886, 200));
@@ -1182,7 +1346,8 @@ void paint_room_furniture(Scene &s)
         Kit::shape(p, QRectF(80, 420, 300, 300), r.wood, 3, 4);
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 4; ++j)
-                Kit::shape(p, QRectF(96 + j * 70, 440 + i * 92, 56, 76), QColor::fromHsv((i * 4 + j) * 30 % 360, 80, 225), 2, 2);
+                Kit::shape(p, QRectF(96 + j * 70, 440 + i * 92, 56, 76),
+                           QColor::fromHsv((i * 4 + j) * 30 % 360, 80, 225), 2, 2);
         name_sign(s, QRectF(1150, 120, 380, 72));
         trade_wall(s);
         counter(p, QRectF(1110, 545, 470, 150), r.wood, r.accent, front_for(id));
@@ -1201,7 +1366,8 @@ void paint_room_furniture(Scene &s)
             c.closeSubpath();
             Kit::shape(p, c, QColor(0xa8, 0x24, 0x2a), 3);
             for (int k = 1; k < 5; ++k)
-                Kit::line(p, QPointF(x + dir * k * 45, 30), QPointF(x + dir * k * 36, 570), QColor(0x7a, 0x18, 0x1e), 3);
+                Kit::line(p, QPointF(x + dir * k * 45, 30), QPointF(x + dir * k * 36, 570),
+                          QColor(0x7a, 0x18, 0x1e), 3);
         }
         poster(p, QRectF(330, 120, 170, 250), QColor(0x99, 0x00, 0x00), QStringLiteral("HAMLET"));
         poster(p, QRectF(560, 120, 170, 250), QColor(0x0b, 0x53, 0x94), QStringLiteral("KARAGÖZ"));
@@ -1227,15 +1393,22 @@ void paint_room_furniture(Scene &s)
             Kit::shape(p, g, QColor(0xd6, 0xe9, 0xef), 3);
             p.save();
             p.setClipPath(g);
-            p.fillRect(QRectF(glass.left(), glass.top(), glass.width() * 0.35, glass.height()), QColor(0xa8, 0x24, 0x2a));
+            p.fillRect(QRectF(glass.left(), glass.top(), glass.width() * 0.35, glass.height()),
+                       QColor(0xa8, 0x24, 0x2a));
             p.setPen(QPen(QColor(255, 255, 255, 150), 10));
-            p.drawLine(QPointF(glass.center().x(), glass.bottom() - 20), QPointF(glass.right() - 20, glass.top() + 40));
+            p.drawLine(QPointF(glass.center().x(), glass.bottom() - 20),
+                       QPointF(glass.right() - 20, glass.top() + 40));
             p.restore();
-            Kit::ellipse(p, QRectF(glass.center().x() - 22, glass.top() + 80, 44, 44), QColor(0xd6, 0xa8, 0x4a), 2);
+            Kit::ellipse(p, QRectF(glass.center().x() - 22, glass.top() + 80, 44, 44),
+                         QColor(0xd6, 0xa8, 0x4a), 2);
             for (int k = -1; k <= 1; ++k)
-                Kit::line(p, QPointF(glass.center().x() - 12, glass.top() + 102 + k * 9), QPointF(glass.center().x() + 12, glass.top() + 102 + k * 9), INK, 2);
-            Kit::shape(p, QRectF(glass.center().x() - 50, glass.bottom() - 16, 100, 16), QColor(0x3a, 0x2a, 0x24), 2, 6);
-            Kit::sign(p, QRectF(booth.left() + 60, booth.top() + 14, booth.width() - 120, 44), QStringLiteral("GİŞE"), QColor(0x99, 0x00, 0x00), QColor(0xfb, 0xf1, 0xc8), 28);
+                Kit::line(p, QPointF(glass.center().x() - 12, glass.top() + 102 + k * 9),
+                          QPointF(glass.center().x() + 12, glass.top() + 102 + k * 9), INK, 2);
+            Kit::shape(p, QRectF(glass.center().x() - 50, glass.bottom() - 16, 100, 16),
+                       QColor(0x3a, 0x2a, 0x24), 2, 6);
+            Kit::sign(p, QRectF(booth.left() + 60, booth.top() + 14, booth.width() - 120, 44),
+                      QStringLiteral("GİŞE"), QColor(0x99, 0x00, 0x00), QColor(0xfb, 0xf1, 0xc8),
+                      28);
         }
         counter(p, QRectF(1110, 545, 330, 150), QColor(0x7a, 0x18, 0x1e), QColor(0xd6, 0xa8, 0x4a));
         // A roll of tickets on the ledge.
@@ -1252,7 +1425,8 @@ void paint_room_furniture(Scene &s)
         Kit::shape(p, QRectF(330, 470, 420, 180), r.wood, 3, 4);
         Kit::shape(p, QRectF(340, 400, 400, 80), QColor(0xe8, 0xf3, 0xf4), 3, 6);
         for (int i = 0; i < 10; ++i)
-            Kit::ellipse(p, QRectF(356 + i * 38, 444, 26, 22), i % 3 ? QColor(0x5a, 0x32, 0x20) : QColor(0xe9, 0xc9, 0x9a), 1.5);
+            Kit::ellipse(p, QRectF(356 + i * 38, 444, 26, 22),
+                         i % 3 ? QColor(0x5a, 0x32, 0x20) : QColor(0xe9, 0xc9, 0x9a), 1.5);
         name_sign(s, QRectF(1150, 120, 380, 72));
         trade_wall(s);
         counter(p, QRectF(1110, 545, 470, 150), r.wood, r.accent, front_for(id));
@@ -1266,7 +1440,8 @@ void paint_room_furniture(Scene &s)
             Kit::shape(p, QRectF(70, y - 14, 110, 10), QColor(0xb9, 0xbd, 0xc2), 2, 4);
         // Fabric rolls and a dressmaker's dummy.
         for (int i = 0; i < 6; ++i)
-            Kit::shape(p, QRectF(300 + i * 52, 170, 44, 260), QColor::fromHsv(i * 55 % 360, 90, 200), 2.5, 18);
+            Kit::shape(p, QRectF(300 + i * 52, 170, 44, 260),
+                       QColor::fromHsv(i * 55 % 360, 90, 200), 2.5, 18);
         Kit::shape(p, QRectF(280, 430, 350, 16), r.wood, 2.5, 3);
         QPainterPath dummy;
         dummy.moveTo(720, 300);
@@ -1329,12 +1504,15 @@ void object_supports(Scene &s, const DiscoveryObject &o)
     else if (s.id == u"florist")
         stand(p, r, 670, s.room.wood);
     else if (s.id == u"museum" && o.id == u"ceramic_vase") {
-        Kit::shape(p, QRectF(r.left() + 8, r.bottom(), r.width() - 16, 640 + 80 - r.bottom()), QColor(0xf4, 0xee, 0xe2), 2.5, 2);
+        Kit::shape(p, QRectF(r.left() + 8, r.bottom(), r.width() - 16, 640 + 80 - r.bottom()),
+                   QColor(0xf4, 0xee, 0xe2), 2.5, 2);
     } else if (s.id == u"museum" && o.id == u"oak_leaf") {
         for (double dx : {-40.0, 40.0})
-            Kit::line(p, QPointF(r.center().x(), r.top() + 20), QPointF(r.center().x() + dx, 700), Kit::darker(s.room.wood, 0.3), 7);
+            Kit::line(p, QPointF(r.center().x(), r.top() + 20), QPointF(r.center().x() + dx, 700),
+                      Kit::darker(s.room.wood, 0.3), 7);
     } else if (s.id == u"hillcrest_library" && o.id == u"library_leaflet") {
-        Kit::shape(p, QRectF(r.left() - 8, r.top() + 20, r.width() + 16, r.height() - 14), Kit::with_alpha(QColor(0xdd, 0xec, 0xf0), 0.6), 2, 3);
+        Kit::shape(p, QRectF(r.left() - 8, r.top() + 20, r.width() + 16, r.height() - 14),
+                   Kit::with_alpha(QColor(0xdd, 0xec, 0xf0), 0.6), 2, 3);
     } else if (s.id == u"shambles_antiques" && o.id == u"yk_notebook") {
         Kit::ellipse(p, QRectF(r.left() - 6, 740, r.width() + 12, 24), QColor(0x7a, 0x2e, 0x3a), 2);
     }
@@ -1343,21 +1521,30 @@ void object_supports(Scene &s, const DiscoveryObject &o)
 // The fruit beside the apples in the greengrocer's, so the two crates stand among others.
 void market_produce(QPainter &p)
 {
-    const struct { QString id; QRectF r; } extra[] = {
-        {QStringLiteral("oranges"), QRectF(232, 420, 100, 65)}, {QStringLiteral("lemons"), QRectF(342, 420, 100, 65)},
-        {QStringLiteral("tomatoes"), QRectF(452, 420, 100, 65)}, {QStringLiteral("pears"), QRectF(222, 384, 100, 42)},
-        {QStringLiteral("plums"), QRectF(332, 384, 100, 42)}, {QStringLiteral("peaches"), QRectF(442, 384, 110, 42)},
+    const struct {
+        QString id;
+        QRectF r;
+    } extra[] = {
+        {QStringLiteral("oranges"), QRectF(232, 420, 100, 65)},
+        {QStringLiteral("lemons"), QRectF(342, 420, 100, 65)},
+        {QStringLiteral("tomatoes"), QRectF(452, 420, 100, 65)},
+        {QStringLiteral("pears"), QRectF(222, 384, 100, 42)},
+        {QStringLiteral("plums"), QRectF(332, 384, 100, 42)},
+        {QStringLiteral("peaches"), QRectF(442, 384, 110, 42)},
     };
-    const QColor colors[] = {QColor(0xf0, 0x94, 0x2c), QColor(0xf2, 0xd0, 0x3a), QColor(0xe0, 0x4a, 0x36),
-                             QColor(0xc8, 0xc8, 0x4a), QColor(0x7a, 0x3c, 0x7a), QColor(0xf2, 0xa8, 0x78)};
+    const QColor colors[] = {QColor(0xf0, 0x94, 0x2c), QColor(0xf2, 0xd0, 0x3a),
+                             QColor(0xe0, 0x4a, 0x36), QColor(0xc8, 0xc8, 0x4a),
+                             QColor(0x7a, 0x3c, 0x7a), QColor(0xf2, 0xa8, 0x78)};
     // Back row first, so the front crates overlap it.
     for (int i : {3, 4, 5, 0, 1, 2}) {
         const QRectF r = extra[i].r;
-        const QRectF box(r.left() + r.width() * 0.04, r.top() + r.height() * 0.5, r.width() * 0.92, r.height() * 0.46);
+        const QRectF box(r.left() + r.width() * 0.04, r.top() + r.height() * 0.5, r.width() * 0.92,
+                         r.height() * 0.46);
         const double rad = std::min(r.width() / 7.0, r.height() * 0.24);
         for (int k = 0; k < 5; ++k) {
             const double x = box.left() + rad * 1.1 + k * (box.width() - 2.2 * rad) / 4;
-            Kit::ellipse(p, QRectF(x - rad, box.top() - rad * 1.1, rad * 2, rad * 1.9), Kit::mix(colors[i], Kit::darker(colors[i], 0.2), (k % 3) / 3.0), 2);
+            Kit::ellipse(p, QRectF(x - rad, box.top() - rad * 1.1, rad * 2, rad * 1.9),
+                         Kit::mix(colors[i], Kit::darker(colors[i], 0.2), (k % 3) / 3.0), 2);
         }
         Kit::shape(p, box, QColor(0xc0, 0x8a, 0x56), 2.5, 3);
     }
@@ -1374,7 +1561,8 @@ Room room_for(const QString &id, const QColor &accent)
     r.floor_b = QColor(0xb8, 0x86, 0x56);
     r.wood = QColor(0xb0, 0x7a, 0x4c);
     const QString k = id;
-    auto set = [&](QColor wall, Wallpaper paper, QColor wainscot, Floor floor, QColor fa, QColor fb, QColor wood) {
+    auto set = [&](QColor wall, Wallpaper paper, QColor wainscot, Floor floor, QColor fa, QColor fb,
+                   QColor wood) {
         r.wall = wall;
         r.paper = paper;
         r.wainscot = wainscot;
@@ -1384,47 +1572,68 @@ Room room_for(const QString &id, const QColor &accent)
         r.wood = wood;
     };
     if (k == u"market")
-        set(QColor(0xf3, 0xe6, 0xc6), Wallpaper::Bricks, QColor(0x9c, 0xb8, 0x7a), Floor::Checker, QColor(0xe9, 0xdc, 0xc4), QColor(0xb9, 0x8a, 0x66), QColor(0xb0, 0x7a, 0x4c));
+        set(QColor(0xf3, 0xe6, 0xc6), Wallpaper::Bricks, QColor(0x9c, 0xb8, 0x7a), Floor::Checker,
+            QColor(0xe9, 0xdc, 0xc4), QColor(0xb9, 0x8a, 0x66), QColor(0xb0, 0x7a, 0x4c));
     else if (k == u"cafe")
-        set(QColor(0xf0, 0xdc, 0xc0), Wallpaper::Stripes, QColor(0x8a, 0x5a, 0x3c), Floor::Checker, QColor(0xf0, 0xe6, 0xd4), QColor(0x5a, 0x4a, 0x44), QColor(0x8a, 0x5a, 0x3c));
+        set(QColor(0xf0, 0xdc, 0xc0), Wallpaper::Stripes, QColor(0x8a, 0x5a, 0x3c), Floor::Checker,
+            QColor(0xf0, 0xe6, 0xd4), QColor(0x5a, 0x4a, 0x44), QColor(0x8a, 0x5a, 0x3c));
     else if (k == u"salon")
-        set(QColor(0xf6, 0xe4, 0xe8), Wallpaper::Diamonds, QColor(0xd9, 0xb0, 0xc4), Floor::Tiles, QColor(0xf0, 0xea, 0xe4), QColor(0xe0, 0xd8, 0xd0), QColor(0xe9, 0xd4, 0x9a));
+        set(QColor(0xf6, 0xe4, 0xe8), Wallpaper::Diamonds, QColor(0xd9, 0xb0, 0xc4), Floor::Tiles,
+            QColor(0xf0, 0xea, 0xe4), QColor(0xe0, 0xd8, 0xd0), QColor(0xe9, 0xd4, 0x9a));
     else if (k == u"bakery")
-        set(QColor(0xf6, 0xe8, 0xc8), Wallpaper::Bricks, QColor(0xd4, 0xa2, 0x4c), Floor::Planks, QColor(0xc8, 0x98, 0x66), QColor(0xb8, 0x86, 0x56), QColor(0xa8, 0x70, 0x40));
+        set(QColor(0xf6, 0xe8, 0xc8), Wallpaper::Bricks, QColor(0xd4, 0xa2, 0x4c), Floor::Planks,
+            QColor(0xc8, 0x98, 0x66), QColor(0xb8, 0x86, 0x56), QColor(0xa8, 0x70, 0x40));
     else if (k == u"bookshop")
-        set(QColor(0xe6, 0xe0, 0xcc), Wallpaper::Panels, QColor(0x6a, 0x8c, 0xaf), Floor::Planks, QColor(0xb8, 0x86, 0x56), QColor(0xa4, 0x74, 0x48), QColor(0x8a, 0x5a, 0x3c));
+        set(QColor(0xe6, 0xe0, 0xcc), Wallpaper::Panels, QColor(0x6a, 0x8c, 0xaf), Floor::Planks,
+            QColor(0xb8, 0x86, 0x56), QColor(0xa4, 0x74, 0x48), QColor(0x8a, 0x5a, 0x3c));
     else if (k == u"florist")
-        set(QColor(0xee, 0xf2, 0xe0), Wallpaper::Stripes, QColor(0x9c, 0xb8, 0x7a), Floor::Tiles, QColor(0xe4, 0xdc, 0xcc), QColor(0xd4, 0xcc, 0xbc), QColor(0xb0, 0x7a, 0x4c));
+        set(QColor(0xee, 0xf2, 0xe0), Wallpaper::Stripes, QColor(0x9c, 0xb8, 0x7a), Floor::Tiles,
+            QColor(0xe4, 0xdc, 0xcc), QColor(0xd4, 0xcc, 0xbc), QColor(0xb0, 0x7a, 0x4c));
     else if (k == u"museum")
-        set(QColor(0xe8, 0xe2, 0xd6), Wallpaper::Panels, QColor(0x8e, 0x7c, 0xc3), Floor::Checker, QColor(0xe8, 0xe2, 0xd6), QColor(0x9a, 0x94, 0x8c), QColor(0x7a, 0x5a, 0x40));
+        set(QColor(0xe8, 0xe2, 0xd6), Wallpaper::Panels, QColor(0x8e, 0x7c, 0xc3), Floor::Checker,
+            QColor(0xe8, 0xe2, 0xd6), QColor(0x9a, 0x94, 0x8c), QColor(0x7a, 0x5a, 0x40));
     else if (k == u"postoffice")
-        set(QColor(0xf4, 0xe8, 0xc4), Wallpaper::Stripes, QColor(0xe6, 0xb4, 0x22), Floor::Tiles, QColor(0xe0, 0xd4, 0xbc), QColor(0xd0, 0xc4, 0xac), QColor(0xb0, 0x7a, 0x4c));
+        set(QColor(0xf4, 0xe8, 0xc4), Wallpaper::Stripes, QColor(0xe6, 0xb4, 0x22), Floor::Tiles,
+            QColor(0xe0, 0xd4, 0xbc), QColor(0xd0, 0xc4, 0xac), QColor(0xb0, 0x7a, 0x4c));
     else if (k == u"cycle")
-        set(QColor(0xe4, 0xee, 0xe8), Wallpaper::Bricks, QColor(0x4f, 0x9d, 0x8e), Floor::Tiles, QColor(0xc9, 0xcd, 0xd2), QColor(0xb9, 0xbd, 0xc2), QColor(0x8a, 0x6a, 0x4a));
+        set(QColor(0xe4, 0xee, 0xe8), Wallpaper::Bricks, QColor(0x4f, 0x9d, 0x8e), Floor::Tiles,
+            QColor(0xc9, 0xcd, 0xd2), QColor(0xb9, 0xbd, 0xc2), QColor(0x8a, 0x6a, 0x4a));
     else if (k == u"harbour_office")
-        set(QColor(0xe4, 0xec, 0xf2), Wallpaper::Panels, QColor(0x3c, 0x78, 0xd8), Floor::Planks, QColor(0xd9, 0xc4, 0xa0), QColor(0xc9, 0xb4, 0x90), QColor(0x8a, 0x6a, 0x4a));
+        set(QColor(0xe4, 0xec, 0xf2), Wallpaper::Panels, QColor(0x3c, 0x78, 0xd8), Floor::Planks,
+            QColor(0xd9, 0xc4, 0xa0), QColor(0xc9, 0xb4, 0x90), QColor(0x8a, 0x6a, 0x4a));
     else if (k == u"harbour_diner")
-        set(QColor(0xf2, 0xea, 0xe0), Wallpaper::Stripes, QColor(0x3c, 0x78, 0xa8), Floor::Checker, QColor(0xf0, 0xea, 0xe0), QColor(0x3c, 0x60, 0x88), QColor(0x8a, 0x5a, 0x3c));
+        set(QColor(0xf2, 0xea, 0xe0), Wallpaper::Stripes, QColor(0x3c, 0x78, 0xa8), Floor::Checker,
+            QColor(0xf0, 0xea, 0xe0), QColor(0x3c, 0x60, 0x88), QColor(0x8a, 0x5a, 0x3c));
     else if (k == u"clothes")
-        set(QColor(0xf2, 0xe4, 0xea), Wallpaper::Diamonds, QColor(0xa6, 0x4d, 0x79), Floor::Planks, QColor(0xd9, 0xb8, 0x94), QColor(0xc9, 0xa8, 0x84), QColor(0xb0, 0x7a, 0x4c));
+        set(QColor(0xf2, 0xe4, 0xea), Wallpaper::Diamonds, QColor(0xa6, 0x4d, 0x79), Floor::Planks,
+            QColor(0xd9, 0xb8, 0x94), QColor(0xc9, 0xa8, 0x84), QColor(0xb0, 0x7a, 0x4c));
     else if (k == u"hillcrest_hotel")
-        set(QColor(0xf4, 0xe6, 0xdc), Wallpaper::Diamonds, QColor(0x8a, 0x4a, 0x5a), Floor::Carpet, QColor(0x9a, 0x4a, 0x5a), QColor(0xd6, 0xa8, 0x4a), QColor(0x7a, 0x4a, 0x32));
+        set(QColor(0xf4, 0xe6, 0xdc), Wallpaper::Diamonds, QColor(0x8a, 0x4a, 0x5a), Floor::Carpet,
+            QColor(0x9a, 0x4a, 0x5a), QColor(0xd6, 0xa8, 0x4a), QColor(0x7a, 0x4a, 0x32));
     else if (k == u"hillcrest_library")
-        set(QColor(0xe8, 0xe4, 0xd4), Wallpaper::Panels, QColor(0x5b, 0x6c, 0x5a), Floor::Planks, QColor(0xb8, 0x86, 0x56), QColor(0xa4, 0x74, 0x48), QColor(0x7a, 0x5a, 0x40));
+        set(QColor(0xe8, 0xe4, 0xd4), Wallpaper::Panels, QColor(0x5b, 0x6c, 0x5a), Floor::Planks,
+            QColor(0xb8, 0x86, 0x56), QColor(0xa4, 0x74, 0x48), QColor(0x7a, 0x5a, 0x40));
     else if (k == u"hillcrest_repair")
-        set(QColor(0xe4, 0xe6, 0xe8), Wallpaper::Bricks, QColor(0x7d, 0x85, 0x91), Floor::Tiles, QColor(0xc9, 0xcd, 0xd2), QColor(0xb9, 0xbd, 0xc2), QColor(0x9a, 0x7a, 0x5a));
+        set(QColor(0xe4, 0xe6, 0xe8), Wallpaper::Bricks, QColor(0x7d, 0x85, 0x91), Floor::Tiles,
+            QColor(0xc9, 0xcd, 0xd2), QColor(0xb9, 0xbd, 0xc2), QColor(0x9a, 0x7a, 0x5a));
     else if (k == u"southbank_books")
-        set(QColor(0xee, 0xe2, 0xc8), Wallpaper::Stripes, QColor(0xb4, 0x5f, 0x06), Floor::Planks, QColor(0xa8, 0x78, 0x4c), QColor(0x98, 0x68, 0x40), QColor(0x7a, 0x4a, 0x2a));
+        set(QColor(0xee, 0xe2, 0xc8), Wallpaper::Stripes, QColor(0xb4, 0x5f, 0x06), Floor::Planks,
+            QColor(0xa8, 0x78, 0x4c), QColor(0x98, 0x68, 0x40), QColor(0x7a, 0x4a, 0x2a));
     else if (k == u"southbank_info")
-        set(QColor(0xe6, 0xee, 0xf2), Wallpaper::Plain, QColor(0x0b, 0x53, 0x94), Floor::Tiles, QColor(0xe4, 0xe0, 0xd8), QColor(0xd4, 0xd0, 0xc8), QColor(0x9a, 0x7a, 0x5a));
+        set(QColor(0xe6, 0xee, 0xf2), Wallpaper::Plain, QColor(0x0b, 0x53, 0x94), Floor::Tiles,
+            QColor(0xe4, 0xe0, 0xd8), QColor(0xd4, 0xd0, 0xc8), QColor(0x9a, 0x7a, 0x5a));
     else if (k == u"southbank_theatre")
-        set(QColor(0xf0, 0xdc, 0xc0), Wallpaper::Diamonds, QColor(0x7a, 0x18, 0x1e), Floor::Carpet, QColor(0x8a, 0x20, 0x26), QColor(0xd6, 0xa8, 0x4a), QColor(0x7a, 0x4a, 0x32));
+        set(QColor(0xf0, 0xdc, 0xc0), Wallpaper::Diamonds, QColor(0x7a, 0x18, 0x1e), Floor::Carpet,
+            QColor(0x8a, 0x20, 0x26), QColor(0xd6, 0xa8, 0x4a), QColor(0x7a, 0x4a, 0x32));
     else if (k == u"shambles_chocolate")
-        set(QColor(0xf2, 0xe4, 0xd0), Wallpaper::Stripes, QColor(0x78, 0x3f, 0x04), Floor::Checker, QColor(0xf0, 0xe6, 0xd4), QColor(0x7a, 0x4a, 0x2e), QColor(0x7a, 0x4a, 0x2e));
+        set(QColor(0xf2, 0xe4, 0xd0), Wallpaper::Stripes, QColor(0x78, 0x3f, 0x04), Floor::Checker,
+            QColor(0xf0, 0xe6, 0xd4), QColor(0x7a, 0x4a, 0x2e), QColor(0x7a, 0x4a, 0x2e));
     else if (k == u"shambles_tailor")
-        set(QColor(0xe8, 0xe6, 0xee), Wallpaper::Stripes, QColor(0x3a, 0x30, 0x5a), Floor::Planks, QColor(0xb8, 0x86, 0x56), QColor(0xa4, 0x74, 0x48), QColor(0x8a, 0x5a, 0x3c));
+        set(QColor(0xe8, 0xe6, 0xee), Wallpaper::Stripes, QColor(0x3a, 0x30, 0x5a), Floor::Planks,
+            QColor(0xb8, 0x86, 0x56), QColor(0xa4, 0x74, 0x48), QColor(0x8a, 0x5a, 0x3c));
     else if (k == u"shambles_antiques")
-        set(QColor(0xec, 0xe0, 0xc8), Wallpaper::Diamonds, QColor(0x6e, 0x4a, 0x32), Floor::Planks, QColor(0x9a, 0x6a, 0x40), QColor(0x8a, 0x5a, 0x34), QColor(0x6e, 0x4a, 0x32));
+        set(QColor(0xec, 0xe0, 0xc8), Wallpaper::Diamonds, QColor(0x6e, 0x4a, 0x32), Floor::Planks,
+            QColor(0x9a, 0x6a, 0x40), QColor(0x8a, 0x5a, 0x34), QColor(0x6e, 0x4a, 0x32));
     r.wall2 = Kit::lighter(r.wainscot, 0.45);
     return r;
 }
@@ -1448,7 +1657,8 @@ QImage paint_interior(const QString &id)
     for (const DiscoveryObject &o : objects)
         Objects::paint_measured(p, o.id, o.rect);
     // The keeper's and the player's spots get a soft floor shadow so they never float.
-    Kit::soft_shadow(p, QRectF(TownMap::INDOOR_NPC.x() - 90, TownMap::INDOOR_NPC.y() - 14, 180, 30), 0.12);
+    Kit::soft_shadow(p, QRectF(TownMap::INDOOR_NPC.x() - 90, TownMap::INDOOR_NPC.y() - 14, 180, 30),
+                     0.12);
     return img;
 }
 

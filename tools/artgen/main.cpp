@@ -1,5 +1,6 @@
 // The art generator: paints every picture of the town into an output folder.
-//   kolvey-artgen --out <dir> --font <regular.ttf> --bold <bold.ttf> [--layout <json>] [--only <name prefix>]
+//   kolvey-artgen --out <dir> --font <regular.ttf> --bold <bold.ttf> [--layout <json>] [--only
+//   <name prefix>]
 // Deterministic: the same sources give the same files. Jobs run on all cores.
 
 #include "jobs.h"
@@ -66,9 +67,11 @@ void keep_layout(const QString &picture, const QList<Kit::Placed> &placed)
 {
     QJsonArray items;
     for (const Kit::Placed &it : placed)
-        items.append(QJsonObject{{QStringLiteral("kind"), it.kind},
-                                 {QStringLiteral("name"), it.name},
-                                 {QStringLiteral("rect"), QJsonArray{it.rect.x(), it.rect.y(), it.rect.width(), it.rect.height()}}});
+        items.append(
+            QJsonObject{{QStringLiteral("kind"), it.kind},
+                        {QStringLiteral("name"), it.name},
+                        {QStringLiteral("rect"),
+                         QJsonArray{it.rect.x(), it.rect.y(), it.rect.width(), it.rect.height()}}});
     QMutexLocker lock(&g_layout_mutex);
     g_layout.insert(picture, items);
 }
@@ -114,11 +117,18 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.addOption({QStringLiteral("out"), QStringLiteral("output folder"), QStringLiteral("dir")});
-    parser.addOption({QStringLiteral("font"), QStringLiteral("interface font"), QStringLiteral("ttf")});
-    parser.addOption({QStringLiteral("bold"), QStringLiteral("bold interface font"), QStringLiteral("ttf")});
-    parser.addOption({QStringLiteral("layout"), QStringLiteral("write the layout table (signs, labels, landmarks, props) here"), QStringLiteral("json")});
-    parser.addOption({QStringLiteral("only"), QStringLiteral("paint only jobs starting with this"), QStringLiteral("name")});
+    parser.addOption(
+        {QStringLiteral("out"), QStringLiteral("output folder"), QStringLiteral("dir")});
+    parser.addOption(
+        {QStringLiteral("font"), QStringLiteral("interface font"), QStringLiteral("ttf")});
+    parser.addOption(
+        {QStringLiteral("bold"), QStringLiteral("bold interface font"), QStringLiteral("ttf")});
+    parser.addOption(
+        {QStringLiteral("layout"),
+         QStringLiteral("write the layout table (signs, labels, landmarks, props) here"),
+         QStringLiteral("json")});
+    parser.addOption({QStringLiteral("only"), QStringLiteral("paint only jobs starting with this"),
+                      QStringLiteral("name")});
     parser.process(app);
     const QString out_dir = parser.value(QStringLiteral("out"));
     if (out_dir.isEmpty()) {
@@ -126,7 +136,9 @@ int main(int argc, char **argv)
         return 2;
     }
     const QString regular = load_font(parser.value(QStringLiteral("font")));
-    const QString bold = parser.isSet(QStringLiteral("bold")) ? load_font(parser.value(QStringLiteral("bold"))) : regular;
+    const QString bold = parser.isSet(QStringLiteral("bold"))
+                             ? load_font(parser.value(QStringLiteral("bold")))
+                             : regular;
     Kit::set_font_family(regular, bold);
 
     std::vector<Job> all;
@@ -160,11 +172,13 @@ int main(int argc, char **argv)
     if (!layout.isEmpty()) {
         QSaveFile file(layout);
         const QByteArray bytes = Jobs::layout_table();
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() ||
+            !file.commit()) {
             std::fprintf(stderr, "artgen: cannot write %s\n", qPrintable(layout));
             ok = false;
         }
     }
-    std::printf("artgen: %zu pictures in %.1f s on %u threads\n", jobs.size(), timer.elapsed() / 1000.0, workers);
+    std::printf("artgen: %zu pictures in %.1f s on %u threads\n", jobs.size(),
+                timer.elapsed() / 1000.0, workers);
     return ok ? 0 : 1;
 }

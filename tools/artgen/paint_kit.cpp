@@ -118,7 +118,8 @@ void ellipse(QPainter &p, const QRectF &r, const QColor &fill, double width)
     shape(p, path, fill, width);
 }
 
-void limb(QPainter &p, const QPainterPath &path, const QColor &fill, double thickness, double outline)
+void limb(QPainter &p, const QPainterPath &path, const QColor &fill, double thickness,
+          double outline)
 {
     p.save();
     p.setBrush(Qt::NoBrush);
@@ -147,23 +148,27 @@ QColor veil(const QColor &base, double amount)
 }
 } // namespace
 
-void shade_right(QPainter &p, const QPainterPath &path, double from_x, const QColor &base, double amount)
+void shade_right(QPainter &p, const QPainterPath &path, double from_x, const QColor &base,
+                 double amount)
 {
     p.save();
     p.setClipPath(path, Qt::IntersectClip);
     const QRectF b = path.boundingRect();
     // A veil of the shadow colour rather than a darker copy of the base: patterns and outlines
     // under it stay visible (stripes, checks, the ink edge).
-    p.fillRect(QRectF(from_x, b.top() - 1, b.right() - from_x + 2, b.height() + 2), veil(base, amount));
+    p.fillRect(QRectF(from_x, b.top() - 1, b.right() - from_x + 2, b.height() + 2),
+               veil(base, amount));
     p.restore();
 }
 
-void shade_below(QPainter &p, const QPainterPath &path, double from_y, const QColor &base, double amount)
+void shade_below(QPainter &p, const QPainterPath &path, double from_y, const QColor &base,
+                 double amount)
 {
     p.save();
     p.setClipPath(path, Qt::IntersectClip);
     const QRectF b = path.boundingRect();
-    p.fillRect(QRectF(b.left() - 1, from_y, b.width() + 2, b.bottom() - from_y + 2), veil(base, amount));
+    p.fillRect(QRectF(b.left() - 1, from_y, b.width() + 2, b.bottom() - from_y + 2),
+               veil(base, amount));
     p.restore();
 }
 
@@ -218,7 +223,8 @@ QFont font(double pixel_size, bool bold)
     return f;
 }
 
-void fitted_text(QPainter &p, const QRectF &r, const QString &text, const QColor &c, double max_size, bool bold)
+void fitted_text(QPainter &p, const QRectF &r, const QString &text, const QColor &c,
+                 double max_size, bool bold)
 {
     double size = max_size;
     QFont f = font(size, bold);

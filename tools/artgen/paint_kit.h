@@ -3,11 +3,11 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QList>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRandomGenerator>
 #include <QRectF>
-#include <QList>
 #include <QString>
 
 // The shared look of every generated picture: the ink outline, the warm light palette, soft
@@ -36,11 +36,14 @@ void shape(QPainter &p, const QPainterPath &path, const QColor &fill, double wid
 void shape(QPainter &p, const QRectF &r, const QColor &fill, double width = 2.5, double radius = 0);
 void ellipse(QPainter &p, const QRectF &r, const QColor &fill, double width = 2.5);
 // A round-capped line drawn as a cloth or skin limb: an ink stroke, then the colour inside it.
-void limb(QPainter &p, const QPainterPath &path, const QColor &fill, double thickness, double outline = 2.5);
+void limb(QPainter &p, const QPainterPath &path, const QColor &fill, double thickness,
+          double outline = 2.5);
 void line(QPainter &p, QPointF a, QPointF b, const QColor &c, double width);
 // The shaded side of a shape: its part right of (or below) a line drawn darker, clipped to it.
-void shade_right(QPainter &p, const QPainterPath &path, double from_x, const QColor &base, double amount = 0.14);
-void shade_below(QPainter &p, const QPainterPath &path, double from_y, const QColor &base, double amount = 0.14);
+void shade_right(QPainter &p, const QPainterPath &path, double from_x, const QColor &base,
+                 double amount = 0.14);
+void shade_below(QPainter &p, const QPainterPath &path, double from_y, const QColor &base,
+                 double amount = 0.14);
 // A soft shadow: a blurred dark ellipse or rectangle under things that stand on the ground.
 void soft_shadow(QPainter &p, const QRectF &r, double opacity = 0.22, bool round = true);
 // A vertical gradient fill without outline.
@@ -53,14 +56,15 @@ QFont font(double pixel_size, bool bold = false);
 QRectF sign(QPainter &p, const QRectF &board, const QString &text, const QColor &board_color,
             const QColor &text_color, double max_size = 30);
 // Text centred in a rectangle, shrunk to fit its width.
-void fitted_text(QPainter &p, const QRectF &r, const QString &text, const QColor &c, double max_size,
-                 bool bold = false);
+void fitted_text(QPainter &p, const QRectF &r, const QString &text, const QColor &c,
+                 double max_size, bool bold = false);
 
 // The layout of the picture being painted on this thread: every sign, label, landmark and prop
 // with its rectangle, so that the layout can be written next to the pictures and checked against
 // the town's geometry. A job starts a record before painting and takes it when done.
 struct Placed {
-    QString kind; // "sign", "label", "landmark", "prop" (stands on the floor) or "decor" (on a wall)
+    QString
+        kind; // "sign", "label", "landmark", "prop" (stands on the floor) or "decor" (on a wall)
     QString name;
     QRectF rect;
 };

@@ -16,8 +16,10 @@ const QColor GLASS(0x9c, 0xc4, 0xcf);
 void wheel(QPainter &p, QPointF c, double r)
 {
     Kit::ellipse(p, QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r), QColor(0x2f, 0x33, 0x3a), 3);
-    Kit::ellipse(p, QRectF(c.x() - r * 0.55, c.y() - r * 0.55, r * 1.1, r * 1.1), QColor(0xb9, 0xbd, 0xc2), 2.5);
-    Kit::ellipse(p, QRectF(c.x() - r * 0.18, c.y() - r * 0.18, r * 0.36, r * 0.36), QColor(0x6d, 0x72, 0x7a), 1.5);
+    Kit::ellipse(p, QRectF(c.x() - r * 0.55, c.y() - r * 0.55, r * 1.1, r * 1.1),
+                 QColor(0xb9, 0xbd, 0xc2), 2.5);
+    Kit::ellipse(p, QRectF(c.x() - r * 0.18, c.y() - r * 0.18, r * 0.36, r * 0.36),
+                 QColor(0x6d, 0x72, 0x7a), 1.5);
 }
 
 // A passenger seen through a side window: head and shoulders.
@@ -81,19 +83,23 @@ QImage paint_bus()
     p.restore();
     // Destination blind.
     Kit::shape(p, QRectF(100, 20, 150, 22), QColor(0x24, 0x2a, 0x30), 2, 4);
-    Kit::fitted_text(p, QRectF(104, 20, 142, 22), QStringLiteral("12  Çınar Parkı"), QColor(0xf6, 0xc8, 0x5a), 16, true);
+    Kit::fitted_text(p, QRectF(104, 20, 142, 22), QStringLiteral("12  Çınar Parkı"),
+                     QColor(0xf6, 0xc8, 0x5a), 16, true);
     // Door.
     Kit::shape(p, QRectF(100, 50, 58, 160), QColor(0x7d, 0xa9, 0xb5), 3, 3);
     Kit::line(p, QPointF(129, 52), QPointF(129, 208), Kit::INK, 2.5);
     for (double x : {104.0, 133.0})
         Kit::shape(p, QRectF(x, 56, 21, 80), GLASS, 2, 2);
     // Side windows with passengers.
-    const QColor shirts[] = {QColor(0x3f, 0x8f, 0x8b), QColor(0xd8, 0xa2, 0x35), QColor(0x6c, 0x8f, 0xb3),
-                             QColor(0x8e, 0x4f, 0x7a), QColor(0x5b, 0x8c, 0x5a)};
-    const QColor hair[] = {QColor(0x4a, 0x31, 0x28), QColor(0x2b, 0x25, 0x24), QColor(0xd9, 0xb0, 0x62),
-                           QColor(0x9c, 0x4a, 0x2a), QColor(0xaa, 0xa4, 0x9c)};
-    const QColor skin[] = {QColor(0xee, 0xc4, 0xa0), QColor(0xb5, 0x7c, 0x55), QColor(0xf6, 0xd9, 0xc3),
-                           QColor(0xd9, 0xa7, 0x7e), QColor(0x8d, 0x5b, 0x3d)};
+    const QColor shirts[] = {QColor(0x3f, 0x8f, 0x8b), QColor(0xd8, 0xa2, 0x35),
+                             QColor(0x6c, 0x8f, 0xb3), QColor(0x8e, 0x4f, 0x7a),
+                             QColor(0x5b, 0x8c, 0x5a)};
+    const QColor hair[] = {QColor(0x4a, 0x31, 0x28), QColor(0x2b, 0x25, 0x24),
+                           QColor(0xd9, 0xb0, 0x62), QColor(0x9c, 0x4a, 0x2a),
+                           QColor(0xaa, 0xa4, 0x9c)};
+    const QColor skin[] = {QColor(0xee, 0xc4, 0xa0), QColor(0xb5, 0x7c, 0x55),
+                           QColor(0xf6, 0xd9, 0xc3), QColor(0xd9, 0xa7, 0x7e),
+                           QColor(0x8d, 0x5b, 0x3d)};
     for (int i = 0; i < 5; ++i) {
         const QRectF w(170 + i * 62, 50, 54, 78);
         Kit::shape(p, w, GLASS, 3, 5);
@@ -102,7 +108,8 @@ QImage paint_bus()
         clip.addRoundedRect(w, 5, 5);
         p.setClipPath(clip);
         if (i != 2)
-            passenger(p, QPointF(w.center().x() + (i % 2 ? 4 : -4), w.bottom() - 30), shirts[i], hair[i], skin[i]);
+            passenger(p, QPointF(w.center().x() + (i % 2 ? 4 : -4), w.bottom() - 30), shirts[i],
+                      hair[i], skin[i]);
         p.setPen(QPen(QColor(255, 255, 255, 90), 6));
         p.drawLine(w.bottomLeft() + QPointF(8, -6), w.topLeft() + QPointF(30, 6));
         p.restore();
@@ -152,8 +159,10 @@ void seat(QPainter &p, const QRectF &r, const QColor &cloth, const QPainterPath 
     p.restore();
     p.save();
     p.setClipPath(back);
-    const double top = back.boundingRect().top() == r.top() ? r.top() : back.pointAtPercent(0.25).y();
-    Kit::shape(p, QRectF(r.left() + 18, top + 12, r.width() - 36, 40), Kit::lighter(cloth, 0.55), 2.5, 16);
+    const double top =
+        back.boundingRect().top() == r.top() ? r.top() : back.pointAtPercent(0.25).y();
+    Kit::shape(p, QRectF(r.left() + 18, top + 12, r.width() - 36, 40), Kit::lighter(cloth, 0.55),
+               2.5, 16);
     p.restore();
     p.save();
     p.setPen(QPen(Kit::INK, 3.5));
@@ -165,7 +174,8 @@ void seat(QPainter &p, const QRectF &r, const QColor &cloth, const QPainterPath 
 // "bus-interior": the cabin with the window left transparent, so the district shows through.
 QImage paint_cabin()
 {
-    const QPolygonF window({{570, 145}, {1320, 145}, {1260, 355}, {1060, 405}, {1000, 455}, {600, 455}});
+    const QPolygonF window(
+        {{570, 145}, {1320, 145}, {1260, 355}, {1060, 405}, {1000, 455}, {600, 455}});
     QImage img = Kit::canvas(1600, 900);
     QPainter p(&img);
     Kit::begin(p);
@@ -180,7 +190,8 @@ QImage paint_cabin()
     // The window's frame and the wall panels around it.
     QPolygonF frame = window;
     QPainterPath outer;
-    outer.addPolygon(QPolygonF({{548, 126}, {1346, 126}, {1280, 372}, {1072, 424}, {1012, 476}, {578, 476}}));
+    outer.addPolygon(
+        QPolygonF({{548, 126}, {1346, 126}, {1280, 372}, {1072, 424}, {1012, 476}, {578, 476}}));
     outer.closeSubpath();
     Kit::shape(p, outer, QColor(0x9e, 0xa4, 0xab), 3);
     // A second, smaller window on the left wall.
@@ -193,7 +204,8 @@ QImage paint_cabin()
     sclip.addRoundedRect(QRectF(110, 178, 340, 244), 18, 18);
     p.setClipPath(sclip);
     // The view from the left window: sky, far hills, a row of trees and the kerb going by.
-    Kit::gradient(p, QRectF(110, 178, 340, 244), QColor(0xa8, 0xd4, 0xe6), QColor(0xf0, 0xe8, 0xd4));
+    Kit::gradient(p, QRectF(110, 178, 340, 244), QColor(0xa8, 0xd4, 0xe6),
+                  QColor(0xf0, 0xe8, 0xd4));
     {
         QPainterPath hill;
         hill.moveTo(100, 330);
@@ -206,7 +218,8 @@ QImage paint_cabin()
         for (int i = 0; i < 5; ++i) {
             const double x = 130 + i * 78;
             Kit::shape(p, QRectF(x - 4, 330, 8, 40), QColor(0x7a, 0x5a, 0x40), 1.8, 2);
-            Kit::ellipse(p, QRectF(x - 26, 290, 52, 50), i % 2 ? QColor(0x6f, 0xa8, 0x4e) : QColor(0x7c, 0xb0, 0x58), 2);
+            Kit::ellipse(p, QRectF(x - 26, 290, 52, 50),
+                         i % 2 ? QColor(0x6f, 0xa8, 0x4e) : QColor(0x7c, 0xb0, 0x58), 2);
         }
         p.fillRect(QRectF(100, 372, 360, 60), QColor(0x8a, 0x8d, 0x91));
         Kit::line(p, QPointF(100, 372), QPointF(460, 372), Kit::INK, 2);
@@ -235,11 +248,20 @@ QImage paint_cabin()
     // The ticket machine and a poster on the wall.
     Kit::shape(p, QRectF(1400, 200, 130, 200), QColor(0x3d, 0x85, 0xc6), 3, 14);
     Kit::shape(p, QRectF(1420, 222, 90, 60), QColor(0x22, 0x2b, 0x33), 2.5, 6);
-    Kit::fitted_text(p, QRectF(1420, 222, 90, 60), QStringLiteral("BİLET"), QColor(0xf6, 0xc8, 0x5a), 20, true);
+    Kit::fitted_text(p, QRectF(1420, 222, 90, 60), QStringLiteral("BİLET"),
+                     QColor(0xf6, 0xc8, 0x5a), 20, true);
     Kit::shape(p, QRectF(1440, 300, 50, 12), QColor(0x22, 0x2b, 0x33), 2, 5);
     Kit::shape(p, QRectF(1420, 330, 90, 46), QColor(0xe5, 0xc1, 0x83), 2.5, 8);
     // Pole on the right.
-    Kit::limb(p, [] { QPainterPath a; a.moveTo(1370, 100); a.lineTo(1370, 900); return a; }(), QColor(0xe5, 0xc1, 0x83), 18, 3);
+    Kit::limb(
+        p,
+        [] {
+            QPainterPath a;
+            a.moveTo(1370, 100);
+            a.lineTo(1370, 900);
+            return a;
+        }(),
+        QColor(0xe5, 0xc1, 0x83), 18, 3);
     // Seat backs in the foreground; the right one covers the cut corner of the window.
     seat(p, QRectF(160, 520, 400, 420), QColor(0x2f, 0x6f, 0x7a));
     QPainterPath near_seat;
@@ -273,7 +295,8 @@ void add_vehicle_jobs(std::vector<Job> &jobs)
                         return save(paint_bus(), out, QStringLiteral("vehicles/bus-uk.png"));
                     }});
     jobs.push_back({QStringLiteral("bus-interior"), [](const QString &out) {
-                        return save(paint_cabin(), out, QStringLiteral("environments/bus-interior.png"));
+                        return save(paint_cabin(), out,
+                                    QStringLiteral("environments/bus-interior.png"));
                     }});
 }
 

@@ -16,7 +16,10 @@ namespace {
 
 const QString COURSE = QStringLiteral("course.json");
 
-QString chapter_file(int n) { return QStringLiteral("data/chapter%1.json").arg(n); }
+QString chapter_file(int n)
+{
+    return QStringLiteral("data/chapter%1.json").arg(n);
+}
 
 // Collects the messages of one run; `at` names the file and the JSON path.
 class Report {
@@ -42,9 +45,13 @@ public:
     QStringList messages;
 };
 
-bool is_text(const QJsonValue &v) { return v.isString() && !v.toString().trimmed().isEmpty(); }
+bool is_text(const QJsonValue &v)
+{
+    return v.isString() && !v.toString().trimmed().isEmpty();
+}
 
-// A sentence as a learner types it without Turkish letters: "Şekersiz, lütfen." -> "sekersiz lutfen".
+// A sentence as a learner types it without Turkish letters: "Şekersiz, lütfen." -> "sekersiz
+// lutfen".
 QString folded(const QString &sentence)
 {
     static const QString from = QStringLiteral("çşğıöüâîû");
@@ -75,11 +82,14 @@ QString keyboard_folded(const QString &sentence, bool circumflex = false)
     return out;
 }
 
-bool is_integer(const QJsonValue &v) { return v.isDouble() && v.toDouble() == double(qint64(v.toDouble())); }
+bool is_integer(const QJsonValue &v)
+{
+    return v.isDouble() && v.toDouble() == double(qint64(v.toDouble()));
+}
 
 // Fields that must be non-empty texts in an object.
-void require_texts(Report &report, const QString &file, const QString &path, const QJsonObject &object,
-                   const QStringList &keys)
+void require_texts(Report &report, const QString &file, const QString &path,
+                   const QJsonObject &object, const QStringList &keys)
 {
     for (const QString &key : keys)
         if (!is_text(object.value(key)))
@@ -95,7 +105,8 @@ void check_typed_forms(Report &report, const QString &path, const QJsonObject &l
     QSet<QString> accepted;
     QList<QPair<QString, QString>> forms; // JSON path, text
     if (right >= 0) {
-        forms.append({path + QStringLiteral(".choices[%1]").arg(right), choices.at(right).toString()});
+        forms.append(
+            {path + QStringLiteral(".choices[%1]").arg(right), choices.at(right).toString()});
         accepted.insert(Content::normalize(choices.at(right).toString()));
     }
     for (qsizetype i = 0; i < accept.size(); ++i) {
@@ -109,19 +120,22 @@ void check_typed_forms(Report &report, const QString &path, const QJsonObject &l
         if (c == right)
             continue;
         const QString choice = choices.at(c).toString();
-        for (const QString &typed : {Content::normalize(choice), keyboard_folded(choice), keyboard_folded(choice, true),
-                                     folded(choice)})
+        for (const QString &typed : {Content::normalize(choice), keyboard_folded(choice),
+                                     keyboard_folded(choice, true), folded(choice)})
             wrong.insert(typed, c);
     }
     for (const auto &[where, text] : std::as_const(forms)) {
         const QList<QPair<QString, QString>> typings = {
             {QStringLiteral("on a Spanish keyboard"), keyboard_folded(text)},
-            {QStringLiteral("on a Spanish keyboard without circumflex"), keyboard_folded(text, true)},
+            {QStringLiteral("on a Spanish keyboard without circumflex"),
+             keyboard_folded(text, true)},
             {QStringLiteral("without Turkish letters"), folded(text)}};
         for (const auto &[how, typed] : typings) {
             if (!accepted.contains(typed))
-                report.add(COURSE, where,
-                           QStringLiteral("typed %1 as \"%2\" it is refused: add that form to accept").arg(how, typed));
+                report.add(
+                    COURSE, where,
+                    QStringLiteral("typed %1 as \"%2\" it is refused: add that form to accept")
+                        .arg(how, typed));
             if (wrong.contains(typed))
                 report.add(COURSE, where,
                            QStringLiteral("typed %1 as \"%2\" it reads as the wrong choice %3")
@@ -140,20 +154,23 @@ void check_lesson(Report &report, const QString &path, const QJsonValue &value,
     }
     const QJsonObject lesson = value.toObject();
     require_texts(report, COURSE, path, lesson,
-                  {QStringLiteral("say"), QStringLiteral("tr"), QStringLiteral("reply"), QStringLiteral("reply_tr"),
-                   QStringLiteral("goal"), QStringLiteral("goal_en")});
+                  {QStringLiteral("say"), QStringLiteral("tr"), QStringLiteral("reply"),
+                   QStringLiteral("reply_tr"), QStringLiteral("goal"), QStringLiteral("goal_en")});
 
     const QJsonArray choices = lesson.value(u"choices").toArray();
     QStringList keys;
     if (choices.size() != 3)
-        report.add(COURSE, path + QStringLiteral(".choices"), QStringLiteral("needs three choices, has %1").arg(choices.size()));
+        report.add(COURSE, path + QStringLiteral(".choices"),
+                   QStringLiteral("needs three choices, has %1").arg(choices.size()));
     for (qsizetype i = 0; i < choices.size(); ++i) {
         if (!is_text(choices.at(i)))
-            report.add(COURSE, path + QStringLiteral(".choices[%1]").arg(i), QStringLiteral("missing or empty text"));
+            report.add(COURSE, path + QStringLiteral(".choices[%1]").arg(i),
+                       QStringLiteral("missing or empty text"));
         const QString key = Content::normalize(choices.at(i).toString());
         if (keys.contains(key))
-            report.add(COURSE, path + QStringLiteral(".choices[%1]").arg(i),
-                       QStringLiteral("same as choice %1 after normalising").arg(keys.indexOf(key)));
+            report.add(
+                COURSE, path + QStringLiteral(".choices[%1]").arg(i),
+                QStringLiteral("same as choice %1 after normalising").arg(keys.indexOf(key)));
         keys << key;
     }
 
@@ -162,13 +179,15 @@ void check_lesson(Report &report, const QString &path, const QJsonValue &value,
     if (!is_integer(correct) || correct.toInt() < 0 || correct.toInt() >= choices.size())
         report.add(COURSE, path + QStringLiteral(".correct"),
                    QStringLiteral("%1 is not an index of choices")
-                       .arg(correct.isDouble() ? QString::number(correct.toDouble()) : QStringLiteral("a non-number")));
+                       .arg(correct.isDouble() ? QString::number(correct.toDouble())
+                                               : QStringLiteral("a non-number")));
     else
         right = correct.toInt();
 
     const QJsonValue accept_value = lesson.value(u"accept");
     if (!accept_value.isArray())
-        report.add(COURSE, path + QStringLiteral(".accept"), QStringLiteral("must be an array of texts"));
+        report.add(COURSE, path + QStringLiteral(".accept"),
+                   QStringLiteral("must be an array of texts"));
     const QJsonArray accept = accept_value.toArray();
     for (qsizetype i = 0; i < accept.size(); ++i) {
         const QString where = path + QStringLiteral(".accept[%1]").arg(i);
@@ -190,12 +209,15 @@ void check_lesson(Report &report, const QString &path, const QJsonValue &value,
 
     const QJsonValue words_value = lesson.value(u"words");
     if (!words_value.isObject())
-        report.add(COURSE, path + QStringLiteral(".words"), QStringLiteral("must be an object of glossary entries"));
+        report.add(COURSE, path + QStringLiteral(".words"),
+                   QStringLiteral("must be an object of glossary entries"));
     const QJsonObject words = words_value.toObject();
     for (auto w = words.begin(); w != words.end(); ++w) {
         const QString where = path + QStringLiteral(".words.") + w.key();
         if (Content::normalize(w.key()) != w.key())
-            report.add(COURSE, where, QStringLiteral("key is not in normalised form (\"%1\")").arg(Content::normalize(w.key())));
+            report.add(COURSE, where,
+                       QStringLiteral("key is not in normalised form (\"%1\")")
+                           .arg(Content::normalize(w.key())));
         if (!is_text(w.value()))
             report.add(COURSE, where, QStringLiteral("missing or empty meaning"));
     }
@@ -204,7 +226,8 @@ void check_lesson(Report &report, const QString &path, const QJsonValue &value,
     for (const QString &piece : lesson.value(u"say").toString().split(u' '))
         linked = linked || glossary.contains(Content::normalize(piece));
     if (!linked)
-        report.add(COURSE, path + QStringLiteral(".say"), QStringLiteral("no word of the line is in the glossary"));
+        report.add(COURSE, path + QStringLiteral(".say"),
+                   QStringLiteral("no word of the line is in the glossary"));
 }
 
 void check_lessons(Report &report, const QJsonObject &course)
@@ -226,7 +249,8 @@ void check_lessons(Report &report, const QJsonObject &course)
     }
     for (const QString &key : lessons.keys())
         if (!ids.contains(key))
-            report.add(COURSE, QStringLiteral("lessons.") + key, QStringLiteral("not a venue of the town"));
+            report.add(COURSE, QStringLiteral("lessons.") + key,
+                       QStringLiteral("not a venue of the town"));
 }
 
 // When the right answer sits mostly under one button, or under the same button many steps in a
@@ -240,10 +264,14 @@ void check_answer_order(Report &report, const QJsonObject &course)
     QString run_start;
     const auto end_run = [&] {
         if (run > CourseCheck::MAX_CORRECT_RUN)
-            report.add(COURSE, run_start,
-                       QStringLiteral("this and the next %1 steps all have the correct choice at index %2 "
-                                      "(%3 in a row; at most %4)")
-                           .arg(run - 1).arg(run_index).arg(run).arg(CourseCheck::MAX_CORRECT_RUN));
+            report.add(
+                COURSE, run_start,
+                QStringLiteral("this and the next %1 steps all have the correct choice at index %2 "
+                               "(%3 in a row; at most %4)")
+                    .arg(run - 1)
+                    .arg(run_index)
+                    .arg(run)
+                    .arg(CourseCheck::MAX_CORRECT_RUN));
     };
     for (const QString &venue : Content::all_ids()) {
         const QJsonArray lesson = lessons.value(venue).toArray();
@@ -267,10 +295,15 @@ void check_answer_order(Report &report, const QJsonObject &course)
     end_run();
     for (auto it = per_index.begin(); it != per_index.end(); ++it)
         if (100 * it.value() > CourseCheck::MAX_CORRECT_SHARE_PERCENT * steps)
-            report.add(COURSE, QStringLiteral("lessons"),
-                       QStringLiteral("the correct choice is at index %1 in %2 of %3 steps; no index may hold more "
-                                      "than %4 percent of them")
-                           .arg(it.key()).arg(it.value()).arg(steps).arg(CourseCheck::MAX_CORRECT_SHARE_PERCENT));
+            report.add(
+                COURSE, QStringLiteral("lessons"),
+                QStringLiteral(
+                    "the correct choice is at index %1 in %2 of %3 steps; no index may hold more "
+                    "than %4 percent of them")
+                    .arg(it.key())
+                    .arg(it.value())
+                    .arg(steps)
+                    .arg(CourseCheck::MAX_CORRECT_SHARE_PERCENT));
 }
 
 // Where each quest is listed among the chapter files, with the first listing's chapter.
@@ -290,19 +323,23 @@ void check_quest(Report &report, const QString &id, const QJsonObject &quest, in
     const QString path = QStringLiteral("quests.") + id;
     require_texts(report, COURSE, path, quest,
                   {QStringLiteral("source"), QStringLiteral("target"), QStringLiteral("object"),
-                   QStringLiteral("reply_speaker"), QStringLiteral("title_tr"), QStringLiteral("title_es"),
-                   QStringLiteral("offer"), QStringLiteral("tr"), QStringLiteral("reply"), QStringLiteral("reply_tr"),
-                   QStringLiteral("answer"), QStringLiteral("answer_tr")});
+                   QStringLiteral("reply_speaker"), QStringLiteral("title_tr"),
+                   QStringLiteral("title_es"), QStringLiteral("offer"), QStringLiteral("tr"),
+                   QStringLiteral("reply"), QStringLiteral("reply_tr"), QStringLiteral("answer"),
+                   QStringLiteral("answer_tr")});
     const QJsonValue points = quest.value(u"points");
     if (!is_integer(points) || points.toInt() < 15 || points.toInt() > 30)
-        report.add(COURSE, path + QStringLiteral(".points"), QStringLiteral("must be a whole number from 15 to 30"));
+        report.add(COURSE, path + QStringLiteral(".points"),
+                   QStringLiteral("must be a whole number from 15 to 30"));
 
     const QStringList venues = Content::chapter_ids(chapter);
-    for (const QString &key : {QStringLiteral("source"), QStringLiteral("target"), QStringLiteral("reply_speaker")}) {
+    for (const QString &key :
+         {QStringLiteral("source"), QStringLiteral("target"), QStringLiteral("reply_speaker")}) {
         const QString venue = quest.value(key).toString();
         if (!venue.isEmpty() && !venues.contains(venue))
-            report.add(COURSE, path + u'.' + key,
-                       QStringLiteral("\"%1\" is not a venue of chapter %2").arg(venue).arg(chapter));
+            report.add(
+                COURSE, path + u'.' + key,
+                QStringLiteral("\"%1\" is not a venue of chapter %2").arg(venue).arg(chapter));
     }
 
     const QString target = quest.value(u"target").toString();
@@ -311,30 +348,39 @@ void check_quest(Report &report, const QString &id, const QJsonObject &quest, in
     if (!object.isEmpty() && !choices.contains(object))
         report.add(COURSE, path + QStringLiteral(".object"),
                    QStringLiteral("\"%1\" is not among the choices at \"%2\" (%3)")
-                       .arg(object, target, choices.isEmpty() ? QStringLiteral("none") : choices.join(QStringLiteral(", "))));
+                       .arg(object, target,
+                            choices.isEmpty() ? QStringLiteral("none")
+                                              : choices.join(QStringLiteral(", "))));
 
     if (const FixedQuest *fixed = DiscoveryTables::chapter_one_quest(id)) {
         const QList<QPair<QString, QString>> facts = {
-            {QStringLiteral("source"), fixed->source}, {QStringLiteral("target"), fixed->target},
-            {QStringLiteral("object"), fixed->object}, {QStringLiteral("reply_speaker"), fixed->reply_speaker}};
+            {QStringLiteral("source"), fixed->source},
+            {QStringLiteral("target"), fixed->target},
+            {QStringLiteral("object"), fixed->object},
+            {QStringLiteral("reply_speaker"), fixed->reply_speaker}};
         for (const auto &[key, expected] : facts)
             if (quest.value(key).toString() != expected)
-                report.add(COURSE, path + u'.' + key, QStringLiteral("must be \"%1\"").arg(expected));
+                report.add(COURSE, path + u'.' + key,
+                           QStringLiteral("must be \"%1\"").arg(expected));
         if (points.toInt() != fixed->points)
-            report.add(COURSE, path + QStringLiteral(".points"), QStringLiteral("must be %1").arg(fixed->points));
+            report.add(COURSE, path + QStringLiteral(".points"),
+                       QStringLiteral("must be %1").arg(fixed->points));
     }
 
     // A board quest names the text of each of its entries; any other quest has no board.
     const QStringList entries = DiscoveryTables::board_entries(id);
     const QJsonObject board = quest.value(u"board").toObject();
     if (entries.isEmpty() && quest.contains(u"board"))
-        report.add(COURSE, path + QStringLiteral(".board"), QStringLiteral("this quest shows objects, not a board"));
+        report.add(COURSE, path + QStringLiteral(".board"),
+                   QStringLiteral("this quest shows objects, not a board"));
     for (const QString &entry : entries)
         if (!is_text(board.value(entry)))
-            report.add(COURSE, path + QStringLiteral(".board.") + entry, QStringLiteral("missing or empty entry text"));
+            report.add(COURSE, path + QStringLiteral(".board.") + entry,
+                       QStringLiteral("missing or empty entry text"));
     for (const QString &key : board.keys())
         if (!entries.contains(key))
-            report.add(COURSE, path + QStringLiteral(".board.") + key, QStringLiteral("not an entry of this board"));
+            report.add(COURSE, path + QStringLiteral(".board.") + key,
+                       QStringLiteral("not an entry of this board"));
 }
 
 void check_quests(Report &report, const QJsonObject &course, const QMap<int, QJsonObject> &chapters)
@@ -347,10 +393,13 @@ void check_quests(Report &report, const QJsonObject &course, const QMap<int, QJs
     const QJsonObject quests = section.toObject();
     if (quests.size() != CourseCheck::QUESTS)
         report.add(COURSE, QStringLiteral("quests"),
-                   QStringLiteral("holds %1 quests, the game expects %2").arg(quests.size()).arg(CourseCheck::QUESTS));
+                   QStringLiteral("holds %1 quests, the game expects %2")
+                       .arg(quests.size())
+                       .arg(CourseCheck::QUESTS));
     for (const FixedQuest &fixed : DiscoveryTables::chapter_one_quests())
         if (!quests.contains(fixed.id))
-            report.add(COURSE, QStringLiteral("quests.") + fixed.id, QStringLiteral("missing chapter-one quest"));
+            report.add(COURSE, QStringLiteral("quests.") + fixed.id,
+                       QStringLiteral("missing chapter-one quest"));
 
     const QMap<QString, QList<int>> listed = quest_listings(chapters);
     for (auto it = quests.begin(); it != quests.end(); ++it) {
@@ -360,12 +409,14 @@ void check_quests(Report &report, const QJsonObject &course, const QMap<int, QJs
             report.add(chapter_file(in.first()), QStringLiteral("quests.") + it.key(),
                        QStringLiteral("a chapter-one quest is listed in no chapter file"));
         if (!fixed && in.isEmpty())
-            report.add(COURSE, QStringLiteral("quests.") + it.key(), QStringLiteral("listed in no chapter file"));
+            report.add(COURSE, QStringLiteral("quests.") + it.key(),
+                       QStringLiteral("listed in no chapter file"));
         if (in.size() > 1)
             report.add(chapter_file(in.at(1)), QStringLiteral("quests.") + it.key(),
                        QStringLiteral("also listed in %1").arg(chapter_file(in.first())));
         if (!it.value().isObject()) {
-            report.add(COURSE, QStringLiteral("quests.") + it.key(), QStringLiteral("not a quest record"));
+            report.add(COURSE, QStringLiteral("quests.") + it.key(),
+                       QStringLiteral("not a quest record"));
             continue;
         }
         check_quest(report, it.key(), it.value().toObject(), in.isEmpty() ? 1 : in.first());
@@ -375,7 +426,8 @@ void check_quests(Report &report, const QJsonObject &course, const QMap<int, QJs
         const QString path = QStringLiteral("quests.") + it.key();
         if (!quests.contains(it.key()))
             report.add(chapter_file(n), path, QStringLiteral("not a quest of the course"));
-        if (!is_text(chapters.value(n).value(u"quests").toObject().value(it.key()).toObject().value(u"kind")))
+        if (!is_text(chapters.value(n).value(u"quests").toObject().value(it.key()).toObject().value(
+                u"kind")))
             report.add(chapter_file(n), path + QStringLiteral(".kind"),
                        QStringLiteral("missing kind: the quest could never be finished"));
     }
@@ -408,14 +460,16 @@ void check_words(Report &report, const QJsonObject &course, const QMap<int, QJso
     const QJsonArray words = course.value(u"words").toArray();
     if (words.size() != CourseCheck::WORDS)
         report.add(COURSE, QStringLiteral("words"),
-                   QStringLiteral("holds %1 words, the game expects %2").arg(words.size()).arg(CourseCheck::WORDS));
+                   QStringLiteral("holds %1 words, the game expects %2")
+                       .arg(words.size())
+                       .arg(CourseCheck::WORDS));
     QMap<QString, int> level_of;
     QMap<int, int> per_level;
     for (qsizetype i = 0; i < words.size(); ++i) {
         const QString path = QStringLiteral("words[%1]").arg(i);
         const QJsonArray record = words.at(i).toArray();
-        if (record.size() != 3 || !is_text(record.at(0)) || !is_text(record.at(1)) || !is_integer(record.at(2))
-            || record.at(2).toInt() < 1) {
+        if (record.size() != 3 || !is_text(record.at(0)) || !is_text(record.at(1)) ||
+            !is_integer(record.at(2)) || record.at(2).toInt() < 1) {
             report.add(COURSE, path, QStringLiteral("must be [word, meaning, level ≥ 1]"));
             continue;
         }
@@ -428,13 +482,16 @@ void check_words(Report &report, const QJsonObject &course, const QMap<int, QJso
     for (auto it = per_level.begin(); it != per_level.end(); ++it)
         if (it.value() < 3)
             report.add(COURSE, QStringLiteral("words"),
-                       QStringLiteral("level %1 has %2 words; practice needs at least three").arg(it.key()).arg(it.value()));
+                       QStringLiteral("level %1 has %2 words; practice needs at least three")
+                           .arg(it.key())
+                           .arg(it.value()));
     int third = 0;
     for (int level = 8; level <= 10; ++level)
         third += per_level.value(level);
     if (!words.isEmpty() && third != 18)
-        report.add(COURSE, QStringLiteral("words"),
-                   QStringLiteral("levels 8 to 10 hold %1 words; chapter 3 promises 18").arg(third));
+        report.add(
+            COURSE, QStringLiteral("words"),
+            QStringLiteral("levels 8 to 10 hold %1 words; chapter 3 promises 18").arg(third));
 
     // Each chapter file lists the words of its own levels (chapter 1's words are in none).
     for (int n = 2; n <= 8; ++n) {
@@ -443,10 +500,14 @@ void check_words(Report &report, const QJsonObject &course, const QMap<int, QJso
             const QString word = listed.at(i).toArray().at(0).toString();
             const QString path = QStringLiteral("words[%1]").arg(i);
             if (!level_of.contains(word))
-                report.add(chapter_file(n), path, QStringLiteral("\"%1\" is not a word of the course").arg(word));
-            else if (chapter_of_level(level_of.value(word)) != n || (n == 2 && level_of.value(word) < 5))
                 report.add(chapter_file(n), path,
-                           QStringLiteral("\"%1\" has level %2, which belongs to another chapter").arg(word).arg(level_of.value(word)));
+                           QStringLiteral("\"%1\" is not a word of the course").arg(word));
+            else if (chapter_of_level(level_of.value(word)) != n ||
+                     (n == 2 && level_of.value(word) < 5))
+                report.add(chapter_file(n), path,
+                           QStringLiteral("\"%1\" has level %2, which belongs to another chapter")
+                               .arg(word)
+                               .arg(level_of.value(word)));
         }
     }
 }
@@ -460,25 +521,30 @@ void check_chapter_files(Report &report, const QMap<int, QJsonObject> &chapters)
         std::sort(expected.begin(), expected.end());
         if (keys != expected)
             report.add(chapter_file(n), QStringLiteral("lessons"),
-                       QStringLiteral("keys must be the chapter's venues: %1").arg(expected.join(QStringLiteral(", "))));
+                       QStringLiteral("keys must be the chapter's venues: %1")
+                           .arg(expected.join(QStringLiteral(", "))));
     }
     for (int n = 1; n <= 8; ++n) {
         const int file = n < 2 ? 2 : n;
         const QString key = Content::street_key(n);
-        const QJsonArray walkers = chapters.value(file).value(u"street").toObject().value(key).toArray();
+        const QJsonArray walkers =
+            chapters.value(file).value(u"street").toObject().value(key).toArray();
         const QString path = QStringLiteral("street.") + key;
         if (walkers.size() != 2)
-            report.add(chapter_file(file), path, QStringLiteral("needs two walkers, has %1").arg(walkers.size()));
+            report.add(chapter_file(file), path,
+                       QStringLiteral("needs two walkers, has %1").arg(walkers.size()));
         for (qsizetype w = 0; w < walkers.size(); ++w) {
             const QJsonArray exchanges = walkers.at(w).toArray();
             if (exchanges.size() != 2)
                 report.add(chapter_file(file), path + QStringLiteral("[%1]").arg(w),
                            QStringLiteral("needs two exchanges, has %1").arg(exchanges.size()));
             for (qsizetype t = 0; t < exchanges.size(); ++t)
-                require_texts(report, chapter_file(file), path + QStringLiteral("[%1][%2]").arg(w).arg(t),
+                require_texts(report, chapter_file(file),
+                              path + QStringLiteral("[%1][%2]").arg(w).arg(t),
                               exchanges.at(t).toObject(),
-                              {QStringLiteral("say"), QStringLiteral("tr"), QStringLiteral("answer"),
-                               QStringLiteral("answer_tr"), QStringLiteral("reply"), QStringLiteral("reply_tr")});
+                              {QStringLiteral("say"), QStringLiteral("tr"),
+                               QStringLiteral("answer"), QStringLiteral("answer_tr"),
+                               QStringLiteral("reply"), QStringLiteral("reply_tr")});
         }
     }
 }
@@ -516,21 +582,23 @@ QStringList CourseCheck::check(const QJsonObject &course, const QMap<int, QJsonO
     return report.messages;
 }
 
-QStringList CourseCheck::check_pack(const QJsonObject &course, const QMap<int, QJsonObject> &chapters,
-                                    const QString &pack)
+QStringList CourseCheck::check_pack(const QJsonObject &course,
+                                    const QMap<int, QJsonObject> &chapters, const QString &pack)
 {
     Report report;
     // The resource system trusts whatever it mounts; a damaged pack is a finding, not a crash.
     const QString damage = ResourcePacks::structure_error(pack);
     if (!damage.isEmpty()) {
-        report.add(pack, QStringLiteral("(file)"), QStringLiteral("damaged resource pack: ") + damage);
+        report.add(pack, QStringLiteral("(file)"),
+                   QStringLiteral("damaged resource pack: ") + damage);
         return report.messages;
     }
     // Mounted under a root of its own, so it never mixes with resources of the running program.
     static int mounts = 0;
     const QString root = QStringLiteral("/kolvey-coursecheck-%1").arg(++mounts);
     if (!QResource::registerResource(pack, root)) {
-        report.add(pack, QStringLiteral("(file)"), QStringLiteral("cannot be read as a resource pack"));
+        report.add(pack, QStringLiteral("(file)"),
+                   QStringLiteral("cannot be read as a resource pack"));
         return report.messages;
     }
     const QString speech = u':' + root + QStringLiteral("/modules/es-tr/speech/");
@@ -546,8 +614,9 @@ QStringList CourseCheck::check_folder(const QString &folder, const QString &pack
 {
     Report report;
     const QDir dir(folder);
-    const QString course_path = dir.exists(QStringLiteral("course/course.json")) ? dir.filePath(QStringLiteral("course/course.json"))
-                                                                                 : dir.filePath(COURSE);
+    const QString course_path = dir.exists(QStringLiteral("course/course.json"))
+                                    ? dir.filePath(QStringLiteral("course/course.json"))
+                                    : dir.filePath(COURSE);
     const QJsonObject course = read_object(report, course_path, COURSE);
     QMap<int, QJsonObject> chapters;
     for (int n = 2; n <= 8; ++n)

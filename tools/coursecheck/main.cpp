@@ -18,22 +18,24 @@ int main(int argc, char **argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Checks a Kolvey course folder."));
     parser.addHelpOption();
-    parser.addOption({QStringLiteral("pack"), QStringLiteral("also check that this module pack holds every recording"),
+    parser.addOption({QStringLiteral("pack"),
+                      QStringLiteral("also check that this module pack holds every recording"),
                       QStringLiteral("file")});
     parser.addPositionalArgument(QStringLiteral("folder"), QStringLiteral("the course folder"));
     parser.process(app);
     if (parser.positionalArguments().size() != 1)
         parser.showHelp(2);
 
-    const QStringList messages =
-        CourseCheck::check_folder(parser.positionalArguments().first(), parser.value(QStringLiteral("pack")));
+    const QStringList messages = CourseCheck::check_folder(parser.positionalArguments().first(),
+                                                           parser.value(QStringLiteral("pack")));
     for (const QString &message : messages)
         std::fprintf(stderr, "%s\n", qPrintable(message));
     if (!messages.isEmpty()) {
         std::fprintf(stderr, "kolvey-coursecheck: %lld problem(s)\n", qlonglong(messages.size()));
         return 1;
     }
-    std::printf("kolvey-coursecheck: the course passes (%d venues, %d quests, %d words%s)\n", CourseCheck::VENUES,
-                CourseCheck::QUESTS, CourseCheck::WORDS, parser.isSet(QStringLiteral("pack")) ? ", every recording" : "");
+    std::printf("kolvey-coursecheck: the course passes (%d venues, %d quests, %d words%s)\n",
+                CourseCheck::VENUES, CourseCheck::QUESTS, CourseCheck::WORDS,
+                parser.isSet(QStringLiteral("pack")) ? ", every recording" : "");
     return 0;
 }

@@ -27,15 +27,20 @@ QJsonObject read_json(const QString &path, bool &ok)
 {
     QFile file(path);
     QJsonParseError error{};
-    const QJsonDocument doc = file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll(), &error)
-                                                             : QJsonDocument();
+    const QJsonDocument doc = file.open(QIODevice::ReadOnly)
+                                  ? QJsonDocument::fromJson(file.readAll(), &error)
+                                  : QJsonDocument();
     ok = doc.isObject();
     if (!ok)
-        std::fprintf(stderr, "kolvey-speechjobs: %s: cannot read a JSON object\n", qPrintable(path));
+        std::fprintf(stderr, "kolvey-speechjobs: %s: cannot read a JSON object\n",
+                     qPrintable(path));
     return doc.object();
 }
 
-QByteArray espeak_voice(const QString &sex) { return sex == u"male" ? "tr+m3" : "tr+f3"; }
+QByteArray espeak_voice(const QString &sex)
+{
+    return sex == u"male" ? "tr+m3" : "tr+f3";
+}
 
 } // namespace
 
@@ -43,15 +48,21 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.addOptions({{QStringLiteral("course"), QStringLiteral("course file"), QStringLiteral("file")},
-                       {QStringLiteral("data"), QStringLiteral("folder of chapter2.json … chapter8.json"), QStringLiteral("dir")},
-                       {QStringLiteral("speech-dir"), QStringLiteral("where the recordings go"), QStringLiteral("dir")},
-                       {QStringLiteral("out"), QStringLiteral("job list to write"), QStringLiteral("file")},
-                       {QStringLiteral("lexicon"), QStringLiteral("pronunciation lexicon"), QStringLiteral("file")}});
+    parser.addOptions(
+        {{QStringLiteral("course"), QStringLiteral("course file"), QStringLiteral("file")},
+         {QStringLiteral("data"), QStringLiteral("folder of chapter2.json … chapter8.json"),
+          QStringLiteral("dir")},
+         {QStringLiteral("speech-dir"), QStringLiteral("where the recordings go"),
+          QStringLiteral("dir")},
+         {QStringLiteral("out"), QStringLiteral("job list to write"), QStringLiteral("file")},
+         {QStringLiteral("lexicon"), QStringLiteral("pronunciation lexicon"),
+          QStringLiteral("file")}});
     parser.process(app);
-    if (!parser.isSet(QStringLiteral("course")) || !parser.isSet(QStringLiteral("data"))
-        || !parser.isSet(QStringLiteral("speech-dir")) || !parser.isSet(QStringLiteral("out"))) {
-        std::fprintf(stderr, "usage: kolvey-speechjobs --course FILE --data DIR --speech-dir DIR --out FILE\n");
+    if (!parser.isSet(QStringLiteral("course")) || !parser.isSet(QStringLiteral("data")) ||
+        !parser.isSet(QStringLiteral("speech-dir")) || !parser.isSet(QStringLiteral("out"))) {
+        std::fprintf(
+            stderr,
+            "usage: kolvey-speechjobs --course FILE --data DIR --speech-dir DIR --out FILE\n");
         return 2;
     }
 
@@ -69,8 +80,8 @@ int main(int argc, char **argv)
         QString error;
         lexicon = Pronunciation::from_file(parser.value(QStringLiteral("lexicon")), &error);
         if (!error.isEmpty()) {
-            std::fprintf(stderr, "kolvey-speechjobs: %s: %s\n", qPrintable(parser.value(QStringLiteral("lexicon"))),
-                         qPrintable(error));
+            std::fprintf(stderr, "kolvey-speechjobs: %s: %s\n",
+                         qPrintable(parser.value(QStringLiteral("lexicon"))), qPrintable(error));
             ok = false;
         }
     }
@@ -91,7 +102,8 @@ int main(int argc, char **argv)
         // Names come from the course texts (a word as written): one must never lead outside the
         // speech folder.
         if (line.file.contains(u'/') || line.file.contains(u'\\') || line.file.startsWith(u'.')) {
-            std::fprintf(stderr, "kolvey-speechjobs: %s: recording name %s is not a plain file name\n",
+            std::fprintf(stderr,
+                         "kolvey-speechjobs: %s: recording name %s is not a plain file name\n",
                          qPrintable(line.where), qPrintable(line.file));
             ++missing;
             continue;
@@ -99,8 +111,8 @@ int main(int argc, char **argv)
         if (seen.contains(line.file))
             continue;
         seen.insert(line.file);
-        jobs += espeak_voice(line.voice) + '\0' + speech.filePath(line.file).toUtf8() + '\0'
-            + lexicon.spoken(line.text).toUtf8() + '\0';
+        jobs += espeak_voice(line.voice) + '\0' + speech.filePath(line.file).toUtf8() + '\0' +
+                lexicon.spoken(line.text).toUtf8() + '\0';
     }
     if (missing > 0)
         return 1;

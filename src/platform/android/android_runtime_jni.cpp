@@ -3,10 +3,10 @@
 #include "platform/android_runtime.h"
 
 #include <QCoreApplication>
-#include <QVariant>
-#include <QtCore/qcoreapplication_platform.h>
 #include <QJniEnvironment>
 #include <QJniObject>
+#include <QVariant>
+#include <QtCore/qcoreapplication_platform.h>
 
 #include <cstdlib>
 

@@ -9,7 +9,8 @@ namespace AppResources {
 
 bool mount()
 {
-    static const bool mounted = QResource::registerResource(kolvey_app_rcc_data, QStringLiteral("/"));
+    static const bool mounted =
+        QResource::registerResource(kolvey_app_rcc_data, QStringLiteral("/"));
     return mounted;
 }
 

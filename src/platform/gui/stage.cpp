@@ -27,7 +27,8 @@ protected:
     void draw(QPainter *painter) override
     {
         QPoint offset;
-        const QPixmap picture = sourcePixmap(Qt::DeviceCoordinates, &offset, QGraphicsEffect::NoPad);
+        const QPixmap picture =
+            sourcePixmap(Qt::DeviceCoordinates, &offset, QGraphicsEffect::NoPad);
         if (picture.isNull()) {
             drawSource(painter);
             return;
@@ -54,7 +55,8 @@ Stage::Stage(QWidget *parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameShape(QFrame::NoFrame);
     setBackgroundBrush(LETTERBOX);
-    setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
+    setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform |
+                   QPainter::TextAntialiasing);
     // Only what changed is painted: a hovered button repaints itself, not the whole town. Every
     // item draws at whole device pixels, so a partial repaint matches a full one exactly.
     setViewportUpdateMode(QGraphicsView::MinimalViewportUpdate);
@@ -119,8 +121,8 @@ void Stage::drawBackground(QPainter *painter, const QRectF &exposed)
 {
     // Only the bars beside the design space; inside it the world's picture covers every pixel.
     const QRectF design(0, 0, WIDTH, HEIGHT);
-    const bool covered = world_item && world_item->scene() == canvas && world_item->isVisible()
-                         && world_item->opacity() >= 1.0;
+    const bool covered = world_item && world_item->scene() == canvas && world_item->isVisible() &&
+                         world_item->opacity() >= 1.0;
     if (!covered) {
         painter->fillRect(exposed, LETTERBOX);
         return;
