@@ -218,9 +218,20 @@ void WordScreen::render_word_game()
     shown->setObjectName(QStringLiteral("practice_word"));
     shown->setAlignment(Qt::AlignCenter);
     root.side->addWidget(shown);
-    root.side->addWidget(root.listen_button(
-        WordGame::clip(word.word),
-        root.t(QStringLiteral("Telaffuzu dinle"), QStringLiteral("Escuchar pronunciación"))));
+    // The word's recording, and the same a little slower with its pitch kept.
+    const QString clip = WordGame::clip(word.word);
+    QPushButton *slower = root.button(QStringLiteral("🐢"), [this, clip] {
+        if (root.voice)
+            root.voice->replay_slower(clip);
+    });
+    slower->setObjectName(QStringLiteral("slower_listen"));
+    slower->setToolTip(
+        root.t(QStringLiteral("Daha yavaş dinle"), QStringLiteral("Escuchar más despacio")));
+    slower->setAccessibleName(slower->toolTip());
+    root.side->addWidget(
+        root.row({root.listen_button(clip, root.t(QStringLiteral("Telaffuzu dinle"),
+                                                  QStringLiteral("Escuchar pronunciación"))),
+                  slower}));
     word_meaning = root.label(word.meaning, 22, Theme::CORAL);
     word_meaning->setAlignment(Qt::AlignCenter);
     word_meaning->setWordWrap(true);

@@ -92,6 +92,14 @@ void TestWords::hub_counts_and_first_word_is_played()
     QCOMPARE(f.root->words->word_buttons.size(), 3);
     QVERIFY(f.root->words->word_buttons.contains(asked(f)));
     QVERIFY(!f.root->words->word_meaning->isVisible());
+
+    // Beside the word's recording, the same recording slower.
+    QAbstractButton *slower = button_with(f.stage, u"🐢"_qs, true);
+    QVERIFY(slower);
+    const int heard = f.root->voice->play_counts().value(f.root->voice->last_path());
+    slower->click();
+    QVERIFY(f.root->voice->last_path().endsWith(u"speech/word_merhaba.mp3"_qs));
+    QCOMPARE(f.root->voice->play_counts().value(f.root->voice->last_path()), heard + 1);
 }
 
 // Would catch the +5 not paid, the answer not saved, the event missing or sent with the
