@@ -439,7 +439,8 @@ private slots:
         parts.bubble->limit_height(440);
         settle();
         const int before = parts.bubble->height();
-        feedback->setText(feedback_line()->text());
+        const std::unique_ptr<QLabel> sample(feedback_line());
+        feedback->setText(sample->text());
         settle();
         QVERIFY(parts.bubble->height() > before + 2 * 17);
         QVERIFY(parts.bubble->height() <= 440);

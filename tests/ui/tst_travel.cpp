@@ -14,6 +14,7 @@
 
 #include <QCoroSignal>
 #include <QCoroTask>
+#include <QCoroTimer>
 #include <QDir>
 #include <QFile>
 #include <QTimer>
@@ -393,9 +394,11 @@ void TestTravel::bus_arrival_tells_the_service_and_notifies_after_its_answer()
     QJsonObject asked;
     QTimer reply;
     reply.setSingleShot(true);
+    // The service answers only when the test restarts this timer at 0 below.
+    reply.start(600000);
     f.root->profile_save = [&asked, &reply](QJsonObject body) -> QCoro::Task<QJsonObject> {
         asked = body;
-        co_await qCoro(&reply, &QTimer::timeout);
+        co_await reply;
         co_return QJsonObject{{u"ok"_qs, false}, {u"error"_qs, u"offline"_qs}};
     };
     open_destinations(f, QStringLiteral("bus"));
