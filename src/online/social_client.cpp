@@ -114,17 +114,33 @@ qint64 SocialClient::uid_of(const QJsonValue &value)
     return 0;
 }
 
-QJsonArray SocialClient::clean_peers(const QJsonValue &value, qint64 me)
+namespace {
+
+// The records of one list of an answer, each cleaned by `clean` (an empty result drops it), at
+// most `limit` of them.
+template<typename Clean>
+QJsonArray clean_records(const QJsonValue &value, int limit, Clean clean)
 {
     QJsonArray out;
-    QSet<qint64> seen;
     for (const QJsonValue &v : value.toArray()) {
-        if (out.size() >= MAX_PEERS)
+        if (out.size() >= limit)
             break;
-        const QJsonObject r = v.toObject();
+        const QJsonObject record = clean(v.toObject());
+        if (!record.isEmpty())
+            out.append(record);
+    }
+    return out;
+}
+
+} // namespace
+
+QJsonArray SocialClient::clean_peers(const QJsonValue &value, qint64 me)
+{
+    QSet<qint64> seen;
+    return clean_records(value, MAX_PEERS, [&](const QJsonObject &r) -> QJsonObject {
         const qint64 uid = uid_of(r.value(u"uid"));
         if (uid <= 0 || uid == me || seen.contains(uid))
-            continue;
+            return {};
         seen.insert(uid);
         QJsonObject peer{
             {QStringLiteral("uid"), double(uid)},
@@ -138,83 +154,59 @@ QJsonArray SocialClient::clean_peers(const QJsonValue &value, qint64 me)
             peer.insert(QStringLiteral("fx"), clamp_number(r.value(u"fx"), -1, 1, 0));
             peer.insert(QStringLiteral("fy"), clamp_number(r.value(u"fy"), -1, 1, 1));
         }
-        out.append(peer);
-    }
-    return out;
+        return peer;
+    });
 }
 
 QJsonArray SocialClient::clean_requests(const QJsonValue &value)
 {
-    QJsonArray out;
-    for (const QJsonValue &v : value.toArray()) {
-        if (out.size() >= MAX_RECORDS)
-            break;
-        const QJsonObject r = v.toObject();
+    return clean_records(value, MAX_RECORDS, [](const QJsonObject &r) -> QJsonObject {
         const QString id = id_text(r.value(u"id"));
         const QString kind = r.value(u"kind").toString();
         if (id.isEmpty() || !(kind == u"friend" || kind == u"text" || kind == u"voice"))
-            continue;
-        out.append(
-            QJsonObject{{QStringLiteral("id"), id},
-                        {QStringLiteral("kind"), kind},
-                        {QStringLiteral("username"), plain(r.value(u"username"), NAME_LIMIT)},
-                        {QStringLiteral("uid"), double(uid_of(r.value(u"uid")))}});
-    }
-    return out;
+            return {};
+        return {{QStringLiteral("id"), id},
+                {QStringLiteral("kind"), kind},
+                {QStringLiteral("username"), plain(r.value(u"username"), NAME_LIMIT)},
+                {QStringLiteral("uid"), double(uid_of(r.value(u"uid")))}};
+    });
 }
 
 QJsonArray SocialClient::clean_notices(const QJsonValue &value)
 {
-    QJsonArray out;
-    for (const QJsonValue &v : value.toArray()) {
-        if (out.size() >= MAX_RECORDS)
-            break;
-        const QJsonObject r = v.toObject();
+    return clean_records(value, MAX_RECORDS, [](const QJsonObject &r) -> QJsonObject {
         const QString id = id_text(r.value(u"id"));
         if (id.isEmpty())
-            continue;
-        out.append(
-            QJsonObject{{QStringLiteral("id"), id},
-                        {QStringLiteral("kind"), plain(r.value(u"kind"), 32)},
-                        {QStringLiteral("username"), plain(r.value(u"username"), NAME_LIMIT)}});
-    }
-    return out;
+            return {};
+        return {{QStringLiteral("id"), id},
+                {QStringLiteral("kind"), plain(r.value(u"kind"), 32)},
+                {QStringLiteral("username"), plain(r.value(u"username"), NAME_LIMIT)}};
+    });
 }
 
 QJsonArray SocialClient::clean_channels(const QJsonValue &value)
 {
-    QJsonArray out;
-    for (const QJsonValue &v : value.toArray()) {
-        if (out.size() >= MAX_RECORDS)
-            break;
-        const QJsonObject r = v.toObject();
+    return clean_records(value, MAX_RECORDS, [](const QJsonObject &r) -> QJsonObject {
         const QString id = id_text(r.value(u"id"));
         const QString kind = r.value(u"kind").toString();
         if (id.isEmpty() || !(kind == u"voice" || kind == u"text"))
-            continue;
-        out.append(QJsonObject{{QStringLiteral("id"), id},
-                               {QStringLiteral("kind"), kind},
-                               {QStringLiteral("peer"), double(uid_of(r.value(u"peer")))}});
-    }
-    return out;
+            return {};
+        return {{QStringLiteral("id"), id},
+                {QStringLiteral("kind"), kind},
+                {QStringLiteral("peer"), double(uid_of(r.value(u"peer")))}};
+    });
 }
 
 QJsonArray SocialClient::clean_friends(const QJsonValue &value)
 {
-    QJsonArray out;
-    for (const QJsonValue &v : value.toArray()) {
-        if (out.size() >= MAX_RECORDS)
-            break;
-        const QJsonObject r = v.toObject();
+    return clean_records(value, MAX_RECORDS, [](const QJsonObject &r) -> QJsonObject {
         const qint64 uid = uid_of(r.value(u"uid"));
         if (uid <= 0)
-            continue;
-        out.append(QJsonObject{
-            {QStringLiteral("uid"), double(uid)},
-            {QStringLiteral("username"), plain(r.value(u"username"), NAME_LIMIT)},
-            {QStringLiteral("online"), r.value(u"online").toVariant().toInt() == 1 ? 1 : 0}});
-    }
-    return out;
+            return {};
+        return {{QStringLiteral("uid"), double(uid)},
+                {QStringLiteral("username"), plain(r.value(u"username"), NAME_LIMIT)},
+                {QStringLiteral("online"), r.value(u"online").toVariant().toInt() == 1 ? 1 : 0}};
+    });
 }
 
 QJsonObject SocialClient::clean_message(const QJsonValue &value)
