@@ -1,4 +1,5 @@
 #include "course_check.h"
+#include "json_mutator.h"
 #include "profile_fixtures.h"
 #include "test_packs.h"
 
@@ -25,94 +26,54 @@ QJsonObject read_object(const QString &path)
 
 // Values that matter to the course readers: ids of venues and quests, indexes at and past the
 // edges, wrong types, texts with control characters and very long ones.
-QJsonValue random_value(QRandomGenerator &r, int depth = 0)
+const JsonMutator &mutator()
 {
-    static const QList<QJsonValue> atoms = {
-        0,
-        1,
-        2,
-        3,
-        -1,
-        15,
-        30,
-        31,
-        2.5,
-        1e300,
-        -1e300,
-        double(qint64(1) << 53),
-        true,
-        false,
-        QJsonValue(),
-        u""_qs,
-        u" "_qs,
-        u"market"_qs,
-        u"cafe"_qs,
-        u"apples"_qs,
-        u"park"_qs,
-        u"deliver"_qs,
-        u"elma"_qs,
-        u"es-tr"_qs,
-        u"tr"_qs,
-        u"Şekersiz, lütfen."_qs,
-        QStringLiteral("nul\u0000inside"),
-        u"line\nbreak"_qs,
-        QString(5000, u'ğ'),
+    static const JsonMutator m{
+        .atoms =
+            {
+                0,
+                1,
+                2,
+                3,
+                -1,
+                15,
+                30,
+                31,
+                2.5,
+                1e300,
+                -1e300,
+                double(qint64(1) << 53),
+                true,
+                false,
+                QJsonValue(),
+                u""_qs,
+                u" "_qs,
+                u"market"_qs,
+                u"cafe"_qs,
+                u"apples"_qs,
+                u"park"_qs,
+                u"deliver"_qs,
+                u"elma"_qs,
+                u"es-tr"_qs,
+                u"tr"_qs,
+                u"Şekersiz, lütfen."_qs,
+                QStringLiteral("nul\u0000inside"),
+                u"line\nbreak"_qs,
+                QString(5000, u'ğ'),
+            },
+        .keys = {u"say"_qs, u"choices"_qs, u"correct"_qs, u"accept"_qs, u"words"_qs, u"source"_qs,
+                 u"target"_qs, u"object"_qs, u"points"_qs, u"board"_qs, u"kind"_qs, u"market"_qs,
+                 u"apples"_qs},
+        .added_key = u"market"_qs,
+        .add_to_object_odds = 10,
+        .max_depth = 8,
     };
-    const int kind = int(r.bounded(depth > 2 ? 1 : 4));
-    if (kind == 0)
-        return atoms.at(int(r.bounded(atoms.size())));
-    if (kind == 1) {
-        QJsonArray a;
-        for (int i = int(r.bounded(5)); i > 0; --i)
-            a << random_value(r, depth + 1);
-        return a;
-    }
-    static const QStringList keys = {u"say"_qs,    u"choices"_qs, u"correct"_qs, u"accept"_qs,
-                                     u"words"_qs,  u"source"_qs,  u"target"_qs,  u"object"_qs,
-                                     u"points"_qs, u"board"_qs,   u"kind"_qs,    u"market"_qs,
-                                     u"apples"_qs};
-    QJsonObject o;
-    for (int i = int(r.bounded(5)); i > 0; --i)
-        o.insert(keys.at(int(r.bounded(keys.size()))), random_value(r, depth + 1));
-    return o;
+    return m;
 }
 
-// Replaces, removes or adds one value somewhere inside `value`, most often deep down where the
-// rules of single records live.
-QJsonValue mutate_tree(const QJsonValue &value, QRandomGenerator &r, int depth = 0)
+QJsonValue mutate_tree(const QJsonValue &value, QRandomGenerator &r)
 {
-    if (value.isObject()) {
-        QJsonObject o = value.toObject();
-        const QStringList keys = o.keys();
-        if (keys.isEmpty() || r.bounded(10) == 0) {
-            o.insert(keys.isEmpty() || r.bounded(2) ? u"market"_qs
-                                                    : keys.at(int(r.bounded(keys.size()))),
-                     random_value(r));
-            return o;
-        }
-        const QString key = keys.at(int(r.bounded(keys.size())));
-        const int choice = int(r.bounded(10));
-        if (choice == 0)
-            o.remove(key);
-        else if (choice == 1)
-            o.insert(key, random_value(r));
-        else
-            o.insert(key, mutate_tree(o.value(key), r, depth + 1));
-        return o;
-    }
-    if (value.isArray()) {
-        QJsonArray a = value.toArray();
-        if (a.isEmpty() || r.bounded(5) == 0) {
-            a.insert(int(r.bounded(a.size() + 1)), random_value(r));
-        } else if (r.bounded(5) == 0) {
-            a.removeAt(int(r.bounded(a.size())));
-        } else {
-            const int at = int(r.bounded(a.size()));
-            a.replace(at, mutate_tree(a.at(at), r, depth + 1));
-        }
-        return a;
-    }
-    return random_value(r);
+    return mutator().mutate_tree(value, r);
 }
 
 // Stores are synced to disk; a memory file system keeps hundreds of them quick.

@@ -1,3 +1,4 @@
+#include "json_mutator.h"
 #include "profile_fixtures.h"
 
 #include "content/content.h"
@@ -87,97 +88,80 @@ QString broken_rule(const Profile &p, Source source = Source::File)
     return {};
 }
 
-// Random JSON made of the values that matter to the reader: known ids, edge numbers, wrong types.
-QJsonValue random_value(QRandomGenerator &r, int depth = 0)
+// Values that matter to the save reader: known ids, edge numbers, wrong types.
+const JsonMutator &mutator()
 {
-    static const QList<QJsonValue> atoms = {
-        0,
-        1,
-        -1,
-        2,
-        3,
-        4,
-        7.5,
-        120,
-        121,
-        9999,
-        10000,
-        1e300,
-        -1e300,
-        0.5,
-        double(qint64(1) << 53),
-        1e15,
-        true,
-        false,
-        QJsonValue(),
-        u""_qs,
-        u"market"_qs,
-        u"market:0"_qs,
-        u"cafe:2"_qs,
-        u"bus:9"_qs,
-        u"apples"_qs,
-        u"park"_qs,
-        u"scarf_fetch"_qs,
-        u"elma"_qs,
-        u"çarşı"_qs,
-        u"tr"_qs,
-        u"es"_qs,
-        u"es-tr"_qs,
-        u"2010-02-29"_qs,
-        QString(300, u'x'),
+    static const JsonMutator m{
+        .atoms =
+            {
+                0,
+                1,
+                -1,
+                2,
+                3,
+                4,
+                7.5,
+                120,
+                121,
+                9999,
+                10000,
+                1e300,
+                -1e300,
+                0.5,
+                double(qint64(1) << 53),
+                1e15,
+                true,
+                false,
+                QJsonValue(),
+                u""_qs,
+                u"market"_qs,
+                u"market:0"_qs,
+                u"cafe:2"_qs,
+                u"bus:9"_qs,
+                u"apples"_qs,
+                u"park"_qs,
+                u"scarf_fetch"_qs,
+                u"elma"_qs,
+                u"çarşı"_qs,
+                u"tr"_qs,
+                u"es"_qs,
+                u"es-tr"_qs,
+                u"2010-02-29"_qs,
+                QString(300, u'x'),
+            },
+        .keys =
+            {
+                u"market"_qs,
+                u"cafe:1"_qs,
+                u"apples"_qs,
+                u"elma"_qs,
+                u"correct"_qs,
+                u"due"_qs,
+                u"es-tr"_qs,
+                u"tr"_qs,
+                u"completed"_qs,
+                u"rewarded"_qs,
+                u"steps"_qs,
+                u"question"_qs,
+                u"points"_qs,
+                u"solved"_qs,
+                u"state"_qs,
+            },
+        .added_key = u"course_progress"_qs,
+        .add_to_object_odds = 6,
+        .max_depth = 4,
     };
-    const int kind = int(r.bounded(depth > 2 ? 1 : 4));
-    if (kind == 0)
-        return atoms.at(int(r.bounded(atoms.size())));
-    if (kind == 1) {
-        QJsonArray a;
-        for (int i = int(r.bounded(5)); i > 0; --i)
-            a << random_value(r, depth + 1);
-        return a;
-    }
-    static const QStringList keys = {
-        u"market"_qs, u"cafe:1"_qs,   u"apples"_qs, u"elma"_qs,      u"correct"_qs,
-        u"due"_qs,    u"es-tr"_qs,    u"tr"_qs,     u"completed"_qs, u"rewarded"_qs,
-        u"steps"_qs,  u"question"_qs, u"points"_qs, u"solved"_qs,    u"state"_qs,
-    };
-    QJsonObject o;
-    for (int i = int(r.bounded(5)); i > 0; --i)
-        o.insert(keys.at(int(r.bounded(keys.size()))), random_value(r, depth + 1));
-    return o;
+    return m;
 }
 
-// Replaces, removes or adds one value somewhere inside `value`.
-QJsonValue mutate_tree(const QJsonValue &value, QRandomGenerator &r, int depth = 0)
+QJsonValue random_value(QRandomGenerator &r)
 {
-    if (value.isObject()) {
-        QJsonObject o = value.toObject();
-        const QStringList keys = o.keys();
-        if (keys.isEmpty() || r.bounded(6) == 0) {
-            o.insert(keys.isEmpty() || r.bounded(2) ? u"course_progress"_qs
-                                                    : keys.at(int(r.bounded(keys.size()))),
-                     random_value(r));
-            return o;
-        }
-        const QString key = keys.at(int(r.bounded(keys.size())));
-        const int choice = int(r.bounded(8));
-        if (choice == 0)
-            o.remove(key);
-        else if (choice == 1 || depth > 4)
-            o.insert(key, random_value(r));
-        else
-            o.insert(key, mutate_tree(o.value(key), r, depth + 1));
-        return o;
-    }
-    if (value.isArray()) {
-        QJsonArray a = value.toArray();
-        if (a.isEmpty() || r.bounded(4) == 0)
-            a.insert(int(r.bounded(a.size() + 1)), random_value(r));
-        else
-            a.replace(int(r.bounded(a.size())),
-                      mutate_tree(a.at(int(r.bounded(a.size()))), r, depth + 1));
-        return a;
-    }
-    return random_value(r);
+    return mutator().random_value(r);
+}
+
+QJsonValue mutate_tree(const QJsonValue &value, QRandomGenerator &r)
+{
+    return mutator().mutate_tree(value, r);
 }
 
 QByteArray mutate_bytes(QByteArray bytes, const QList<QByteArray> &corpus, QRandomGenerator &r)
