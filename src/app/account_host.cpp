@@ -41,12 +41,10 @@ void AccountHost::create_client()
     point_at_local_service(Features::user_args());
     connect(root.loop(), &Loop::frame, account, &AccountClient::process);
     // Every scoring action of the session goes to the queue (dropped there while signed out).
-    connect(root.session.get(), &GameSession::event_queued, account,
-            [this](const QJsonObject &e) {
-                if (root.account)
-                    root.account->event(e.value(u"event").toString(),
-                                        e.value(u"body").toObject());
-            });
+    connect(root.session.get(), &GameSession::event_queued, account, [this](const QJsonObject &e) {
+        if (root.account)
+            root.account->event(e.value(u"event").toString(), e.value(u"body").toObject());
+    });
 }
 
 void AccountHost::point_at_local_service(const QStringList &args)
@@ -111,9 +109,9 @@ void AccountHost::follow_account()
                                   "están guardadas y se enviarán cuando vuelva la conexión.")));
     });
     connect(account, &AccountClient::event_refused, this, [this](const QString &, const QString &) {
-        root.notify(
-            root.t(QStringLiteral("Sunucu bir kaydını kabul etmedi; o kayıt gönderilmeyecek."),
-                   QStringLiteral("El servidor no ha aceptado uno de tus registros; no se enviará.")));
+        root.notify(root.t(
+            QStringLiteral("Sunucu bir kaydını kabul etmedi; o kayıt gönderilmeyecek."),
+            QStringLiteral("El servidor no ha aceptado uno de tus registros; no se enviará.")));
     });
     connect(account, &AccountClient::updated, this, [this] {
         if (!root.account)
@@ -186,9 +184,9 @@ void AccountHost::load_account_profile()
     AccountClient *account = root.account;
     if (!account || !account->signed_in() || !root.session)
         return;
-    const QString path = QDir(root.save_base)
-                             .filePath(QStringLiteral("accounts/%1/profile.json")
-                                           .arg(account->user_id()));
+    const QString path =
+        QDir(root.save_base)
+            .filePath(QStringLiteral("accounts/%1/profile.json").arg(account->user_id()));
     auto next = std::make_unique<Profile>(path);
     next->restore();
     next->apply_cloud(account->cloud);
@@ -225,8 +223,7 @@ QCoro::Task<QJsonObject> AccountHost::save_account_profile(QJsonObject body)
                               {QStringLiteral("error"), QStringLiteral("login_required")}};
     QPointer<AccountHost> self(this);
     const qint64 who = root.account->user_id();
-    const QJsonObject answer =
-        co_await root.account->request(QStringLiteral("profile_save"), body);
+    const QJsonObject answer = co_await root.account->request(QStringLiteral("profile_save"), body);
     if (!self || !root.account || root.account->user_id() != who)
         co_return QJsonObject{{QStringLiteral("ok"), false},
                               {QStringLiteral("error"), QStringLiteral("account_changed")}};

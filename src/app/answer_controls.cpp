@@ -49,7 +49,8 @@ void AnswerControls::add_choices(ScreenKit &kit, QVBoxLayout *footer, const QJso
         choice->setCursor(Qt::PointingHandCursor);
         choice->setMinimumHeight(compact ? 47 : 53);
         choice->setObjectName(QStringLiteral("choice"));
-        QObject::connect(choice, &QPushButton::clicked, choice, [send, sentence] { send(sentence); });
+        QObject::connect(choice, &QPushButton::clicked, choice,
+                         [send, sentence] { send(sentence); });
         footer->addWidget(choice);
     }
     footer->addWidget(kit.button(
@@ -74,9 +75,9 @@ QLineEdit *AnswerControls::add_field(ScreenKit &kit, QVBoxLayout *footer, const 
     QObject::connect(field, &QLineEdit::returnPressed, field, send_typed);
     footer->addWidget(field);
     footer->addWidget(new LetterRow(field));
-    QPushButton *send_button = kit.button(
-        kit.t(QStringLiteral("Cevabı gönder"), QStringLiteral("Enviar respuesta")), send_typed,
-        true);
+    QPushButton *send_button =
+        kit.button(kit.t(QStringLiteral("Cevabı gönder"), QStringLiteral("Enviar respuesta")),
+                   send_typed, true);
     QPushButton *back_to_choices = kit.button(
         kit.t(QStringLiteral("Seçeneklere dön"), QStringLiteral("Respuestas sugeridas")), back);
     footer->addWidget(kit.row({send_button, back_to_choices}));

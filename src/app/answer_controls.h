@@ -19,7 +19,8 @@ public:
 
     // Each choice sends its sentence; `type_instead` runs on the typing button.
     static void add_choices(ScreenKit &kit, QVBoxLayout *footer, const QJsonArray &choices,
-                            bool compact, const Send &send, const std::function<void()> &type_instead);
+                            bool compact, const Send &send,
+                            const std::function<void()> &type_instead);
     // The field sends on Enter and on the send button, and takes the keys whenever it is shown;
     // `back` runs on the way back to the choices. Gives the field.
     static QLineEdit *add_field(ScreenKit &kit, QVBoxLayout *footer, const Send &send,

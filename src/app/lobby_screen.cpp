@@ -228,6 +228,7 @@ void LobbyScreen::show_alternatives(const QJsonArray &list)
 
 void LobbyScreen::add_state(QJsonObject &state) const
 {
+    const SocialHost &host = *root.social_host;
     if (root.social) {
         state.insert(QStringLiteral("joined"), root.social->joined);
         state.insert(QStringLiteral("room"), root.social->room);
@@ -256,14 +257,11 @@ void LobbyScreen::add_state(QJsonObject &state) const
             }
         state.insert(QStringLiteral("peer_moving"), moving);
         state.insert(QStringLiteral("chat_view"),
-                     root.social_host->chat_history
-                         ? QJsonArray::fromStringList(
-                               root.social_host->chat_history->toPlainText().split(u'\n'))
+                     host.chat_history
+                         ? QJsonArray::fromStringList(host.chat_history->toPlainText().split(u'\n'))
                          : QJsonArray());
     }
-    state.insert(QStringLiteral("bell"),
-                 root.social_host->bell ? root.social_host->bell->pending_count : -1);
-    state.insert(QStringLiteral("online_status"), root.social_host->online_status
-                                                      ? root.social_host->online_status->text()
-                                                      : QString());
+    state.insert(QStringLiteral("bell"), host.bell ? host.bell->pending_count : -1);
+    state.insert(QStringLiteral("online_status"),
+                 host.online_status ? host.online_status->text() : QString());
 }

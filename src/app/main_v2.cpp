@@ -331,7 +331,7 @@ void MainV2::choose_first_screen()
             // After this frame's work, not within start-up; the resumption sets the flag itself.
             host.restoring_site_session = false;
             QTimer::singleShot(0, account_host,
-                               [host = account_host] { host->restore_site_session(); });
+                               [self = account_host] { self->restore_site_session(); });
         }
         return;
     }

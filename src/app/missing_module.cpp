@@ -31,11 +31,11 @@ void MissingModule::show()
     layout->setSpacing(24);
     QLabel *title = root.label(QStringLiteral("Kolvey"), 30, Theme::ON_DARK);
     title->setAlignment(Qt::AlignCenter);
-    message =
-        root.label(QStringLiteral(
-                       "No se ha encontrado el módulo Español → Turco o no se ha podido verificar.\n"
-                       "Mantén la carpeta modules junto al juego.\nPuedes descargar el módulo abajo."),
-                   24, Theme::ON_DARK);
+    message = root.label(
+        QStringLiteral(
+            "No se ha encontrado el módulo Español → Turco o no se ha podido verificar.\n"
+            "Mantén la carpeta modules junto al juego.\nPuedes descargar el módulo abajo."),
+        24, Theme::ON_DARK);
     message->setWordWrap(true);
     message->setAlignment(Qt::AlignCenter);
     message->setMinimumHeight(message->heightForWidth(900 - 80));
@@ -44,8 +44,8 @@ void MissingModule::show()
     download->setFont(UiFont::font(22));
     download->setMinimumHeight(56);
     // The caption with the theme's padding (14 px a side) and as much air again.
-    download->setMinimumWidth(
-        QFontMetrics(download->font()).horizontalAdvance(download->text()) + 2 * 14 + 56);
+    download->setMinimumWidth(QFontMetrics(download->font()).horizontalAdvance(download->text()) +
+                              2 * 14 + 56);
     layout->addWidget(title);
     layout->addWidget(message);
     layout->addWidget(download, 0, Qt::AlignHCenter);

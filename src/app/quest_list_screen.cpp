@@ -42,7 +42,8 @@ void QuestListScreen::render(const QString &)
                 ? root.t(QStringLiteral("Yeni görev: görevliyle tanış →"),
                          QStringLiteral("Nueva misión: visita al bot →"))
                 : root.t(QStringLiteral("Göreve devam et →"), QStringLiteral("Continuar misión →"));
-        root.side->addWidget(root.button(caption, [this, id] { root.discovery->walk_discovery(id); }));
+        root.side->addWidget(
+            root.button(caption, [this, id] { root.discovery->walk_discovery(id); }));
     }
 
     root.heading(

@@ -62,16 +62,19 @@ bool RootKeys::root_key(QKeyEvent *event)
     case Key::Keypad1:
         if (key == Key::Digit1 && root.street->key(true, false))
             return true;
-        return !editing && root.words->answer_key(0) ? true
-                                                : key == Key::Digit1 && root.conversation->answer_key(0);
+        return !editing && root.words->answer_key(0)
+                   ? true
+                   : key == Key::Digit1 && root.conversation->answer_key(0);
     case Key::Digit2:
     case Key::Keypad2:
-        return !editing && root.words->answer_key(1) ? true
-                                                : key == Key::Digit2 && root.conversation->answer_key(1);
+        return !editing && root.words->answer_key(1)
+                   ? true
+                   : key == Key::Digit2 && root.conversation->answer_key(1);
     case Key::Digit3:
     case Key::Keypad3:
-        return !editing && root.words->answer_key(2) ? true
-                                                : key == Key::Digit3 && root.conversation->answer_key(2);
+        return !editing && root.words->answer_key(2)
+                   ? true
+                   : key == Key::Digit3 && root.conversation->answer_key(2);
     case Key::Return:
     case Key::KeypadEnter:
         // The street chat, the conversation and the word practice each take Enter only when
@@ -91,7 +94,6 @@ void RootKeys::toggle_full_screen()
     else
         window->showFullScreen();
 }
-
 
 void RootKeys::game_key(QKeyEvent *event, bool pressed)
 {

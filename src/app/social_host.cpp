@@ -51,8 +51,8 @@ void SocialHost::create_client()
         social->android = AndroidRuntime::platform();
     // The chime needs an output of its own only where requests can arrive at all.
     const bool chime = root.account->enabled && !root.qa_mode;
-    root.notifications = new RequestNotifications(chime ? AudioOut::create(&root) : nullptr,
-                                                  !root.qa_mode, &root);
+    root.notifications =
+        new RequestNotifications(chime ? AudioOut::create(&root) : nullptr, !root.qa_mode, &root);
     connect(social, &SocialClient::changed, this, &SocialHost::social_changed);
 }
 
@@ -208,7 +208,8 @@ void SocialHost::social_changed()
                            QStringLiteral("%1 ha aceptado tu solicitud de amistad."))
                         .arg(accepted.at(0).toObject().value(u"username").toString()));
     else if (fresh && root.active_tab != Tab::SOCIAL)
-        root.notify(root.t(
-            QStringLiteral("Yeni isteğin var. Üstteki çan simgesinden açabilirsin."),
-            QStringLiteral("Tienes una nueva solicitud. Abre la campana de arriba para responder.")));
+        root.notify(
+            root.t(QStringLiteral("Yeni isteğin var. Üstteki çan simgesinden açabilirsin."),
+                   QStringLiteral(
+                       "Tienes una nueva solicitud. Abre la campana de arriba para responder.")));
 }
