@@ -1,5 +1,6 @@
 #include "account_screen.h"
 
+#include "account_host.h"
 #include "main_v2.h"
 #include "online/account_client.h"
 #include "online/social_client.h"
@@ -52,7 +53,7 @@ void AccountScreen::render(const QString &)
             17));
         return;
     }
-    if (root.restoring_site_session) {
+    if (root.account_host->restoring_site_session) {
         root.side->addWidget(root.paragraph(
             root.t(QStringLiteral("Sitedeki oturumun ve ilerlemen kontrol ediliyor…"),
                    QStringLiteral("Comprobando tu sesión de la web y tu progreso…")),
@@ -110,7 +111,7 @@ void AccountScreen::render_signed_in()
     root.side->addWidget(root.button(
         root.t(QStringLiteral("Kaldığım yerden devam et / Mahalle seç"),
                QStringLiteral("Continuar / Elegir barrio")),
-        [this] { root.open_lobby(); }, true));
+        [this] { root.account_host->open_lobby(); }, true));
     QPushButton *out =
         root.button(root.t(QStringLiteral("Hesaptan çık"), QStringLiteral("Cerrar sesión")),
                     [this] { sign_out(); });
@@ -139,7 +140,7 @@ QCoro::Task<> AccountScreen::sign_in()
     const QString username = username_field->text().trimmed();
     const QString password = password_field->text();
     QPointer<AccountScreen> self(this);
-    const QJsonObject result = co_await root.authenticate(username, password);
+    const QJsonObject result = co_await root.account_host->authenticate(username, password);
     if (!self)
         co_return;
     signing_in = false;
@@ -165,14 +166,14 @@ QCoro::Task<> AccountScreen::sign_out()
     if (!self || !host)
         co_return;
     // Unset first: the client's sign-out is then not taken for a session the service ended.
-    root.profile_save = nullptr;
+    root.account_host->profile_save = nullptr;
     // The client signs out locally at once; the service's answer only has a short deadline.
     if (root.account)
         co_await root.account->logout();
     if (!self || !host)
         co_return;
     signing_out = false;
-    root.signed_out();
+    root.account_host->signed_out();
 }
 
 QCoro::Task<> AccountScreen::show_leaderboard(bool all_pairs)
@@ -213,7 +214,7 @@ void AccountScreen::add_state(QJsonObject &state) const
 {
     AccountClient *account = root.account;
     state.insert(QStringLiteral("signed_in"), account && account->signed_in());
-    state.insert(QStringLiteral("login_required"), root.login_required);
+    state.insert(QStringLiteral("login_required"), root.account_host->login_required);
     state.insert(QStringLiteral("pending"), account ? account->queue.size() : 0);
     state.insert(QStringLiteral("server_score"), account ? double(account->score) : 0.0);
     state.insert(QStringLiteral("username"),

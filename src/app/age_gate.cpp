@@ -1,5 +1,6 @@
 #include "age_gate.h"
 
+#include "account_host.h"
 #include "avatar_choice.h"
 #include "content/birth_date.h"
 #include "main_v2.h"
@@ -121,7 +122,7 @@ AgeGate::AgeGate(MainV2 &root)
 
 QString AgeGate::today() const
 {
-    const QString service = root.account_profile.value(u"date_today").toString();
+    const QString service = root.account_host->account_profile.value(u"date_today").toString();
     if (!service.isEmpty())
         return service;
     return device_today.isEmpty() ? QDate::currentDate().toString(Qt::ISODate) : device_today;
@@ -269,12 +270,12 @@ QCoro::Task<> AgeGate::save_birth_date(QString value)
 
     birth_saving = true;
     int declared = age;
-    if (root.profile_save) {
+    if (root.account_host->profile_save) {
         QPointer<AgeGate> self(this);
         // A named body: GCC 12 cannot keep a braced list's array alive across co_await.
         QJsonObject body;
         body.insert(QLatin1String("birth_date"), value);
-        const QJsonObject answer = co_await root.profile_save(body);
+        const QJsonObject answer = co_await root.account_host->profile_save(body);
         if (!self)
             co_return;
         birth_saving = false;
@@ -285,9 +286,9 @@ QCoro::Task<> AgeGate::save_birth_date(QString value)
                 age_feedback->setText(gate_message(root, NotSaved));
             co_return;
         }
-        root.account_profile = answer.value(QLatin1String("profile")).toObject();
-        declared =
-            std::clamp(root.account_profile.value(QLatin1String("age")).toInt(age), 0, OLDEST);
+        root.account_host->account_profile = answer.value(QLatin1String("profile")).toObject();
+        declared = std::clamp(
+            root.account_host->account_profile.value(QLatin1String("age")).toInt(age), 0, OLDEST);
     }
     birth_saving = false;
 
@@ -296,7 +297,8 @@ QCoro::Task<> AgeGate::save_birth_date(QString value)
     root.remove(age_overlay);
     age_overlay = nullptr;
 
-    if (root.profile_save && root.account_profile.value(QLatin1String("has_avatar")).toBool())
+    if (root.account_host->profile_save &&
+        root.account_host->account_profile.value(QLatin1String("has_avatar")).toBool())
         root.show_tab(Tab::LOBBY);
     else
         root.avatar_choice->show_avatar_picker(false);

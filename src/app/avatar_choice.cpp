@@ -1,5 +1,6 @@
 #include "avatar_choice.h"
 
+#include "account_host.h"
 #include "age_gate.h"
 #include "content/avatars.h"
 #include "content/content.h"
@@ -78,16 +79,16 @@ QCoro::Task<> AvatarChoice::apply_avatar(int index)
         co_return;
     close_avatar_picker();
 
-    if (root.profile_save) {
+    if (root.account_host->profile_save) {
         QPointer<AvatarChoice> self(this);
         // A named body: GCC 12 cannot keep a braced list's array alive across co_await.
         QJsonObject body;
         body.insert(QLatin1String("avatar"), profile().avatar);
-        const QJsonObject answer = co_await root.profile_save(body);
+        const QJsonObject answer = co_await root.account_host->profile_save(body);
         if (!self)
             co_return;
         if (answer.value(QLatin1String("ok")).toBool())
-            root.account_profile = answer.value(QLatin1String("profile")).toObject();
+            root.account_host->account_profile = answer.value(QLatin1String("profile")).toObject();
         else
             root.notify(avatar_message(root, NotStored));
         // A player already in a room stays there; everyone else picks one in the lobby.

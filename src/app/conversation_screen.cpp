@@ -1,11 +1,13 @@
 #include "conversation_screen.h"
 
 #include "age_gate.h"
+#include "answer_controls.h"
 #include "avatar_choice.h"
 #include "content/chapters.h"
 #include "content/content.h"
 #include "content/discovery.h"
 #include "content/languages.h"
+#include "conversation_layout.h"
 #include "discovery_screen.h"
 #include "main_v2.h"
 #include "platform/gui/stage.h"
@@ -15,10 +17,7 @@
 #include "town/town_v2.h"
 #include "travel_screen.h"
 #include "voice/speech.h"
-#include "widgets/answer_field.h"
 #include "widgets/bubble.h"
-#include "widgets/letter_row.h"
-#include "widgets/wrap_button.h"
 
 #include <QApplication>
 #include <QGraphicsProxyWidget>
@@ -50,6 +49,7 @@ QLabel *rich(const QString &html, int size, const QColor &color)
 
 ConversationScreen::ConversationScreen(MainV2 &root)
     : Screen(root)
+    , layout(new ConversationLayout(root, this))
 {
 }
 
@@ -107,6 +107,7 @@ void ConversationScreen::open_venue(const QString &id)
 
 void ConversationScreen::clear()
 {
+    layout->release();
     for (QPointer<Bubble> *b : {&npc_bubble, &player_bubble}) {
         if (*b)
             root.remove(qobject_cast<QGraphicsProxyWidget *>((*b)->graphicsProxyWidget()));
@@ -118,133 +119,6 @@ void ConversationScreen::clear()
     speech_label = translation = glossary_hint = feedback = nullptr;
     next_button = nullptr;
     answer_field = nullptr;
-}
-
-QList<QPointF> ConversationScreen::garden_bubble_positions(const QString &id)
-{
-    if (id == u"glasshouse")
-        return {{270, 170}, {900, 360}};
-    if (id == u"lily_pond")
-        return {{1050, 170}, {240, 420}};
-    if (id == u"picnic_lawn")
-        return {{1040, 215}, {500, 430}};
-    return {{360, 150}, {460, 440}};
-}
-
-void ConversationScreen::layout_garden_bubbles()
-{
-    TownV2 *town = root.town;
-    if (root.active_tab != Tab::CONVERSATION || !Chapters::row(Content::chapter).gate ||
-        !npc_bubble || !player_bubble || !town)
-        return;
-    const QString &venue = root.current_venue;
-    const QList<QPointF> at = garden_bubble_positions(venue);
-    npc_bubble->move(at[0].toPoint());
-    player_bubble->move(at[1].toPoint());
-    // Each tail points at head height, 30 px beside the feet on the bubble's side.
-    // A speaker standing well below the bubble (picnic_lawn's keeper) would be out of the
-    // tail's reach: the bubble comes down until its bottom is 80 px above the target.
-    const auto aim = [](Bubble *bubble, QPointF pos, QPointF head, double feet_x) {
-        const double centre = pos.x() + bubble->width() / 2.0;
-        const QPointF target(centre < feet_x ? feet_x - 30 : feet_x + 30, head.y());
-        if (target.y() - (pos.y() + bubble->height()) > Bubble::TAIL_REACH - 40) {
-            pos.setY(target.y() - 80 - bubble->height());
-            bubble->move(pos.toPoint());
-        }
-        bubble->set_tip(target - pos);
-    };
-    const int i = town->npc_index(venue);
-    const double keeper_x = i >= 0 ? town->npc_positions[i].x() : town->npc_head(venue).x();
-    aim(npc_bubble, at[0], town->npc_head(venue), keeper_x);
-    aim(player_bubble, at[1], town->player_head(), town->player.x());
-}
-
-bool ConversationScreen::beside_speakers(const QString &venue)
-{
-    return Content::outdoor(venue) && !Chapters::row(Content::chapter).gate &&
-           !Chapters::compact_stop(venue);
-}
-
-void ConversationScreen::layout_stop_bubbles()
-{
-    TownV2 *town = root.town;
-    if (root.active_tab != Tab::CONVERSATION || !npc_bubble || !player_bubble || !town ||
-        !beside_speakers(root.current_venue))
-        return;
-    // At a stop in the open the two stand side by side: the keeper's bubble above the keeper's
-    // head, reaching away from the player, and the player's beside the player on the side away
-    // from the keeper, each tail at its speaker's head and neither over a face.
-    const QPointF keeper = town->npc_head(root.current_venue);
-    const QPointF me = town->player_head();
-    const bool keeper_right = keeper.x() >= me.x();
-    const int right_limit = Stage::WIDTH - 20;
-    const auto clamp_x = [right_limit](double x, int width) {
-        return std::clamp(int(x), 20, right_limit - width);
-    };
-
-    const int kw = npc_bubble->width();
-    const int kx = clamp_x(keeper_right ? keeper.x() - 100 : keeper.x() - kw + 100, kw);
-    const int ky = std::max(KEEPER_TOP, int(std::min(keeper.y(), me.y())) - HEAD_CLEARANCE -
-                                            npc_bubble->height());
-    const QPoint npc_at(kx, ky);
-
-    const int pw = player_bubble->width();
-    int px = clamp_x(keeper_right ? me.x() - 50 - pw : me.x() + 50, pw);
-    // Never under the keeper's bubble: the player's gives way sideways.
-    const bool level = ky + npc_bubble->height() > me.y() - 200;
-    if (keeper_right && level && px + pw > kx - 10)
-        px = std::max(20, kx - 10 - pw);
-    else if (!keeper_right && level && px < kx + kw + 10)
-        px = std::min(right_limit - pw, kx + kw + 10);
-    const int py = std::clamp(int(me.y()) - 200, KEEPER_TOP, NOTICE_TOP - player_bubble->height());
-    const QPoint player_at(px, py);
-
-    npc_bubble->move(npc_at);
-    player_bubble->move(player_at);
-    npc_bubble->set_tip(keeper - QPointF(npc_at));
-    player_bubble->set_tip(me - QPointF(player_at));
-}
-
-ConversationScreen::BubblePlan ConversationScreen::bubble_plan(const QString &venue)
-{
-    const Chapter &chapter = Chapters::row(Content::chapter);
-    BubblePlan plan;
-    if (chapter.gate) {
-        const QList<QPointF> at = garden_bubble_positions(venue);
-        plan.npc_at = at[0];
-        plan.player_at = at[1];
-        plan.npc_width = 520;
-        plan.player_width = 540;
-        plan.npc_cap = venue == u"garden_guide" ? 250 : 300;
-        plan.player_cap = venue == u"garden_guide" ? 390 : 350;
-        return plan;
-    }
-    if (Chapters::compact_stop(venue)) {
-        // Three choices, the typing button and the feedback need about 440 px, and the
-        // keeper's footer (listen row, quest, travel) about 200: both bubbles start higher so
-        // that all of it stays clear of the menu row and the notice line.
-        plan.npc_at = {1040, 84};
-        plan.npc_width = 480;
-        plan.player_at = {560, 395};
-        plan.npc_cap = 396;
-        plan.player_cap = 440;
-        return plan;
-    }
-    if (Content::outdoor(venue)) {
-        plan.npc_at = {20, 170};
-        plan.npc_width = 480;
-        plan.player_at = {550, 345};
-    } else {
-        plan.npc_at = {1050, 190}; // below the shop signs hung over the counter
-        plan.player_at = venue == u"bakery" || chapter.number == 3 || chapter.compact
-                             ? QPointF(350, 350)
-                             : QPointF(125, 350);
-    }
-    if (chapter.compact) {
-        plan.npc_cap = 330;
-        plan.player_cap = 440;
-    }
-    return plan;
 }
 
 QString ConversationScreen::status_text() const
@@ -293,7 +167,7 @@ void ConversationScreen::render(const QString &)
     const Chapter &chapter = Chapters::row(Content::chapter);
     const bool garden = chapter.gate;
     const QString speech_lang = player.learning_language;
-    const BubblePlan plan = bubble_plan(venue);
+    const ConversationLayout::Plan plan = ConversationLayout::plan(venue);
 
     // The keeper's bubble: what the keeper says scrolls when it must; the buttons below it
     // (the question's replay, the quests, the way out of the district) stay in the footer.
@@ -402,77 +276,23 @@ void ConversationScreen::render(const QString &)
         const QString goal =
             root.language() == u"tr" ? L.value(u"goal").toString() : L.value(u"goal_en").toString();
         me.box->addWidget(root.paragraph(goal, 19));
-        if (!typed_mode) {
-            for (int i = 0; i < choices.size(); ++i) {
-                const QString sentence = choices.at(i).toString();
-                auto *choice = new WrapButton(QStringLiteral("%1   %2").arg(i + 1).arg(sentence));
-                choice->set_caption_font(UiFont::font(19));
-                choice->setCursor(Qt::PointingHandCursor);
-                choice->setMinimumHeight(garden ? 47 : 53);
-                choice->setObjectName(QStringLiteral("choice"));
-                connect(choice, &QPushButton::clicked, this,
-                        [this, sentence] { submit(sentence); });
-                my_footer->addWidget(choice);
-            }
-            my_footer->addWidget(root.button(root.t(QStringLiteral("Kendim yazacağım…"),
-                                                    QStringLiteral("Escribir mi respuesta…")),
-                                             [this] {
-                                                 typed_mode = true;
-                                                 root.render_side();
-                                             }));
-        } else {
-            answer_field = new AnswerField;
-            answer_field->setMinimumHeight(50);
-            answer_field->setMaxLength(180);
-            answer_field->setFont(UiFont::font(19));
-            answer_field->setPlaceholderText(root.t(QStringLiteral("Türkçe cevabın…"),
-                                                    QStringLiteral("Tu respuesta en turco…")));
-            connect(answer_field, &QLineEdit::returnPressed, this, [this] {
-                if (answer_field)
-                    submit(answer_field->text());
-            });
-            my_footer->addWidget(answer_field);
-            my_footer->addWidget(new LetterRow(answer_field));
-            QPushButton *send = root.button(
-                root.t(QStringLiteral("Cevabı gönder"), QStringLiteral("Enviar respuesta")),
-                [this] {
-                    if (answer_field)
-                        submit(answer_field->text());
-                },
-                true);
-            QPushButton *back_to_choices = root.button(
-                root.t(QStringLiteral("Seçeneklere dön"), QStringLiteral("Respuestas sugeridas")),
-                [this] {
-                    typed_mode = false;
-                    root.render_side();
-                });
-            my_footer->addWidget(root.row({send, back_to_choices}));
-            // Every redraw in typing mode gives the field the keys. The field is shown by a
-            // queued call of its layout, and a hidden field cannot take the focus: it takes it
-            // when it is shown (see eventFilter).
-            answer_field->installEventFilter(this);
-        }
+        const AnswerControls::Send send = [this](const QString &answer) { submit(answer); };
+        const auto typing = [this](bool on) {
+            return [this, on] {
+                typed_mode = on;
+                root.render_side();
+            };
+        };
+        if (!typed_mode)
+            AnswerControls::add_choices(root, my_footer, choices, garden, send, typing(true));
+        else
+            answer_field = AnswerControls::add_field(root, my_footer, send, typing(false));
         feedback = root.paragraph({}, 17, QColor(0x8f, 0x62, 0x42));
         feedback->setVisible(false); // shown with its first text
         my_footer->addWidget(feedback);
     }
 
-    if (beside_speakers(venue) && root.town) {
-        // The keeper's bubble ends above the heads, so its cap is the room up there.
-        const double heads = std::min(npc_head.y(), root.town->player_head().y());
-        npc_bubble->limit_height(std::max(240.0, heads - HEAD_CLEARANCE - KEEPER_TOP));
-        connect(npc_bubble, &Bubble::resized, this, &ConversationScreen::layout_stop_bubbles);
-        connect(player_bubble, &Bubble::resized, this, &ConversationScreen::layout_stop_bubbles);
-        QTimer::singleShot(0, this, &ConversationScreen::layout_stop_bubbles);
-    } else if (plan.npc_cap > 0)
-        npc_bubble->limit_height(plan.npc_cap);
-    if (plan.player_cap > 0)
-        player_bubble->limit_height(plan.player_cap);
-    if (garden) {
-        connect(npc_bubble, &Bubble::resized, this, &ConversationScreen::layout_garden_bubbles);
-        connect(player_bubble, &Bubble::resized, this, &ConversationScreen::layout_garden_bubbles);
-        QTimer::singleShot(0, this, &ConversationScreen::layout_garden_bubbles);
-    }
+    layout->follow(npc_bubble, player_bubble, npc_head);
 
     QPushButton *leave =
         root.button(root.t(QStringLiteral("← Mahalleye dön"), QStringLiteral("← Volver al barrio")),
@@ -609,13 +429,6 @@ bool ConversationScreen::answer_key(int index)
     if (index < choices.size())
         submit(choices.at(index).toString());
     return false;
-}
-
-bool ConversationScreen::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::Show && watched == answer_field && answer_field)
-        answer_field->setFocus(Qt::OtherFocusReason);
-    return Screen::eventFilter(watched, event);
 }
 
 bool ConversationScreen::enter_key()

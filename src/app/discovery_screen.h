@@ -15,10 +15,10 @@ class QFrame;
 class QLabel;
 class QPushButton;
 
-// The discovery quests: the quest list ("tasks" tab: this chapter's quests, the practice round
-// and the district's venues), the walk to where a quest takes place, and the quest screen over
-// a venue ("discovery" tab: the keeper's bubble, a status panel with the next action, and the
-// objects, routes or board entries to choose from). Quest states change through the session.
+// The discovery quests: the walk to where a quest takes place, and the quest screen over a venue
+// ("discovery" tab: the keeper's bubble, a status panel with the next action, and the objects,
+// routes or board entries to choose from). Quest states change through the session; the list
+// of quests is the quest list screen's.
 class DiscoveryScreen : public Screen {
     Q_OBJECT
 public:
@@ -51,7 +51,7 @@ public:
     QMap<QString, QList<QRect>> taken_objects() const;
 
     QStringList tabs() const override;
-    bool draws_itself(const QString &tab) const override;
+    bool draws_itself(const QString &) const override { return true; }
     void render(const QString &tab) override;
     void clear() override;
     void leave_chapter() override;
@@ -63,7 +63,6 @@ public:
     QPointF status_anchor;
 
 private:
-    void render_quests();
     void render_discovery();
     // Sizes the status panel to its content after its text changed.
     void fit_status_panel();

@@ -1,5 +1,6 @@
 #include "lobby_screen.h"
 
+#include "account_host.h"
 #include "avatar_choice.h"
 #include "content/avatars.h"
 #include "content/content.h"
@@ -10,6 +11,7 @@
 #include "platform/ui_font.h"
 #include "profile/profile.h"
 #include "session/game_session.h"
+#include "social_host.h"
 #include "town/town_v2.h"
 #include "widgets/notification_bell.h"
 #include "widgets/switch_button.h"
@@ -41,7 +43,7 @@ void LobbyScreen::render(const QString &)
 
 bool LobbyScreen::adult_teacher() const
 {
-    return root.account_profile.value(u"teacher").toBool() &&
+    return root.account_host->account_profile.value(u"teacher").toBool() &&
            profile().declared_age >= Avatars::ADULT_AGE;
 }
 
@@ -226,6 +228,7 @@ void LobbyScreen::show_alternatives(const QJsonArray &list)
 
 void LobbyScreen::add_state(QJsonObject &state) const
 {
+    const SocialHost &host = *root.social_host;
     if (root.social) {
         state.insert(QStringLiteral("joined"), root.social->joined);
         state.insert(QStringLiteral("room"), root.social->room);
@@ -254,11 +257,11 @@ void LobbyScreen::add_state(QJsonObject &state) const
             }
         state.insert(QStringLiteral("peer_moving"), moving);
         state.insert(QStringLiteral("chat_view"),
-                     root.chat_history
-                         ? QJsonArray::fromStringList(root.chat_history->toPlainText().split(u'\n'))
+                     host.chat_history
+                         ? QJsonArray::fromStringList(host.chat_history->toPlainText().split(u'\n'))
                          : QJsonArray());
     }
-    state.insert(QStringLiteral("bell"), root.bell ? root.bell->pending_count : -1);
+    state.insert(QStringLiteral("bell"), host.bell ? host.bell->pending_count : -1);
     state.insert(QStringLiteral("online_status"),
-                 root.online_status ? root.online_status->text() : QString());
+                 host.online_status ? host.online_status->text() : QString());
 }

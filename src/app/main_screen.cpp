@@ -13,6 +13,7 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -396,5 +397,29 @@ QJsonObject Main::qa_state() const
                       {QStringLiteral("stats"), stats ? stats->text() : QString()}};
     for (Screen *screen : registered)
         screen->add_state(state);
+    if (session) {
+        const Profile &player = session->profile();
+        state.insert(QStringLiteral("points"), double(player.points()));
+        state.insert(QStringLiteral("completed"), QJsonArray::fromStringList(player.completed));
+        state.insert(QStringLiteral("language"), player.language);
+        state.insert(QStringLiteral("avatar"), player.avatar);
+        state.insert(QStringLiteral("declared_age"), player.declared_age);
+        QJsonArray unlocked;
+        for (int n : player.unlocked_chapters())
+            unlocked.append(n);
+        state.insert(QStringLiteral("unlocked"), unlocked);
+        state.insert(QStringLiteral("events"), session->events().size());
+    }
+    if (town) {
+        state.insert(QStringLiteral("player"), QJsonArray{town->player.x(), town->player.y()});
+        state.insert(QStringLiteral("locked"), town->locked);
+        state.insert(QStringLiteral("interior"), town->interior);
+    }
+    state.insert(QStringLiteral("chapter"), Content::chapter);
+    if (view) {
+        const Stage::FrameCost cost = view->frame_cost();
+        state.insert(QStringLiteral("frame_ms_mean"), std::round(cost.mean_ms * 100) / 100);
+        state.insert(QStringLiteral("frame_ms_worst"), std::round(cost.worst_ms * 100) / 100);
+    }
     return state;
 }

@@ -91,6 +91,8 @@ public:
     // Registers a screen (owned by the caller) with the tabs it draws.
     void add_screen(Screen *screen);
     const QList<Screen *> &screens() const { return registered; }
+    // The screen that draws `tab`, or null.
+    Screen *screen_for(const QString &tab) const;
 
     // Per-frame work; called by the loop, or by tests with the delta they want.
     virtual void process(double delta);
@@ -103,7 +105,6 @@ protected:
     virtual void before_tab_change(const QString &) {}
     virtual void build_online_row();
     void set_town_for_tab();
-    Screen *screen_for(const QString &tab) const;
 
     QPointer<Loop> frames;
     QPointer<QGraphicsProxyWidget> panel_proxy;

@@ -1,23 +1,35 @@
-// The QA probe's actions that drive the screens as a player would.
-#include "main_v2.h"
+#include "qa_actions.h"
 
+#include "account_host.h"
 #include "content/content.h"
 #include "conversation_screen.h"
+#include "lobby_screen.h"
+#include "main_v2.h"
+#include "online/account_client.h"
+#include "online/social_client.h"
 #include "profile/profile.h"
 #include "qa_probe.h"
 #include "session/game_session.h"
-#include "street_chat_screen.h"
+#include "social_host.h"
+#include "widgets/notification_bell.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QLineEdit>
+#include <QSpinBox>
 
-void MainV2::add_qa_actions(QaProbe *probe)
+QaActions::QaActions(MainV2 &root)
+    : QObject(&root)
+    , root(root)
 {
-    street->add_qa_actions(probe);
+}
+
+void QaActions::attach(QaProbe *probe)
+{
+    probe->add_target(this);
     // {"do": "answer", "how": "key" | "click" | "type" | "wrong"} answers the step shown.
-    QPointer<ConversationScreen> self(conversation);
-    QPointer<MainV2> root(this);
+    QPointer<ConversationScreen> self(root.conversation);
+    QPointer<MainV2> root(&this->root);
     probe->add_action(
         QStringLiteral("answer"), [self, root, probe](const QJsonObject &step) -> QString {
             if (!self || !root || root->active_tab != Tab::CONVERSATION)
@@ -71,9 +83,10 @@ void MainV2::add_qa_actions(QaProbe *probe)
 
     // {"do": "chat", "text": …} types into the social panel's chat field and presses Enter.
     probe->add_action(QStringLiteral("chat"), [root, probe](const QJsonObject &step) -> QString {
-        if (!root || !root->chat_field || !root->chat_field->isVisible())
+        QLineEdit *field = root ? root->social_host->chat_field.data() : nullptr;
+        if (!field || !field->isVisible())
             return QStringLiteral("no chat field is shown");
-        root->chat_field->setFocus(Qt::MouseFocusReason);
+        field->setFocus(Qt::MouseFocusReason);
         const QString why = probe->run_step({{QStringLiteral("do"), QStringLiteral("type")},
                                              {QStringLiteral("text"), step.value(u"text")}});
         if (!why.isEmpty())
@@ -81,4 +94,40 @@ void MainV2::add_qa_actions(QaProbe *probe)
         return probe->run_step({{QStringLiteral("do"), QStringLiteral("key")},
                                 {QStringLiteral("key"), QStringLiteral("Return")}});
     });
+}
+
+void QaActions::qa_sign_in(const QString &username, const QString &password)
+{
+    if (root.qa_mode && root.account && root.account->enabled)
+        sign_in_for_qa(username, password);
+}
+
+QCoro::Task<> QaActions::sign_in_for_qa(QString username, QString password)
+{
+    // The real sign-in: the account's own profile, then the age gate, the picker or the lobby.
+    co_await root.account_host->authenticate(username, password);
+}
+
+void QaActions::qa_join(int room)
+{
+    LobbyScreen *lobby = root.lobby;
+    if (!root.qa_mode || root.active_tab != Tab::LOBBY || !lobby->room_field)
+        return;
+    lobby->room_field->setValue(room);
+    lobby->join();
+}
+
+void QaActions::qa_select(const QString &username)
+{
+    if (!root.qa_mode || !root.social)
+        return;
+    for (const QJsonValue &v : std::as_const(root.social->peers))
+        if (v.toObject().value(u"username").toString() == username)
+            root.social_host->select_peer(SocialClient::uid_of(v.toObject().value(u"uid")));
+}
+
+void QaActions::qa_press_bell()
+{
+    if (root.qa_mode && root.social_host->bell)
+        root.social_host->bell->click();
 }

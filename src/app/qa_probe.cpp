@@ -92,6 +92,7 @@ QaProbe::QaProbe(Stage *stage, QObject *parent)
 void QaProbe::set_host(MainV2 *h)
 {
     host = h;
+    targets.clear();
     if (host && host->loop())
         connect(host->loop(), &Loop::frame, this, &QaProbe::frame, Qt::UniqueConnection);
 }
@@ -99,6 +100,11 @@ void QaProbe::set_host(MainV2 *h)
 void QaProbe::add_action(const QString &name, Action action)
 {
     actions.insert(name, std::move(action));
+}
+
+void QaProbe::add_target(QObject *target)
+{
+    targets << target;
 }
 
 bool QaProbe::load(const QString &script_file, const QString &report_file)
@@ -347,13 +353,28 @@ QString QaProbe::run_step(const QJsonObject &step)
 
 QString QaProbe::call(const QJsonObject &step)
 {
-    // Invokes a Q_INVOKABLE method of the root screen by name with up to three arguments,
-    // converted to the method's parameter types (int, double, bool, QString).
+    // Invokes a Q_INVOKABLE method of the root screen, else of a target, by name with up to
+    // three arguments, converted to the method's parameter types (int, double, bool, QString).
     if (!host)
         return QStringLiteral("no root screen");
     const QByteArray name = step.value(u"method").toString().toUtf8();
     const QJsonArray args = step.value(u"args").toArray();
-    const QMetaObject *meta = host->metaObject();
+    QList<QObject *> receivers{host.data()};
+    for (const QPointer<QObject> &target : std::as_const(targets))
+        if (target)
+            receivers << target.data();
+    QString why;
+    for (QObject *receiver : std::as_const(receivers))
+        if (invoke(receiver, name, args, why))
+            return why;
+    return QStringLiteral("no invokable method %1 with %2 arguments")
+        .arg(QString::fromUtf8(name))
+        .arg(args.size());
+}
+
+bool QaProbe::invoke(QObject *target, const QByteArray &name, const QJsonArray &args, QString &why)
+{
+    const QMetaObject *meta = target->metaObject();
     for (int i = 0; i < meta->methodCount(); ++i) {
         const QMetaMethod method = meta->method(i);
         if (method.name() != name || method.parameterCount() != args.size())
@@ -366,19 +387,20 @@ QString QaProbe::call(const QJsonObject &step)
         QGenericArgument generic[3];
         for (int a = 0; a < args.size() && a < 3; ++a) {
             values[a] = args.at(a).toVariant();
-            if (!values[a].convert(QMetaType(method.parameterType(a))))
-                return QStringLiteral("argument %1 of %2 does not convert")
-                    .arg(a)
-                    .arg(QString::fromUtf8(name));
+            if (!values[a].convert(QMetaType(method.parameterType(a)))) {
+                why = QStringLiteral("argument %1 of %2 does not convert")
+                          .arg(a)
+                          .arg(QString::fromUtf8(name));
+                return true;
+            }
             generic[a] = QGenericArgument(type_names.at(a).constData(), values[a].constData());
         }
         const bool ok =
-            method.invoke(host, Qt::DirectConnection, generic[0], generic[1], generic[2]);
-        return ok ? QString() : QStringLiteral("call of %1 failed").arg(QString::fromUtf8(name));
+            method.invoke(target, Qt::DirectConnection, generic[0], generic[1], generic[2]);
+        why = ok ? QString() : QStringLiteral("call of %1 failed").arg(QString::fromUtf8(name));
+        return true;
     }
-    return QStringLiteral("no invokable method %1 with %2 arguments")
-        .arg(QString::fromUtf8(name))
-        .arg(args.size());
+    return false;
 }
 
 QString QaProbe::expect(const QJsonObject &step) const

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 
@@ -23,7 +24,8 @@ class Stage;
 // {"do": "wait_seconds", "s"} (game time), {"do": "screenshot", "file"}, {"do": "dump", "file"},
 // {"do": "expect", "tab"|"toast"|"text"|"no_text"|"state": {...}}, {"do": "wait_for", same keys
 // as expect, "timeout"}, {"do": "call", "method", "args": [...]} (a Q_INVOKABLE of the root
-// screen), {"do": "quit", "code"}, and any action registered with `add_action`.
+// screen or of a target added with `add_target`), {"do": "quit", "code"}, and any action registered
+// with `add_action`.
 class QaProbe : public QObject {
     Q_OBJECT
 public:
@@ -33,6 +35,9 @@ public:
 
     void set_host(MainV2 *host);
     void add_action(const QString &name, Action action);
+    // Another object whose Q_INVOKABLE methods a "call" step reaches after the root screen's;
+    // the targets are let go with the next `set_host`.
+    void add_target(QObject *target);
     bool load(const QString &script_file, const QString &report_file);
     void start();
     // Runs one step at once (the actions registered by screens build on the built-in ones).
@@ -46,12 +51,17 @@ private:
     void frame(double delta);
     QString expect(const QJsonObject &step) const;
     QString call(const QJsonObject &step);
+    // Invokes `name` on `target` when it has such a method with that many parameters: false
+    // when it has none, else `why` holds "" on success or the reason of the failure.
+    static bool invoke(QObject *target, const QByteArray &name, const QJsonArray &args,
+                       QString &why);
     void finish(int code);
     void write_report();
 
     QPointer<Stage> stage;
     QPointer<MainV2> host;
     QHash<QString, Action> actions;
+    QList<QPointer<QObject>> targets;
     QJsonArray steps;
     QJsonArray results;
     QString report_path;

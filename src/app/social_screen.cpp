@@ -6,6 +6,7 @@
 #include "online/account_client.h"
 #include "online/social_client.h"
 #include "platform/ui_font.h"
+#include "social_host.h"
 
 #include <QJsonArray>
 #include <QLabel>
@@ -41,7 +42,7 @@ QCoro::Task<> answer_request(QPointer<MainV2> app, QString id, bool accept)
         app->notify(app->t(QStringLiteral("İstek şu anda işlenemedi: "),
                            QStringLiteral("No se ha podido procesar la solicitud: ")) +
                     error_or_connection(*app, answer));
-    app->redraw_social();
+    app->social_host->redraw_social();
 }
 
 QCoro::Task<> mark_notices_read(QPointer<MainV2> app)
@@ -50,7 +51,7 @@ QCoro::Task<> mark_notices_read(QPointer<MainV2> app)
         co_return;
     co_await app->social->read_notices();
     if (app)
-        app->redraw_social();
+        app->social_host->redraw_social();
 }
 
 QCoro::Task<> send_request(QPointer<MainV2> app, qint64 uid, QString kind)
@@ -89,12 +90,12 @@ QCoro::Task<> player_action(QPointer<MainV2> app, qint64 uid, QString action)
                     ? app->t(QStringLiteral("İşlem kaydedildi."), QStringLiteral("Guardado."))
                     : app->t(QStringLiteral("İşlem yapılamadı."),
                              QStringLiteral("No se ha podido completar la acción.")));
-    app->selected_peer = 0;
-    app->peer_more = false;
+    app->social_host->selected_peer = 0;
+    app->social_host->peer_more = false;
     if (app->social)
         co_await app->social->poll();
     if (app)
-        app->redraw_social();
+        app->social_host->redraw_social();
 }
 
 QCoro::Task<> end_channel(QPointer<MainV2> app, QString kind)
@@ -103,7 +104,7 @@ QCoro::Task<> end_channel(QPointer<MainV2> app, QString kind)
         co_return;
     co_await app->social->end_channel(kind);
     if (app)
-        app->redraw_social();
+        app->social_host->redraw_social();
 }
 
 QString kind_word(const MainV2 &app, const QString &kind)
@@ -129,7 +130,7 @@ QString SocialUI::history_text(const MainV2 &app)
         const QJsonObject m = v.toObject();
         const qint64 sender = SocialClient::uid_of(m.value(u"sender"));
         const QString who = sender == self ? app.t(QStringLiteral("Sen"), QStringLiteral("Tú"))
-                                           : app.peer_name(sender);
+                                           : app.social_host->peer_name(sender);
         lines << who + QStringLiteral(": ") + m.value(u"text").toString();
     }
     return lines.join(u'\n');
@@ -162,12 +163,12 @@ void SocialUI::render(MainV2 &app)
 {
     QVBoxLayout *side = app.side;
     SocialClient *s = app.social;
-    app.chat_history = nullptr;
-    app.chat_field = nullptr;
+    app.social_host->chat_history = nullptr;
+    app.social_host->chat_field = nullptr;
     if (!side || !s)
         return;
     QPointer<MainV2> root(&app);
-    app.social_fingerprint = app.social_state_text();
+    app.social_host->social_fingerprint = app.social_host->social_state_text();
 
     app.heading(
         app.t(QStringLiteral("Topluluk · Çınar Meydanı %1"), QStringLiteral("Comunidad · Sala %1"))
@@ -239,7 +240,7 @@ void SocialUI::render(MainV2 &app)
         history->setPlainText(history_text(app));
         history->verticalScrollBar()->setValue(history->verticalScrollBar()->maximum());
         side->addWidget(history);
-        app.chat_history = history;
+        app.social_host->chat_history = history;
 
         auto *field = new QLineEdit;
         field->setMaxLength(SocialClient::TEXT_LIMIT);
@@ -252,7 +253,7 @@ void SocialUI::render(MainV2 &app)
             if (root && guarded)
                 SocialUI::send_text(*root, guarded);
         });
-        app.chat_field = field;
+        app.social_host->chat_field = field;
         side->addWidget(
             app.row({field, app.button(
                                 app.t(QStringLiteral("Gönder"), QStringLiteral("Enviar")),
@@ -278,15 +279,15 @@ void SocialUI::render(MainV2 &app)
                 app.t(QStringLiteral(" · Seç"), QStringLiteral(" · Elegir")),
             [root, uid] {
                 if (root)
-                    root->select_peer(uid);
+                    root->social_host->select_peer(uid);
             },
-            uid == app.selected_peer));
+            uid == app.social_host->selected_peer));
     }
 
     QPointer<QWidget> selection_end;
-    if (app.selected_peer > 0) {
-        const qint64 uid = app.selected_peer;
-        side->addWidget(app.label(app.peer_name(uid), 19));
+    if (app.social_host->selected_peer > 0) {
+        const qint64 uid = app.social_host->selected_peer;
+        side->addWidget(app.label(app.social_host->peer_name(uid), 19));
         if (s->is_friend(uid))
             side->addWidget(app.label(
                 app.t(QStringLiteral("✓ Arkadaşsınız"), QStringLiteral("✓ Ya sois amigos")), 17,
@@ -307,11 +308,11 @@ void SocialUI::render(MainV2 &app)
             app.t(QStringLiteral("⋯ Diğer seçenekler"), QStringLiteral("⋯ Más opciones")), [root] {
                 if (!root)
                     return;
-                root->peer_more = !root->peer_more;
-                root->redraw_social();
+                root->social_host->peer_more = !root->social_host->peer_more;
+                root->social_host->redraw_social();
             });
         side->addWidget(selection_end);
-        if (app.peer_more) {
+        if (app.social_host->peer_more) {
             const QList<QPair<QString, QString>> actions{
                 {QStringLiteral("friend_remove"),
                  app.t(QStringLiteral("Arkadaşlıktan çıkar"), QStringLiteral("Eliminar amistad"))},
@@ -341,7 +342,7 @@ void SocialUI::render(MainV2 &app)
         side->addWidget(
             app.button(state + friend_record.value(u"username").toString(), [root, uid] {
                 if (root)
-                    root->select_peer(uid);
+                    root->social_host->select_peer(uid);
             }));
     }
     side->addWidget(app.paragraph(

@@ -9,7 +9,7 @@ class QLineEdit;
 // The social panel ("social" tab): the room's connection state, notices, incoming requests, the
 // open channels, the players present, the friends and the selected player's actions. The
 // panel holds no state of its own: `SocialUI` draws it from the root screen and its social
-// client, and the root screen keeps the selection and the chat history view.
+// client, and the root screen's social host keeps the selection and the chat history view.
 class SocialUI {
 public:
     static void render(MainV2 &app);

@@ -10,6 +10,8 @@
 #include "profile/profile.h"
 #include "qa_probe.h"
 #include "session/game_session.h"
+#include "social_host.h"
+#include "street_bubbles.h"
 #include "town/town_v2.h"
 #include "voice/speech.h"
 #include "widgets/bubble.h"
@@ -36,13 +38,6 @@ namespace {
 const QStringList SIX_TEXTS = {QStringLiteral("say"),    QStringLiteral("tr"),
                                QStringLiteral("answer"), QStringLiteral("answer_tr"),
                                QStringLiteral("reply"),  QStringLiteral("reply_tr")};
-
-// `value` within low … high; when the range is empty the upper bound wins, so that a bubble
-// taller than its room still ends on the screen.
-qreal bounded(qreal value, qreal low, qreal high)
-{
-    return std::min(std::max(value, low), high);
-}
 
 // A push button whose caption wraps at word boundaries instead of being cut: the button is as
 // tall as its caption needs at the width it is given. The caption stays the button's text.
@@ -172,7 +167,7 @@ void StreetChatScreen::actor_arrived(const QString &kind, qint64 id)
         return;
     }
     if (kind == u"peer") {
-        root.select_peer(id);
+        root.social_host->select_peer(id);
         return;
     }
     if (kind != u"bot" || (id != 4 && id != 5))
@@ -250,26 +245,6 @@ QPointF StreetChatScreen::walker_head() const
     return w + QPointF(30, -h + 24);
 }
 
-QPointF StreetChatScreen::walker_bubble_at(QPointF walker, QPointF head, qreal height)
-{
-    return {bounded(walker.x() - 250, 24, 1076), bounded(head.y() - height - 28, 120, 500)};
-}
-
-qreal StreetChatScreen::player_bubble_x(qreal walker_x, qreal player_x, qreal width)
-{
-    const qreal left = std::min(walker_x, player_x);
-    const qreal right = std::max(walker_x, player_x);
-    // A pair in the right part of the screen gets the bubble on its left, else on its right.
-    if (left > 600)
-        return bounded(left - width - 45, 24, 1046);
-    return bounded(right + 50, 24, 1046);
-}
-
-qreal StreetChatScreen::player_bubble_y(qreal walker_bottom, qreal head_y, qreal height)
-{
-    return bounded(std::max(walker_bottom + 16, head_y + 20), 410, 840 - height);
-}
-
 void StreetChatScreen::render(const QString &)
 {
     render_street_chat();
@@ -295,8 +270,7 @@ void StreetChatScreen::render_street_chat()
     const QString meaning = street_replied ? QStringLiteral("reply_tr") : QStringLiteral("tr");
 
     // The walker's bubble, above the walker.
-    const QPointF w = town->npc_positions[street_walker];
-    const QPointF walker_at(bounded(w.x() - 250, 24, 1076), 120);
+    const QPointF walker_at = StreetBubbles::walker_start(town->npc_positions[street_walker]);
     BubbleParts npc = make_bubble(scene, walker_at, 500, walker_head());
     root.adopt(npc.proxy);
     walker_bubble = npc.bubble;
@@ -318,9 +292,7 @@ void StreetChatScreen::render_street_chat()
     npc.bubble->limit_height(220);
 
     // The player's bubble, beside the player.
-    const QPointF p = town->player;
-    const QPointF player_at(
-        p.x() < 700 ? bounded(p.x() + 80, 40, 1035) : bounded(p.x() - 610, 35, 1035), 410);
+    const QPointF player_at = StreetBubbles::player_start(town->player);
     BubbleParts me = make_bubble(scene, player_at, 530, town->player_head(), true);
     root.adopt(me.proxy);
     player_bubble = me.bubble;
@@ -387,59 +359,8 @@ void StreetChatScreen::layout_street_bubbles()
     TownV2 *town = root.town;
     if (root.active_tab != Tab::STREET_CHAT || !walker_bubble || !player_bubble || !town)
         return;
-    // The bubbles are as tall as their content already (each follows it); only their places
-    // and tips follow here.
-    const QPointF w = town->npc_positions[street_walker];
-    const QPointF head = walker_head();
-    const QPointF p = town->player;
-    const QPointF player_head = town->player_head();
-    // The walker's bubble stands above both heads: a player standing above the walker would
-    // otherwise have the bubble over the face.
-    QPointF over = head;
-    const qreal span_left = bounded(w.x() - 250, 24, 1076);
-    if (player_head.x() > span_left - 40 &&
-        player_head.x() < span_left + walker_bubble->width() + 40)
-        over.setY(std::min(head.y(), player_head.y()));
-    const QPointF walker_at = walker_bubble_at(w, over, walker_bubble->height());
-    walker_bubble->move(walker_at.toPoint());
-    walker_bubble->set_tip(head - walker_at.toPoint());
-
-    const qreal y = player_bubble_y(walker_at.y() + walker_bubble->height(), player_head.y(),
-                                    player_bubble->height());
-    const auto tip_from = [&](qreal x) {
-        const qreal tip_x = x > p.x() ? p.x() + 34 : p.x() - 34;
-        return QPointF(tip_x, player_head.y()) - QPointF(x, y).toPoint();
-    };
-    qreal x = player_bubble_x(w.x(), p.x(), player_bubble->width());
-    // Beside both people the bubble may stand too far from the player for its tail to reach,
-    // with the walker in between; it then goes to the player's own side where that fits.
-    if (Bubble::tail_for(player_bubble->size(), tip_from(x)).isEmpty()) {
-        const qreal own = player_side_x(p.x(), player_bubble->width(), p.x() >= w.x());
-        if (own >= 24 && own <= 1046 &&
-            !Bubble::tail_for(player_bubble->size(), tip_from(own)).isEmpty())
-            x = own;
-    }
-    player_bubble->move(QPointF(x, y).toPoint());
-    player_bubble->set_tip(tip_from(x));
-
-    // A tall player's bubble held above the bottom may reach up to the walker's bubble; the
-    // walker's then rises, as far as its tail still reaches the head.
-    const QRectF mine(QPointF(x, y), QSizeF(player_bubble->size()));
-    const QRectF theirs(walker_at, QSizeF(walker_bubble->size()));
-    const qreal overlap = theirs.bottom() + 16 - mine.top();
-    if (overlap > 0 && mine.left() < theirs.right() && theirs.left() < mine.right()) {
-        const qreal lift = std::min({overlap, Bubble::TAIL_REACH - 40, walker_at.y() - 120});
-        if (lift > 0) {
-            const QPointF raised = walker_at - QPointF(0, lift);
-            walker_bubble->move(raised.toPoint());
-            walker_bubble->set_tip(head - raised.toPoint());
-        }
-    }
-}
-
-qreal StreetChatScreen::player_side_x(qreal player_x, qreal width, bool right)
-{
-    return right ? player_x + 50 : player_x - width - 45;
+    StreetBubbles::place(*walker_bubble, *player_bubble, town->npc_positions[street_walker],
+                         walker_head(), town->player, town->player_head());
 }
 
 void StreetChatScreen::answer()

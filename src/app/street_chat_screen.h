@@ -61,14 +61,6 @@ public:
     void render_street_chat();
     void layout_street_bubbles();
 
-    // Where the bubbles go, in town coordinates: the walker's bubble for its height and the
-    // walker's head; the player's bubble's x for its width and the two people's x, and its y
-    // for its height, the walker's bubble's bottom and the player's head.
-    static QPointF walker_bubble_at(QPointF walker, QPointF head, qreal height);
-    static qreal player_bubble_x(qreal walker_x, qreal player_x, qreal width);
-    static qreal player_bubble_y(qreal walker_bottom, qreal head_y, qreal height);
-    // The player's bubble's x beside the player alone, to the player's right or left.
-    static qreal player_side_x(qreal player_x, qreal width, bool right);
     // The walker's head point, where its bubble's tip points.
     QPointF walker_head() const;
 

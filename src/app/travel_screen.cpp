@@ -1,5 +1,6 @@
 #include "travel_screen.h"
 
+#include "account_host.h"
 #include "age_gate.h"
 #include "avatar_choice.h"
 #include "content/chapters.h"
@@ -250,14 +251,14 @@ QCoro::Task<> TravelScreen::finish_chapter_trip(int target)
     journey = nullptr;
 
     session().change_chapter(target);
-    if (root.profile_save) {
+    if (root.account_host->profile_save) {
         // The service is told the new chapter like at the gate, but the bus does not wait for
         // its consent: whatever the answer, the new district stands. After the answer the lobby
         // offers the new chapter's rooms.
         QPointer<TravelScreen> self(this);
         QJsonObject body;
         body.insert(QLatin1String("chapter"), target);
-        co_await root.profile_save(body);
+        co_await root.account_host->profile_save(body);
         if (!self)
             co_return;
         root.show_tab(Tab::LOBBY);
@@ -269,7 +270,7 @@ QCoro::Task<> TravelScreen::finish_chapter_trip(int target)
 void TravelScreen::enter_garden_gate()
 {
     if (chapter_travelling || root.avatar_choice->holds() || root.age_gate->holds() ||
-        root.login_required || !root.town)
+        root.account_host->login_required || !root.town)
         return;
     const Chapter *park = garden();
     const int from = Content::chapter;
@@ -296,11 +297,11 @@ void TravelScreen::enter_garden_gate()
 QCoro::Task<> TravelScreen::cross_garden_gate(int target)
 {
     QPointer<TravelScreen> self(this);
-    if (root.profile_save) {
+    if (root.account_host->profile_save) {
         // A named body: GCC 12 cannot keep a braced list's array alive across co_await.
         QJsonObject body;
         body.insert(QLatin1String("chapter"), target);
-        const QJsonObject answer = co_await root.profile_save(body);
+        const QJsonObject answer = co_await root.account_host->profile_save(body);
         if (!self)
             co_return;
         if (!answer.value(QLatin1String("ok")).toBool()) {

@@ -3,12 +3,14 @@
 // A running root screen for screen tests: the real application resources and module pack, a
 // temporary save folder, an offscreen stage, and time that moves only when the test steps it.
 
+#include "app/account_host.h"
 #include "app/age_gate.h"
 #include "app/avatar_choice.h"
 #include "app/conversation_screen.h"
 #include "app/discovery_screen.h"
 #include "app/main_v2.h"
 #include "app/qa_probe.h"
+#include "app/social_host.h"
 #include "app/travel_screen.h"
 #include "app/word_screen.h"
 #include "content/content.h"

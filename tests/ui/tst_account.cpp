@@ -140,7 +140,7 @@ void TestAccount::the_form_signs_in_by_enter_and_by_the_button()
     const QString save = dir->filePath(u"save"_qs);
     start_game(save);
     MainV2 &root = *fixture->root;
-    QVERIFY(root.login_required);
+    QVERIFY(root.account_host->login_required);
     QCOMPARE(root.active_tab, Tab::ACCOUNT);
     QVERIFY(!root.show_tab(Tab::WORDS));
     QCOMPARE(screen()->password_field->echoMode(), QLineEdit::Password);
@@ -156,8 +156,8 @@ void TestAccount::the_form_signs_in_by_enter_and_by_the_button()
         sign_in();
     }
     QVERIFY(client()->signed_in());
-    QVERIFY(!root.login_required);
-    QVERIFY(root.profile_save);
+    QVERIFY(!root.account_host->login_required);
+    QVERIFY(root.account_host->profile_save);
     // The player's own save, not the device's.
     QCOMPARE(
         root.session->profile().path,
@@ -167,7 +167,7 @@ void TestAccount::the_form_signs_in_by_enter_and_by_the_button()
 
     QMetaObject::invokeMethod(&root, "submit_age", Q_ARG(int, 30));
     QTRY_VERIFY_WITH_TIMEOUT(!root.age_gate->required, 10000);
-    QCOMPARE(root.account_profile.value(u"age").toInt(), 30);
+    QCOMPARE(root.account_host->account_profile.value(u"age").toInt(), 30);
     QVERIFY(root.avatar_choice->choosing_avatar);
     root.choose_avatar(3);
     QTRY_VERIFY_WITH_TIMEOUT(
@@ -179,9 +179,9 @@ void TestAccount::the_form_signs_in_by_enter_and_by_the_button()
     QAbstractButton *out = button_with(fixture->stage, u"Cerrar sesión"_qs);
     QVERIFY(out);
     out->click();
-    QTRY_VERIFY_WITH_TIMEOUT(root.login_required, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(root.account_host->login_required, 10000);
     QVERIFY(!client()->signed_in());
-    QVERIFY(!root.profile_save);
+    QVERIFY(!root.account_host->profile_save);
     QCOMPARE(root.active_tab, Tab::ACCOUNT);
     QVERIFY(screen()->username_field);
 }
@@ -192,7 +192,7 @@ void TestAccount::a_refused_sign_in_stays_on_the_form()
 {
     start_game(dir->filePath(u"save"_qs));
     sign_in(u"not-the-password"_qs);
-    QVERIFY(fixture->root->login_required);
+    QVERIFY(fixture->root->account_host->login_required);
     QVERIFY(!client()->signed_in());
     QVERIFY(screen()->password_field->text().isEmpty());
     QCOMPARE(screen()->status->text(),
@@ -366,7 +366,7 @@ void TestAccount::only_a_loopback_service_takes_a_qa_run_online()
                              QStringLiteral("--qa-service=") + arg});
     fixture->restart(false);
     QCOMPARE(client()->enabled, online);
-    QCOMPARE(fixture->root->login_required, online);
+    QCOMPARE(fixture->root->account_host->login_required, online);
     QCOMPARE(screen()->username_field != nullptr, online);
 }
 

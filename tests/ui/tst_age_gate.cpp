@@ -296,7 +296,7 @@ void TestAgeGate::the_service_gives_the_declared_age_when_signed_in()
 {
     GateFixture f;
     QJsonObject sent;
-    f.root->profile_save = service({{"ok", false}, {"error", "network"}}, &sent);
+    f.root->account_host->profile_save = service({{"ok", false}, {"error", "network"}}, &sent);
     f.root->submit_birth_date(u"2000-05-04"_qs);
     f.settle();
     QCOMPARE(sent.value(u"birth_date").toString(), u"2000-05-04"_qs);
@@ -306,13 +306,13 @@ void TestAgeGate::the_service_gives_the_declared_age_when_signed_in()
         f.root->age_gate->age_feedback->text(),
         u"No se ha podido guardar tu fecha de nacimiento. Comprueba los datos y la conexión."_qs);
 
-    f.root->profile_save = service(
+    f.root->account_host->profile_save = service(
         {{"ok", true}, {"profile", QJsonObject{{"age", 27}, {"has_avatar", false}}}}, &sent);
     f.root->submit_birth_date(u"2000-05-04"_qs);
     f.settle();
     QVERIFY(!f.root->age_gate->required);
     QCOMPARE(f.profile().declared_age, 27);
-    QCOMPARE(f.root->account_profile.value(u"age").toInt(), 27);
+    QCOMPARE(f.root->account_host->account_profile.value(u"age").toInt(), 27);
     QVERIFY(f.root->avatar_choice->choosing_avatar);
 }
 

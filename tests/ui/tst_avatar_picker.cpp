@@ -375,7 +375,7 @@ void TestAvatarPicker::a_failed_service_save_keeps_the_local_choice()
 {
     PickerFixture f(30, 4);
     QJsonObject sent;
-    f.root->profile_save = [&sent](QJsonObject body) -> QCoro::Task<QJsonObject> {
+    f.root->account_host->profile_save = [&sent](QJsonObject body) -> QCoro::Task<QJsonObject> {
         sent = body;
         co_return QJsonObject();
     };

@@ -134,10 +134,10 @@ void TestFrame::tabs_are_refused_while_something_holds_the_screen()
     f.root->avatar_choice->choosing_avatar = true;
     QVERIFY(!f.root->show_tab(u"profile"_qs));
     f.root->avatar_choice->choosing_avatar = false;
-    f.root->login_required = true;
+    f.root->account_host->login_required = true;
     QVERIFY(!f.root->show_tab(u"words"_qs));
     QVERIFY(f.root->show_tab(u"account"_qs));
-    f.root->login_required = false;
+    f.root->account_host->login_required = false;
     f.root->town->start_trip();
     QVERIFY(!f.root->show_tab(u"profile"_qs));
     QCOMPARE(f.root->active_tab, u"account"_qs);

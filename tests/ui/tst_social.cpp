@@ -135,7 +135,7 @@ void TestSocial::youth_toggle_only_for_adult_teachers()
     QFETCH(bool, shown);
     QFETCH(bool, youth);
     TurkishRoot f;
-    f.root->account_profile.insert(QStringLiteral("teacher"), teacher);
+    f.root->account_host->account_profile.insert(QStringLiteral("teacher"), teacher);
     f.profile().declared_age = age;
     QVERIFY(f.root->show_tab(Tab::LOBBY));
     QCOMPARE(bool(f.root->lobby->youth_toggle), shown);
@@ -259,13 +259,14 @@ void TestSocial::a_request_rings_the_bell_and_accepting_tells_the_sender()
                 .toBool());
     QCoro::waitFor(f.root->social->poll());
     f.settle();
-    QVERIFY(f.root->bell);
-    QCOMPARE(f.root->bell->pending_count, 1);
+    QVERIFY(f.root->social_host->bell);
+    QCOMPARE(f.root->social_host->bell->pending_count, 1);
     QCOMPARE(f.root->notifications->pending_count, 1);
     QVERIFY(f.root->toast_text().contains(u"Yeni isteğin var"_qs));
-    QVERIFY(f.root->online_status->text().startsWith(u"Mahalle 1 · 2 oyuncu · Bağlı"_qs));
+    QVERIFY(
+        f.root->social_host->online_status->text().startsWith(u"Mahalle 1 · 2 oyuncu · Bağlı"_qs));
 
-    f.root->bell->click();
+    f.root->social_host->bell->click();
     f.settle();
     QCOMPARE(f.root->active_tab, Tab::SOCIAL);
     QVERIFY(f.shows(u"bora: arkadaşlık isteği"_qs));
@@ -276,10 +277,10 @@ void TestSocial::a_request_rings_the_bell_and_accepting_tells_the_sender()
     QCoro::waitFor(f.root->social->poll());
     f.settle();
     QVERIFY(f.root->social->is_friend(bora.account.user_id()));
-    QCOMPARE(f.root->bell->pending_count, 0);
+    QCOMPARE(f.root->social_host->bell->pending_count, 0);
 
     // The selected friend shows the green mark instead of the add button.
-    f.root->select_peer(bora.account.user_id());
+    f.root->social_host->select_peer(bora.account.user_id());
     f.settle();
     QVERIFY(f.shows(u"✓ Arkadaşsınız"_qs));
     QVERIFY(!button_with(f.stage, u"Arkadaşlarıma ekle"_qs));
@@ -316,9 +317,9 @@ void TestSocial::chat_sends_the_text_as_typed()
     QCoro::waitFor(f.root->social->poll());
     f.settle();
     QVERIFY(!f.root->social->text_channel.isEmpty());
-    QVERIFY(f.root->chat_field);
+    QVERIFY(f.root->social_host->chat_field);
 
-    QLineEdit *field = f.root->chat_field;
+    QLineEdit *field = f.root->social_host->chat_field;
     QTest::keyClicks(field, typed);
     QTest::keyClick(field, Qt::Key_Return);
     QTest::qWait(500);
@@ -328,7 +329,8 @@ void TestSocial::chat_sends_the_text_as_typed()
         QVERIFY(field->text().isEmpty());
         QCOMPARE(bora.social.messages.size(), 1);
         QCOMPARE(bora.social.messages.at(0).toObject().value(u"text").toString(), typed);
-        QTRY_COMPARE_WITH_TIMEOUT(f.root->chat_history->toPlainText(), u"Sen: "_qs + typed, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.root->social_host->chat_history->toPlainText(),
+                                  u"Sen: "_qs + typed, 5000);
     } else {
         QCOMPARE(field->text(), typed);
         QVERIFY(bora.social.messages.isEmpty());
@@ -362,7 +364,7 @@ void TestSocial::a_new_partner_close_by_is_faced_once()
     s.channels = {QJsonObject{{"id", "c1"}, {"kind", "text"}, {"peer", 42}}};
     f.root->social_changed();
     QCOMPARE(town.facing, turned ? QPointF(1, 0) : QPointF(0, 1));
-    QVERIFY(f.root->faced_channels.contains(u"c1"_qs));
+    QVERIFY(f.root->social_host->faced_channels.contains(u"c1"_qs));
 
     // The same channel never turns the player again.
     town.facing = QPointF(0, 1);
@@ -370,7 +372,7 @@ void TestSocial::a_new_partner_close_by_is_faced_once()
     QCOMPARE(town.facing, QPointF(0, 1));
     s.channels = {};
     f.root->social_changed();
-    QVERIFY(f.root->faced_channels.isEmpty());
+    QVERIFY(f.root->social_host->faced_channels.isEmpty());
 }
 
 // Catches a panel rebuilt at every presence poll (the chat field would lose its text).
@@ -435,7 +437,7 @@ void TestSocial::the_panel_stands_away_from_a_player_met()
     town.approach.kind = u"peer"_qs;
     town.approach.target = 42;
     town.approach.pending = pending;
-    f.root->select_peer(42);
+    f.root->social_host->select_peer(42);
     f.settle();
     QVERIFY(f.root->panel);
     QGraphicsProxyWidget *proxy = nullptr;

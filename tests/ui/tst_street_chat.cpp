@@ -3,6 +3,7 @@
 
 #include "online/social_client.h"
 
+#include "app/street_bubbles.h"
 #include "app/street_chat_screen.h"
 #include "content/avatars.h"
 #include "voice/speech.h"
@@ -218,7 +219,7 @@ void TestStreetChat::player_bubble_side()
     QFETCH(double, player_x);
     QFETCH(double, width);
     QFETCH(double, x);
-    QCOMPARE(StreetChatScreen::player_bubble_x(walker_x, player_x, width), x);
+    QCOMPARE(StreetBubbles::player_bubble_x(walker_x, player_x, width), x);
 }
 
 void TestStreetChat::walker_bubble_and_player_height_data()
@@ -243,14 +244,13 @@ void TestStreetChat::walker_bubble_and_player_height()
     QFETCH(double, head_y);
     QFETCH(double, height);
     QFETCH(QPointF, at);
-    QCOMPARE(StreetChatScreen::walker_bubble_at(walker, QPointF(walker.x() + 30, head_y), height),
-             at);
+    QCOMPARE(StreetBubbles::walker_bubble_at(walker, QPointF(walker.x() + 30, head_y), height), at);
     // The player's bubble: below the walker's, at least 20 below the player's head, within 410 …
     // 840.
-    QCOMPARE(StreetChatScreen::player_bubble_y(366, 495, 151), 515.0);
-    QCOMPARE(StreetChatScreen::player_bubble_y(420, 380, 200), 436.0);
-    QCOMPARE(StreetChatScreen::player_bubble_y(300, 300, 200), 410.0);
-    QCOMPARE(StreetChatScreen::player_bubble_y(700, 500, 200), 640.0);
+    QCOMPARE(StreetBubbles::player_bubble_y(366, 495, 151), 515.0);
+    QCOMPARE(StreetBubbles::player_bubble_y(420, 380, 200), 436.0);
+    QCOMPARE(StreetBubbles::player_bubble_y(300, 300, 200), 410.0);
+    QCOMPARE(StreetBubbles::player_bubble_y(700, 500, 200), 640.0);
 }
 
 void TestStreetChat::bubbles_point_at_the_speakers_data()
@@ -445,7 +445,7 @@ void TestStreetChat::another_player_is_walked_up_to_and_kept()
     QVERIFY(town->approach.busy() && !town->approach.pending);
     // The reached player is selected in the social panel, and the meeting stays.
     QCOMPARE(f.root->active_tab, Tab::SOCIAL);
-    QCOMPARE(f.root->selected_peer, uid);
+    QCOMPARE(f.root->social_host->selected_peer, uid);
     QVERIFY(town->approach.busy());
 }
 
@@ -547,7 +547,7 @@ void TestStreetChat::avatar_choice_opens_the_lobby_outside_a_room()
     QFETCH(int, room);
     QFETCH(QString, tab);
     RootFixture f;
-    f.root->profile_save = [](QJsonObject) -> QCoro::Task<QJsonObject> {
+    f.root->account_host->profile_save = [](QJsonObject) -> QCoro::Task<QJsonObject> {
         QJsonObject answer;
         answer.insert(QLatin1String("ok"), true);
         co_return answer;

@@ -320,7 +320,7 @@ void TestTravel::unconfirmed_gate_crossing_keeps_the_chapter()
     f.settle();
     const int kept = f.profile().chapter;
     QJsonObject asked;
-    f.root->profile_save = [&asked](QJsonObject body) -> QCoro::Task<QJsonObject> {
+    f.root->account_host->profile_save = [&asked](QJsonObject body) -> QCoro::Task<QJsonObject> {
         asked = body;
         co_return QJsonObject{{u"ok"_qs, false}, {u"error"_qs, u"offline"_qs}};
     };
@@ -396,7 +396,8 @@ void TestTravel::bus_arrival_tells_the_service_and_notifies_after_its_answer()
     reply.setSingleShot(true);
     // The service answers only when the test restarts this timer at 0 below.
     reply.start(600000);
-    f.root->profile_save = [&asked, &reply](QJsonObject body) -> QCoro::Task<QJsonObject> {
+    f.root->account_host->profile_save = [&asked,
+                                          &reply](QJsonObject body) -> QCoro::Task<QJsonObject> {
         asked = body;
         co_await reply;
         co_return QJsonObject{{u"ok"_qs, false}, {u"error"_qs, u"offline"_qs}};

@@ -1,0 +1,105 @@
+#include "root_keys.h"
+
+#include "conversation_screen.h"
+#include "main_v2.h"
+#include "online/social_client.h"
+#include "platform/gui/stage.h"
+#include "platform/input.h"
+#include "street_chat_screen.h"
+#include "town/town_v2.h"
+#include "word_screen.h"
+
+#include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QGraphicsScene>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+RootKeys::RootKeys(MainV2 &root)
+    : QObject(&root)
+    , root(root)
+{
+}
+
+bool RootKeys::root_key(QKeyEvent *event)
+{
+    // While something holds the screen the root's keys do nothing. A focused control (the
+    // gate's lists) still gets its key; without one the key is swallowed, so that no held key
+    // walks the player behind the cover.
+    if (root.input_blocked())
+        return root.stage_view()->stage_scene()->focusItem() == nullptr;
+    const Key key = Input::physical(event);
+    // A field that edits or lists (the answer field, a chat line, the gate's lists, the volume)
+    // keeps its own keys; a focused button does not take the arrows or the digits from the game.
+    QWidget *focus = QApplication::focusWidget();
+    const bool editing =
+        focus &&
+        (qobject_cast<QLineEdit *>(focus) || qobject_cast<QComboBox *>(focus) ||
+         qobject_cast<QAbstractSpinBox *>(focus) || qobject_cast<QAbstractItemView *>(focus) ||
+         qobject_cast<QAbstractSlider *>(focus));
+    const bool arrow = key == Key::Up || key == Key::Down || key == Key::Left || key == Key::Right;
+    if (arrow && root.active_tab == Tab::TOWN && !editing) {
+        // The view would scroll on them; in the town they walk like WASD (the stage releases
+        // them with every other key).
+        if (!event->isAutoRepeat())
+            Input::press(key);
+        return true;
+    }
+    if (event->isAutoRepeat())
+        return false;
+    switch (key) {
+    case Key::Escape:
+        if (root.active_tab != Tab::TOWN)
+            root.show_tab(Tab::TOWN);
+        return true;
+    case Key::F11:
+        toggle_full_screen();
+        return true;
+    case Key::Digit1:
+    case Key::Keypad1:
+        if (key == Key::Digit1 && root.street->key(true, false))
+            return true;
+        return !editing && root.words->answer_key(0)
+                   ? true
+                   : key == Key::Digit1 && root.conversation->answer_key(0);
+    case Key::Digit2:
+    case Key::Keypad2:
+        return !editing && root.words->answer_key(1)
+                   ? true
+                   : key == Key::Digit2 && root.conversation->answer_key(1);
+    case Key::Digit3:
+    case Key::Keypad3:
+        return !editing && root.words->answer_key(2)
+                   ? true
+                   : key == Key::Digit3 && root.conversation->answer_key(2);
+    case Key::Return:
+    case Key::KeypadEnter:
+        // The street chat, the conversation and the word practice each take Enter only when
+        // they are the screen shown.
+        return root.street->key(false, true) || root.conversation->enter_key() ||
+               (!editing && root.words->next_key());
+    default:
+        return false;
+    }
+}
+
+void RootKeys::toggle_full_screen()
+{
+    QWidget *window = root.stage_view()->window();
+    if (window->isFullScreen())
+        window->showNormal();
+    else
+        window->showFullScreen();
+}
+
+void RootKeys::game_key(QKeyEvent *event, bool pressed)
+{
+    // The talk key of a voice chat, pressed and released: only keys no control took.
+    if (root.social)
+        root.social->key_event(Input::physical(event), pressed, event->isAutoRepeat());
+    if (pressed && root.town && !root.input_blocked())
+        root.town->key_press(Input::physical(event), event->isAutoRepeat());
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+class MainV2;
+class NotificationBell;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+
+// The root screen's side of the room: it creates the social client and the request
+// notifications, puts the bell and the room state into the online row, keeps what the social
+// panel shows between its redraws (the selected player, the chat views) and follows every change
+// of the client: facing a new partner, the bell, the status line, the panel and the toasts.
+// Owned by the root screen.
+class SocialHost : public QObject {
+    Q_OBJECT
+public:
+    static constexpr double FACE_DISTANCE = 210.0;
+
+    explicit SocialHost(MainV2 &root);
+
+    // Creates the root screen's social client and request notifications; call once the account
+    // client and the town exist.
+    void create_client();
+    // Adds the bell and the room state to the online row just built (online builds).
+    void fill_online_row();
+
+    // The social client's every change; the panel is redrawn only when what it shows changed.
+    void social_changed();
+    // The name of a player present, else of a friend, else a generic one.
+    QString peer_name(qint64 uid) const;
+    // Selects a player, folds the further actions and opens the social panel.
+    void select_peer(qint64 uid);
+    // The JSON text of what the social panel shows, without the peers' positions.
+    QString social_state_text() const;
+    QString online_status_text() const;
+    // Redraws the social panel when it is the tab shown.
+    void redraw_social();
+
+    // --- the room as the player sees it ----------------------------------------------------
+    qint64 selected_peer = 0; // the player selected in the social panel; 0 for none
+    bool peer_more = false;   // the selected player's further actions are unfolded
+    QPointer<QPlainTextEdit> chat_history;
+    QPointer<QLineEdit> chat_field;
+    QString social_fingerprint; // the social state last drawn in the social panel
+    QSet<QString> faced_channels;
+    QPointer<QLabel> online_status;
+    QPointer<NotificationBell> bell;
+
+private:
+    MainV2 &root;
+};
