@@ -155,6 +155,9 @@ QJsonObject QaProbe::state_of(MainV2 *host, Stage *stage)
     state.insert(QStringLiteral("focus"),
                  focus ? QString::fromLatin1(focus->metaObject()->className()) : QString());
     state.insert(QStringLiteral("active_window"), stage && stage->isActiveWindow());
+    // The newest chat message alone: a script waits for one message without listing them all.
+    const QJsonArray chat = state.value(u"chat").toArray();
+    state.insert(QStringLiteral("chat_last"), chat.isEmpty() ? QJsonValue() : chat.last());
     return state;
 }
 
@@ -396,6 +399,11 @@ QString QaProbe::expect(const QJsonObject &step) const
                 return true;
         return false;
     };
+    // "file": a file beside the report, which whoever drives the run writes (e.g. a service
+    // that is up again).
+    if (step.contains(u"file") &&
+        !QFileInfo::exists(QDir(base_dir).absoluteFilePath(step.value(u"file").toString())))
+        return QStringLiteral("no file %1").arg(step.value(u"file").toString());
     if (step.contains(u"text") && !shown(step.value(u"text").toString()))
         return QStringLiteral("no visible text contains \"%1\"")
             .arg(step.value(u"text").toString());
