@@ -204,7 +204,7 @@ void QaProbe::frame(double delta)
         const QString why = run_step(step);
         // Steps that look for something on screen try again for a while: a rebuilt screen
         // shows its controls only after its layouts have run.
-        const bool retries = what == u"click_text" || what == u"answer";
+        const bool retries = what == u"click_text" || what == u"answer" || what == u"chat";
         if (!why.isEmpty() && retries) {
             if (wait_for_left < 0.0)
                 wait_for_left = step.value(u"timeout").toDouble(5.0);
