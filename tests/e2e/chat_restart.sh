@@ -7,7 +7,9 @@
 #   so the players ask for a new one, which holds exactly the last twenty messages;
 # - three processes behind nginx (PostgreSQL, Redis; deploy/run-cluster.sh), all killed at once:
 #   the chat outlives them and each side ends with all forty, in order.
-# Steps marked "live" run only where the service keeps its live state that way.
+# Steps marked "live" run only where the service keeps its live state that way. The town picture
+# waits a poll past the rejoin: a player who has just joined is first reported where the service
+# last saved them, (0, 0) when it never did.
 set -euo pipefail
 save=$1
 build=$(cd "$(dirname "$KOLVEY_QA")" && pwd)
@@ -73,6 +75,7 @@ if [ "${2:-}" = cluster ]; then
     # Run by deploy/run-cluster.sh, which stops everything afterwards.
     add_users "$KOLVEY_DATABASE"
     restart_cluster() {
+        echo "chat_restart: the three service processes are killed"
         for n in 1 2 3; do kill -9 "$(cat "$KOLVEY_CLUSTER_DIR/service$n.pid")"; done
         sleep $DOWN_SECONDS
         for n in 1 2 3; do "$KOLVEY_CLUSTER_DIR/service$n.sh" & done
