@@ -5,9 +5,11 @@
 # stops everything. Usage: deploy/run-cluster.sh [BUILD_DIR] [-- COMMAND…] runs COMMAND instead of
 # waiting, with KOLVEY_FRONT and KOLVEY_DATABASE set, and stops afterwards. KOLVEY_PG_OPTIONS adds
 # server settings to PostgreSQL (e.g. "-c synchronous_commit=off" to measure without the disk).
+# COMMAND also gets KOLVEY_CLUSTER_DIR, the temporary folder: service process N runs from
+# serviceN.sh there with its id in serviceN.pid, so that COMMAND can stop it and start it again.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build/release}
+build=$(cd "${1:-$root/build/release}" && pwd)
 shift || true
 [[ ${1:-} == -- ]] && shift
 bin=/usr/lib/postgresql/15/bin
@@ -19,6 +21,7 @@ runas=()
 pids=()
 cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for file in "$dir"/service*.pid; do [[ -f $file ]] && kill "$(cat "$file")" 2>/dev/null || true; done
     [[ -f $dir/nginx.pid ]] && kill "$(cat "$dir/nginx.pid")" 2>/dev/null || true
     [[ -f $dir/redis.pid ]] && kill "$(cat "$dir/redis.pid")" 2>/dev/null || true
     "${runas[@]}" "$bin/pg_ctl" -D "$dir/pg" -m fast stop >/dev/null 2>&1 || true
@@ -43,8 +46,15 @@ mkdir -p "$dir/public"
 upstream=""
 for n in 1 2 3; do
     port=$(free_port)
-    "$build/server/kolvey-service" --listen "127.0.0.1:$port" --db "$db" --live "redis://127.0.0.1:$redis_port" \
-        --files "$dir/public" --behind-proxy --room-capacity 40 --event-rate 100000 > "$dir/service$n.log" 2>&1 &
+    {
+        printf '#!/usr/bin/env bash\necho $$ > %q\nexec' "$dir/service$n.pid"
+        printf ' %q' "$build/server/kolvey-service" --listen "127.0.0.1:$port" --db "$db" \
+            --live "redis://127.0.0.1:$redis_port" --files "$dir/public" --behind-proxy \
+            --room-capacity 40 --event-rate 100000
+        printf ' >> %q 2>&1\n' "$dir/service$n.log"
+    } > "$dir/service$n.sh"
+    chmod +x "$dir/service$n.sh"
+    "$dir/service$n.sh" &
     pids+=($!)
     upstream+="server 127.0.0.1:$port; "
 done
@@ -79,7 +89,7 @@ echo "front:    http://127.0.0.1:$front"
 echo "database: $db"
 echo "redis:    redis://127.0.0.1:$redis_port"
 if [[ $# -gt 0 ]]; then
-    KOLVEY_FRONT="http://127.0.0.1:$front" KOLVEY_DATABASE="$db" "$@"
+    KOLVEY_FRONT="http://127.0.0.1:$front" KOLVEY_DATABASE="$db" KOLVEY_CLUSTER_DIR="$dir" "$@"
 else
     wait
 fi

@@ -161,6 +161,9 @@ QJsonObject QaProbe::state_of(MainV2 *host, Stage *stage)
     state.insert(QStringLiteral("focus"),
                  focus ? QString::fromLatin1(focus->metaObject()->className()) : QString());
     state.insert(QStringLiteral("active_window"), stage && stage->isActiveWindow());
+    // The newest chat message alone: a script waits for one message without listing them all.
+    const QJsonArray chat = state.value(u"chat").toArray();
+    state.insert(QStringLiteral("chat_last"), chat.isEmpty() ? QJsonValue() : chat.last());
     return state;
 }
 
@@ -207,7 +210,7 @@ void QaProbe::frame(double delta)
         const QString why = run_step(step);
         // Steps that look for something on screen try again for a while: a rebuilt screen
         // shows its controls only after its layouts have run.
-        const bool retries = what == u"click_text" || what == u"answer";
+        const bool retries = what == u"click_text" || what == u"answer" || what == u"chat";
         if (!why.isEmpty() && retries) {
             if (wait_for_left < 0.0)
                 wait_for_left = step.value(u"timeout").toDouble(5.0);
@@ -418,6 +421,11 @@ QString QaProbe::expect(const QJsonObject &step) const
                 return true;
         return false;
     };
+    // "file": a file beside the report, which whoever drives the run writes (e.g. a service
+    // that is up again).
+    if (step.contains(u"file") &&
+        !QFileInfo::exists(QDir(base_dir).absoluteFilePath(step.value(u"file").toString())))
+        return QStringLiteral("no file %1").arg(step.value(u"file").toString());
     if (step.contains(u"text") && !shown(step.value(u"text").toString()))
         return QStringLiteral("no visible text contains \"%1\"")
             .arg(step.value(u"text").toString());

@@ -5,6 +5,7 @@
 #include "platform/files.h"
 #include "platform/http_client.h"
 #include "platform/web_host.h"
+#include "platform/whole_number.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -20,7 +21,6 @@
 #include <QCoroTimer>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 
 Q_LOGGING_CATEGORY(lcAccount, "kolvey.account")
@@ -77,12 +77,7 @@ QString error_of(const QJsonObject &answer)
 // A player id as the service gives it: a whole number from 1 to 2^53, else 0.
 qint64 whole_id(const QJsonValue &value)
 {
-    if (!value.isDouble())
-        return 0;
-    const double d = value.toDouble();
-    if (!(d >= 1 && d <= 9007199254740992.0) || std::floor(d) != d)
-        return 0;
-    return qint64(d);
+    return WholeNumber::of(value).value_or(0);
 }
 
 void qa_print(const QByteArray &line)

@@ -4,6 +4,7 @@
 #include "content/avatars.h"
 #include "platform/android_runtime.h"
 #include "platform/audio_frame.h"
+#include "platform/whole_number.h"
 #include "town/town_v2.h"
 #include "voice/android_voice.h"
 #include "voice/voice_audio.h"
@@ -64,17 +65,6 @@ QString id_text(const QJsonValue &value)
     return text;
 }
 
-qint64 whole(const QJsonValue &value)
-{
-    if (value.isDouble()) {
-        const double d = value.toDouble();
-        return std::isfinite(d) && std::floor(d) == d && d >= 0 && d <= 9007199254740992.0
-                   ? qint64(d)
-                   : -1;
-    }
-    return -1;
-}
-
 } // namespace
 
 SocialClient::SocialClient(AccountClient *account_client, TownV2 *town_view, QObject *parent)
@@ -97,21 +87,7 @@ qint64 SocialClient::self() const
 
 qint64 SocialClient::uid_of(const QJsonValue &value)
 {
-    if (value.isDouble()) {
-        const double d = value.toDouble();
-        return std::isfinite(d) && std::floor(d) == d && d >= 1 && d <= 9007199254740992.0
-                   ? qint64(d)
-                   : 0;
-    }
-    if (value.isString()) {
-        const QString text = value.toString().trimmed();
-        if (text.isEmpty() || text.size() > 16)
-            return 0;
-        bool ok = false;
-        const qint64 n = text.toLongLong(&ok);
-        return ok && n >= 1 && n <= 9007199254740992LL ? n : 0;
-    }
-    return 0;
+    return WholeNumber::of_number_or_text(value).value_or(0);
 }
 
 namespace {
@@ -212,7 +188,7 @@ QJsonArray SocialClient::clean_friends(const QJsonValue &value)
 QJsonObject SocialClient::clean_message(const QJsonValue &value)
 {
     const QJsonObject r = value.toObject();
-    const qint64 id = whole(r.value(u"id"));
+    const qint64 id = WholeNumber::of(r.value(u"id")).value_or(0);
     if (id < 1)
         return {};
     return {{QStringLiteral("id"), double(id)},
@@ -242,7 +218,7 @@ QCoro::Task<QJsonObject> SocialClient::join(int number, bool youth, int chapter)
     requests = {};
     notices = {};
     joined = true;
-    const qint64 given = whole(answer.value(u"room"));
+    const qint64 given = WholeNumber::of(answer.value(u"room")).value_or(0);
     room = given >= 1 && given <= 1000 ? int(given) : std::clamp(number, 1, 4);
     cohort = plain(answer.value(u"cohort"), 16);
     co_await poll();

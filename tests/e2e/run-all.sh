@@ -35,13 +35,14 @@ run_with_display() {
     return $status
 }
 
-# Runs one script: run_script NAME SAVE_DIR [extra args]
+# Runs one script: run_script NAME SAVE_DIR [extra args]. A driver that prepares its scripts
+# itself (e.g. picks steps) names their folder in script_dir.
 run_script() {
     local name=$1 save=$2
     shift 2
     local out="$artefacts/$name"
     mkdir -p "$out"
-    timeout 300 "$KOLVEY_QA" --qa-dir="$save" --qa-script="$here/$name.json" \
+    timeout 300 "$KOLVEY_QA" --qa-dir="$save" --qa-script="${script_dir:-$here}/$name.json" \
         --qa-report="$out/report.json" "$@"
 }
 export -f run_script
