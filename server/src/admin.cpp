@@ -37,6 +37,17 @@ int usage()
     return 2;
 }
 
+// Text written by players, shown on one line: control characters (line breaks, tabs, terminal
+// escapes) become spaces, so a message cannot fake further lines or drive the terminal.
+QString one_line(QString text)
+{
+    for (QChar &c : text)
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator)
+            c = u' ';
+    return text;
+}
+
 QString read_password()
 {
     QTextStream in(stdin);
@@ -190,11 +201,16 @@ int main(int argc, char **argv)
             return 0;
         }
         if (command == u"reports") {
-            for (const ReportRow &r : store.reports(!args.contains(QStringLiteral("--all"))))
+            for (const ReportRow &r : store.reports(!args.contains(QStringLiteral("--all")))) {
                 std::printf(
                     "%lld\t%lld -> %lld\t%s\t%s\t%s\n", r.id, r.reporter, r.target,
                     qPrintable(QDateTime::fromSecsSinceEpoch(r.created_at).toString(Qt::ISODate)),
-                    qPrintable(r.reason), r.resolved_at ? qPrintable(r.resolution) : "open");
+                    qPrintable(one_line(r.reason)),
+                    r.resolved_at ? qPrintable(one_line(r.resolution)) : "open");
+                // The chat that came with the report, one message per indented line.
+                for (const MessageRow &m : store.report_messages(r.id))
+                    std::printf("\t%lld\t%s\n", m.sender, qPrintable(one_line(m.text)));
+            }
             return 0;
         }
         if (command == u"resolve-report" && args.size() >= 2) {

@@ -808,7 +808,7 @@ ApiReply Api::social_action(const ApiRequest &request, qint64 uid, const QJsonOb
         }
         QJsonArray messages;
         for (const MessageRow &m :
-             store.messages_after(channel->id, qint64(after_value.toDouble(0)), 60))
+             store.messages_between(channel->a, channel->b, qint64(after_value.toDouble(0)), 60))
             messages.append(QJsonObject{{QStringLiteral("id"), m.id},
                                         {QStringLiteral("sender"), m.sender},
                                         {QStringLiteral("text"), m.text}});

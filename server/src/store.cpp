@@ -86,6 +86,15 @@ const QList<Migration> &migrations()
              QStringLiteral("CREATE INDEX sessions_expiry ON sessions (expires_at)"),
              QStringLiteral("CREATE INDEX messages_age ON messages (created_at)"),
          }},
+        {3,
+         {
+             QStringLiteral("CREATE INDEX messages_pair ON messages (sender_id, recipient_id, id)"),
+             QStringLiteral(
+                 "CREATE TABLE report_messages (report_id BIGINT NOT NULL,"
+                 " message_id BIGINT NOT NULL, sender_id BIGINT NOT NULL, text TEXT NOT NULL,"
+                 " held INTEGER NOT NULL, created_at BIGINT NOT NULL,"
+                 " PRIMARY KEY (report_id, message_id))"),
+         }},
     };
     return list;
 }
@@ -451,8 +460,27 @@ qint64 Store::add_report(qint64 reporter, qint64 target, const QString &reason, 
     run(QStringLiteral("INSERT INTO reports (id, reporter_id, target_id, reason, created_at) "
                        "VALUES (?, ?, ?, ?, ?)"),
         {id, reporter, target, reason, now});
+    // The pair's last messages are copied, held ones included, so that the report keeps its
+    // context after the messages themselves expire.
+    run(QStringLiteral("INSERT INTO report_messages"
+                       " (report_id, message_id, sender_id, text, held, created_at)"
+                       " SELECT ?, id, sender_id, text, held, created_at FROM messages"
+                       " WHERE (sender_id = ? AND recipient_id = ?)"
+                       " OR (sender_id = ? AND recipient_id = ?) ORDER BY id DESC LIMIT ?"),
+        {id, reporter, target, target, reporter, REPORT_MESSAGES});
     t.commit();
     return id;
+}
+
+QList<MessageRow> Store::report_messages(qint64 report)
+{
+    QSqlQuery q = run(QStringLiteral("SELECT message_id, sender_id, text FROM report_messages"
+                                     " WHERE report_id = ? ORDER BY message_id"),
+                      {report});
+    QList<MessageRow> out;
+    while (q.next())
+        out << MessageRow{q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toString()};
+    return out;
 }
 
 QList<ReportRow> Store::reports(bool open_only)
@@ -553,15 +581,18 @@ qint64 Store::add_message(const QString &channel, qint64 sender, qint64 recipien
     return id;
 }
 
-QList<MessageRow> Store::messages_after(const QString &channel, qint64 after, int limit)
+QList<MessageRow> Store::messages_between(qint64 a, qint64 b, qint64 after, int limit)
 {
-    QSqlQuery q =
-        run(QStringLiteral("SELECT id, sender_id, text FROM messages WHERE channel = ? AND id > ?"
-                           " AND held = 0 ORDER BY id LIMIT ?"),
-            {channel, after, limit});
+    // The newest `limit` of the pair, whichever chat of theirs carried them, oldest first.
+    QSqlQuery q = run(QStringLiteral("SELECT id, sender_id, text FROM messages"
+                                     " WHERE ((sender_id = ? AND recipient_id = ?)"
+                                     " OR (sender_id = ? AND recipient_id = ?))"
+                                     " AND id > ? AND held = 0 ORDER BY id DESC LIMIT ?"),
+                      {a, b, b, a, after, limit});
     QList<MessageRow> out;
     while (q.next())
-        out << MessageRow{q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toString()};
+        out.prepend(
+            MessageRow{q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toString()});
     return out;
 }
 

@@ -113,7 +113,10 @@ public:
     void remove_expired_sessions(qint64 now);
 
     // Moderation.
+    // A report keeps a copy of the pair's last REPORT_MESSAGES messages.
+    static constexpr int REPORT_MESSAGES = 50;
     qint64 add_report(qint64 reporter, qint64 target, const QString &reason, qint64 now);
+    QList<MessageRow> report_messages(qint64 report);
     QList<ReportRow> reports(bool open_only);
     bool resolve_report(qint64 id, const QString &resolution, qint64 now);
 
@@ -128,7 +131,9 @@ public:
     // Chat messages of a channel; a repeated nonce of the same sender stores nothing.
     qint64 add_message(const QString &channel, qint64 sender, qint64 recipient, const QString &text,
                        bool held, const QString &nonce, qint64 now);
-    QList<MessageRow> messages_after(const QString &channel, qint64 after, int limit);
+    // The pair's newest messages above `after` (at most `limit`, oldest first), so a chat opened
+    // again between the same two players, also after a restart, shows what they wrote before.
+    QList<MessageRow> messages_between(qint64 a, qint64 b, qint64 after, int limit);
     void remove_messages_before(qint64 time);
 
 private:

@@ -1,4 +1,5 @@
 #include "service_fixture.h"
+#include "store.h"
 
 #include <QCryptographicHash>
 #include <QDate>
@@ -688,6 +689,51 @@ void TestService::friends_and_text_chat_between_two_players()
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages.at(0).toObject().value(u"text").toString(), u"  merhaba  "_s);
     QCOMPARE(messages.at(0).toObject().value(u"sender").toInteger(), a_id);
+
+    // A chat opened again between the same two players shows what they wrote before (the live
+    // channel is gone after a restart of a one-process service; the messages are stored).
+    service.game(u"channel_end"_s, {{u"channel"_s, channel}}, b);
+    service.game(u"social_request"_s, {{u"target"_s, a_id}, {u"kind"_s, u"text"_s}}, b);
+    service.game(u"social_reply"_s,
+                 {{u"id"_s, service.game(u"presence"_s, at, a)
+                                .json.value(u"requests")
+                                .toArray()
+                                .at(0)
+                                .toObject()
+                                .value(u"id")},
+                  {u"accept"_s, true}},
+                 a);
+    const QString reopened = service.game(u"presence"_s, at, b)
+                                 .json.value(u"channels")
+                                 .toArray()
+                                 .at(0)
+                                 .toObject()
+                                 .value(u"id")
+                                 .toString();
+    QVERIFY(!reopened.isEmpty() && reopened != channel);
+    const QJsonArray history =
+        service
+            .game(u"text_exchange"_s,
+                  {{u"channel"_s, reopened}, {u"text"_s, u""_s}, {u"after"_s, 0}}, b)
+            .json.value(u"messages")
+            .toArray();
+    QCOMPARE(history, messages);
+
+    // A report keeps the pair's chat with it for the staff.
+    QVERIFY(service.game(u"report"_s, {{u"target"_s, a_id}, {u"reason"_s, u"rude"_s}}, b)
+                .json.value(u"ok")
+                .toBool());
+    {
+        Store store;
+        QString error;
+        QVERIFY2(store.open(service.database, &error), qPrintable(error));
+        const QList<ReportRow> reports = store.reports(true);
+        QCOMPARE(reports.size(), 1);
+        const QList<MessageRow> kept = store.report_messages(reports.at(0).id);
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(kept.at(0).text, u"  merhaba  "_s);
+        QCOMPARE(kept.at(0).sender, a_id);
+    }
 
     // A block ends the channel and hides the players from each other.
     QVERIFY(service.game(u"block"_s, {{u"target"_s, b_id}, {u"reason"_s, u"x"_s}}, a)

@@ -4,7 +4,7 @@
 # port and database: both players drop out of the room, come back through the lobby and send ten
 # more each. Played twice with the same two scripts:
 # - one service process (SQLite, live state in its memory): the open chat ends with the process,
-#   so the players ask for a new one, which holds exactly the last twenty messages;
+#   so the players ask for a new one, which shows the pair's stored messages: all forty, in order;
 # - three processes behind nginx (PostgreSQL, Redis; deploy/run-cluster.sh), all killed at once:
 #   the chat outlives them and each side ends with all forty, in order.
 # Steps marked "live" run only where the service keeps its live state that way. The town picture
