@@ -6,6 +6,7 @@
 #include "platform/gui/app_resources.h"
 #include "platform/gui/stage.h"
 #include "platform/loop.h"
+#include "platform/save_writer.h"
 #include "qa_probe.h"
 
 #include <QApplication>
@@ -111,7 +112,12 @@ int Application::run(int argc, char **argv, bool qa_build)
     QApplication app(argc, argv);
     identify_application();
     user_arguments(qa_build);
-    Application application(qa_build);
-    application.start();
-    return app.exec();
+    const int code = [&] {
+        Application application(qa_build);
+        application.start();
+        return app.exec();
+    }();
+    // Saves handed over until the last moment are on disk before the program ends.
+    Files::SaveWriter::shared().finish();
+    return code;
 }
