@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFutureWatcher>
+#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -149,7 +150,11 @@ QString TownArt::keeper_file(const QString &venue, int id)
 
 QImage TownArt::decode(const QString &path)
 {
-    QImage decoded(path);
+    // Every picture is a PNG: naming the format keeps the reader from loading each image
+    // plugin to probe a file it cannot read (a missing keeper picture, say).
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    QImage decoded = reader.read();
     if (decoded.isNull())
         return {};
     // Premultiplied ARGB is what the raster engine blends fastest.
@@ -341,11 +346,17 @@ QImage TownArt::avatar_image(int id) const
     return image(avatar_path(id));
 }
 
-QImage TownArt::keeper_image(const QString &venue, int id) const
+QString TownArt::keeper_path(const QString &venue, int id) const
 {
     if (venue.isEmpty() || id < 0 || id >= 40)
         return {};
-    return image(root_path + QStringLiteral("/characters/") + keeper_file(venue, id));
+    return root_path + QStringLiteral("/characters/") + keeper_file(venue, id);
+}
+
+QImage TownArt::keeper_image(const QString &venue, int id) const
+{
+    const QString path = keeper_path(venue, id);
+    return path.isEmpty() ? QImage() : image(path);
 }
 
 QImage TownArt::sheet(const QString &name) const

@@ -52,7 +52,9 @@ void TestSaveWriter::later_writes_win_and_every_caller_hears_in_order()
     for (int i = 0; i < rounds; ++i)
         for (int p = 0; p < 2; ++p)
             writer.write(paths[p], QByteArray::number(p) + ':' + QByteArray::number(i), this,
-                         [&heard, p, i](bool ok) { heard.push_back({p, i, ok}); });
+                         [&heard, p, i](bool ok) {
+                             heard.push_back({p, i, ok});
+                         });
     QTRY_COMPARE(int(heard.size()), 2 * rounds);
 
     std::map<int, int> last = {{0, -1}, {1, -1}};
