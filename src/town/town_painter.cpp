@@ -36,6 +36,41 @@ QString frame_key(const QImage &source, const QRect &region, QSize size, bool mi
         .arg(mirrored ? QStringLiteral("m") : QString());
 }
 
+// `image` cut to the smallest rectangle holding all of its visible pixels, with that
+// rectangle's corner as its offset; a figure's frame is mostly clear space around the figure,
+// and drawing it would blend every clear pixel too.
+QImage trimmed(QImage image)
+{
+    if (!image.hasAlphaChannel() || image.format() != QImage::Format_ARGB32_Premultiplied)
+        return image;
+    int top = image.height(), bottom = -1, left = image.width(), right = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        int first = -1, last = -1;
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(row[x]) != 0) {
+                if (first < 0)
+                    first = x;
+                last = x;
+            }
+        }
+        if (first < 0)
+            continue;
+        top = std::min(top, y);
+        bottom = y;
+        left = std::min(left, first);
+        right = std::max(right, last);
+    }
+    if (bottom < 0)
+        return {};
+    const QRect visible(QPoint(left, top), QPoint(right, bottom));
+    if (visible == image.rect())
+        return image;
+    QImage cut = image.copy(visible);
+    cut.setOffset(visible.topLeft());
+    return cut;
+}
+
 void ring(QPainter &p, QPointF centre, double radius, double width, const QColor &color)
 {
     p.setPen(QPen(color, width));
@@ -136,19 +171,20 @@ void TownPainter::blit(QPainter &p, const QImage &source, const QRect &region, c
                                                  Qt::SmoothTransformation);
         if (mirrored)
             copy = std::move(copy).mirrored(true, false);
+        copy = trimmed(std::move(copy));
         const qint64 cost = qMax<qint64>(1, copy.sizeInBytes());
         scaled = new QImage(std::move(copy));
         const QImage keep = *scaled;
         if (!cache.insert(key, scaled, cost)) {
             // Larger than the whole cache: draw it once without keeping it.
             p.setWorldTransform(QTransform());
-            p.drawImage(device.topLeft(), keep);
+            p.drawImage(device.topLeft() + keep.offset(), keep);
             p.setWorldTransform(t);
             return;
         }
     }
     p.setWorldTransform(QTransform());
-    p.drawImage(device.topLeft(), *scaled);
+    p.drawImage(device.topLeft() + scaled->offset(), *scaled);
     p.setWorldTransform(t);
 }
 
