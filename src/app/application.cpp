@@ -3,16 +3,22 @@
 #include "export_probe.h"
 #include "main_v2.h"
 #include "platform/features.h"
+#include "platform/files.h"
 #include "platform/gui/app_resources.h"
 #include "platform/gui/stage.h"
 #include "platform/loop.h"
 #include "platform/save_writer.h"
 #include "qa_probe.h"
+#include "town/town_art.h"
+#include "town/town_map.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 Application::Application(bool qa, QObject *parent)
@@ -96,6 +102,24 @@ QStringList user_arguments(bool qa_build)
     return args;
 }
 
+// The first street's pictures that do not depend on chance (its background, the player's avatar,
+// the first district's character sheets) decode on the picture worker while the window and the
+// screens are built. The saved chapter and avatar are only a hint here: the profile is read
+// properly later, and a picture decoded for nothing is merely dropped.
+void decode_first_street()
+{
+    const QString dir = MainV2::save_directory(Features::user_args());
+    int chapter = 1, avatar = 0;
+    QByteArray bytes;
+    if (Files::read_regular(QDir(dir).filePath(QStringLiteral("profile.json")), 1 << 20, &bytes) ==
+        Files::Read::ok) {
+        const QJsonObject saved = QJsonDocument::fromJson(bytes).object();
+        chapter = TownMap::normalized(saved.value(u"chapter").toInt(1));
+        avatar = std::clamp(saved.value(u"avatar").toInt(0), 0, 39);
+    }
+    TownArt::decode_early(TownArt::first_street(chapter, avatar));
+}
+
 } // namespace
 
 int Application::run(int argc, char **argv, bool qa_build)
@@ -112,6 +136,7 @@ int Application::run(int argc, char **argv, bool qa_build)
     QApplication app(argc, argv);
     identify_application();
     user_arguments(qa_build);
+    decode_first_street();
     const int code = [&] {
         Application application(qa_build);
         application.start();

@@ -1,5 +1,8 @@
 #include "town_art.h"
 
+#include "content/content.h"
+#include "town/town_map.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFutureWatcher>
@@ -12,6 +15,9 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <chrono>
+#include <future>
+#include <mutex>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -52,6 +58,40 @@ QThreadPool *picture_worker()
     }();
     return pool;
 }
+
+// Pictures decoded by `decode_early`, until a TownArt takes them.
+struct EarlyPictures {
+    std::mutex lock;
+    QHash<QString, std::shared_future<QImage>> pending;
+
+    static EarlyPictures &get()
+    {
+        static EarlyPictures early;
+        return early;
+    }
+    // Takes the picture at `path`; with `wait` unset, only when it is decoded already.
+    bool take(const QString &path, bool wait, QImage *out)
+    {
+        std::shared_future<QImage> future;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            const auto it = pending.find(path);
+            if (it == pending.end())
+                return false;
+            if (!wait && it->wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+                return false;
+            future = *it;
+            pending.erase(it);
+        }
+        *out = future.get();
+        return true;
+    }
+    bool has(const QString &path)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return pending.contains(path);
+    }
+};
 
 qint64 cost_of(const QImage &image)
 {
@@ -163,6 +203,35 @@ QImage TownArt::decode(const QString &path)
     return std::move(decoded).convertToFormat(QImage::Format_RGB32);
 }
 
+void TownArt::decode_early(const QStringList &paths)
+{
+    EarlyPictures &early = EarlyPictures::get();
+    for (const QString &path : paths) {
+        auto promise = std::make_shared<std::promise<QImage>>();
+        {
+            std::lock_guard<std::mutex> guard(early.lock);
+            if (early.pending.contains(path))
+                continue;
+            early.pending.insert(path, promise->get_future().share());
+        }
+        picture_worker()->start([promise, path] { promise->set_value(decode(path)); }, int(NOW));
+    }
+}
+
+QStringList TownArt::first_street(int chapter, int avatar, const QString &root)
+{
+    TownArt names;
+    names.root_path = root;
+    QStringList paths = {names.scene_path(Content::background_for(chapter)),
+                         names.avatar_path(avatar)};
+    if (TownMap::normalized(chapter) == 1)
+        for (const QString &sheet :
+             {QStringLiteral("idle"), QStringLiteral("people"), QStringLiteral("men")})
+            paths << names.sheet_path(sheet);
+    paths.removeAll(QString());
+    return paths;
+}
+
 QImage TownArt::scale(const QImage &source, QSize size)
 {
     if (source.isNull() || size.isEmpty())
@@ -186,6 +255,10 @@ QImage TownArt::image(const QString &path) const
         return {};
     if (const QImage *cached = images.object(path))
         return *cached;
+    if (QImage early; EarlyPictures::get().take(path, true, &early)) {
+        remember(path, early);
+        return early;
+    }
     // Needed now: a decoding under way is waited for (it is the shorter wait); one not begun
     // is called off and done here, on the main thread.
     settle(path);
@@ -268,6 +341,13 @@ void TownArt::prefetch(const QString &path, Urgency urgency) const
     if (images.object(path))
         return;
     if (!loaded() || path.isEmpty() || failed.contains(path) || jobs.contains(path))
+        return;
+    // Decoded early, or being decoded: taken as it is, or when it is first drawn.
+    if (QImage early; EarlyPictures::get().take(path, false, &early)) {
+        remember(path, early);
+        return;
+    }
+    if (EarlyPictures::get().has(path))
         return;
     start_job(
         path, urgency, [path](QImage &decoded, QImage &) { decoded = decode(path); },
