@@ -9,6 +9,7 @@
 #include "platform/loop.h"
 #include "platform/save_writer.h"
 #include "qa_probe.h"
+#include "town/picture_store.h"
 #include "town/town_art.h"
 #include "town/town_map.h"
 
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <algorithm>
@@ -104,8 +106,9 @@ QStringList user_arguments(bool qa_build)
 
 // The first street's pictures that do not depend on chance (its background, the player's avatar,
 // the first district's character sheets) decode on the picture worker while the window and the
-// screens are built. The saved chapter and avatar are only a hint here: the profile is read
-// properly later, and a picture decoded for nothing is merely dropped.
+// screens are built, mapped from the picture store when an earlier start kept them. The saved
+// chapter and avatar are only a hint here: the profile is read properly later, and a picture
+// decoded for nothing is merely dropped.
 void decode_first_street()
 {
     const QString dir = MainV2::save_directory(Features::user_args());
@@ -117,6 +120,8 @@ void decode_first_street()
         chapter = TownMap::normalized(saved.value(u"chapter").toInt(1));
         avatar = std::clamp(saved.value(u"avatar").toInt(0), 0, 39);
     }
+    PictureStore::open(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
+                       QStringLiteral("/pictures"));
     TownArt::decode_early(TownArt::first_street(chapter, avatar));
 }
 

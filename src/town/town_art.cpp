@@ -1,6 +1,7 @@
 #include "town_art.h"
 
 #include "content/content.h"
+#include "town/picture_store.h"
 #include "town/town_map.h"
 
 #include <QCoreApplication>
@@ -191,8 +192,12 @@ QString TownArt::keeper_file(const QString &venue, int id)
 QImage TownArt::decode(const QString &path)
 {
     // Every picture is a PNG: naming the format keeps the reader from loading each image
-    // plugin to probe a file it cannot read (a missing keeper picture, say).
-    QImageReader reader(path, "png");
+    // plugin to probe a file it cannot read. A missing file (a keeper never painted) is no
+    // picture without a word.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QImageReader reader(&file, "png");
     reader.setAutoDetectImageFormat(false);
     QImage decoded = reader.read();
     if (decoded.isNull())
@@ -214,7 +219,16 @@ void TownArt::decode_early(const QStringList &paths)
                 continue;
             early.pending.insert(path, promise->get_future().share());
         }
-        picture_worker()->start([promise, path] { promise->set_value(decode(path)); }, int(NOW));
+        picture_worker()->start(
+            [promise, path] {
+                QImage kept = PictureStore::load(path);
+                if (kept.isNull()) {
+                    kept = decode(path);
+                    PictureStore::keep(path, kept);
+                }
+                promise->set_value(kept);
+            },
+            int(NOW));
     }
 }
 

@@ -98,8 +98,9 @@ public:
     // Reads and converts a picture into the format the raster engine blends fastest.
     static QImage decode(const QString &path);
     // Starts decoding `paths` on the picture worker before any town exists (start-up, while
-    // the window and the screens are being built). A TownArt that wants one of them takes that
-    // result, waiting for it when it is still being decoded, instead of decoding it again.
+    // the window and the screens are being built), through the PictureStore when it is open. A
+    // TownArt that wants one of them takes that result, waiting for it when it is still being
+    // decoded, instead of decoding it again.
     static void decode_early(const QStringList &paths);
     // The pictures of the first street of `chapter` for a player wearing `avatar` that do not
     // depend on the walkers' chance choice, under `root`.
