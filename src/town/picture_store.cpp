@@ -65,7 +65,8 @@ QString entry_for(const QString &path)
     if (bytes.isEmpty())
         return {};
     const size_t hash = qHashBits(bytes.constData(), size_t(bytes.size()), 0);
-    return dir + QStringLiteral("/%1-%2.pixels").arg(quint64(hash), 16, 16, QLatin1Char('0'))
+    return dir + QStringLiteral("/%1-%2.pixels")
+                     .arg(quint64(hash), 16, 16, QLatin1Char('0'))
                      .arg(bytes.size());
 }
 
@@ -123,8 +124,8 @@ QImage load(const QString &path)
         return {};
     }
     auto *mapping = new std::pair<void *, size_t>(base, length);
-    return QImage(static_cast<const uchar *>(base) + PIXELS_AT, h.width, h.height,
-                  h.bytes_per_line, QImage::Format(h.format), unmap, mapping);
+    return QImage(static_cast<const uchar *>(base) + PIXELS_AT, h.width, h.height, h.bytes_per_line,
+                  QImage::Format(h.format), unmap, mapping);
 }
 
 void keep(const QString &path, const QImage &image)
@@ -149,19 +150,18 @@ void keep(const QString &path, const QImage &image)
     QFile out(temp);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return;
-    const bool written =
-        out.write(head) == head.size() &&
-        out.write(reinterpret_cast<const char *>(image.constBits()), image.sizeInBytes()) ==
-            image.sizeInBytes();
+    const bool written = out.write(head) == head.size() &&
+                         out.write(reinterpret_cast<const char *>(image.constBits()),
+                                   image.sizeInBytes()) == image.sizeInBytes();
     out.close();
     if (!written || !QFile::rename(temp, entry)) {
         QFile::remove(temp);
         return;
     }
     // Only the newest few entries stay: the store holds what recent starts showed first.
-    const QFileInfoList entries = QDir(QFileInfo(entry).absolutePath())
-                                      .entryInfoList({QStringLiteral("*.pixels")}, QDir::Files,
-                                                     QDir::Time);
+    const QFileInfoList entries =
+        QDir(QFileInfo(entry).absolutePath())
+            .entryInfoList({QStringLiteral("*.pixels")}, QDir::Files, QDir::Time);
     for (qsizetype i = MAX_ENTRIES; i < entries.size(); ++i)
         QFile::remove(entries.at(i).absoluteFilePath());
 }

@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
@@ -22,19 +23,6 @@ constexpr qint64 SPRITE_CACHE_BYTES = 4ll << 20;  // labels and shadows
 
 const QString PEER_SUFFIX = QStringLiteral(" · İNSAN");
 const QString BOT_LABEL = QStringLiteral("BOT");
-
-QString frame_key(const QImage &source, const QRect &region, QSize size, bool mirrored)
-{
-    return QStringLiteral("%1:%2,%3,%4,%5:%6x%7%8")
-        .arg(source.cacheKey())
-        .arg(region.x())
-        .arg(region.y())
-        .arg(region.width())
-        .arg(region.height())
-        .arg(size.width())
-        .arg(size.height())
-        .arg(mirrored ? QStringLiteral("m") : QString());
-}
 
 // `image` cut to the smallest rectangle holding all of its visible pixels, with that
 // rectangle's corner as its offset; a figure's frame is mostly clear space around the figure,
@@ -138,7 +126,7 @@ size_t TownPainter::picture_state(const TownV2 &town)
 }
 
 void TownPainter::blit(QPainter &p, const QImage &source, const QRect &region, const QRectF &target,
-                       bool mirrored, QCache<QString, QImage> &cache)
+                       bool mirrored, QCache<FrameKey, QImage> &cache)
 {
     const QTransform t = p.worldTransform();
     if (t.type() > QTransform::TxScale) {
@@ -164,7 +152,7 @@ void TownPainter::blit(QPainter &p, const QImage &source, const QRect &region, c
         p.setWorldTransform(t);
         return;
     }
-    const QString key = frame_key(source, region, device.size(), mirrored);
+    const FrameKey key{source.cacheKey(), region, device.size(), mirrored};
     QImage *scaled = cache.object(key);
     if (!scaled) {
         QImage copy = source.copy(region).scaled(device.size(), Qt::IgnoreAspectRatio,
@@ -500,12 +488,23 @@ void TownPainter::street(QPainter &p, const TownV2 &town)
         Kind kind;
         int index;
     };
-    QList<Figure> figures;
+    // Other players' records are read once per frame: where they stand and what they wear.
+    struct PeerLook {
+        QPointF at;
+        qint64 uid;
+        QJsonObject record;
+    };
+    QVarLengthArray<PeerLook, 16> looks;
+    QVarLengthArray<Figure, 32> figures;
     for (int i = 0; i < TownMap::PEOPLE; ++i)
         figures.append({town.npc_positions[i].y(), Npc, i});
     const QJsonArray &peers = town.online_players();
-    for (int i = 0; i < peers.size(); ++i)
-        figures.append({town.peer_position(peers[i].toObject()).y(), Peer, i});
+    for (int i = 0; i < peers.size(); ++i) {
+        QJsonObject record = peers[i].toObject();
+        const QPointF at = town.peer_position(record);
+        looks.append({at, TownV2::peer_uid(record), std::move(record)});
+        figures.append({at.y(), Peer, i});
+    }
     if (!town.trip_running())
         figures.append({town.player.y(), Player, 0});
     // Equal feet y keep the gathering order: keepers and walkers, other players, the player.
@@ -521,15 +520,14 @@ void TownPainter::street(QPainter &p, const TownV2 &town)
                    TownMap::world_height(town.player), false);
             break;
         case Peer: {
-            const QJsonObject record = peers[f.index].toObject();
-            const QPointF at = town.peer_position(record);
-            const PeerMotion motion =
-                town.peer_motion.value(TownV2::peer_uid(record), PeerMotion{at});
+            const PeerLook &look = looks[f.index];
+            const QPointF at = look.at;
+            const PeerMotion motion = town.peer_motion.value(look.uid, PeerMotion{at});
             const double h = TownMap::world_height(at);
-            person(p, town, at, Avatars::clamp(record.value(u"avatar").toInt()), motion.facing,
+            person(p, town, at, Avatars::clamp(look.record.value(u"avatar").toInt()), motion.facing,
                    motion.phase, false, h, true);
-            tag(p, record.value(u"username").toString() + PEER_SUFFIX, at + QPointF(0, -h - 12),
-                PEER_TAG_COLOR);
+            tag(p, look.record.value(u"username").toString() + PEER_SUFFIX,
+                at + QPointF(0, -h - 12), PEER_TAG_COLOR);
             break;
         }
         case Npc: {
