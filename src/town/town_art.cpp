@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QPromise>
+#include <QThread>
 #include <QThreadPool>
 
 #include <atomic>
@@ -49,15 +50,21 @@ QRect region(const QJsonValue &value)
     return r.width() > 0 && r.height() > 0 ? r : QRect();
 }
 
-// One worker for pictures: on a two-core machine the other core stays the main loop's.
-QThreadPool *picture_worker()
+// The workers for pictures: one for pictures needed now (the first street, a district being
+// entered), and one for pictures made ahead of need, which runs only when nothing else wants
+// the processor (the main loop and the display server come first), so that work ahead never
+// delays a frame. On a two-core machine the other core stays the main loop's.
+QThreadPool *picture_worker(int urgency)
 {
-    static QThreadPool *pool = [] {
+    const auto make = [](QThread::Priority priority) {
         auto *p = new QThreadPool(QCoreApplication::instance());
         p->setMaxThreadCount(1);
+        p->setThreadPriority(priority);
         return p;
-    }();
-    return pool;
+    };
+    static QThreadPool *now = make(QThread::InheritPriority);
+    static QThreadPool *ahead = make(QThread::IdlePriority);
+    return urgency >= TownArt::NOW ? now : ahead;
 }
 
 // Pictures decoded by `decode_early`, until a TownArt takes them.
@@ -219,7 +226,7 @@ void TownArt::decode_early(const QStringList &paths)
                 continue;
             early.pending.insert(path, promise->get_future().share());
         }
-        picture_worker()->start(
+        picture_worker(NOW)->start(
             [promise, path] {
                 QImage kept = PictureStore::load(path);
                 if (kept.isNull()) {
@@ -337,7 +344,7 @@ void TownArt::start_job(const QString &key, Urgency urgency,
                      });
     watcher->setFuture(promise->future());
     promise->start();
-    picture_worker()->start(
+    picture_worker(urgency)->start(
         [promise, state, work] {
             int expected = QUEUED;
             QImage decoded, made;
