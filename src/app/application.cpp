@@ -108,7 +108,7 @@ QStringList user_arguments(bool qa_build)
 // the first district's character sheets) decode on the picture worker while the window and the
 // screens are built, mapped from the picture store when an earlier start kept them. The saved
 // chapter and avatar are only a hint here: the profile is read properly later, and a picture
-// decoded for nothing is merely dropped.
+// decoded for nothing (a few megabytes) is never used.
 void decode_first_street()
 {
     const QString dir = MainV2::save_directory(Features::user_args());

@@ -301,7 +301,7 @@ void TownPainter::tag(QPainter &p, const QString &text, QPointF at, const QColor
     }
     const double width = *it + 20;
     const QRectF box(at.x() - width / 2, at.y() - 25, width, 27);
-    sprite(p, QStringLiteral("tag:") + color.name() + text, box, [&](QPainter &s) {
+    sprite(p, text, qint64(color.rgba()), box, [&](QPainter &s) {
         s.setPen(Qt::NoPen);
         s.setBrush(QColor::fromRgbF(0.08f, 0.11f, 0.12f, 0.84f));
         s.drawRoundedRect(box, 6, 6);
@@ -311,7 +311,7 @@ void TownPainter::tag(QPainter &p, const QString &text, QPointF at, const QColor
     });
 }
 
-void TownPainter::sprite(QPainter &p, const QString &name, const QRectF &area,
+void TownPainter::sprite(QPainter &p, const QString &name, qint64 variant, const QRectF &area,
                          const std::function<void(QPainter &)> &draw)
 {
     const QTransform t = p.worldTransform();
@@ -325,8 +325,7 @@ void TownPainter::sprite(QPainter &p, const QString &name, const QRectF &area,
     const QSize size(qCeil(mapped.right()) - corner.x(), qCeil(mapped.bottom()) - corner.y());
     if (size.isEmpty())
         return;
-    const QString key =
-        name + QStringLiteral("@%1x%2/%3").arg(size.width()).arg(size.height()).arg(t.m11());
+    const SpriteKey key{name, variant, size, t.m11()};
     QImage *cached = sprites.object(key);
     if (!cached) {
         QImage image(size, QImage::Format_ARGB32_Premultiplied);
@@ -395,7 +394,8 @@ void TownPainter::person(QPainter &p, const TownV2 &town, QPointF at, int identi
 
     const QPointF shadow_centre = at + QPointF(7, 2);
     const QSizeF axes(0.2 * height, 0.055 * height);
-    sprite(p, QStringLiteral("shadow:%1").arg(qRound(height * 4)),
+    static const QString shadow = QStringLiteral("shadow");
+    sprite(p, shadow, -qRound(height * 4),
            QRectF(shadow_centre - QPointF(axes.width(), axes.height()), axes * 2),
            [&](QPainter &s) {
                ellipse(s, shadow_centre, axes, QColor::fromRgbF(0.08f, 0.07f, 0.04f, 0.25f));

@@ -72,9 +72,22 @@ private:
     };
     void blit(QPainter &p, const QImage &source, const QRect &region, const QRectF &target,
               bool mirrored, QCache<FrameKey, QImage> &cache);
+    // A sprite: its name and a number that tells its variants apart (a label's colour, a
+    // shadow's size), at a device size and scale.
+    struct SpriteKey {
+        QString name;
+        qint64 variant = 0;
+        QSize size;
+        double scale = 1;
+        friend bool operator==(const SpriteKey &, const SpriteKey &) = default;
+        friend size_t qHash(const SpriteKey &k, size_t seed = 0)
+        {
+            return qHashMulti(seed, k.name, k.variant, k.size.width(), k.size.height(), k.scale);
+        }
+    };
     // Draws what `draw` paints inside the town rectangle `area` from a device-sized image made
-    // once per name and device size; a label or a shadow then costs one blit.
-    void sprite(QPainter &p, const QString &name, const QRectF &area,
+    // once per name, variant and device size; a label or a shadow then costs one blit.
+    void sprite(QPainter &p, const QString &name, qint64 variant, const QRectF &area,
                 const std::function<void(QPainter &)> &draw);
     void fallback_figure(QPainter &p, QPointF at, int identity, int direction, double phase,
                          double height);
@@ -85,5 +98,5 @@ private:
     QHash<QString, double> text_widths;
     QCache<QString, QImage> scenes;
     QCache<FrameKey, QImage> frames;
-    QCache<QString, QImage> sprites;
+    QCache<SpriteKey, QImage> sprites;
 };
