@@ -3,15 +3,24 @@
 #include "export_probe.h"
 #include "main_v2.h"
 #include "platform/features.h"
+#include "platform/files.h"
 #include "platform/gui/app_resources.h"
 #include "platform/gui/stage.h"
 #include "platform/loop.h"
+#include "platform/save_writer.h"
 #include "qa_probe.h"
+#include "town/picture_store.h"
+#include "town/town_art.h"
+#include "town/town_map.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 Application::Application(bool qa, QObject *parent)
@@ -95,6 +104,27 @@ QStringList user_arguments(bool qa_build)
     return args;
 }
 
+// The first street's pictures that do not depend on chance (its background, the player's avatar,
+// the first district's character sheets) decode on the picture worker while the window and the
+// screens are built, mapped from the picture store when an earlier start kept them. The saved
+// chapter and avatar are only a hint here: the profile is read properly later, and a picture
+// decoded for nothing (a few megabytes) is never used.
+void decode_first_street()
+{
+    const QString dir = MainV2::save_directory(Features::user_args());
+    int chapter = 1, avatar = 0;
+    QByteArray bytes;
+    if (Files::read_regular(QDir(dir).filePath(QStringLiteral("profile.json")), 1 << 20, &bytes) ==
+        Files::Read::ok) {
+        const QJsonObject saved = QJsonDocument::fromJson(bytes).object();
+        chapter = TownMap::normalized(saved.value(u"chapter").toInt(1));
+        avatar = std::clamp(saved.value(u"avatar").toInt(0), 0, 39);
+    }
+    PictureStore::open(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
+                       QStringLiteral("/pictures"));
+    TownArt::decode_early(TownArt::first_street(chapter, avatar));
+}
+
 } // namespace
 
 int Application::run(int argc, char **argv, bool qa_build)
@@ -111,7 +141,13 @@ int Application::run(int argc, char **argv, bool qa_build)
     QApplication app(argc, argv);
     identify_application();
     user_arguments(qa_build);
-    Application application(qa_build);
-    application.start();
-    return app.exec();
+    decode_first_street();
+    const int code = [&] {
+        Application application(qa_build);
+        application.start();
+        return app.exec();
+    }();
+    // Saves handed over until the last moment are on disk before the program ends.
+    Files::SaveWriter::shared().finish();
+    return code;
 }

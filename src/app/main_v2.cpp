@@ -219,7 +219,10 @@ void MainV2::create_screens()
 void MainV2::follow_session()
 {
     // Saving hangs off the session itself; here the frame, the town and the sound follow it.
-    connect(session.get(), &GameSession::save_failed, this, [this] { notify(save_warning()); });
+    // A failed write is known a moment after the change: a notice still in view keeps its text
+    // and gains the warning.
+    connect(session.get(), &GameSession::save_failed, this,
+            [this] { notify(toast_time > 0.0 ? toast_message : save_warning()); });
     connect(session.get(), &GameSession::progress_changed, this, [this] {
         if (town) {
             town->finished_venues = session->profile().completed;

@@ -2,8 +2,8 @@
 
 #include "content/chapter_content.h"
 #include "platform/features.h"
-#include "platform/files.h"
 #include "platform/http_client.h"
+#include "platform/save_writer.h"
 #include "platform/web_host.h"
 #include "platform/whole_number.h"
 
@@ -507,12 +507,14 @@ bool AccountClient::save_queue()
 {
     if (pending_path.isEmpty())
         return true;
-    QDir().mkpath(QFileInfo(pending_path).absolutePath());
-    const bool ok =
-        Files::write_atomically(pending_path, QJsonDocument(queue).toJson(QJsonDocument::Compact));
-    if (!ok)
-        qCWarning(lcAccount) << "could not write the pending events" << pending_path;
-    return ok;
+    // Written on the save writer: a drain that sends many events never waits for the disk.
+    const QString path = pending_path;
+    Files::SaveWriter::shared().write(
+        path, QJsonDocument(queue).toJson(QJsonDocument::Compact), this, [path](bool ok) {
+            if (!ok)
+                qCWarning(lcAccount) << "could not write the pending events" << path;
+        });
+    return true;
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #include "files.h"
 
+#include "save_writer.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -113,6 +115,14 @@ bool rename_over(const QString &from, const QString &to)
 Read read_regular(const QString &path, qint64 limit, QByteArray *out)
 {
     out->clear();
+    // A save still on its way to disk is what the file holds from the reader's point of view.
+    QByteArray queued;
+    if (SaveWriter::queued_in_shared(path, &queued)) {
+        if (queued.size() > limit)
+            return Read::too_large;
+        *out = queued;
+        return Read::ok;
+    }
     const RegularFile file(path);
     if (file.fd < 0)
         return file.missing ? Read::missing : file.not_regular ? Read::not_regular : Read::failed;

@@ -6,6 +6,7 @@
 #include "content/content.h"
 #include "content/languages.h"
 #include "platform/files.h"
+#include "platform/save_writer.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -549,20 +550,30 @@ bool keep_unusable(const QString &path)
 
 } // namespace
 
-bool Profile::store()
+QByteArray Profile::bytes_to_store()
 {
     // Without a course, restore has dropped every quest, word and notebook entry as unknown;
     // writing that over the file would lose them for good.
     if (facts->learning.isEmpty()) {
         save_error = true;
-        return false;
+        return {};
     }
     // A file that could not be used is about to be replaced; keep its bytes beside it once, so a
     // damaged or newer file is not lost without a trace.
     if (load_warning && !unusable_file_kept && keep_unusable(path))
         unusable_file_kept = true;
+    return file_bytes();
+}
 
-    const bool ok = Files::write_atomically(path, file_bytes());
+bool Profile::store()
+{
+    const QByteArray bytes = bytes_to_store();
+    if (bytes.isEmpty())
+        return false;
+    // Written here and now: whatever the save writer still holds goes first, so that this copy
+    // lands last and the two never share the temporary file.
+    Files::SaveWriter::finish_shared();
+    const bool ok = Files::write_atomically(path, bytes);
     save_error = !ok;
     return ok;
 }

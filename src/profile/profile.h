@@ -100,8 +100,12 @@ public:
     QList<int> unlocked_chapters() const;
     void unlock_chapter_two(); // re-evaluates the whole unlock chain
 
-    // The save file. `store` refuses (false, `save_error`) while no course is loaded.
+    // The save file. `store` refuses (false, `save_error`) while no course is loaded; it writes
+    // at once, after the saves still waiting in the shared save writer.
     bool store();
+    // What `store` would write, after the checks it makes first (and the unusable file kept);
+    // empty, with `save_error` set, when it refuses.
+    QByteArray bytes_to_store();
     bool restore();
     QByteArray file_bytes() const;       // the file's text exactly as `store` writes it
     QJsonObject to_json() const;         // the same, parsed

@@ -5,6 +5,7 @@
 #include "content/content.h"
 #include "content/word_game.h"
 #include "platform/features.h"
+#include "platform/save_writer.h"
 #include "profile/profile.h"
 
 GameSession::GameSession(std::unique_ptr<Profile> profile, QObject *parent)
@@ -27,17 +28,43 @@ int GameSession::chapter() const
 
 bool GameSession::save()
 {
-    unsaved = !player->store();
-    if (unsaved)
-        emit save_failed();
-    return !unsaved;
+    return queue_save(true);
 }
 
 bool GameSession::retry_save()
 {
     if (unsaved)
-        unsaved = !player->store();
+        queue_save(false);
     return !unsaved;
+}
+
+bool GameSession::queue_save(bool announce)
+{
+    const QByteArray bytes = player->bytes_to_store();
+    if (bytes.isEmpty()) {
+        unsaved = true;
+        if (announce)
+            emit save_failed();
+        return false;
+    }
+    const int serial = ++save_serial;
+    announce_failure = announce_failure || announce;
+    Files::SaveWriter::shared().write(player->path, bytes, this,
+                                      [this, serial](bool ok) { saved(serial, ok); });
+    return true;
+}
+
+void GameSession::saved(int serial, bool ok)
+{
+    // An older write's outcome says nothing: a newer copy of the profile is on its way.
+    if (serial != save_serial)
+        return;
+    player->save_error = !ok;
+    unsaved = !ok;
+    const bool announce = !ok && announce_failure;
+    announce_failure = false;
+    if (announce)
+        emit save_failed();
 }
 
 void GameSession::send_event(const QString &name, const QJsonObject &body)
@@ -215,6 +242,9 @@ void GameSession::replace_profile(std::unique_ptr<Profile> next)
         return;
     // The old profile outlives the announcement, so that nothing following it reads freed data.
     const std::unique_ptr<Profile> old = std::exchange(player, std::move(next));
+    // Writes of the old profile still finish, but their outcome is not this profile's.
+    ++save_serial;
+    announce_failure = false;
     Content::chapter = player->chapter;
     emit profile_replaced();
     emit chapter_changed(player->chapter);

@@ -16,8 +16,10 @@ class Profile;
 //
 // Each operation applies the course's rules and returns what happened; an operation that
 // cannot apply returns at once without effect and without a signal. The profile is saved after
-// every announced change; a save that fails is announced by `save_failed` and play goes on with
-// the state in memory. The root screen owns the session; the session owns the profile.
+// every announced change, written on the shared save writer (Files::SaveWriter) so that no frame
+// waits for the disk; a save that fails is announced by `save_failed` once its write has failed,
+// and play goes on with the state in memory. The root screen owns the session; the session owns
+// the profile.
 class GameSession : public QObject {
     Q_OBJECT
 public:
@@ -88,12 +90,13 @@ public:
     // Works on another player's profile from now on (a sign-in); its chapter becomes current.
     void replace_profile(std::unique_ptr<Profile> next);
 
-    // Stores the profile; false (and `save_failed`) when it could not be written.
+    // Hands the profile to the save writer; false (and `save_failed`) when the profile refuses
+    // to be stored. A write that fails later is announced by `save_failed` then.
     bool save();
     // True from a failed save until a later save succeeds.
     bool save_pending() const { return unsaved; }
     // Stores the profile again after a failed save, without a second announcement when it
-    // fails again; true when nothing is left unsaved.
+    // fails again; true when nothing is known to be left unsaved.
     bool retry_save();
 
 signals:
@@ -108,7 +111,13 @@ signals:
     void save_failed();
 
 private:
+    bool queue_save(bool announce);
+    void saved(int serial, bool ok);
+
     std::unique_ptr<Profile> player;
     QJsonArray queued;
     bool unsaved = false;
+    // The newest save handed to the writer; only its outcome counts.
+    int save_serial = 0;
+    bool announce_failure = false;
 };

@@ -1,16 +1,25 @@
 #include "town_art.h"
 
+#include "content/content.h"
+#include "town/picture_store.h"
+#include "town/town_map.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFutureWatcher>
+#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QPromise>
+#include <QThread>
 #include <QThreadPool>
 
 #include <atomic>
+#include <chrono>
+#include <future>
+#include <mutex>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -41,16 +50,56 @@ QRect region(const QJsonValue &value)
     return r.width() > 0 && r.height() > 0 ? r : QRect();
 }
 
-// One worker for pictures: on a two-core machine the other core stays the main loop's.
-QThreadPool *picture_worker()
+// The workers for pictures: one for pictures needed now (the first street, a district being
+// entered), and one for pictures made ahead of need, which runs only when nothing else wants
+// the processor (the main loop and the display server come first), so that work ahead never
+// delays a frame. On a two-core machine the other core stays the main loop's.
+QThreadPool *picture_worker(int urgency)
 {
-    static QThreadPool *pool = [] {
+    const auto make = [](QThread::Priority priority) {
         auto *p = new QThreadPool(QCoreApplication::instance());
         p->setMaxThreadCount(1);
+        p->setThreadPriority(priority);
         return p;
-    }();
-    return pool;
+    };
+    static QThreadPool *now = make(QThread::InheritPriority);
+    static QThreadPool *ahead = make(QThread::IdlePriority);
+    return urgency >= TownArt::NOW ? now : ahead;
 }
+
+// Pictures decoded by `decode_early`, until a TownArt takes them.
+struct EarlyPictures {
+    std::mutex lock;
+    QHash<QString, std::shared_future<QImage>> pending;
+
+    static EarlyPictures &get()
+    {
+        static EarlyPictures early;
+        return early;
+    }
+    // Takes the picture at `path`; with `wait` unset, only when it is decoded already.
+    bool take(const QString &path, bool wait, QImage *out)
+    {
+        std::shared_future<QImage> future;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            const auto it = pending.find(path);
+            if (it == pending.end())
+                return false;
+            if (!wait && it->wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+                return false;
+            future = *it;
+            pending.erase(it);
+        }
+        *out = future.get();
+        return true;
+    }
+    bool has(const QString &path)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return pending.contains(path);
+    }
+};
 
 qint64 cost_of(const QImage &image)
 {
@@ -149,13 +198,59 @@ QString TownArt::keeper_file(const QString &venue, int id)
 
 QImage TownArt::decode(const QString &path)
 {
-    QImage decoded(path);
+    // Every picture is a PNG: naming the format keeps the reader from loading each image
+    // plugin to probe a file it cannot read. A missing file (a keeper never painted) is no
+    // picture without a word.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QImageReader reader(&file, "png");
+    reader.setAutoDetectImageFormat(false);
+    QImage decoded = reader.read();
     if (decoded.isNull())
         return {};
     // Premultiplied ARGB is what the raster engine blends fastest.
     if (decoded.hasAlphaChannel())
         return std::move(decoded).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     return std::move(decoded).convertToFormat(QImage::Format_RGB32);
+}
+
+void TownArt::decode_early(const QStringList &paths)
+{
+    EarlyPictures &early = EarlyPictures::get();
+    for (const QString &path : paths) {
+        auto promise = std::make_shared<std::promise<QImage>>();
+        {
+            std::lock_guard<std::mutex> guard(early.lock);
+            if (early.pending.contains(path))
+                continue;
+            early.pending.insert(path, promise->get_future().share());
+        }
+        picture_worker(NOW)->start(
+            [promise, path] {
+                QImage kept = PictureStore::load(path);
+                if (kept.isNull()) {
+                    kept = decode(path);
+                    PictureStore::keep(path, kept);
+                }
+                promise->set_value(kept);
+            },
+            int(NOW));
+    }
+}
+
+QStringList TownArt::first_street(int chapter, int avatar, const QString &root)
+{
+    TownArt names;
+    names.root_path = root;
+    QStringList paths = {names.scene_path(Content::background_for(chapter)),
+                         names.avatar_path(avatar)};
+    if (TownMap::normalized(chapter) == 1)
+        for (const QString &sheet :
+             {QStringLiteral("idle"), QStringLiteral("people"), QStringLiteral("men")})
+            paths << names.sheet_path(sheet);
+    paths.removeAll(QString());
+    return paths;
 }
 
 QImage TownArt::scale(const QImage &source, QSize size)
@@ -181,6 +276,10 @@ QImage TownArt::image(const QString &path) const
         return {};
     if (const QImage *cached = images.object(path))
         return *cached;
+    if (QImage early; EarlyPictures::get().take(path, true, &early)) {
+        remember(path, early);
+        return early;
+    }
     // Needed now: a decoding under way is waited for (it is the shorter wait); one not begun
     // is called off and done here, on the main thread.
     settle(path);
@@ -245,7 +344,7 @@ void TownArt::start_job(const QString &key, Urgency urgency,
                      });
     watcher->setFuture(promise->future());
     promise->start();
-    picture_worker()->start(
+    picture_worker(urgency)->start(
         [promise, state, work] {
             int expected = QUEUED;
             QImage decoded, made;
@@ -263,6 +362,13 @@ void TownArt::prefetch(const QString &path, Urgency urgency) const
     if (images.object(path))
         return;
     if (!loaded() || path.isEmpty() || failed.contains(path) || jobs.contains(path))
+        return;
+    // Decoded early, or being decoded: taken as it is, or when it is first drawn.
+    if (QImage early; EarlyPictures::get().take(path, false, &early)) {
+        remember(path, early);
+        return;
+    }
+    if (EarlyPictures::get().has(path))
         return;
     start_job(
         path, urgency, [path](QImage &decoded, QImage &) { decoded = decode(path); },
@@ -341,11 +447,17 @@ QImage TownArt::avatar_image(int id) const
     return image(avatar_path(id));
 }
 
-QImage TownArt::keeper_image(const QString &venue, int id) const
+QString TownArt::keeper_path(const QString &venue, int id) const
 {
     if (venue.isEmpty() || id < 0 || id >= 40)
         return {};
-    return image(root_path + QStringLiteral("/characters/") + keeper_file(venue, id));
+    return root_path + QStringLiteral("/characters/") + keeper_file(venue, id);
+}
+
+QImage TownArt::keeper_image(const QString &venue, int id) const
+{
+    const QString path = keeper_path(venue, id);
+    return path.isEmpty() ? QImage() : image(path);
 }
 
 QImage TownArt::sheet(const QString &name) const

@@ -29,9 +29,11 @@
 // left out.
 class TownArt {
 public:
-    // A district scene is 5.5 MB decoded and an avatar image about 5 MB: room for the current
-    // district's background, interiors and people with the next district's background.
-    static constexpr qint64 CACHE_BYTES = 56ll << 20;
+    // A district scene is 5.5 MB decoded, an avatar image and a keeper's dressed image 3 MB
+    // each: room for the current district's background, interiors and people (keepers in both
+    // forms) with, at a stop, every district's background and the bus cabin, so that none of
+    // what a journey may show first is dropped before it starts.
+    static constexpr qint64 CACHE_BYTES = 96ll << 20;
     // Device-sized scenes are 8 MB each at full HD: the current one, the bus cabin and the next.
     static constexpr qint64 SCALED_BYTES = 28ll << 20;
 
@@ -53,6 +55,7 @@ public:
     QString scene_path(const QString &id) const;
     QString avatar_path(int id) const;
     QString sheet_path(const QString &name) const;
+    QString keeper_path(const QString &venue, int id) const; // "" for no venue or avatar
 
     // The frame "<direction>_<pose>" of avatar `id` within its image; null when unknown.
     QRect avatar_region(int id, const QString &key) const;
@@ -94,6 +97,15 @@ public:
     static QImage scale(const QImage &source, QSize size);
     // Reads and converts a picture into the format the raster engine blends fastest.
     static QImage decode(const QString &path);
+    // Starts decoding `paths` on the picture worker before any town exists (start-up, while
+    // the window and the screens are being built), through the PictureStore when it is open. A
+    // TownArt that wants one of them takes that result, waiting for it when it is still being
+    // decoded, instead of decoding it again.
+    static void decode_early(const QStringList &paths);
+    // The pictures of the first street of `chapter` for a player wearing `avatar` that do not
+    // depend on the walkers' chance choice, under `root`.
+    static QStringList first_street(int chapter, int avatar,
+                                    const QString &root = QStringLiteral(":/assets"));
 
     static QString avatar_file(int id);
     // "keeper-<venue>-NN.png"; the bus stops' and the station's staff share one uniform, "transit".

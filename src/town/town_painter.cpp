@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
@@ -23,17 +24,39 @@ constexpr qint64 SPRITE_CACHE_BYTES = 4ll << 20;  // labels and shadows
 const QString PEER_SUFFIX = QStringLiteral(" · İNSAN");
 const QString BOT_LABEL = QStringLiteral("BOT");
 
-QString frame_key(const QImage &source, const QRect &region, QSize size, bool mirrored)
+// `image` cut to the smallest rectangle holding all of its visible pixels, with that
+// rectangle's corner as its offset; a figure's frame is mostly clear space around the figure,
+// and drawing it would blend every clear pixel too.
+QImage trimmed(QImage image)
 {
-    return QStringLiteral("%1:%2,%3,%4,%5:%6x%7%8")
-        .arg(source.cacheKey())
-        .arg(region.x())
-        .arg(region.y())
-        .arg(region.width())
-        .arg(region.height())
-        .arg(size.width())
-        .arg(size.height())
-        .arg(mirrored ? QStringLiteral("m") : QString());
+    if (!image.hasAlphaChannel() || image.format() != QImage::Format_ARGB32_Premultiplied)
+        return image;
+    int top = image.height(), bottom = -1, left = image.width(), right = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        int first = -1, last = -1;
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(row[x]) != 0) {
+                if (first < 0)
+                    first = x;
+                last = x;
+            }
+        }
+        if (first < 0)
+            continue;
+        top = std::min(top, y);
+        bottom = y;
+        left = std::min(left, first);
+        right = std::max(right, last);
+    }
+    if (bottom < 0)
+        return {};
+    const QRect visible(QPoint(left, top), QPoint(right, bottom));
+    if (visible == image.rect())
+        return image;
+    QImage cut = image.copy(visible);
+    cut.setOffset(visible.topLeft());
+    return cut;
 }
 
 void ring(QPainter &p, QPointF centre, double radius, double width, const QColor &color)
@@ -103,7 +126,7 @@ size_t TownPainter::picture_state(const TownV2 &town)
 }
 
 void TownPainter::blit(QPainter &p, const QImage &source, const QRect &region, const QRectF &target,
-                       bool mirrored, QCache<QString, QImage> &cache)
+                       bool mirrored, QCache<FrameKey, QImage> &cache)
 {
     const QTransform t = p.worldTransform();
     if (t.type() > QTransform::TxScale) {
@@ -129,26 +152,27 @@ void TownPainter::blit(QPainter &p, const QImage &source, const QRect &region, c
         p.setWorldTransform(t);
         return;
     }
-    const QString key = frame_key(source, region, device.size(), mirrored);
+    const FrameKey key{source.cacheKey(), region, device.size(), mirrored};
     QImage *scaled = cache.object(key);
     if (!scaled) {
         QImage copy = source.copy(region).scaled(device.size(), Qt::IgnoreAspectRatio,
                                                  Qt::SmoothTransformation);
         if (mirrored)
             copy = std::move(copy).mirrored(true, false);
+        copy = trimmed(std::move(copy));
         const qint64 cost = qMax<qint64>(1, copy.sizeInBytes());
         scaled = new QImage(std::move(copy));
         const QImage keep = *scaled;
         if (!cache.insert(key, scaled, cost)) {
             // Larger than the whole cache: draw it once without keeping it.
             p.setWorldTransform(QTransform());
-            p.drawImage(device.topLeft(), keep);
+            p.drawImage(device.topLeft() + keep.offset(), keep);
             p.setWorldTransform(t);
             return;
         }
     }
     p.setWorldTransform(QTransform());
-    p.drawImage(device.topLeft(), *scaled);
+    p.drawImage(device.topLeft() + scaled->offset(), *scaled);
     p.setWorldTransform(t);
 }
 
@@ -277,7 +301,7 @@ void TownPainter::tag(QPainter &p, const QString &text, QPointF at, const QColor
     }
     const double width = *it + 20;
     const QRectF box(at.x() - width / 2, at.y() - 25, width, 27);
-    sprite(p, QStringLiteral("tag:") + color.name() + text, box, [&](QPainter &s) {
+    sprite(p, text, qint64(color.rgba()), box, [&](QPainter &s) {
         s.setPen(Qt::NoPen);
         s.setBrush(QColor::fromRgbF(0.08f, 0.11f, 0.12f, 0.84f));
         s.drawRoundedRect(box, 6, 6);
@@ -287,7 +311,7 @@ void TownPainter::tag(QPainter &p, const QString &text, QPointF at, const QColor
     });
 }
 
-void TownPainter::sprite(QPainter &p, const QString &name, const QRectF &area,
+void TownPainter::sprite(QPainter &p, const QString &name, qint64 variant, const QRectF &area,
                          const std::function<void(QPainter &)> &draw)
 {
     const QTransform t = p.worldTransform();
@@ -301,8 +325,7 @@ void TownPainter::sprite(QPainter &p, const QString &name, const QRectF &area,
     const QSize size(qCeil(mapped.right()) - corner.x(), qCeil(mapped.bottom()) - corner.y());
     if (size.isEmpty())
         return;
-    const QString key =
-        name + QStringLiteral("@%1x%2/%3").arg(size.width()).arg(size.height()).arg(t.m11());
+    const SpriteKey key{name, variant, size, t.m11()};
     QImage *cached = sprites.object(key);
     if (!cached) {
         QImage image(size, QImage::Format_ARGB32_Premultiplied);
@@ -371,7 +394,8 @@ void TownPainter::person(QPainter &p, const TownV2 &town, QPointF at, int identi
 
     const QPointF shadow_centre = at + QPointF(7, 2);
     const QSizeF axes(0.2 * height, 0.055 * height);
-    sprite(p, QStringLiteral("shadow:%1").arg(qRound(height * 4)),
+    static const QString shadow = QStringLiteral("shadow");
+    sprite(p, shadow, -qRound(height * 4),
            QRectF(shadow_centre - QPointF(axes.width(), axes.height()), axes * 2),
            [&](QPainter &s) {
                ellipse(s, shadow_centre, axes, QColor::fromRgbF(0.08f, 0.07f, 0.04f, 0.25f));
@@ -464,12 +488,23 @@ void TownPainter::street(QPainter &p, const TownV2 &town)
         Kind kind;
         int index;
     };
-    QList<Figure> figures;
+    // Other players' records are read once per frame: where they stand and what they wear.
+    struct PeerLook {
+        QPointF at;
+        qint64 uid;
+        QJsonObject record;
+    };
+    QVarLengthArray<PeerLook, 16> looks;
+    QVarLengthArray<Figure, 32> figures;
     for (int i = 0; i < TownMap::PEOPLE; ++i)
         figures.append({town.npc_positions[i].y(), Npc, i});
     const QJsonArray &peers = town.online_players();
-    for (int i = 0; i < peers.size(); ++i)
-        figures.append({town.peer_position(peers[i].toObject()).y(), Peer, i});
+    for (int i = 0; i < peers.size(); ++i) {
+        QJsonObject record = peers[i].toObject();
+        const QPointF at = town.peer_position(record);
+        looks.append({at, TownV2::peer_uid(record), std::move(record)});
+        figures.append({at.y(), Peer, i});
+    }
     if (!town.trip_running())
         figures.append({town.player.y(), Player, 0});
     // Equal feet y keep the gathering order: keepers and walkers, other players, the player.
@@ -485,15 +520,14 @@ void TownPainter::street(QPainter &p, const TownV2 &town)
                    TownMap::world_height(town.player), false);
             break;
         case Peer: {
-            const QJsonObject record = peers[f.index].toObject();
-            const QPointF at = town.peer_position(record);
-            const PeerMotion motion =
-                town.peer_motion.value(TownV2::peer_uid(record), PeerMotion{at});
+            const PeerLook &look = looks[f.index];
+            const QPointF at = look.at;
+            const PeerMotion motion = town.peer_motion.value(look.uid, PeerMotion{at});
             const double h = TownMap::world_height(at);
-            person(p, town, at, Avatars::clamp(record.value(u"avatar").toInt()), motion.facing,
+            person(p, town, at, Avatars::clamp(look.record.value(u"avatar").toInt()), motion.facing,
                    motion.phase, false, h, true);
-            tag(p, record.value(u"username").toString() + PEER_SUFFIX, at + QPointF(0, -h - 12),
-                PEER_TAG_COLOR);
+            tag(p, look.record.value(u"username").toString() + PEER_SUFFIX,
+                at + QPointF(0, -h - 12), PEER_TAG_COLOR);
             break;
         }
         case Npc: {

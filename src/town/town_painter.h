@@ -57,11 +57,37 @@ private:
     void street(QPainter &p, const TownV2 &town);
     void markers(QPainter &p, const TownV2 &town);
     // Draws `source`'s `region` into the town rectangle `target`, from a device-sized copy.
+    // What a scaled copy is made of: a region of a picture at a device size, perhaps mirrored.
+    struct FrameKey {
+        qint64 picture = 0; // the source's cacheKey()
+        QRect region;
+        QSize size;
+        bool mirrored = false;
+        friend bool operator==(const FrameKey &, const FrameKey &) = default;
+        friend size_t qHash(const FrameKey &k, size_t seed = 0)
+        {
+            return qHashMulti(seed, k.picture, k.region.x(), k.region.y(), k.region.width(),
+                              k.region.height(), k.size.width(), k.size.height(), k.mirrored);
+        }
+    };
     void blit(QPainter &p, const QImage &source, const QRect &region, const QRectF &target,
-              bool mirrored, QCache<QString, QImage> &cache);
+              bool mirrored, QCache<FrameKey, QImage> &cache);
+    // A sprite: its name and a number that tells its variants apart (a label's colour, a
+    // shadow's size), at a device size and scale.
+    struct SpriteKey {
+        QString name;
+        qint64 variant = 0;
+        QSize size;
+        double scale = 1;
+        friend bool operator==(const SpriteKey &, const SpriteKey &) = default;
+        friend size_t qHash(const SpriteKey &k, size_t seed = 0)
+        {
+            return qHashMulti(seed, k.name, k.variant, k.size.width(), k.size.height(), k.scale);
+        }
+    };
     // Draws what `draw` paints inside the town rectangle `area` from a device-sized image made
-    // once per name and device size; a label or a shadow then costs one blit.
-    void sprite(QPainter &p, const QString &name, const QRectF &area,
+    // once per name, variant and device size; a label or a shadow then costs one blit.
+    void sprite(QPainter &p, const QString &name, qint64 variant, const QRectF &area,
                 const std::function<void(QPainter &)> &draw);
     void fallback_figure(QPainter &p, QPointF at, int identity, int direction, double phase,
                          double height);
@@ -71,6 +97,6 @@ private:
     QFontMetricsF metrics;
     QHash<QString, double> text_widths;
     QCache<QString, QImage> scenes;
-    QCache<QString, QImage> frames;
-    QCache<QString, QImage> sprites;
+    QCache<FrameKey, QImage> frames;
+    QCache<SpriteKey, QImage> sprites;
 };

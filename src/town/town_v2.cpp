@@ -104,13 +104,25 @@ void TownV2::prefetch()
              {QStringLiteral("idle"), QStringLiteral("people"), QStringLiteral("men")})
             art.prefetch(art.sheet_path(sheet), TownArt::NOW);
     else
-        for (int i = 0; i < KEEPERS; ++i)
-            art.prefetch(art.avatar_path(shop_avatar(i)), TownArt::NOW);
+        prefetch_keepers(chapter(), TownArt::NOW);
     for (int id : walker_avatars)
         art.prefetch(art.avatar_path(id), TownArt::NOW);
     if (chapter() == 3 || chapter() == 4)
         art.prefetch(art.scene_path(Content::background_for(chapter() == 3 ? 4 : 3)),
                      TownArt::AHEAD);
+}
+
+void TownV2::prefetch_keepers(int n, TownArt::Urgency urgency)
+{
+    // A keeper standing still wears the trade's clothes: that picture is drawn from the first
+    // frame too.
+    const QList<const Venue *> venues = TownMap::venues_of(TownMap::normalized(n));
+    for (int i = 0; i < KEEPERS; ++i) {
+        const int id = keeper_avatar(n, i);
+        art.prefetch(art.avatar_path(id), urgency);
+        if (i < venues.size())
+            art.prefetch(art.keeper_path(venues[i]->id, id), urgency);
+    }
 }
 
 void TownV2::prefetch_travel()
@@ -143,8 +155,7 @@ void TownV2::prefetch_chapter(int n)
         art.prefetch_scaled(background, art.device_size());
     art.prefetch(art.avatar_path(avatar_id));
     if (TownMap::normalized(n) != 1)
-        for (int i = 0; i < KEEPERS; ++i)
-            art.prefetch(art.avatar_path(keeper_avatar(n, i)));
+        prefetch_keepers(n, TownArt::NEXT);
     QList<int> candidates = walker_candidates(n);
     for (qsizetype i = candidates.size() - 1; i > 0; --i)
         std::swap(candidates[i], candidates[random.bounded(int(i + 1))]);

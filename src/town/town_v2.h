@@ -159,6 +159,8 @@ private:
     // side of the garden gate; from a bus stop, every district's background and the cabin).
     void prefetch();
     void prefetch_travel();
+    // The avatars of chapter `n`'s keepers and their dressed pictures.
+    void prefetch_keepers(int n, TownArt::Urgency urgency);
     QList<int> walker_candidates(int chapter) const;
     int keeper_avatar(int chapter, int index) const;
     // The facing the held direction keys give, or a null point when none is held.

@@ -1,11 +1,14 @@
 // One frame of the game in a real shown 1920 × 1080 window (scale 1.2), painted and flushed:
-// the free town, the worst outdoor scene (a conversation at the bus stop with every keeper and
+// the free town, the free town with twelve other players standing and walking (fed through the
+// social client's cleaning of a presence answer, as the service's peers arrive), the worst
+// outdoor scene (a conversation at the bus stop with every keeper and
 // walker and three other players in the street, both bubbles shown), an indoor conversation and
 // the settings panel. Each frame repaints the whole window, the most a frame can cost; a plain
 // full-window blit measured in the same run gives the ratio. Prints medians and the 99th
 // percentile. Run it under X: tests/bench/run-shown.sh build/release/tests/kolvey_bench_frame
 #include "../ui/root_fixture.h"
 #include "bench_window.h"
+#include "online/social_client.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -22,10 +25,15 @@ void report(const char *what, const std::vector<double> &times, double blit)
                 bench::quantile(times, 0.99), median / blit);
 }
 
-std::vector<double> frames(RootFixture &f, int runs)
+std::vector<double> frames(RootFixture &f, int runs, const std::function<void(int)> &tick = {})
 {
     // Game time moves between frames (walkers walk, rings pulse); only painting is timed.
-    const auto one = [&] { f.step(1.0 / 60.0); };
+    int frame = 0;
+    const auto one = [&] {
+        if (tick)
+            tick(frame++);
+        f.step(1.0 / 60.0);
+    };
     // Pictures being prepared ahead (a stop prepares the bus journey's) finish first: the
     // frame is measured, not the worker beside it.
     QElapsedTimer wait;
@@ -64,7 +72,53 @@ int main(int argc, char **argv)
     bench::show_at(f.stage, size);
     f.settle();
 
-    report("free town", frames(f, runs), blit);
+    // Twelve other players on free cells of the street, as a presence answer reports them; when
+    // walking, each report moves them a few steps along the street, twice a second. The three
+    // cases take turns in rounds, so that a change in the machine's load meets all of them.
+    const auto peers = [&](double offset) {
+        QJsonArray raw;
+        const TownV2 &town = *f.root->town;
+        for (int x = 180; x < 1500 && raw.size() < 12; x += 37) {
+            for (int y = 640; y < 860; y += 23) {
+                const QPointF at(x + offset, y);
+                if (!town.grid.free(WalkGrid::cell(at)))
+                    continue;
+                const int n = int(raw.size());
+                raw.append(QJsonObject{{"uid", 100 + n},
+                                       {"x", at.x()},
+                                       {"y", at.y()},
+                                       {"fx", 1},
+                                       {"fy", 0},
+                                       {"avatar", (n * 7) % 40},
+                                       {"username", QStringLiteral("oyuncu%1").arg(n)}});
+                break;
+            }
+        }
+        return SocialClient::clean_peers(raw, 1);
+    };
+    std::vector<double> alone, standing, walking;
+    const auto add = [](std::vector<double> &to, const std::vector<double> &times) {
+        to.insert(to.end(), times.begin(), times.end());
+    };
+    const int rounds = 5;
+    for (int round = 0; round < rounds; ++round) {
+        f.root->town->set_online_players({});
+        add(alone, frames(f, runs / rounds));
+        f.root->town->set_online_players(peers(0));
+        add(standing, frames(f, runs / rounds));
+        add(walking, frames(f, runs / rounds, [&](int frame) {
+                if (frame % 30 == 0)
+                    f.root->town->set_online_players(peers(24.0 * ((frame / 30) % 4)));
+            }));
+    }
+    report("free town", alone, blit);
+    report("free town, 12 other players standing", standing, blit);
+    report("free town, 12 other players walking", walking, blit);
+    std::printf("%-44s %+6.2f ms standing, %+6.2f ms walking (median)\n",
+                "12 other players over none",
+                bench::quantile(standing, 0.5) - bench::quantile(alone, 0.5),
+                bench::quantile(walking, 0.5) - bench::quantile(alone, 0.5));
+    f.root->town->set_online_players({});
 
     f.root->town->set_online_players(QJsonArray{
         QJsonObject{{"uid", 11}, {"x", 700}, {"y", 760}, {"avatar", 3}, {"username", "deniz"}},

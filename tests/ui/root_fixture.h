@@ -19,6 +19,7 @@
 #include "platform/gui/stage.h"
 #include "platform/loop.h"
 #include "platform/paths.h"
+#include "platform/save_writer.h"
 #include "profile/profile.h"
 #include "session/game_session.h"
 #include "town/town_v2.h"
@@ -101,6 +102,12 @@ struct RootFixture {
     }
 
     // Runs the posted events (deferred layouts, queued shows) without moving game time.
+    // Every save handed to the save writer is on disk, and its outcome has reached the session.
+    static void saves_landed()
+    {
+        Files::SaveWriter::shared().finish();
+        QCoreApplication::processEvents();
+    }
     static void settle()
     {
         for (int i = 0; i < 4; ++i)

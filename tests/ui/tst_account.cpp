@@ -162,6 +162,7 @@ void TestAccount::the_form_signs_in_by_enter_and_by_the_button()
     QCOMPARE(
         root.session->profile().path,
         QDir(save).filePath(QStringLiteral("accounts/%1/profile.json").arg(client()->user_id())));
+    RootFixture::saves_landed();
     QVERIFY(QFile::exists(root.session->profile().path));
     QVERIFY(root.age_gate->required);
 

@@ -225,6 +225,7 @@ void TestAgeGate::dates_are_judged_against_today()
     QVERIFY(f.root->avatar_choice->choosing_avatar);
     QVERIFY(!f.shows(u"Te damos la bienvenida a Kolvey"_qs));
     // The declared age is saved; the birth date is not.
+    f.saves_landed();
     QFile file(f.dir.filePath(u"save/profile.json"_qs));
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray saved = file.readAll();

@@ -58,6 +58,7 @@ struct PickerFixture : RootFixture {
     QPoint window_point(QPointF design) const { return stage.to_window(design); }
     int saved_avatar() const
     {
+        saves_landed();
         QFile file(dir.filePath(u"save/profile.json"_qs));
         return file.open(QIODevice::ReadOnly)
                    ? QJsonDocument::fromJson(file.readAll()).object().value(u"avatar").toInt(-1)

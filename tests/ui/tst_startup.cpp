@@ -133,9 +133,9 @@ void TestStartup::a_failed_save_is_announced_and_play_goes_on()
     QFile blocker(f.dir.filePath(u"blocker"_qs));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    QVERIFY(!f.root->persist());
-    QCOMPARE(f.root->toast_text(),
-             u"No se ha podido guardar. Tu progreso se conserva durante esta sesión."_qs);
+    f.root->persist();
+    QTRY_COMPARE(f.root->toast_text(),
+                 u"No se ha podido guardar. Tu progreso se conserva durante esta sesión."_qs);
     // A right answer that cannot be saved counts in memory, and the praise does not hide the
     // notice.
     f.root->_open_venue(u"market"_qs);
@@ -173,6 +173,7 @@ void TestStartup::a_replaced_profile_is_followed_by_the_frame_and_the_town()
     QCOMPARE(f.root->town->finished_venues, QStringList{u"bakery"_qs});
     QCOMPARE(f.root->town->language, u"tr"_qs);
     QCOMPARE(f.root->stats->text(), u"1 / 4 sohbet   ·   20 puan   ·   0 öğrenilen kelime"_qs);
+    f.saves_landed();
     QVERIFY(QFile::exists(path));
     Content::chapter = 1;
 }

@@ -425,6 +425,7 @@ void TestTravel::failed_save_on_arrival_stays_in_view_and_is_stored_later()
     RootFixture f;
     finish(f, 1);
     QVERIFY(f.root->persist());
+    f.saves_landed();
     const QString path = f.profile().path;
     // A folder with a file in it where the save file goes: the rename over it fails.
     QVERIFY(QFile::remove(path));
@@ -435,9 +436,10 @@ void TestTravel::failed_save_on_arrival_stays_in_view_and_is_stored_later()
     QCOMPARE(Content::chapter, 2);
     const QString warning =
         u"No se ha podido guardar. Tu progreso se conserva durante esta sesión."_qs;
+    // The failed write is reported by the save writer a moment after the arrival's notice.
+    QTRY_VERIFY2(f.root->toast_text().contains(warning), qPrintable(f.root->toast_text()));
     QVERIFY2(f.root->toast_text().contains(u"Nueva parada: Dere Mahallesi"_qs),
              qPrintable(f.root->toast_text()));
-    QVERIFY2(f.root->toast_text().contains(warning), qPrintable(f.root->toast_text()));
     // A rebuild of the frame (a language switch) keeps the running notice.
     f.root->build_ui();
     QVERIFY(f.root->toast_text().contains(warning));
@@ -445,7 +447,7 @@ void TestTravel::failed_save_on_arrival_stays_in_view_and_is_stored_later()
     // The disk is writable again: within a few seconds the profile is stored without a change.
     QVERIFY(QDir(path).removeRecursively());
     f.step(Main::SAVE_RETRY_SECONDS + 0.5);
-    QVERIFY(!f.session().save_pending());
+    QTRY_VERIFY(!f.session().save_pending());
     QCOMPARE(saved_chapter(f), 2);
     f.root->notify(u"later"_qs);
     QCOMPARE(f.root->toast_text(), u"later"_qs);

@@ -406,12 +406,13 @@ void TestWords::keys_alone_play_the_word_game()
 void TestWords::a_failed_save_on_reset_stays_in_view()
 {
     RootFixture f;
+    f.saves_landed();
     const QString path = f.profile().path;
     QFile::remove(path);
     QVERIFY(QDir().mkpath(path + u"/held"_qs));
     f.root->reset_word_practice();
+    QTRY_VERIFY(f.root->toast_text().contains(u"No se ha podido guardar."_qs));
     QVERIFY(f.root->toast_text().startsWith(u"Práctica reiniciada."_qs));
-    QVERIFY(f.root->toast_text().contains(u"No se ha podido guardar."_qs));
 }
 
 QTEST_MAIN(TestWords)

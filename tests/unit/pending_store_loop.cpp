@@ -1,8 +1,9 @@
 // A child process for the pending-file crash test: writes a queue of 200 events for player 7
-// under the save folder given as the only argument, over and over, until it is killed. Prints
-// "ready" once the first write has succeeded.
+// under the save folder given as the only argument, over and over through the save writer, until
+// it is killed. Prints "ready" once the first write is on disk.
 
 #include "online/account_client.h"
+#include "platform/save_writer.h"
 
 #include <QCoreApplication>
 
@@ -26,6 +27,7 @@ int main(int argc, char **argv)
         if (!client.save_queue())
             return 1;
         if (n == 1) {
+            Files::SaveWriter::shared().finish();
             std::puts("ready");
             std::fflush(stdout);
         }

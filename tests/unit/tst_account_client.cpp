@@ -1,5 +1,6 @@
 #include "online/account_client.h"
 #include "platform/features.h"
+#include "platform/save_writer.h"
 #include "platform/web_host.h"
 
 #include <QCoroTask>
@@ -473,6 +474,8 @@ void TestAccountClient::an_event_is_on_disk_before_anything_is_sent()
     client.event(QStringLiteral("word_answer"),
                  {{"word", "elma"}, {"choice", "manzana"}, {"hint", false}});
     QCOMPARE(service->seen.size(), before); // the drain starts after this frame
+    // The file is written on the save writer's thread, already handed over at this point.
+    Files::SaveWriter::shared().finish();
     QFile file(client.pending_file(7));
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QJsonArray items = QJsonDocument::fromJson(file.readAll()).array();

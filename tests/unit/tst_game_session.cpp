@@ -3,6 +3,7 @@
 #include "distribution/modules.h"
 #include "platform/features.h"
 #include "platform/paths.h"
+#include "platform/save_writer.h"
 #include "profile/profile.h"
 #include "session/game_session.h"
 
@@ -149,23 +150,30 @@ void TestGameSession::a_failed_save_is_announced_and_the_state_kept()
     session->profile().path = saves.filePath(u"blocker/profile.json"_qs);
     QSignalSpy failed(session.get(), &GameSession::save_failed);
 
+    // The write fails on the save writer's thread; its outcome reaches the session afterwards.
     QVERIFY(session->learn(Content::vocabulary(u"tr"_qs).firstKey()));
-    QCOMPARE(failed.size(), 1);
+    QTRY_COMPARE(failed.size(), 1);
     QCOMPARE(session->profile().learned.size(), 1);
+    QVERIFY(session->profile().save_error);
     const GameSession::Answer a = session->answer(u"cafe"_qs, 0, choice(u"cafe"_qs, 0, true));
     QVERIFY(a.earned);
-    QCOMPARE(failed.size(), 2);
+    QTRY_COMPARE(failed.size(), 2);
     QCOMPARE(session->profile().points(), 10);
 
     // The failure is remembered until a later store succeeds; a retry that fails again says
     // nothing more, and one that succeeds writes what was kept in memory.
     QVERIFY(session->save_pending());
     QVERIFY(!session->retry_save());
+    Files::SaveWriter::shared().finish();
+    QCoreApplication::processEvents();
     QCOMPARE(failed.size(), 2);
+    QVERIFY(session->save_pending());
     QVERIFY(QFile::remove(saves.filePath(u"blocker"_qs)));
     QVERIFY(QDir(saves.path()).mkdir(u"blocker"_qs));
-    QVERIFY(session->retry_save());
-    QVERIFY(!session->save_pending());
+    session->retry_save();
+    QTRY_VERIFY(!session->save_pending());
+    QVERIFY(!session->profile().save_error);
+    QCOMPARE(failed.size(), 2);
     Profile restored(session->profile().path);
     QVERIFY(restored.restore());
     QCOMPARE(restored.points(), 10);

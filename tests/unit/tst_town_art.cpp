@@ -107,6 +107,35 @@ private slots:
         QVERIFY(art.scene("street").isNull());
     }
 
+    // Catches a picture decoded at start-up that the town decodes a second time, or never
+    // takes: the town's prefetch starts no job of its own, and the picture drawn is the one
+    // decoded early, whether it was still being decoded or done already.
+    void pictures_decoded_early_are_taken_not_decoded_again()
+    {
+        ArtFolder folder;
+        TownArt::decode_early({folder.scene(0), folder.scene(1)});
+        TownArt art;
+        art.load(folder.root());
+        QCOMPARE(art.scene(QStringLiteral("scene0")), TownArt::decode(folder.scene(0)));
+        QTest::qWait(50);
+        art.prefetch(folder.scene(1));
+        QVERIFY(!art.busy());
+        QVERIFY(art.cached(folder.scene(1)));
+        QCOMPARE(art.scene(QStringLiteral("scene1")), TownArt::decode(folder.scene(1)));
+        // Taken once: a second town decodes for itself.
+        TownArt other;
+        other.load(folder.root());
+        other.prefetch(folder.scene(0));
+        QVERIFY(other.busy());
+        QTRY_VERIFY(!other.busy());
+        // The first street's list names the district's background, the avatar and, in the
+        // first district, the character sheets.
+        const QStringList first = TownArt::first_street(1, 3, folder.root());
+        QVERIFY(first.contains(folder.root() + u"/avatars/"_qs + TownArt::avatar_file(3)));
+        QCOMPARE(first.size(), 5);
+        QCOMPARE(TownArt::first_street(2, 3, folder.root()).size(), 2);
+    }
+
     // Catches background work that never lands, lands in another cache entry than the one the
     // painter reads, or forgets to tell the town: after it, the picture is there without any
     // decoding on the main thread, and on_ready has been called once per result.
