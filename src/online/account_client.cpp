@@ -2,6 +2,7 @@
 
 #include "content/chapter_content.h"
 #include "platform/features.h"
+#include "platform/files.h"
 #include "platform/http_client.h"
 #include "platform/save_writer.h"
 #include "platform/web_host.h"
@@ -361,9 +362,10 @@ QCoro::Task<QJsonObject> AccountClient::accept_session(QJsonObject result)
 
     if (!storage.isEmpty()) {
         pending_path = pending_file(user_id());
-        QFile file(pending_path);
-        if (file.open(QIODevice::ReadOnly) && file.size() <= 64 * 1024 * 1024) {
-            const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
+        // Read through Files, which also sees a write of this queue still on its way to disk.
+        QByteArray bytes;
+        if (Files::read_regular(pending_path, 64 * 1024 * 1024, &bytes) == Files::Read::ok) {
+            const QJsonDocument doc = QJsonDocument::fromJson(bytes);
             if (doc.isArray()) {
                 QJsonArray items;
                 for (const QJsonValue &v : doc.array())

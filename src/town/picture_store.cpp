@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QResource>
+#include <QSaveFile>
 
 #include <cstring>
 #include <mutex>
@@ -117,7 +118,8 @@ QImage load(const QString &path)
     const bool sound =
         std::memcmp(h.magic, MAGIC, sizeof MAGIC) == 0 && h.width > 0 && h.height > 0 &&
         (h.format == QImage::Format_ARGB32_Premultiplied || h.format == QImage::Format_RGB32) &&
-        h.bytes_per_line >= h.width * 4 && h.pixel_bytes == qint64(h.bytes_per_line) * h.height &&
+        h.bytes_per_line >= qint64(h.width) * 4 &&
+        h.pixel_bytes == qint64(h.bytes_per_line) * h.height &&
         PIXELS_AT + h.pixel_bytes == qint64(length);
     if (!sound) {
         ::munmap(base, length);
@@ -145,19 +147,17 @@ void keep(const QString &path, const QImage &image)
     h.pixel_bytes = qint64(image.sizeInBytes());
     QByteArray head(PIXELS_AT, '\0');
     std::memcpy(head.data(), &h, sizeof h);
-    // A cache: written whole under a temporary name and renamed, without waiting for the disk.
-    const QString temp = entry + QStringLiteral(".%1.tmp").arg(quintptr(&image), 0, 16);
-    QFile out(temp);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // QSaveFile writes under a temporary name of its own, syncs it (this runs on the picture
+    // worker) and renames it into place: after a crash or a power cut an entry is whole or
+    // absent, never the right size with damaged pixels.
+    QSaveFile out(entry);
+    if (!out.open(QIODevice::WriteOnly))
         return;
     const bool written = out.write(head) == head.size() &&
                          out.write(reinterpret_cast<const char *>(image.constBits()),
                                    image.sizeInBytes()) == image.sizeInBytes();
-    out.close();
-    if (!written || !QFile::rename(temp, entry)) {
-        QFile::remove(temp);
+    if (!written || !out.commit())
         return;
-    }
     // Only the newest few entries stay: the store holds what recent starts showed first.
     const QFileInfoList entries =
         QDir(QFileInfo(entry).absolutePath())
