@@ -1,7 +1,7 @@
 // Load benchmark of the game service, run on demand (not by CTest):
 //
-//   kolvey_bench_service_load [--players 1000] [--seconds 30] [--target http://127.0.0.1:PORT --db
-//   URL]
+//   kolvey_bench_service_load [--players 1000] [--seconds 30] [--service-cpus 13]
+//                             [--target http://127.0.0.1:PORT --db URL]
 //
 // Without --target it starts the real kolvey-service (SQLite in a temporary folder) and, after
 // the players' run, nginx with one worker serving a static file of the size of a presence
@@ -13,6 +13,7 @@
 // answer event about every 4 s. Printed: requests, errors, median and p99 latency per kind, the
 // closed-loop presence throughput and, with nginx, the ratio.
 
+#include "bench_client.h"
 #include "passwords.h"
 #include "store.h"
 
@@ -37,81 +38,9 @@
 
 namespace {
 
-// One keep-alive HTTP/1.1 connection with one request in flight at a time.
-class Connection : public QObject {
-public:
-    Connection(const QString &host, quint16 port)
-    {
-        connect(&socket, &QTcpSocket::readyRead, this, [this] { received(); });
-        connect(&socket, &QTcpSocket::disconnected, this, [this] {
-            if (busy)
-                finish(0, {});
-        });
-        socket.connectToHost(host, port);
-        socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    }
-
-    bool busy = false;
-
-    void send(const QByteArray &request, std::function<void(int, const QByteArray &, qint64)> then)
-    {
-        if (socket.state() == QAbstractSocket::UnconnectedState)
-            socket.connectToHost(peer_host, peer_port);
-        busy = true;
-        done = std::move(then);
-        buffer.clear();
-        clock.start();
-        socket.write(request);
-    }
-
-    QString peer_host;
-    quint16 peer_port = 0;
-
-private:
-    void received()
-    {
-        buffer += socket.readAll();
-        const qsizetype end = buffer.indexOf("\r\n\r\n");
-        if (end < 0)
-            return;
-        const QByteArray head = buffer.left(end).toLower();
-        const qsizetype at = head.indexOf("content-length:");
-        const qint64 length =
-            at < 0 ? 0 : head.mid(at + 15, head.indexOf('\r', at) - at - 15).trimmed().toLongLong();
-        if (buffer.size() < end + 4 + length)
-            return;
-        const int status = buffer.mid(9, 3).toInt();
-        const QByteArray body = buffer.mid(end + 4, length);
-        buffer.remove(0, end + 4 + length);
-        finish(status, body);
-    }
-
-    void finish(int status, const QByteArray &body)
-    {
-        busy = false;
-        auto then = std::move(done);
-        done = nullptr;
-        if (then)
-            then(status, body, clock.nsecsElapsed());
-    }
-
-    QTcpSocket socket;
-    QByteArray buffer;
-    QElapsedTimer clock;
-    std::function<void(int, const QByteArray &, qint64)> done;
-};
-
-QByteArray http(const QString &host, const QByteArray &path, const QByteArray &token,
-                const QByteArray &body)
-{
-    QByteArray r = (body.isEmpty() ? "GET " : "POST ") + path +
-                   " HTTP/1.1\r\nHost: " + host.toLatin1() + "\r\n";
-    if (!token.isEmpty())
-        r += "Authorization: Bearer " + token + "\r\n";
-    r += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
-         "\r\n\r\n" + body;
-    return r;
-}
+using bench::Connection;
+using bench::http;
+using bench::wait_for;
 
 QByteArray event_id()
 {
@@ -139,16 +68,6 @@ struct Stats {
             qlonglong(ns.size()), errors, quantile(0.5), quantile(0.99), quantile(1.0));
     }
 };
-
-// Runs the event loop until `done` holds or `ms` pass.
-bool wait_for(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
-}
 
 quint16 free_port()
 {
@@ -202,6 +121,9 @@ int main(int argc, char **argv)
     const double seconds = option(QStringLiteral("--seconds"), QStringLiteral("30")).toDouble();
     QString target = option(QStringLiteral("--target"), QString());
     QString database = option(QStringLiteral("--db"), QString());
+    // The CPUs of the service and of nginx for the comparison (the same ones, so both get the
+    // same share of the machine); the load tool itself is pinned by whoever starts it.
+    const QString pin = option(QStringLiteral("--service-cpus"), QString());
 
     QTemporaryDir dir;
     QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
@@ -213,11 +135,12 @@ int main(int argc, char **argv)
         database = QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("kolvey.db"));
         const quint16 port = free_port();
         service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        service.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../kolvey-service"),
-                      {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port),
-                       QStringLiteral("--db"), database, QStringLiteral("--room-capacity"),
-                       QStringLiteral("40"), QStringLiteral("--event-rate"),
-                       QStringLiteral("100000")});
+        bench::start_pinned(
+            service, pin,
+            QCoreApplication::applicationDirPath() + QStringLiteral("/../kolvey-service"),
+            {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port),
+             QStringLiteral("--db"), database, QStringLiteral("--room-capacity"),
+             QStringLiteral("40"), QStringLiteral("--event-rate"), QStringLiteral("100000")});
         if (!service.waitForReadyRead(20000)) {
             std::fprintf(stderr, "the service did not start\n");
             return 1;
@@ -251,11 +174,8 @@ int main(int argc, char **argv)
     };
     QList<Player> crowd(players);
     int ready = 0, failed = 0;
-    for (int i = 0; i < players; ++i) {
+    for (int i = 0; i < players; ++i)
         crowd[i].connection = new Connection(host, port);
-        crowd[i].connection->peer_host = host;
-        crowd[i].connection->peer_port = port;
-    }
     // Sign in, declare an adult birth date and join a room: 40 players per room of a chapter.
     for (int i = 0; i < players; ++i) {
         const QByteArray login =
@@ -398,19 +318,16 @@ int main(int argc, char **argv)
                 .toUtf8());
         conf.close();
         QProcess nginx;
-        nginx.start(QStringLiteral("nginx"),
-                    {QStringLiteral("-p"), dir.path(), QStringLiteral("-c"), conf.fileName(),
-                     QStringLiteral("-g"), QStringLiteral("daemon off;")});
+        bench::start_pinned(nginx, pin, QStringLiteral("nginx"),
+                            {QStringLiteral("-p"), dir.path(), QStringLiteral("-c"),
+                             conf.fileName(), QStringLiteral("-g"), QStringLiteral("daemon off;")});
         if (!nginx.waitForStarted(5000)) {
             std::printf("nginx not available: no ratio\n");
         } else {
             wait_for([] { return false; }, 500);
             QList<Connection *> statics;
-            for (int i = 0; i < room.size(); ++i) {
+            for (int i = 0; i < room.size(); ++i)
                 statics << new Connection(QStringLiteral("127.0.0.1"), nginx_port);
-                statics.last()->peer_host = QStringLiteral("127.0.0.1");
-                statics.last()->peer_port = nginx_port;
-            }
             wait_for([] { return false; }, 200);
             int static_errors = 0;
             const double static_rate = closed_loop(

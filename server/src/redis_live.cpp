@@ -164,8 +164,9 @@ RedisLive::Reply RedisLive::read_reply(redisReply *reply)
     if (reply->type == REDIS_REPLY_ARRAY)
         for (size_t i = 0; i < reply->elements; ++i) {
             const redisReply *e = reply->element[i];
-            out.items << (e->type == REDIS_REPLY_STRING ? QByteArray(e->str, qsizetype(e->len))
-                                                        : QByteArray());
+            out.items << (e->type == REDIS_REPLY_STRING    ? QByteArray(e->str, qsizetype(e->len))
+                          : e->type == REDIS_REPLY_INTEGER ? QByteArray::number(e->integer)
+                                                           : QByteArray());
         }
     return out;
 }
@@ -460,7 +461,8 @@ void RedisLive::end_channel(const QString &id)
     if (const auto c = channel(id))
         for (qint64 uid : {c->a, c->b})
             command({"SREM", user_key(uid, "channels"), id.toUtf8()});
-    command({"DEL", channel_key(id)});
+    const QByteArray key = channel_key(id);
+    command({"DEL", key, key + ":voice", key + ":frames:a", key + ":frames:b"});
 }
 
 void RedisLive::end_channels_between(qint64 a, qint64 b)
@@ -542,4 +544,78 @@ Live::View RedisLive::presence_view(qint64 uid, double x, double y, double fx, d
     std::sort(v.channels.begin(), v.channels.end(),
               [](const Channel &a, const Channel &b) { return a.id < b.id; });
     return v;
+}
+
+// A voice exchange as one script: the channel's members and kind, the turn, the sender's last
+// seq and both sides' frames are read and changed with no other exchange in between. Every key
+// carries the channel's tag, so a cluster runs it on the channel's node. Frames are stored as
+// "<id>:<pcm>", newest last, trimmed to the buffer's length. The answer: the turn's owner and end,
+// then id and pcm of each frame given; nothing when the channel is not a voice channel of the
+// sender.
+const char *const VOICE_SCRIPT = R"lua(
+local c = redis.call('HMGET', KEYS[1], 'kind', 'a', 'b')
+if c[1] ~= 'voice' or (c[2] ~= ARGV[1] and c[3] ~= ARGV[1]) then
+    return false
+end
+local uid, now, seq = tonumber(ARGV[1]), tonumber(ARGV[2]), tonumber(ARGV[3])
+local side = c[2] == ARGV[1] and 'a' or 'b'
+local mine = side == 'a' and KEYS[3] or KEYS[4]
+local theirs = side == 'a' and KEYS[4] or KEYS[3]
+local s = redis.call('HMGET', KEYS[2], 'owner', 'until', 'seq_' .. side)
+local owner, till, last = tonumber(s[1]) or 0, tonumber(s[2]) or 0, tonumber(s[3]) or -1
+if owner ~= 0 and now >= till then
+    owner, till = 0, 0
+end
+if seq > last then
+    redis.call('HSET', KEYS[2], 'seq_' .. side, ARGV[3])
+    if ARGV[4] ~= '' then
+        local held = owner ~= 0 and owner ~= uid
+        local turns = ARGV[6] == '1'
+        if turns and not held and ARGV[5] == '1' then
+            owner, till = uid, now + tonumber(ARGV[8])
+        end
+        if not turns or not held then
+            local id = redis.call('HINCRBY', KEYS[2], 'next', 1)
+            redis.call('RPUSH', mine, id .. ':' .. ARGV[4])
+            redis.call('LTRIM', mine, -tonumber(ARGV[9]), -1)
+        end
+    end
+end
+redis.call('HSET', KEYS[2], 'owner', owner, 'until', till)
+for _, key in ipairs({KEYS[2], KEYS[3], KEYS[4]}) do
+    redis.call('PEXPIRE', key, ARGV[11])
+end
+local out, after, given = {owner, till}, tonumber(ARGV[7]), 0
+for _, f in ipairs(redis.call('LRANGE', theirs, 0, -1)) do
+    local colon = string.find(f, ':', 1, true)
+    local id = tonumber(string.sub(f, 1, colon - 1))
+    if id > after and given < tonumber(ARGV[10]) then
+        out[#out + 1] = id
+        out[#out + 1] = string.sub(f, colon + 1)
+        given = given + 1
+    end
+end
+return out
+)lua";
+
+std::optional<Live::VoiceAnswer> RedisLive::voice_exchange(const QString &id, qint64 uid,
+                                                           const VoiceChunk &chunk)
+{
+    const QByteArray key = channel_key(id);
+    const Reply r = command({"EVAL", VOICE_SCRIPT, "4", key, key + ":voice", key + ":frames:a",
+                             key + ":frames:b", num(uid), num(now()), num(chunk.seq), chunk.pcm,
+                             chunk.speech ? "1" : "0", chunk.turn_taking ? "1" : "0",
+                             num(chunk.after), num(VOICE_TURN_MS), num(VOICE_BUFFER_FRAMES),
+                             num(VOICE_FRAMES_PER_ANSWER), num(VOICE_IDLE_MS)});
+    if (!r.ok || r.items.size() < 2)
+        return std::nullopt;
+    VoiceAnswer answer{r.items.at(0).toLongLong(), r.items.at(1).toLongLong(), {}};
+    for (qsizetype i = 2; i + 1 < r.items.size(); i += 2)
+        answer.frames << VoiceFrame{r.items.at(i).toLongLong(), r.items.at(i + 1)};
+    return answer;
+}
+
+int RedisLive::voice_channels_held()
+{
+    return int(command({"KEYS", "kv:{c:*}:voice"}).items.size());
 }
