@@ -175,6 +175,9 @@ int main(int argc, char **argv)
     for (int i = 0; i < int(players.size()); ++i) {
         auto *timer = new QTimer(&app);
         timer->setInterval(200);
+        // A coarse timer would be moved to a shared boundary: every player would then send at the
+        // same moment, a burst no real crowd makes.
+        timer->setTimerType(Qt::PreciseTimer);
         QObject::connect(timer, &QTimer::timeout, [&, i] {
             Player &p = players[i];
             if (p.connection->busy || clock.elapsed() >= seconds * 1000)
