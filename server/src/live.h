@@ -4,13 +4,13 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <deque>
 #include <functional>
 #include <optional>
+#include <set>
 
 // The operations every live store implements, listed once: `Live` declares them pure and each
 // store overrides them all with KOLVEY_LIVE_OPERATIONS(KOLVEY_LIVE_OVERRIDE).
@@ -198,7 +198,7 @@ private:
     qint64 counter = 0;
     qint64 expired_at = 0;
     QHash<QString, std::deque<qint64>> rate;
-    QHash<QString, QSet<qint64>> rooms; // room tag → players in it
+    QHash<QString, std::set<qint64>> rooms; // room tag → players in it, by id
     QHash<qint64, Player> players;
     QList<Request> pending;
     QHash<qint64, QList<Notice>> waiting;

@@ -62,7 +62,7 @@ void MemoryLive::expire()
     expired_at = t;
     for (auto it = players.begin(); it != players.end();) {
         if (it->seen_ms + TTL_MS < t) {
-            rooms[tag_of(it->room)].remove(it.key());
+            rooms[tag_of(it->room)].erase(it.key());
             it = players.erase(it);
         } else {
             ++it;
@@ -117,7 +117,7 @@ void MemoryLive::leave(qint64 uid)
     auto it = players.find(uid);
     if (it == players.end())
         return;
-    rooms[tag_of(it->room)].remove(uid);
+    rooms[tag_of(it->room)].erase(uid);
     players.erase(it);
 }
 
@@ -148,17 +148,20 @@ QList<Live::Player> MemoryLive::peers(qint64 uid)
 {
     expire();
     QList<Player> out;
-    const auto self = player(uid);
-    if (!self)
-        return out;
+    const auto self = players.constFind(uid);
     const qint64 t = now();
-    for (qint64 other : rooms.value(tag_of(self->room))) {
+    if (self == players.constEnd() || self->seen_ms + TTL_MS < t)
+        return out;
+    // The room's ids are kept in order, so the peers come out by id without sorting.
+    const auto room = rooms.constFind(tag_of(self->room));
+    if (room == rooms.constEnd())
+        return out;
+    out.reserve(qsizetype(room->size()));
+    for (qint64 other : *room) {
         const auto it = players.constFind(other);
         if (other != uid && it != players.constEnd() && it->seen_ms + TTL_MS >= t)
-            out << *it;
+            out.append(*it);
     }
-    std::sort(out.begin(), out.end(),
-              [](const Player &a, const Player &b) { return a.uid < b.uid; });
     return out;
 }
 
