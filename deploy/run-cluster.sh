@@ -5,6 +5,8 @@
 # stops everything. Usage: deploy/run-cluster.sh [BUILD_DIR] [-- COMMAND…] runs COMMAND instead of
 # waiting, with KOLVEY_FRONT and KOLVEY_DATABASE set, and stops afterwards. KOLVEY_PG_OPTIONS adds
 # server settings to PostgreSQL (e.g. "-c synchronous_commit=off" to measure without the disk).
+# KOLVEY_CLUSTER_CPUS pins every server started here to those CPUs (taskset list, e.g. "11-13");
+# KOLVEY_ROOM_CAPACITY sets the services' room capacity (default 40).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/release}
@@ -16,6 +18,8 @@ chmod 755 "$dir"
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
 runas=()
 [[ $(id -u) -eq 0 ]] && { chown postgres "$dir"; runas=(runuser -u postgres --); }
+pinned=()
+[[ -n ${KOLVEY_CLUSTER_CPUS:-} ]] && pinned=(taskset -c "$KOLVEY_CLUSTER_CPUS")
 pids=()
 cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
@@ -28,13 +32,13 @@ trap cleanup EXIT
 
 pg_port=$(free_port)
 "${runas[@]}" "$bin/initdb" -D "$dir/pg" -U kolvey --auth=trust -E UTF8 >/dev/null
-"${runas[@]}" "$bin/pg_ctl" -D "$dir/pg" -l "$dir/pg.log" -w \
+"${runas[@]}" "${pinned[@]}" "$bin/pg_ctl" -D "$dir/pg" -l "$dir/pg.log" -w \
     -o "-c listen_addresses=127.0.0.1 -p $pg_port -k $dir -c max_connections=50 ${KOLVEY_PG_OPTIONS:-}" start >/dev/null
 "$bin/createdb" -h 127.0.0.1 -p "$pg_port" -U kolvey kolvey
 db="postgresql://kolvey@127.0.0.1:$pg_port/kolvey"
 
 redis_port=$(free_port)
-redis-server --bind 127.0.0.1 --port "$redis_port" --save "" --appendonly no --dir "$dir" \
+"${pinned[@]}" redis-server --bind 127.0.0.1 --port "$redis_port" --save "" --appendonly no --dir "$dir" \
     --daemonize yes --pidfile "$dir/redis.pid" --logfile "$dir/redis.log" >/dev/null
 sleep 0.3
 
@@ -43,8 +47,8 @@ mkdir -p "$dir/public"
 upstream=""
 for n in 1 2 3; do
     port=$(free_port)
-    "$build/server/kolvey-service" --listen "127.0.0.1:$port" --db "$db" --live "redis://127.0.0.1:$redis_port" \
-        --files "$dir/public" --behind-proxy --room-capacity 40 --event-rate 100000 > "$dir/service$n.log" 2>&1 &
+    "${pinned[@]}" "$build/server/kolvey-service" --listen "127.0.0.1:$port" --db "$db" --live "redis://127.0.0.1:$redis_port" \
+        --files "$dir/public" --behind-proxy --room-capacity "${KOLVEY_ROOM_CAPACITY:-40}" --event-rate 100000 > "$dir/service$n.log" 2>&1 &
     pids+=($!)
     upstream+="server 127.0.0.1:$port; "
 done
@@ -74,7 +78,7 @@ http {
     }
 }
 CONF
-nginx -p "$dir" -c "$dir/nginx.conf"
+"${pinned[@]}" nginx -p "$dir" -c "$dir/nginx.conf"
 echo "front:    http://127.0.0.1:$front"
 echo "database: $db"
 echo "redis:    redis://127.0.0.1:$redis_port"

@@ -1,12 +1,14 @@
 // Load benchmark of the game service, run on demand (not by CTest):
 //
 //   kolvey_bench_service_load [--players 1000] [--seconds 30] [--service-cpus 13]
-//                             [--target http://127.0.0.1:PORT --db URL]
+//                             [--room-size 40] [--busy 40]
+//                             [--target http://127.0.0.1:PORT --db URL [--processes 3]]
 //
 // Without --target it starts the real kolvey-service (SQLite in a temporary folder) and, after
 // the players' run, nginx with one worker serving a static file of the size of a presence
 // answer, so that the presence throughput can be compared with it under the same load tool in
-// the same run. With --target it drives a running service (for example the three processes of
+// the same run: keep-alive connections on both, as many open on both (one per player), 40 of them
+// busy. With --target it drives a running service (for example the three processes of
 // deploy/run-cluster.sh behind nginx) whose database it can reach to create the players.
 //
 // Each simulated player keeps one connection, reports its presence every 1.5 s and sends an
@@ -14,6 +16,8 @@
 // closed-loop presence throughput and, with nginx, the ratio.
 
 #include "bench_client.h"
+#include "epoll_dispatcher.h"
+#include "live.h"
 #include "passwords.h"
 #include "store.h"
 
@@ -109,8 +113,9 @@ double closed_loop(const QList<Connection *> &connections,
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_NO_GLIB",
-            "1"); // as the service: Qt's own dispatcher copes better with many sockets
+    // The service's event loop: with a thousand sockets open the load tool, too, would otherwise
+    // spend its time polling the idle ones.
+    QCoreApplication::setEventDispatcher(new EpollDispatcher);
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments();
     auto option = [&](const QString &name, const QString &fallback) {
@@ -124,6 +129,13 @@ int main(int argc, char **argv)
     // The CPUs of the service and of nginx for the comparison (the same ones, so both get the
     // same share of the machine); the load tool itself is pinned by whoever starts it.
     const QString pin = option(QStringLiteral("--service-cpus"), QString());
+    // Players per room, connections of the closed loop, and the service processes behind
+    // --target (for the throughput per process).
+    const int room_size =
+        std::max(1, option(QStringLiteral("--room-size"), QStringLiteral("40")).toInt());
+    const int busy = std::max(1, option(QStringLiteral("--busy"), QStringLiteral("40")).toInt());
+    const int processes =
+        std::max(1, option(QStringLiteral("--processes"), QStringLiteral("1")).toInt());
 
     QTemporaryDir dir;
     QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
@@ -140,7 +152,7 @@ int main(int argc, char **argv)
             QCoreApplication::applicationDirPath() + QStringLiteral("/../kolvey-service"),
             {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port),
              QStringLiteral("--db"), database, QStringLiteral("--room-capacity"),
-             QStringLiteral("40"), QStringLiteral("--event-rate"), QStringLiteral("100000")});
+             QString::number(room_size), QStringLiteral("--event-rate"), QStringLiteral("100000")});
         if (!service.waitForReadyRead(20000)) {
             std::fprintf(stderr, "the service did not start\n");
             return 1;
@@ -176,8 +188,13 @@ int main(int argc, char **argv)
     int ready = 0, failed = 0;
     for (int i = 0; i < players; ++i)
         crowd[i].connection = new Connection(host, port);
-    // Sign in, declare an adult birth date and join a room: 40 players per room of a chapter.
+    // Sign in, declare a birth date and join a room: `room_size` players per room, the adult
+    // rooms of every chapter first (32 of them), then the youth rooms.
     for (int i = 0; i < players; ++i) {
+        const int room = i / room_size;
+        const bool youth = room >= Live::ROOMS * 8;
+        const QByteArray birth =
+            youth ? R"({"birth_date":"2012-01-01"})" : R"({"birth_date":"1990-01-01"})";
         const QByteArray login =
             QJsonDocument(
                 QJsonObject{{QStringLiteral("username"), QString(stem + QString::number(i))},
@@ -185,23 +202,25 @@ int main(int argc, char **argv)
                 .toJson(QJsonDocument::Compact);
         crowd[i].connection->send(
             http(host, "/api/index.php?action=login", {}, login),
-            [&, i](int, const QByteArray &body, qint64) {
+            [&, i, room, youth, birth](int, const QByteArray &body, qint64) {
                 crowd[i].token =
                     QJsonDocument::fromJson(body).object().value(u"token").toString().toLatin1();
                 crowd[i].connection->send(
                     http(host, "/kolvey/api/index.php?action=profile_save&pair=es-tr",
-                         crowd[i].token, R"({"birth_date":"1990-01-01"})"),
-                    [&, i](int, const QByteArray &, qint64) {
-                        const int room = i / 40;
+                         crowd[i].token, birth),
+                    [&, i, room, youth](int, const QByteArray &, qint64) {
                         const QByteArray join =
                             "{\"room\":" + QByteArray::number(room % 4 + 1) +
-                            ",\"youth\":false,\"chapter\":" + QByteArray::number(room / 4 % 8 + 1) +
-                            "}";
+                            ",\"youth\":" + (youth ? "true" : "false") +
+                            ",\"chapter\":" + QByteArray::number(room / 4 % 8 + 1) + "}";
                         crowd[i].connection->send(
                             http(host, "/kolvey/api/index.php?action=room_join&pair=es-tr",
                                  crowd[i].token, join),
-                            [&](int status, const QByteArray &, qint64) {
+                            [&](int status, const QByteArray &answer, qint64) {
                                 ++(status == 200 ? ready : failed);
+                                if (status != 200 && failed <= 3)
+                                    std::fprintf(stderr, "join: %d %s\n", status,
+                                                 answer.constData());
                             });
                     });
             });
@@ -281,9 +300,9 @@ int main(int argc, char **argv)
     const qint64 answer_size = presence_count ? presence_bytes / presence_count : 0;
     std::printf("presence answer: %lld bytes on average\n", qlonglong(answer_size));
 
-    // Closed loop: 40 players of one room report presence back to back.
+    // Closed loop: `busy` players (by default the 40 of one room) report presence back to back.
     QList<Connection *> room;
-    for (int i = 0; i < std::min(40, players); ++i)
+    for (int i = 0; i < std::min(busy, players); ++i)
         room << crowd[i].connection;
     int loop_errors = 0;
     const double presence_rate = closed_loop(
@@ -294,6 +313,9 @@ int main(int argc, char **argv)
         },
         5, &loop_errors);
     std::printf("presence closed loop: %.0f requests/s (%d errors)\n", presence_rate, loop_errors);
+    if (processes > 1)
+        std::printf("presence closed loop per service process (%d): %.0f requests/s\n", processes,
+                    presence_rate / processes);
 
     if (option(QStringLiteral("--target"), QString()).isEmpty()) {
         // nginx with one worker, as the service is one process, serving a file of the same size.
@@ -307,7 +329,7 @@ int main(int argc, char **argv)
         conf.open(QIODevice::WriteOnly);
         conf.write(
             QStringLiteral("worker_processes 1; pid %1/nginx.pid; error_log %1/error.log;\n"
-                           "events { worker_connections 1024; }\n"
+                           "worker_rlimit_nofile 16384; events { worker_connections 8192; }\n"
                            "http { access_log off; keepalive_requests 1000000; "
                            "client_body_temp_path %1; proxy_temp_path %1; fastcgi_temp_path %1;"
                            " uwsgi_temp_path %1; scgi_temp_path %1;\n"
@@ -325,10 +347,17 @@ int main(int argc, char **argv)
             std::printf("nginx not available: no ratio\n");
         } else {
             wait_for([] { return false; }, 500);
-            QList<Connection *> statics;
+            // As many connections open as the service had, 40 of them busy, the rest idle; the
+            // players' own are closed first, so that this side holds as many as before.
+            for (Player &p : crowd)
+                delete p.connection;
+            crowd.clear();
+            QList<Connection *> statics, idle;
             for (int i = 0; i < room.size(); ++i)
                 statics << new Connection(QStringLiteral("127.0.0.1"), nginx_port);
-            wait_for([] { return false; }, 200);
+            for (int i = int(room.size()); i < players; ++i)
+                idle << new Connection(QStringLiteral("127.0.0.1"), nginx_port);
+            wait_for([] { return false; }, 500);
             int static_errors = 0;
             const double static_rate = closed_loop(
                 statics,

@@ -198,6 +198,21 @@ QList<RedisLive::Reply> RedisLive::pipeline(const QList<QList<QByteArray>> &comm
     return out;
 }
 
+const Live::Player *RedisLive::cached_player(qint64 uid, const QByteArray &record)
+{
+    // In a room of 40 each record is read 39 times for each time it is written.
+    if (parsed.size() > 100000)
+        parsed.clear();
+    auto it = parsed.find(uid);
+    if (it == parsed.end() || it->record != record) {
+        const auto p = parse_player(record);
+        if (!p)
+            return nullptr;
+        it = parsed.insert(uid, {record, *p});
+    }
+    return &it->player;
+}
+
 void RedisLive::clear_all()
 {
     command({"FLUSHDB"});
@@ -487,25 +502,27 @@ Live::View RedisLive::presence_view(qint64 uid, double x, double y, double fx, d
     p->seen_ms = now();
     const QByteArray tag = room_tag(p->room);
     const QByteArray json = player_json(*p);
-    QList<QList<QByteArray>> first{
-        {"ZADD", "kv:" + tag + ":members", num(p->seen_ms), num(uid)},
-        {"HSET", "kv:" + tag + ":players", num(uid), json},
-        {"SET", user_key(uid, "room"), json, "PX", num(KEEP_MS)},
-        {"ZRANGEBYSCORE", "kv:" + tag + ":members", "(" + num(now() - TTL_MS), "+inf"},
-        {"HVALS", user_key(uid, "requests")},
-        {"HVALS", user_key(uid, "notices")},
-        {"SMEMBERS", user_key(uid, "channels")}};
+    // The room's records are read whole and judged by their own presence time: one exchange
+    // less than asking the sorted set first, and records of lapsed players are swept here.
+    QList<QList<QByteArray>> first{{"ZADD", "kv:" + tag + ":members", num(p->seen_ms), num(uid)},
+                                   {"HSET", "kv:" + tag + ":players", num(uid), json},
+                                   {"SET", user_key(uid, "room"), json, "PX", num(KEEP_MS)},
+                                   {"HGETALL", "kv:" + tag + ":players"},
+                                   {"HVALS", user_key(uid, "requests")},
+                                   {"HVALS", user_key(uid, "notices")},
+                                   {"SMEMBERS", user_key(uid, "channels")}};
     for (qint64 f : friends)
         first.append({"GET", user_key(f, "room")});
     const QList<Reply> got = pipeline(first);
+    const qint64 t = now();
 
     for (qsizetype i = 0; i < friends.size(); ++i) {
         const auto record = parse_player(got.value(7 + i).text);
-        v.online.insert(friends.at(i), record && record->seen_ms + TTL_MS >= now());
+        v.online.insert(friends.at(i), record && record->seen_ms + TTL_MS >= t);
     }
     for (const QByteArray &r : got.at(4).items) {
         const Request request = parse_request(r);
-        if (request.expires_ms > now())
+        if (request.expires_ms > t)
             v.requests << request;
     }
     std::sort(v.requests.begin(), v.requests.end(),
@@ -517,24 +534,27 @@ Live::View RedisLive::presence_view(qint64 uid, double x, double y, double fx, d
     }
 
     QList<QList<QByteArray>> second;
-    QList<QByteArray> peer_ids{"HMGET", "kv:" + tag + ":players"};
-    for (const QByteArray &id : got.at(3).items)
-        if (id.toLongLong() != uid)
-            peer_ids << id;
-    if (peer_ids.size() > 2)
-        second << peer_ids;
+    QList<QByteArray> lapsed{"HDEL", "kv:" + tag + ":players"};
+    const QList<QByteArray> &records = got.at(3).items;
+    for (qsizetype i = 0; i + 1 < records.size(); i += 2) {
+        const qint64 id = records.at(i).toLongLong();
+        if (id == uid)
+            continue;
+        const Player *peer = cached_player(id, records.at(i + 1));
+        if (peer && peer->seen_ms + TTL_MS > t)
+            v.peers << *peer;
+        else if (peer && peer->seen_ms + KEEP_MS < t)
+            lapsed << records.at(i);
+    }
+    std::sort(v.peers.begin(), v.peers.end(),
+              [](const Player &a, const Player &b) { return a.uid < b.uid; });
+    if (lapsed.size() > 2)
+        second << lapsed;
     const QList<QByteArray> channel_ids = got.at(6).items;
     for (const QByteArray &id : channel_ids)
         second.append({"HMGET", channel_key(QString::fromUtf8(id)), "kind", "a", "b"});
     const QList<Reply> more = pipeline(second);
-    qsizetype at = 0;
-    if (peer_ids.size() > 2) {
-        for (const QByteArray &record : more.value(at++).items)
-            if (const auto peer = parse_player(record))
-                v.peers << *peer;
-        std::sort(v.peers.begin(), v.peers.end(),
-                  [](const Player &a, const Player &b) { return a.uid < b.uid; });
-    }
+    qsizetype at = lapsed.size() > 2 ? 1 : 0;
     for (const QByteArray &id : channel_ids) {
         const Reply c = more.value(at++);
         if (c.items.size() == 3 && !c.items.at(0).isEmpty())

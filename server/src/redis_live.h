@@ -41,7 +41,7 @@ public:
     void clear_all();
 
     KOLVEY_LIVE_OPERATIONS(KOLVEY_LIVE_OVERRIDE)
-    // In three exchanges with Redis instead of one per question.
+    // In two exchanges with Redis (three with channels open) instead of one per question.
     View presence_view(qint64 uid, double x, double y, double fx, double fy,
                        const QList<qint64> &friends) override;
 
@@ -60,8 +60,15 @@ private:
     static Reply read_reply(redisReply *reply);
     QString next_id();
     QList<Request> live_requests(qint64 uid);
+    // The player of a room record, parsed again only when the record changed.
+    const Player *cached_player(qint64 uid, const QByteArray &record);
 
     QString host;
     int port;
     redisContext *context = nullptr;
+    struct Parsed {
+        QByteArray record;
+        Player player;
+    };
+    QHash<qint64, Parsed> parsed;
 };
