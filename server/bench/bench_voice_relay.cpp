@@ -10,6 +10,7 @@
 // the relay's own work per exchange measured apart from HTTP.
 
 #include "bench_client.h"
+#include "epoll_dispatcher.h"
 #include "live.h"
 #include "service.h"
 #include "voice_relay.h"
@@ -75,8 +76,8 @@ struct Player {
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_NO_GLIB",
-            "1"); // as the service: Qt's own dispatcher copes better with many sockets
+    // The event loop of kolvey-service, here and in the service's thread.
+    QCoreApplication::setEventDispatcher(new EpollDispatcher);
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     auto option = [&](const QString &name, const QString &fallback) {
@@ -113,6 +114,7 @@ int main(int argc, char **argv)
         QEventLoop loop; // until the thread is told to quit
         loop.exec();
     });
+    thread->setEventDispatcher(new EpollDispatcher);
     thread->start();
     if (!wait_for([&] { return port != 0 || failed; }, 120000) || failed)
         return 1;
