@@ -83,21 +83,45 @@ void EpollDispatcher::update(int fd)
     const quint32 events = (it->read ? quint32(EPOLLIN) : 0u) |
                            (it->write ? quint32(EPOLLOUT) : 0u) |
                            (it->exception ? quint32(EPOLLPRI) : 0u);
-    if (events == it->events && events != 0)
-        return;
-    epoll_event e{};
-    e.events = events;
-    e.data.fd = fd;
     if (events == 0) {
+        // At once: the descriptor may be closed and given to a new socket next.
         if (it->events != 0)
             epoll_ctl(epoll, EPOLL_CTL_DEL, fd, nullptr);
         watches.erase(it);
+        dirty.remove(fd);
         return;
     }
-    // A descriptor closed and reused keeps no registration, so a failed change is an addition.
-    if (it->events == 0 || epoll_ctl(epoll, EPOLL_CTL_MOD, fd, &e) != 0)
+    if (it->events == 0) {
+        epoll_event e{};
+        e.events = events;
+        e.data.fd = fd;
         epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &e);
-    it->events = events;
+        it->events = events;
+        return;
+    }
+    // A socket turns its write notifier on for an answer and off once it is out, often within
+    // one turn of the loop: the kernel hears of the change only when the loop is about to wait.
+    dirty.insert(fd);
+}
+
+void EpollDispatcher::apply()
+{
+    for (int fd : std::as_const(dirty)) {
+        auto it = watches.find(fd);
+        if (it == watches.end())
+            continue;
+        const quint32 events = (it->read ? quint32(EPOLLIN) : 0u) |
+                               (it->write ? quint32(EPOLLOUT) : 0u) |
+                               (it->exception ? quint32(EPOLLPRI) : 0u);
+        if (events == it->events)
+            continue;
+        epoll_event e{};
+        e.events = events;
+        e.data.fd = fd;
+        epoll_ctl(epoll, EPOLL_CTL_MOD, fd, &e);
+        it->events = events;
+    }
+    dirty.clear();
 }
 
 void EpollDispatcher::registerTimer(int id, qint64 interval, Qt::TimerType type, QObject *object)
@@ -188,6 +212,7 @@ bool EpollDispatcher::processEvents(QEventLoop::ProcessEventsFlags flags)
     const bool wait = (flags & QEventLoop::WaitForMoreEvents) && !interrupted;
     if (wait)
         emit aboutToBlock();
+    apply();
     const bool with_timers = !(flags & QEventLoop::X11ExcludeTimers);
     epoll_event ready[256];
     const int n = epoll_wait(epoll, ready, 256, wait ? (with_timers ? wait_ms() : -1) : 0);

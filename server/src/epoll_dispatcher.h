@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QList>
+#include <QSet>
 
 #include <atomic>
 
@@ -46,6 +47,7 @@ private:
         bool firing = false;
     };
     void update(int fd);
+    void apply();
     bool send_timers();
     int wait_ms() const; // until the next timer, -1 without one
 
@@ -53,6 +55,7 @@ private:
     int wake = -1;
     std::atomic<bool> interrupted{false};
     QHash<int, Watch> watches; // by file descriptor
+    QSet<int> dirty;           // descriptors whose notifiers changed since the last wait
     QHash<int, Timer> timers;  // by timer id
     QElapsedTimer clock;
 };

@@ -143,6 +143,7 @@ public:
         if (rejected)
             return;
         socket->write(head(status, type, body.size(), extra, close_after) + body);
+        socket->flush(); // now, not on the next turn of the loop
         finished();
     }
     void reply_json(const ApiReply &r)
