@@ -190,9 +190,17 @@ int main(int argc, char **argv)
         crowd[i].connection = new Connection(host, port);
     // Sign in, declare a birth date and join a room: `room_size` players per room, the adult
     // rooms of every chapter first (32 of them), then the youth rooms.
+    QList<QByteArray> joins;
     for (int i = 0; i < players; ++i) {
         const int room = i / room_size;
-        const bool youth = room >= Live::ROOMS * 8;
+        joins << "{\"room\":" + QByteArray::number(room % 4 + 1) +
+                     ",\"youth\":" + (room >= Live::ROOMS * 8 ? "true" : "false") +
+                     ",\"chapter\":" + QByteArray::number(room / 4 % 8 + 1) + "}";
+    }
+    QElapsedTimer setup;
+    setup.start();
+    for (int i = 0; i < players; ++i) {
+        const bool youth = i / room_size >= Live::ROOMS * 8;
         const QByteArray birth =
             youth ? R"({"birth_date":"2012-01-01"})" : R"({"birth_date":"1990-01-01"})";
         const QByteArray login =
@@ -202,20 +210,18 @@ int main(int argc, char **argv)
                 .toJson(QJsonDocument::Compact);
         crowd[i].connection->send(
             http(host, "/api/index.php?action=login", {}, login),
-            [&, i, room, youth, birth](int, const QByteArray &body, qint64) {
+            [&, i, birth](int status, const QByteArray &body, qint64) {
                 crowd[i].token =
                     QJsonDocument::fromJson(body).object().value(u"token").toString().toLatin1();
+                if (crowd[i].token.isEmpty() && failed < 3)
+                    std::fprintf(stderr, "login: %d %s\n", status, body.left(200).constData());
                 crowd[i].connection->send(
                     http(host, "/kolvey/api/index.php?action=profile_save&pair=es-tr",
                          crowd[i].token, birth),
-                    [&, i, room, youth](int, const QByteArray &, qint64) {
-                        const QByteArray join =
-                            "{\"room\":" + QByteArray::number(room % 4 + 1) +
-                            ",\"youth\":" + (youth ? "true" : "false") +
-                            ",\"chapter\":" + QByteArray::number(room / 4 % 8 + 1) + "}";
+                    [&, i](int, const QByteArray &, qint64) {
                         crowd[i].connection->send(
                             http(host, "/kolvey/api/index.php?action=room_join&pair=es-tr",
-                                 crowd[i].token, join),
+                                 crowd[i].token, joins.at(i)),
                             [&](int status, const QByteArray &answer, qint64) {
                                 ++(status == 200 ? ready : failed);
                                 if (status != 200 && failed <= 3)
@@ -225,10 +231,28 @@ int main(int argc, char **argv)
                     });
             });
     }
-    if (!wait_for([&] { return ready + failed == players; }, 120000) || failed > 0) {
+    if (!wait_for([&] { return ready + failed == players; }, 300000) || failed > 0) {
         std::fprintf(stderr, "setup: %d players ready, %d failed\n", ready, failed);
         return 1;
     }
+    // Players who joined first lapse after 10 s without presence: a long set-up (thousands of
+    // sign-ins through a proxy) ends with every player joining again, a moment before the run.
+    if (setup.elapsed() > 5000) {
+        int again = 0;
+        for (int i = 0; i < players; ++i)
+            crowd[i].connection->send(http(host,
+                                           "/kolvey/api/index.php?action=room_join&pair=es-tr",
+                                           crowd[i].token, joins.at(i)),
+                                      [&](int status, const QByteArray &, qint64) {
+                                          ++again;
+                                          failed += status == 200 ? 0 : 1;
+                                      });
+        if (!wait_for([&] { return again == players; }, 60000) || failed > 0) {
+            std::fprintf(stderr, "joining again: %d failed\n", failed);
+            return 1;
+        }
+    }
+    std::printf("set-up of %d players: %.1f s\n", players, double(setup.elapsed()) / 1000.0);
 
     // The run: presence every 1.5 s, an answer about every 4 s, starts spread over the period.
     Stats presence, events;

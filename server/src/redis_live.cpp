@@ -225,16 +225,28 @@ QString RedisLive::next_id()
            QString::number(QRandomGenerator::system()->generate64() & 0xffffffffffffULL, 36);
 }
 
+// A hit is counted in one script: the count and the new hit cannot be split by another
+// process's hit (and it costs one exchange with Redis instead of five, on every scoring event).
+const char *const ALLOW_SCRIPT = R"lua(
+redis.call('ZREMRANGEBYSCORE', KEYS[1], '-inf', ARGV[1])
+if redis.call('ZCARD', KEYS[1]) >= tonumber(ARGV[2]) then
+    return 0
+end
+redis.call('ZADD', KEYS[1], ARGV[3], ARGV[4])
+redis.call('PEXPIRE', KEYS[1], ARGV[5])
+return 1
+)lua";
+
 bool RedisLive::allow(const QString &key, int limit, qint64 window_ms)
 {
     const QByteArray k = "kv:{l:" + key.toUtf8() + '}';
     const qint64 t = now();
-    command({"ZREMRANGEBYSCORE", k, "-inf", num(t - window_ms)});
-    if (command({"ZCARD", k}).integer >= limit)
-        return false;
-    command({"ZADD", k, num(t), num(t) + ':' + next_id().toUtf8()});
-    command({"PEXPIRE", k, num(window_ms + 1000)});
-    return true;
+    // Hits of one moment stay apart by a random tail.
+    const QByteArray hit =
+        num(t) + ':' + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
+    const Reply r = command({"EVAL", ALLOW_SCRIPT, "1", k, num(t - window_ms), num(limit), num(t),
+                             hit, num(window_ms + 1000)});
+    return !r.ok || r.integer == 1; // without Redis nothing is counted, as before
 }
 
 int RedisLive::hits(const QString &key, qint64 window_ms)
