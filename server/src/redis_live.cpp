@@ -246,7 +246,7 @@ bool RedisLive::allow(const QString &key, int limit, qint64 window_ms)
         num(t) + ':' + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
     const Reply r = command({"EVAL", ALLOW_SCRIPT, "1", k, num(t - window_ms), num(limit), num(t),
                              hit, num(window_ms + 1000)});
-    return !r.ok || r.integer == 1; // without Redis nothing is counted, as before
+    return !r.ok || r.integer == 1; // without Redis nothing is counted, so nothing refused
 }
 
 int RedisLive::hits(const QString &key, qint64 window_ms)
