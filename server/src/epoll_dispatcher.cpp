@@ -49,17 +49,16 @@ void EpollDispatcher::registerSocketNotifier(QSocketNotifier *notifier)
 {
     const int fd = int(notifier->socket());
     Watch &w = watches[fd];
-    switch (notifier->type()) {
-    case QSocketNotifier::Read:
-        w.read = notifier;
-        break;
-    case QSocketNotifier::Write:
-        w.write = notifier;
-        break;
-    case QSocketNotifier::Exception:
-        w.exception = notifier;
-        break;
+    QSocketNotifier **slot = notifier->type() == QSocketNotifier::Read    ? &w.read
+                             : notifier->type() == QSocketNotifier::Write ? &w.write
+                                                                          : &w.exception;
+    if (*slot && *slot != notifier && w.events != 0) {
+        // Another socket's notifier on this descriptor: that socket closed it, and this one was
+        // given the number again, so the kernel's registration (if any is left) is renewed.
+        epoll_ctl(epoll, EPOLL_CTL_DEL, fd, nullptr);
+        w.events = 0;
     }
+    *slot = notifier;
     update(fd);
 }
 
@@ -95,7 +94,8 @@ void EpollDispatcher::update(int fd)
         epoll_event e{};
         e.events = events;
         e.data.fd = fd;
-        epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &e);
+        if (epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &e) != 0 && errno == EEXIST)
+            epoll_ctl(epoll, EPOLL_CTL_MOD, fd, &e);
         it->events = events;
         return;
     }
@@ -118,7 +118,9 @@ void EpollDispatcher::apply()
         epoll_event e{};
         e.events = events;
         e.data.fd = fd;
-        epoll_ctl(epoll, EPOLL_CTL_MOD, fd, &e);
+        // A descriptor closed and given to a new socket has lost its registration.
+        if (epoll_ctl(epoll, EPOLL_CTL_MOD, fd, &e) != 0 && errno == ENOENT)
+            epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &e);
         it->events = events;
     }
     dirty.clear();
