@@ -7,6 +7,8 @@
 # server settings to PostgreSQL (e.g. "-c synchronous_commit=off" to measure without the disk).
 # COMMAND also gets KOLVEY_CLUSTER_DIR, the temporary folder: service process N runs from
 # serviceN.sh there with its id in serviceN.pid, so that COMMAND can stop it and start it again.
+# KOLVEY_CLUSTER_CPUS pins every server started here to those CPUs (taskset list, e.g. "11-13");
+# KOLVEY_ROOM_CAPACITY sets the services' room capacity (default 40).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build/release}" && pwd)
@@ -18,6 +20,8 @@ chmod 755 "$dir"
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
 runas=()
 [[ $(id -u) -eq 0 ]] && { chown postgres "$dir"; runas=(runuser -u postgres --); }
+pinned=()
+[[ -n ${KOLVEY_CLUSTER_CPUS:-} ]] && pinned=(taskset -c "$KOLVEY_CLUSTER_CPUS")
 pids=()
 cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
@@ -31,13 +35,13 @@ trap cleanup EXIT
 
 pg_port=$(free_port)
 "${runas[@]}" "$bin/initdb" -D "$dir/pg" -U kolvey --auth=trust -E UTF8 >/dev/null
-"${runas[@]}" "$bin/pg_ctl" -D "$dir/pg" -l "$dir/pg.log" -w \
+"${runas[@]}" "${pinned[@]}" "$bin/pg_ctl" -D "$dir/pg" -l "$dir/pg.log" -w \
     -o "-c listen_addresses=127.0.0.1 -p $pg_port -k $dir -c max_connections=50 ${KOLVEY_PG_OPTIONS:-}" start >/dev/null
 "$bin/createdb" -h 127.0.0.1 -p "$pg_port" -U kolvey kolvey
 db="postgresql://kolvey@127.0.0.1:$pg_port/kolvey"
 
 redis_port=$(free_port)
-redis-server --bind 127.0.0.1 --port "$redis_port" --save "" --appendonly no --dir "$dir" \
+"${pinned[@]}" redis-server --bind 127.0.0.1 --port "$redis_port" --save "" --appendonly no --dir "$dir" \
     --daemonize yes --pidfile "$dir/redis.pid" --logfile "$dir/redis.log" >/dev/null
 sleep 0.3
 
@@ -48,9 +52,9 @@ for n in 1 2 3; do
     port=$(free_port)
     {
         printf '#!/usr/bin/env bash\necho $$ > %q\nexec' "$dir/service$n.pid"
-        printf ' %q' "$build/server/kolvey-service" --listen "127.0.0.1:$port" --db "$db" \
-            --live "redis://127.0.0.1:$redis_port" --files "$dir/public" --behind-proxy \
-            --room-capacity 40 --event-rate 100000
+        printf ' %q' "${pinned[@]}" "$build/server/kolvey-service" --listen "127.0.0.1:$port" \
+            --db "$db" --live "redis://127.0.0.1:$redis_port" --files "$dir/public" \
+            --behind-proxy --room-capacity "${KOLVEY_ROOM_CAPACITY:-40}" --event-rate 100000
         printf ' >> %q 2>&1\n' "$dir/service$n.log"
     } > "$dir/service$n.sh"
     chmod +x "$dir/service$n.sh"
@@ -84,7 +88,7 @@ http {
     }
 }
 CONF
-nginx -p "$dir" -c "$dir/nginx.conf"
+"${pinned[@]}" nginx -p "$dir" -c "$dir/nginx.conf"
 echo "front:    http://127.0.0.1:$front"
 echo "database: $db"
 echo "redis:    redis://127.0.0.1:$redis_port"

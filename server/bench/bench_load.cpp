@@ -1,18 +1,23 @@
 // Load benchmark of the game service, run on demand (not by CTest):
 //
-//   kolvey_bench_service_load [--players 1000] [--seconds 30] [--target http://127.0.0.1:PORT --db
-//   URL]
+//   kolvey_bench_service_load [--players 1000] [--seconds 30] [--service-cpus 13]
+//                             [--room-size 40] [--busy 40]
+//                             [--target http://127.0.0.1:PORT --db URL [--processes 3]]
 //
 // Without --target it starts the real kolvey-service (SQLite in a temporary folder) and, after
 // the players' run, nginx with one worker serving a static file of the size of a presence
 // answer, so that the presence throughput can be compared with it under the same load tool in
-// the same run. With --target it drives a running service (for example the three processes of
+// the same run: keep-alive connections on both, as many open on both (one per player), 40 of them
+// busy. With --target it drives a running service (for example the three processes of
 // deploy/run-cluster.sh behind nginx) whose database it can reach to create the players.
 //
 // Each simulated player keeps one connection, reports its presence every 1.5 s and sends an
 // answer event about every 4 s. Printed: requests, errors, median and p99 latency per kind, the
 // closed-loop presence throughput and, with nginx, the ratio.
 
+#include "bench_client.h"
+#include "epoll_dispatcher.h"
+#include "live.h"
 #include "passwords.h"
 #include "store.h"
 
@@ -37,81 +42,9 @@
 
 namespace {
 
-// One keep-alive HTTP/1.1 connection with one request in flight at a time.
-class Connection : public QObject {
-public:
-    Connection(const QString &host, quint16 port)
-    {
-        connect(&socket, &QTcpSocket::readyRead, this, [this] { received(); });
-        connect(&socket, &QTcpSocket::disconnected, this, [this] {
-            if (busy)
-                finish(0, {});
-        });
-        socket.connectToHost(host, port);
-        socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    }
-
-    bool busy = false;
-
-    void send(const QByteArray &request, std::function<void(int, const QByteArray &, qint64)> then)
-    {
-        if (socket.state() == QAbstractSocket::UnconnectedState)
-            socket.connectToHost(peer_host, peer_port);
-        busy = true;
-        done = std::move(then);
-        buffer.clear();
-        clock.start();
-        socket.write(request);
-    }
-
-    QString peer_host;
-    quint16 peer_port = 0;
-
-private:
-    void received()
-    {
-        buffer += socket.readAll();
-        const qsizetype end = buffer.indexOf("\r\n\r\n");
-        if (end < 0)
-            return;
-        const QByteArray head = buffer.left(end).toLower();
-        const qsizetype at = head.indexOf("content-length:");
-        const qint64 length =
-            at < 0 ? 0 : head.mid(at + 15, head.indexOf('\r', at) - at - 15).trimmed().toLongLong();
-        if (buffer.size() < end + 4 + length)
-            return;
-        const int status = buffer.mid(9, 3).toInt();
-        const QByteArray body = buffer.mid(end + 4, length);
-        buffer.remove(0, end + 4 + length);
-        finish(status, body);
-    }
-
-    void finish(int status, const QByteArray &body)
-    {
-        busy = false;
-        auto then = std::move(done);
-        done = nullptr;
-        if (then)
-            then(status, body, clock.nsecsElapsed());
-    }
-
-    QTcpSocket socket;
-    QByteArray buffer;
-    QElapsedTimer clock;
-    std::function<void(int, const QByteArray &, qint64)> done;
-};
-
-QByteArray http(const QString &host, const QByteArray &path, const QByteArray &token,
-                const QByteArray &body)
-{
-    QByteArray r = (body.isEmpty() ? "GET " : "POST ") + path +
-                   " HTTP/1.1\r\nHost: " + host.toLatin1() + "\r\n";
-    if (!token.isEmpty())
-        r += "Authorization: Bearer " + token + "\r\n";
-    r += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
-         "\r\n\r\n" + body;
-    return r;
-}
+using bench::Connection;
+using bench::http;
+using bench::wait_for;
 
 QByteArray event_id()
 {
@@ -139,16 +72,6 @@ struct Stats {
             qlonglong(ns.size()), errors, quantile(0.5), quantile(0.99), quantile(1.0));
     }
 };
-
-// Runs the event loop until `done` holds or `ms` pass.
-bool wait_for(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
-}
 
 quint16 free_port()
 {
@@ -190,8 +113,9 @@ double closed_loop(const QList<Connection *> &connections,
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_NO_GLIB",
-            "1"); // as the service: Qt's own dispatcher copes better with many sockets
+    // The service's event loop: with a thousand sockets open the load tool, too, would otherwise
+    // spend its time polling the idle ones.
+    QCoreApplication::setEventDispatcher(new EpollDispatcher);
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments();
     auto option = [&](const QString &name, const QString &fallback) {
@@ -202,6 +126,16 @@ int main(int argc, char **argv)
     const double seconds = option(QStringLiteral("--seconds"), QStringLiteral("30")).toDouble();
     QString target = option(QStringLiteral("--target"), QString());
     QString database = option(QStringLiteral("--db"), QString());
+    // The CPUs of the service and of nginx for the comparison (the same ones, so both get the
+    // same share of the machine); the load tool itself is pinned by whoever starts it.
+    const QString pin = option(QStringLiteral("--service-cpus"), QString());
+    // Players per room, connections of the closed loop, and the service processes behind
+    // --target (for the throughput per process).
+    const int room_size =
+        std::max(1, option(QStringLiteral("--room-size"), QStringLiteral("40")).toInt());
+    const int busy = std::max(1, option(QStringLiteral("--busy"), QStringLiteral("40")).toInt());
+    const int processes =
+        std::max(1, option(QStringLiteral("--processes"), QStringLiteral("1")).toInt());
 
     QTemporaryDir dir;
     QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
@@ -213,11 +147,12 @@ int main(int argc, char **argv)
         database = QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("kolvey.db"));
         const quint16 port = free_port();
         service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        service.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../kolvey-service"),
-                      {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port),
-                       QStringLiteral("--db"), database, QStringLiteral("--room-capacity"),
-                       QStringLiteral("40"), QStringLiteral("--event-rate"),
-                       QStringLiteral("100000")});
+        bench::start_pinned(
+            service, pin,
+            QCoreApplication::applicationDirPath() + QStringLiteral("/../kolvey-service"),
+            {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port),
+             QStringLiteral("--db"), database, QStringLiteral("--room-capacity"),
+             QString::number(room_size), QStringLiteral("--event-rate"), QStringLiteral("100000")});
         if (!service.waitForReadyRead(20000)) {
             std::fprintf(stderr, "the service did not start\n");
             return 1;
@@ -251,13 +186,23 @@ int main(int argc, char **argv)
     };
     QList<Player> crowd(players);
     int ready = 0, failed = 0;
-    for (int i = 0; i < players; ++i) {
+    for (int i = 0; i < players; ++i)
         crowd[i].connection = new Connection(host, port);
-        crowd[i].connection->peer_host = host;
-        crowd[i].connection->peer_port = port;
-    }
-    // Sign in, declare an adult birth date and join a room: 40 players per room of a chapter.
+    // Sign in, declare a birth date and join a room: `room_size` players per room, the adult
+    // rooms of every chapter first (32 of them), then the youth rooms.
+    QList<QByteArray> joins;
     for (int i = 0; i < players; ++i) {
+        const int room = i / room_size;
+        joins << "{\"room\":" + QByteArray::number(room % 4 + 1) +
+                     ",\"youth\":" + (room >= Live::ROOMS * 8 ? "true" : "false") +
+                     ",\"chapter\":" + QByteArray::number(room / 4 % 8 + 1) + "}";
+    }
+    QElapsedTimer setup;
+    setup.start();
+    for (int i = 0; i < players; ++i) {
+        const bool youth = i / room_size >= Live::ROOMS * 8;
+        const QByteArray birth =
+            youth ? R"({"birth_date":"2012-01-01"})" : R"({"birth_date":"1990-01-01"})";
         const QByteArray login =
             QJsonDocument(
                 QJsonObject{{QStringLiteral("username"), QString(stem + QString::number(i))},
@@ -265,31 +210,49 @@ int main(int argc, char **argv)
                 .toJson(QJsonDocument::Compact);
         crowd[i].connection->send(
             http(host, "/api/index.php?action=login", {}, login),
-            [&, i](int, const QByteArray &body, qint64) {
+            [&, i, birth](int status, const QByteArray &body, qint64) {
                 crowd[i].token =
                     QJsonDocument::fromJson(body).object().value(u"token").toString().toLatin1();
+                if (crowd[i].token.isEmpty() && failed < 3)
+                    std::fprintf(stderr, "login: %d %s\n", status, body.left(200).constData());
                 crowd[i].connection->send(
                     http(host, "/kolvey/api/index.php?action=profile_save&pair=es-tr",
-                         crowd[i].token, R"({"birth_date":"1990-01-01"})"),
+                         crowd[i].token, birth),
                     [&, i](int, const QByteArray &, qint64) {
-                        const int room = i / 40;
-                        const QByteArray join =
-                            "{\"room\":" + QByteArray::number(room % 4 + 1) +
-                            ",\"youth\":false,\"chapter\":" + QByteArray::number(room / 4 % 8 + 1) +
-                            "}";
                         crowd[i].connection->send(
                             http(host, "/kolvey/api/index.php?action=room_join&pair=es-tr",
-                                 crowd[i].token, join),
-                            [&](int status, const QByteArray &, qint64) {
+                                 crowd[i].token, joins.at(i)),
+                            [&](int status, const QByteArray &answer, qint64) {
                                 ++(status == 200 ? ready : failed);
+                                if (status != 200 && failed <= 3)
+                                    std::fprintf(stderr, "join: %d %s\n", status,
+                                                 answer.constData());
                             });
                     });
             });
     }
-    if (!wait_for([&] { return ready + failed == players; }, 120000) || failed > 0) {
+    if (!wait_for([&] { return ready + failed == players; }, 300000) || failed > 0) {
         std::fprintf(stderr, "setup: %d players ready, %d failed\n", ready, failed);
         return 1;
     }
+    // Players who joined first lapse after 10 s without presence: a long set-up (thousands of
+    // sign-ins through a proxy) ends with every player joining again, a moment before the run.
+    if (setup.elapsed() > 5000) {
+        int again = 0;
+        for (int i = 0; i < players; ++i)
+            crowd[i].connection->send(http(host,
+                                           "/kolvey/api/index.php?action=room_join&pair=es-tr",
+                                           crowd[i].token, joins.at(i)),
+                                      [&](int status, const QByteArray &, qint64) {
+                                          ++again;
+                                          failed += status == 200 ? 0 : 1;
+                                      });
+        if (!wait_for([&] { return again == players; }, 60000) || failed > 0) {
+            std::fprintf(stderr, "joining again: %d failed\n", failed);
+            return 1;
+        }
+    }
+    std::printf("set-up of %d players: %.1f s\n", players, double(setup.elapsed()) / 1000.0);
 
     // The run: presence every 1.5 s, an answer about every 4 s, starts spread over the period.
     Stats presence, events;
@@ -361,9 +324,9 @@ int main(int argc, char **argv)
     const qint64 answer_size = presence_count ? presence_bytes / presence_count : 0;
     std::printf("presence answer: %lld bytes on average\n", qlonglong(answer_size));
 
-    // Closed loop: 40 players of one room report presence back to back.
+    // Closed loop: `busy` players (by default the 40 of one room) report presence back to back.
     QList<Connection *> room;
-    for (int i = 0; i < std::min(40, players); ++i)
+    for (int i = 0; i < std::min(busy, players); ++i)
         room << crowd[i].connection;
     int loop_errors = 0;
     const double presence_rate = closed_loop(
@@ -374,6 +337,9 @@ int main(int argc, char **argv)
         },
         5, &loop_errors);
     std::printf("presence closed loop: %.0f requests/s (%d errors)\n", presence_rate, loop_errors);
+    if (processes > 1)
+        std::printf("presence closed loop per service process (%d): %.0f requests/s\n", processes,
+                    presence_rate / processes);
 
     if (option(QStringLiteral("--target"), QString()).isEmpty()) {
         // nginx with one worker, as the service is one process, serving a file of the same size.
@@ -387,7 +353,7 @@ int main(int argc, char **argv)
         conf.open(QIODevice::WriteOnly);
         conf.write(
             QStringLiteral("worker_processes 1; pid %1/nginx.pid; error_log %1/error.log;\n"
-                           "events { worker_connections 1024; }\n"
+                           "worker_rlimit_nofile 16384; events { worker_connections 8192; }\n"
                            "http { access_log off; keepalive_requests 1000000; "
                            "client_body_temp_path %1; proxy_temp_path %1; fastcgi_temp_path %1;"
                            " uwsgi_temp_path %1; scgi_temp_path %1;\n"
@@ -398,20 +364,24 @@ int main(int argc, char **argv)
                 .toUtf8());
         conf.close();
         QProcess nginx;
-        nginx.start(QStringLiteral("nginx"),
-                    {QStringLiteral("-p"), dir.path(), QStringLiteral("-c"), conf.fileName(),
-                     QStringLiteral("-g"), QStringLiteral("daemon off;")});
+        bench::start_pinned(nginx, pin, QStringLiteral("nginx"),
+                            {QStringLiteral("-p"), dir.path(), QStringLiteral("-c"),
+                             conf.fileName(), QStringLiteral("-g"), QStringLiteral("daemon off;")});
         if (!nginx.waitForStarted(5000)) {
             std::printf("nginx not available: no ratio\n");
         } else {
             wait_for([] { return false; }, 500);
-            QList<Connection *> statics;
-            for (int i = 0; i < room.size(); ++i) {
+            // As many connections open as the service had, 40 of them busy, the rest idle; the
+            // players' own are closed first, so that this side holds as many as before.
+            for (Player &p : crowd)
+                delete p.connection;
+            crowd.clear();
+            QList<Connection *> statics, idle;
+            for (int i = 0; i < room.size(); ++i)
                 statics << new Connection(QStringLiteral("127.0.0.1"), nginx_port);
-                statics.last()->peer_host = QStringLiteral("127.0.0.1");
-                statics.last()->peer_port = nginx_port;
-            }
-            wait_for([] { return false; }, 200);
+            for (int i = int(room.size()); i < players; ++i)
+                idle << new Connection(QStringLiteral("127.0.0.1"), nginx_port);
+            wait_for([] { return false; }, 500);
             int static_errors = 0;
             const double static_rate = closed_loop(
                 statics,

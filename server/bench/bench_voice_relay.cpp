@@ -1,6 +1,6 @@
 // Voice relay benchmark, run on demand (not by CTest):
 //
-//   kolvey_bench_voice_relay [--pairs 100] [--seconds 20]
+//   kolvey_bench_voice_relay [--pairs 100] [--seconds 20] [--service-cpus 13]
 //
 // Starts the game service in a thread of its own (SQLite in a temporary folder, live state in
 // memory), signs in two players per pair, opens a voice channel between them and lets every player
@@ -9,6 +9,8 @@
 // errors, frames delivered, median and p99 latency of the exchange (aim: p99 under 20 ms), and
 // the relay's own work per exchange measured apart from HTTP.
 
+#include "bench_client.h"
+#include "epoll_dispatcher.h"
 #include "live.h"
 #include "service.h"
 #include "voice_relay.h"
@@ -34,80 +36,26 @@
 
 namespace {
 
-// One keep-alive HTTP/1.1 connection with one request in flight at a time.
-class Connection : public QObject {
-public:
-    explicit Connection(quint16 port)
-    {
-        connect(&socket, &QTcpSocket::readyRead, this, [this] { received(); });
-        socket.connectToHost(QStringLiteral("127.0.0.1"), port);
-        socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    }
+using bench::wait_for;
 
-    bool busy = false;
-
-    void post(const QByteArray &path, const QByteArray &token, const QJsonObject &body,
-              std::function<void(const QJsonObject &, qint64)> then)
-    {
-        const QByteArray json = QJsonDocument(body).toJson(QJsonDocument::Compact);
-        QByteArray r =
-            "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Vantoro-Client: kolvey\r\n";
-        if (!token.isEmpty())
-            r += "Authorization: Bearer " + token + "\r\n";
-        r +=
-            "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(json.size()) +
-            "\r\n\r\n" + json;
-        busy = true;
-        done = std::move(then);
-        buffer.clear();
-        clock.start();
-        socket.write(r);
-    }
-
-private:
-    void received()
-    {
-        buffer += socket.readAll();
-        const qsizetype end = buffer.indexOf("\r\n\r\n");
-        if (end < 0)
-            return;
-        const QByteArray head = buffer.left(end).toLower();
-        const qsizetype at = head.indexOf("content-length:");
-        const qint64 length =
-            at < 0 ? 0 : head.mid(at + 15, head.indexOf('\r', at) - at - 15).trimmed().toLongLong();
-        if (buffer.size() < end + 4 + length)
-            return;
-        const QJsonObject answer = QJsonDocument::fromJson(buffer.mid(end + 4, length)).object();
-        buffer.remove(0, end + 4 + length);
-        busy = false;
-        auto then = std::move(done);
-        done = nullptr;
-        if (then)
-            then(answer, clock.nsecsElapsed());
-    }
-
-    QTcpSocket socket;
-    QByteArray buffer;
-    QElapsedTimer clock;
-    std::function<void(const QJsonObject &, qint64)> done;
-};
-
-bool wait_for(const std::function<bool()> &done, int ms)
+// A POST of a JSON body; `then` gets the answer object and the nanoseconds it took.
+void post(bench::Connection &c, const QByteArray &path, const QByteArray &token,
+          const QJsonObject &body, const std::function<void(const QJsonObject &, qint64)> &then)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
+    c.send(bench::http(QStringLiteral("127.0.0.1"), path, token,
+                       QJsonDocument(body).toJson(QJsonDocument::Compact)),
+           [then](int, const QByteArray &answer, qint64 ns) {
+               then(QJsonDocument::fromJson(answer).object(), ns);
+           });
 }
 
 // A blocking request for the set-up.
-QJsonObject call(Connection &c, const QByteArray &path, const QByteArray &token,
+QJsonObject call(bench::Connection &c, const QByteArray &path, const QByteArray &token,
                  const QJsonObject &body)
 {
     QJsonObject out;
     bool finished = false;
-    c.post(path, token, body, [&](const QJsonObject &answer, qint64) {
+    post(c, path, token, body, [&](const QJsonObject &answer, qint64) {
         out = answer;
         finished = true;
     });
@@ -116,7 +64,7 @@ QJsonObject call(Connection &c, const QByteArray &path, const QByteArray &token,
 }
 
 struct Player {
-    std::unique_ptr<Connection> connection;
+    std::unique_ptr<bench::Connection> connection;
     QByteArray token;
     qint64 uid = 0;
     QString channel;
@@ -128,8 +76,8 @@ struct Player {
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_NO_GLIB",
-            "1"); // as the service: Qt's own dispatcher copes better with many sockets
+    // The event loop of kolvey-service, here and in the service's thread.
+    QCoreApplication::setEventDispatcher(new EpollDispatcher);
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     auto option = [&](const QString &name, const QString &fallback) {
@@ -139,10 +87,16 @@ int main(int argc, char **argv)
     const int pairs = option(QStringLiteral("--pairs"), QStringLiteral("100")).toInt();
     const double seconds = option(QStringLiteral("--seconds"), QStringLiteral("20")).toDouble();
 
+    // The service thread's CPUs (and those of the workers it starts); the load side keeps the
+    // CPUs the program was started on.
+    const QString pin = option(QStringLiteral("--service-cpus"), QString());
+
     QTemporaryDir dir;
     std::atomic<quint16> port{0};
     std::atomic<bool> failed{false};
     QThread *thread = QThread::create([&] {
+        if (!pin.isEmpty() && !bench::pin_this_thread(pin))
+            std::fprintf(stderr, "could not pin the service to CPUs %s\n", qPrintable(pin));
         Service service;
         ServiceOptions options;
         options.database = QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("kolvey.db"));
@@ -160,6 +114,7 @@ int main(int argc, char **argv)
         QEventLoop loop; // until the thread is told to quit
         loop.exec();
     });
+    thread->setEventDispatcher(new EpollDispatcher);
     thread->start();
     if (!wait_for([&] { return port != 0 || failed; }, 120000) || failed)
         return 1;
@@ -168,7 +123,7 @@ int main(int argc, char **argv)
     std::vector<Player> players(size_t(2 * pairs));
     for (int i = 0; i < int(players.size()); ++i) {
         Player &p = players[i];
-        p.connection = std::make_unique<Connection>(port);
+        p.connection = std::make_unique<bench::Connection>(QStringLiteral("127.0.0.1"), port);
         const QJsonObject login = call(*p.connection, "/api/index.php?action=login", {},
                                        {{"username", QStringLiteral("voz%1").arg(i)},
                                         {"password", QStringLiteral("secreto-%1").arg(i)}});
@@ -222,30 +177,32 @@ int main(int argc, char **argv)
     for (int i = 0; i < int(players.size()); ++i) {
         auto *timer = new QTimer(&app);
         timer->setInterval(200);
+        // A coarse timer would be moved to a shared boundary: every player would then send at the
+        // same moment, a burst no real crowd makes.
+        timer->setTimerType(Qt::PreciseTimer);
         QObject::connect(timer, &QTimer::timeout, [&, i] {
             Player &p = players[i];
             if (p.connection->busy || clock.elapsed() >= seconds * 1000)
                 return;
             const bool talking = ((clock.elapsed() / 2000) % 2) == (i % 2);
-            p.connection->post(game + "voice_exchange", p.token,
-                               {{"channel", p.channel},
-                                {"audio", talking ? audio : QString()},
-                                {"seq", double(++p.seq)},
-                                {"after", double(p.after)},
-                                {"turn_taking", true}},
-                               [&, i](const QJsonObject &answer, qint64 elapsed) {
-                                   ns << elapsed;
-                                   if (!answer.value(u"ok").toBool()) {
-                                       ++errors;
-                                       return;
-                                   }
-                                   for (const QJsonValue &f : answer.value(u"frames").toArray()) {
-                                       players[i].after =
-                                           std::max(players[i].after,
-                                                    qint64(f.toObject().value(u"id").toDouble()));
-                                       ++frames;
-                                   }
-                               });
+            post(*p.connection, game + "voice_exchange", p.token,
+                 {{"channel", p.channel},
+                  {"audio", talking ? audio : QString()},
+                  {"seq", double(++p.seq)},
+                  {"after", double(p.after)},
+                  {"turn_taking", true}},
+                 [&, i](const QJsonObject &answer, qint64 elapsed) {
+                     ns << elapsed;
+                     if (!answer.value(u"ok").toBool()) {
+                         ++errors;
+                         return;
+                     }
+                     for (const QJsonValue &f : answer.value(u"frames").toArray()) {
+                         players[i].after = std::max(players[i].after,
+                                                     qint64(f.toObject().value(u"id").toDouble()));
+                         ++frames;
+                     }
+                 });
         });
         // Spread the players over the 0.2 s period, as real clients are.
         QTimer::singleShot(int(200.0 * i / double(players.size())), timer,

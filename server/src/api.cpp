@@ -870,7 +870,7 @@ ApiReply Api::social_action(const ApiRequest &request, qint64 uid, const QJsonOb
 
     if (action == u"voice_exchange") {
         ApiReply reply;
-        reply.json = relay.exchange(live, uid, body, &reply.status);
+        reply.json = VoiceRelay::exchange(live, uid, body, &reply.status);
         return reply;
     }
 

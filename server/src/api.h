@@ -154,5 +154,4 @@ private:
     QHash<QString, Session> sessions;
     QThreadPool worker;
     std::function<ApiReply()> deferred_work; // handed from game_action to route
-    VoiceRelay relay;
 };

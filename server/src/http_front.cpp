@@ -2,132 +2,350 @@
 
 #include "api.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QUrl>
 #include <QUrlQuery>
+
+#include <algorithm>
+#include <memory>
+
+namespace http {
+
+// One request as read from the connection: names of the headers in lower case.
+struct Request {
+    QByteArray method;
+    QByteArray target;
+    QHash<QByteArray, QByteArray> headers;
+    QByteArray body;
+    QHostAddress peer;
+};
 
 namespace {
 
-const char *const GUARD = "kolvey_connection_guard";
+const char *const CONNECTION = "kolvey_connection";
 
-QByteArray json_bytes(const QJsonObject &object)
+qint64 now_ms()
 {
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+    static QElapsedTimer clock = [] {
+        QElapsedTimer c;
+        c.start();
+        return c;
+    }();
+    return clock.elapsed();
 }
 
-// Per-connection bookkeeping, a child of the socket: bytes received since the last answer, the
-// idle timer, and whether the connection was refused and is only being drained.
-class ConnectionGuard : public QObject {
+const char *reason(int status)
+{
+    switch (status) {
+    case 100:
+        return "Continue";
+    case 200:
+        return "OK";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 409:
+        return "Conflict";
+    case 410:
+        return "Gone";
+    case 411:
+        return "Length Required";
+    case 413:
+        return "Payload Too Large";
+    case 429:
+        return "Too Many Requests";
+    case 431:
+        return "Request Header Fields Too Large";
+    case 501:
+        return "Not Implemented";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return status < 400 ? "OK" : "Error";
+    }
+}
+
+QByteArray refusal_json(const char *code)
+{
+    return QByteArray("{\"ok\":false,\"error\":\"") + code + "\"}";
+}
+
+// The status line and headers of an answer; `extra` lines each end in CRLF.
+QByteArray head(int status, const QByteArray &type, qint64 length, const QByteArray &extra,
+                bool close)
+{
+    QByteArray out;
+    out.reserve(160 + extra.size());
+    out.append("HTTP/1.1 ")
+        .append(QByteArray::number(status))
+        .append(' ')
+        .append(reason(status))
+        .append("\r\nContent-Type: ")
+        .append(type)
+        .append("\r\nContent-Length: ")
+        .append(QByteArray::number(length))
+        .append("\r\n")
+        .append(extra);
+    if (close)
+        out.append("Connection: close\r\n");
+    out.append("\r\n");
+    return out;
+}
+
+} // namespace
+
+// Per-connection state, a child of the socket: the bytes received and not yet answered, whether
+// an answer is being made, the idle clock, and a large file being streamed. Requests are parsed
+// here as they arrive; the next one waits until the answer to the previous one is written.
+class Connection : public QObject {
 public:
-    ConnectionGuard(QTcpSocket *socket, const HttpFront::Limits &limits)
-        : QObject(socket)
-        , limits(limits)
+    Connection(QTcpSocket *s, HttpFront &f)
+        : QObject(s)
+        , socket(s)
+        , front(f)
     {
-        // Connected before the HTTP server's own handler, so this sees every chunk first.
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { received(socket); });
-        connect(socket, &QTcpSocket::bytesWritten, this, [this] { touch(); });
+        connect(socket, &QTcpSocket::readyRead, this, &Connection::received);
+        connect(socket, &QTcpSocket::bytesWritten, this, [this] {
+            touch();
+            if (file)
+                stream();
+        });
         touch();
+        socket->setProperty(CONNECTION, QVariant::fromValue<QObject *>(this));
     }
 
-    void answered()
+    static Connection *of(QTcpSocket *socket)
     {
-        pending = 0;
-        touch();
+        return static_cast<Connection *>(socket->property(CONNECTION).value<QObject *>());
     }
 
-    // Whether nothing was read or written for longer than the idle limit.
-    bool idle(qint64 now_ms) const { return now_ms - last_ms > limits.idle_ms; }
+    bool idle(qint64 now) const { return now - last_ms > front.limits.idle_ms; }
+    bool connected() const { return socket->state() == QAbstractSocket::ConnectedState; }
 
-    bool rejected = false;
+    // Writes the answer to the request being handled and goes on to the next one.
+    void reply(int status, const QByteArray &type, const QByteArray &body,
+               const QByteArray &extra = {})
+    {
+        if (rejected)
+            return;
+        socket->write(head(status, type, body.size(), extra, close_after) + body);
+        socket->flush(); // now, not on the next turn of the loop
+        finished();
+    }
+    void reply_json(const ApiReply &r)
+    {
+        QByteArray extra = "Cache-Control: no-store\r\n";
+        for (const auto &[name, value] : r.headers)
+            extra.append(name).append(": ").append(value).append("\r\n");
+        reply(r.status, "application/json",
+              r.text.isEmpty() ? QJsonDocument(r.json).toJson(QJsonDocument::Compact) : r.text,
+              extra);
+    }
+    void reply_refusal(int status, const char *code)
+    {
+        reply(status, "application/json", refusal_json(code), "Cache-Control: no-store\r\n");
+    }
+    // Sends a large file in pieces as the socket takes them; the connection owns the file.
+    void reply_file(std::unique_ptr<QFile> f, const QByteArray &type)
+    {
+        socket->write(head(200, type, f->size(), "Cache-Control: no-cache\r\n", close_after));
+        file = std::move(f);
+        stream();
+    }
 
 private:
-    static qint64 now_ms()
-    {
-        static QElapsedTimer clock = [] {
-            QElapsedTimer c;
-            c.start();
-            return c;
-        }();
-        return clock.elapsed();
-    }
     void touch() { last_ms = now_ms(); }
 
-    void received(QTcpSocket *socket)
+    void received()
     {
         touch();
         if (rejected) {
             socket->readAll();
             return;
         }
-        const qint64 available = socket->bytesAvailable();
-        if (pending == 0) {
-            // The start of a request: refuse a declared body over the limit before reading it.
-            const QByteArray head = socket->peek(std::min<qint64>(available, limits.header + 4));
-            const qsizetype end = head.indexOf("\r\n\r\n");
-            if (end < 0 && head.size() > limits.header)
-                return refuse(socket, "header_too_large", 431);
-            if (end >= 0) {
-                static const QRegularExpression LENGTH(
-                    QStringLiteral("\\r\\ncontent-length:\\s*(\\d+)"),
-                    QRegularExpression::CaseInsensitiveOption);
-                const auto m = LENGTH.match(QString::fromLatin1(head.left(end + 2)));
-                if (m.hasMatch() &&
-                    (m.captured(1).size() > 12 || m.captured(1).toLongLong() > limits.body))
-                    return refuse(socket, "too_large", 413);
+        buffer.append(socket->readAll());
+        // Requests sent on while one is being answered wait here, but only up to one more.
+        if (buffer.size() > front.limits.header + front.limits.body + 4)
+            return refuse(413, "too_large");
+        next();
+    }
+
+    // Parses and hands over the requests waiting, one at a time.
+    void next()
+    {
+        if (parsing)
+            return;
+        parsing = true;
+        while (!busy && !rejected && !buffer.isEmpty() && connected())
+            if (!take())
+                break;
+        parsing = false;
+    }
+
+    // Takes one request from the buffer; false when it is not complete yet.
+    bool take()
+    {
+        const HttpFront::Limits &limits = front.limits;
+        const qsizetype end = buffer.indexOf("\r\n\r\n");
+        if (end < 0) {
+            if (buffer.size() > limits.header)
+                refuse(431, "header_too_large");
+            return false;
+        }
+        if (end > limits.header) {
+            refuse(431, "header_too_large");
+            return false;
+        }
+        Request r;
+        const QByteArrayView text(buffer.constData(), end);
+        qsizetype line_end = text.indexOf("\r\n");
+        if (line_end < 0)
+            line_end = end;
+        const QList<QByteArray> line = text.first(line_end).toByteArray().split(' ');
+        if (line.size() != 3 || line.at(0).isEmpty() || !line.at(1).startsWith('/') ||
+            !(line.at(2) == "HTTP/1.1" || line.at(2) == "HTTP/1.0")) {
+            refuse(400, "bad_request");
+            return false;
+        }
+        r.method = line.at(0);
+        r.target = line.at(1);
+        const bool old = line.at(2) == "HTTP/1.0";
+        qsizetype at = line_end + 2;
+        while (at < end) {
+            qsizetype stop = text.indexOf("\r\n", at);
+            if (stop < 0)
+                stop = end;
+            const QByteArrayView header = text.sliced(at, stop - at);
+            const qsizetype colon = header.indexOf(':');
+            if (colon <= 0) {
+                refuse(400, "bad_request");
+                return false;
+            }
+            r.headers.insert(header.first(colon).toByteArray().toLower(),
+                             header.sliced(colon + 1).trimmed().toByteArray());
+            at = stop + 2;
+        }
+        if (r.headers.contains("transfer-encoding")) {
+            refuse(411, "length_required");
+            return false;
+        }
+        qint64 length = 0;
+        if (const auto it = r.headers.constFind("content-length"); it != r.headers.constEnd()) {
+            bool ok = false;
+            length = it->toLongLong(&ok);
+            const bool digits = !it->isEmpty() && std::all_of(it->begin(), it->end(), [](char c) {
+                return c >= '0' && c <= '9';
+            });
+            if (!ok || !digits || it->size() > 12) {
+                refuse(it->size() > 12 && digits ? 413 : 400,
+                       it->size() > 12 && digits ? "too_large" : "bad_request");
+                return false;
+            }
+            if (length > limits.body) {
+                refuse(413, "too_large");
+                return false;
             }
         }
-        pending += available;
-        if (pending > limits.body + limits.header)
-            return refuse(socket, "too_large", 413);
+        if (buffer.size() < end + 4 + length) {
+            if (!continued && r.headers.value("expect").toLower() == "100-continue") {
+                socket->write("HTTP/1.1 100 Continue\r\n\r\n");
+                continued = true;
+            }
+            return false;
+        }
+        r.body = buffer.mid(end + 4, length);
+        buffer.remove(0, end + 4 + length);
+        continued = false;
+        const QByteArray connection = r.headers.value("connection").toLower();
+        close_after = old ? !connection.contains("keep-alive") : connection.contains("close");
+        r.peer = socket->peerAddress();
+        busy = true;
+        front.handle(this, std::move(r));
+        return true;
     }
 
-    void refuse(QTcpSocket *socket, const char *code, int status)
+    void finished()
+    {
+        if (file)
+            return;
+        busy = false;
+        touch();
+        if (close_after) {
+            socket->disconnectFromHost();
+            return;
+        }
+        next();
+    }
+
+    void stream()
+    {
+        while (file && socket->bytesToWrite() < 256 * 1024) {
+            const QByteArray piece = file->read(64 * 1024);
+            if (piece.isEmpty()) {
+                file.reset();
+                finished();
+                return;
+            }
+            socket->write(piece);
+        }
+    }
+
+    // Answers and closes: what arrives from here on is thrown away unread.
+    void refuse(int status, const char *code)
     {
         rejected = true;
-        // From here on this guard alone reads the connection: what arrives is thrown away
-        // until the answer is out and the connection closes.
-        QObject::disconnect(socket, &QTcpSocket::readyRead, nullptr, nullptr);
-        connect(socket, &QTcpSocket::readyRead, this, [socket] { socket->readAll(); });
+        buffer.clear();
         socket->readAll();
-        const QByteArray body = QByteArray("{\"ok\":false,\"error\":\"") + code + "\"}";
-        socket->write("HTTP/1.1 " + QByteArray::number(status) +
-                      " Refused\r\nContent-Type: application/json\r\n"
-                      "Content-Length: " +
-                      QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-        QTimer::singleShot(500, socket, [socket] { socket->disconnectFromHost(); });
+        close_after = true;
+        const QByteArray body = refusal_json(code);
+        socket->write(head(status, "application/json", body.size(), {}, true) + body);
+        QTimer::singleShot(500, socket, [s = socket] { s->disconnectFromHost(); });
     }
 
-    HttpFront::Limits limits;
-    qint64 pending = 0;
+    QTcpSocket *socket;
+    HttpFront &front;
+    QByteArray buffer;
     qint64 last_ms = 0;
-
-    friend class GuardedServer;
+    bool busy = false;
+    bool parsing = false;
+    bool rejected = false;
+    bool close_after = false;
+    bool continued = false;
+    std::unique_ptr<QFile> file;
 };
+
+namespace {
 
 class GuardedServer : public QTcpServer {
 public:
-    GuardedServer(const HttpFront::Limits &limits, QObject *parent)
+    GuardedServer(HttpFront &f, const HttpFront::Limits &l, QObject *parent)
         : QTcpServer(parent)
-        , limits(limits)
+        , front(f)
+        , limits(l)
     {
         // One sweep closes the idle connections, instead of a timer per connection restarted
         // on every read and write.
         sweep.setInterval(std::max(250, limits.idle_ms / 4));
         connect(&sweep, &QTimer::timeout, this, [this] {
-            const qint64 now = ConnectionGuard::now_ms();
+            const qint64 now = now_ms();
             for (QTcpSocket *socket :
                  findChildren<QTcpSocket *>(QString(), Qt::FindDirectChildrenOnly)) {
-                auto *guard =
-                    static_cast<ConnectionGuard *>(socket->property(GUARD).value<QObject *>());
-                if (guard && guard->idle(now))
+                Connection *c = Connection::of(socket);
+                if (c && c->idle(now))
                     socket->abort();
             }
         });
@@ -153,27 +371,21 @@ protected:
         ++open;
         connect(socket, &QObject::destroyed, this, [this] { --open; });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        socket->setProperty(GUARD,
-                            QVariant::fromValue<QObject *>(new ConnectionGuard(socket, limits)));
-        addPendingConnection(socket);
+        new Connection(socket, front);
     }
 
 private:
+    HttpFront &front;
     HttpFront::Limits limits;
     int open = 0;
     QTimer sweep;
 };
 
-ConnectionGuard *guard_of(QTcpSocket *socket)
-{
-    return socket ? static_cast<ConnectionGuard *>(socket->property(GUARD).value<QObject *>())
-                  : nullptr;
-}
-
 } // namespace
+} // namespace http
 
 HttpFront::HttpFront(Api &a, QString files_dir, Limits l, QObject *parent)
-    : QAbstractHttpServer(parent)
+    : QObject(parent)
     , api(a)
     , files(std::move(files_dir))
     , limits(l)
@@ -182,13 +394,12 @@ HttpFront::HttpFront(Api &a, QString files_dir, Limits l, QObject *parent)
 
 quint16 HttpFront::start(const QHostAddress &address, quint16 port)
 {
-    auto *tcp = new GuardedServer(limits, this);
+    auto *tcp = new http::GuardedServer(*this, limits, this);
     if (!tcp->listen(address, port)) {
         delete tcp;
         return 0;
     }
     server = tcp;
-    bind(tcp);
     return tcp->serverPort();
 }
 
@@ -198,95 +409,48 @@ void HttpFront::stop()
         server->close();
 }
 
-bool HttpFront::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
+void HttpFront::handle(http::Connection *connection, http::Request request)
 {
-    ConnectionGuard *guard = guard_of(socket);
-    if (guard && guard->rejected)
-        return true;
-    QHttpServerResponder responder = makeResponder(request, socket);
-    const QString path = request.url().path();
+    const QUrl url(QStringLiteral("http://localhost") + QString::fromLatin1(request.target));
+    const QString path = url.path();
     const bool api_path = path == u"/api/index.php" || path == u"/kolvey/api/index.php";
-
     if (!api_path) {
-        if (request.method() != QHttpServerRequest::Method::Get || !path.startsWith(u"/kolvey/"))
-            send(responder, socket,
-                 {{{QStringLiteral("ok"), false},
-                   {QStringLiteral("error"), QStringLiteral("not_found")}},
-                  404,
-                  {},
-                  {}});
+        if (request.method != "GET" || !path.startsWith(u"/kolvey/"))
+            connection->reply_refusal(404, "not_found");
         else
-            serve_file(responder, socket, path);
-        return true;
+            serve_file(connection, path);
+        return;
     }
 
     ApiRequest r;
     r.account = path == u"/api/index.php";
-    const QUrlQuery query(request.url());
+    const QUrlQuery query(url);
     r.action = query.queryItemValue(QStringLiteral("action"), QUrl::FullyDecoded);
     r.pair = query.queryItemValue(QStringLiteral("pair"), QUrl::FullyDecoded);
-    r.post = request.method() == QHttpServerRequest::Method::Post;
-    if (!r.post && request.method() != QHttpServerRequest::Method::Get) {
-        send(responder, socket,
-             {{{QStringLiteral("ok"), false},
-               {QStringLiteral("error"), QStringLiteral("method_not_allowed")}},
-              405,
-              {},
-              {}});
-        return true;
+    r.post = request.method == "POST";
+    if (!r.post && request.method != "GET") {
+        connection->reply_refusal(405, "method_not_allowed");
+        return;
     }
-    r.body = request.body();
-    for (const auto &[name, value] : request.headers())
-        r.headers.insert(name.toLower(), value);
-    r.peer = request.remoteAddress().toString();
+    r.body = std::move(request.body);
+    r.headers = std::move(request.headers);
+    r.peer = request.peer.toString();
     // Behind the proxy every connection comes from it; the address it saw is in X-Real-IP.
-    if (limits.trust_proxy && request.remoteAddress().isLoopback() &&
-        r.headers.contains("x-real-ip"))
+    if (limits.trust_proxy && request.peer.isLoopback() && r.headers.contains("x-real-ip"))
         r.peer = QString::fromLatin1(r.headers.value("x-real-ip").left(64));
-    answer(std::move(responder), QPointer<QTcpSocket>(socket), std::move(r));
-    return true;
+    answer(QPointer<http::Connection>(connection), std::move(r));
 }
 
-void HttpFront::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)
+QCoro::Task<> HttpFront::answer(QPointer<http::Connection> connection, ApiRequest request)
 {
-    QHttpServerResponder responder = makeResponder(request, socket);
-    send(responder, socket,
-         {{{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("not_found")}},
-          404,
-          {},
-          {}});
+    // The client may have left while the answer was being made; its connection is then gone or
+    // closed, and the answer is dropped.
+    const ApiReply reply = co_await api.handle(std::move(request));
+    if (connection && connection->connected())
+        connection->reply_json(reply);
 }
 
-QCoro::Task<> HttpFront::answer(QHttpServerResponder responder, QPointer<QTcpSocket> socket,
-                                ApiRequest request)
-{
-    // The client may have left while the answer was being made; its socket is then gone or
-    // closed, and writing to it would touch freed memory.
-    deliver(responder, socket, co_await api.handle(std::move(request)));
-}
-
-void HttpFront::deliver(QHttpServerResponder &responder, const QPointer<QTcpSocket> &socket,
-                        const ApiReply &reply)
-{
-    if (socket && socket->state() == QAbstractSocket::ConnectedState)
-        send(responder, socket, reply);
-}
-
-void HttpFront::send(QHttpServerResponder &responder, QTcpSocket *socket, const ApiReply &reply)
-{
-    const QByteArray body = reply.text.isEmpty() ? json_bytes(reply.json) : reply.text;
-    responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
-    responder.writeHeader("Content-Type", "application/json");
-    responder.writeHeader("Content-Length", QByteArray::number(body.size()));
-    responder.writeHeader("Cache-Control", "no-store");
-    for (const auto &[name, value] : reply.headers)
-        responder.writeHeader(name, value);
-    responder.writeBody(body);
-    if (ConnectionGuard *guard = guard_of(socket))
-        guard->answered();
-}
-
-void HttpFront::serve_file(QHttpServerResponder &responder, QTcpSocket *socket, const QString &path)
+void HttpFront::serve_file(http::Connection *connection, const QString &path)
 {
     // Plain names only: each segment letters, digits, ".", "_" or "-", never starting with a
     // dot, so no request can climb out of the files folder or reach a hidden file.
@@ -298,25 +462,10 @@ void HttpFront::serve_file(QHttpServerResponder &responder, QTcpSocket *socket, 
     const QString root = QFileInfo(files).canonicalFilePath();
     const QFileInfo info(files + path);
     const QString target = info.canonicalFilePath();
+    auto file = std::make_unique<QFile>(target);
     if (!safe || root.isEmpty() || target.isEmpty() || !target.startsWith(root + u'/') ||
-        !info.isFile()) {
-        send(responder, socket,
-             {{{QStringLiteral("ok"), false},
-               {QStringLiteral("error"), QStringLiteral("not_found")}},
-              404,
-              {},
-              {}});
-        return;
-    }
-    auto *file = new QFile(target);
-    if (!file->open(QIODevice::ReadOnly)) {
-        delete file;
-        send(responder, socket,
-             {{{QStringLiteral("ok"), false},
-               {QStringLiteral("error"), QStringLiteral("not_found")}},
-              404,
-              {},
-              {}});
+        !info.isFile() || !file->open(QIODevice::ReadOnly)) {
+        connection->reply_refusal(404, "not_found");
         return;
     }
     QByteArray mime = "application/octet-stream";
@@ -324,13 +473,8 @@ void HttpFront::serve_file(QHttpServerResponder &responder, QTcpSocket *socket, 
         mime = "application/json";
     else if (target.endsWith(u".apk"))
         mime = "application/vnd.android.package-archive";
-    if (file->size() <= 1024 * 1024) {
-        const QByteArray data = file->readAll();
-        delete file;
-        responder.write(data, {{"Content-Type", mime}, {"Cache-Control", "no-cache"}});
-    } else {
-        responder.write(file, mime); // streamed; the responder owns the file
-    }
-    if (ConnectionGuard *guard = guard_of(socket))
-        guard->answered();
+    if (file->size() <= 1024 * 1024)
+        connection->reply(200, mime, file->readAll(), "Cache-Control: no-cache\r\n");
+    else
+        connection->reply_file(std::move(file), mime);
 }

@@ -1,25 +1,29 @@
 #pragma once
 
-#include <QAbstractHttpServer>
 #include <QHostAddress>
+#include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QTcpServer>
 
 #include <QCoroTask>
 
 class Api;
-class QHttpServerResponder;
-class QTcpSocket;
+class QTcpServer;
 struct ApiReply;
 struct ApiRequest;
 
+namespace http {
+class Connection;
+struct Request;
+} // namespace http
+
 // The HTTP side of the service: the two API endpoints and the static files (module packs and
-// their catalog, the update manifest, the APK) under "/kolvey/". It listens through its own
-// TCP server, which closes idle connections, caps their number and refuses oversized requests
-// before they are buffered, and it writes a deferred answer only while its client is still
+// their catalog, the update manifest, the APK) under "/kolvey/". It speaks HTTP/1.1 itself over
+// its own TCP server: keep-alive connections answered one request at a time in their order, idle
+// ones closed, their number capped, and a request whose headers or declared body pass the limits
+// refused before it is buffered. A deferred answer is written only while its client is still
 // connected. Every answer of the API paths, including refusals, is a JSON object.
-class HttpFront : public QAbstractHttpServer {
+class HttpFront : public QObject {
     Q_OBJECT
 public:
     struct Limits {
@@ -37,17 +41,12 @@ public:
     // Closes the listening socket; open connections end as their clients leave.
     void stop();
 
-protected:
-    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
-    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
-
 private:
-    QCoro::Task<> answer(QHttpServerResponder responder, QPointer<QTcpSocket> socket,
-                         ApiRequest request);
-    void deliver(QHttpServerResponder &responder, const QPointer<QTcpSocket> &socket,
-                 const ApiReply &reply);
-    void send(QHttpServerResponder &responder, QTcpSocket *socket, const ApiReply &reply);
-    void serve_file(QHttpServerResponder &responder, QTcpSocket *socket, const QString &path);
+    friend class http::Connection;
+    // Answers one complete request of `connection`, now or later.
+    void handle(http::Connection *connection, http::Request request);
+    QCoro::Task<> answer(QPointer<http::Connection> connection, ApiRequest request);
+    void serve_file(http::Connection *connection, const QString &path);
 
     Api &api;
     QString files;

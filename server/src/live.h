@@ -1,20 +1,67 @@
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QMap>
-#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <deque>
 #include <functional>
 #include <optional>
+#include <set>
+
+// The operations every live store implements, listed once: `Live` declares them pure and each
+// store overrides them all with KOLVEY_LIVE_OPERATIONS(KOLVEY_LIVE_OVERRIDE).
+#define KOLVEY_LIVE_OPERATIONS(OP)                                                                 \
+    /* Counts one hit of `key` and says whether it stays within `limit` hits per `window_ms`. */   \
+    OP(bool, allow, (const QString &key, int limit, qint64 window_ms))                             \
+    /* Hits of `key` within the window, without counting one. */                                   \
+    OP(int, hits, (const QString &key, qint64 window_ms))                                          \
+    OP(void, forget, (const QString &key))                                                         \
+    /* Puts the player into the room; false when it is full (the player is then in no room). */    \
+    OP(bool, join, (const Player &player))                                                         \
+    OP(void, leave, (qint64 uid))                                                                  \
+    OP(std::optional<Player>, player, (qint64 uid))                                                \
+    /* Players present in each room of the chapter and cohort. */                                  \
+    OP(QList<Occupancy>, occupancy, (int chapter, const QString &cohort))                          \
+    /* Records a position report; false when the player is in no room (or dropped out of it). */   \
+    OP(bool, presence, (qint64 uid, double x, double y, double fx, double fy))                     \
+    /* The other players of the player's room, by id. */                                           \
+    OP(QList<Player>, peers, (qint64 uid))                                                         \
+    /* A pending request of the same sender, target and kind is given back, not a new one. */      \
+    OP(Request, add_request,                                                                       \
+       (qint64 from, const QString &from_name, qint64 to, const QString &kind))                    \
+    OP(QList<Request>, requests_for, (qint64 uid))                                                 \
+    OP(std::optional<Request>, take_request, (const QString &id, qint64 to))                       \
+    OP(void, drop_requests_between, (qint64 a, qint64 b))                                          \
+    OP(void, add_notice, (qint64 uid, const Notice &notice))                                       \
+    OP(QList<Notice>, notices, (qint64 uid))                                                       \
+    OP(void, ack_notices, (qint64 uid, const QStringList &ids))                                    \
+    /* Opens a channel; an older channel of the same kind of either player closes. */              \
+    OP(Channel, open_channel, (const QString &kind, qint64 a, qint64 b))                           \
+    OP(QList<Channel>, channels_of, (qint64 uid))                                                  \
+    OP(std::optional<Channel>, channel, (const QString &id))                                       \
+    /* Ending a channel also drops its voice state. */                                             \
+    OP(void, end_channel, (const QString &id))                                                     \
+    OP(void, end_channels_between, (qint64 a, qint64 b))                                           \
+    /* One voice exchange of `uid` on the channel `id`, as a whole (see VoiceChunk); nullopt */    \
+    /* when `id` is not an open voice channel of `uid`. */                                         \
+    OP(std::optional<VoiceAnswer>, voice_exchange,                                                 \
+       (const QString &id, qint64 uid, const VoiceChunk &chunk))                                   \
+    /* Channels whose voice state is held (tests). */                                              \
+    OP(int, voice_channels_held, ())
+
+#define KOLVEY_LIVE_PURE(type, name, params) virtual type name params = 0;
+#define KOLVEY_LIVE_OVERRIDE(type, name, params) type name params override;
 
 // The live state of the town for one service process: who is in which room, where they stand,
 // the requests between players (60 s lifetime), the notices waiting to be read, the open text
-// and voice channels, and the counters behind the rate limits. Nothing here needs to survive a
-// restart; durable things (friendships, blocks, messages) live in the `Store`. `MemoryLive` keeps
-// it in this process; `RedisLive` keeps it in Redis, shared by several service processes.
+// and voice channels with the voice relay's state, and the counters behind the rate limits. Nothing
+// here needs to survive a restart; durable things (friendships, blocks, messages) live in the
+// `Store`. `MemoryLive` keeps it in this process; `RedisLive` keeps it in Redis, shared by several
+// service processes.
 //
 // Rooms are numbered 1 to 4 per chapter and cohort ("adult" or "youth") and hold `capacity`
 // players. A player counts as present while presence reports keep coming, at most `TTL_MS`
@@ -64,6 +111,35 @@ public:
         int capacity = 0;
     };
 
+    // The voice relay's state per voice channel: each side's last VOICE_BUFFER_FRAMES chunks
+    // (numbered with ids rising per channel), the highest "seq" each side sent, and the turn.
+    // An exchange is judged as a whole, so two processes serving the two sides never interleave:
+    // the turn lapses at its time; a chunk with a seq above the sender's last one is stored,
+    // except under turn-taking while the other side holds the turn; speech under turn-taking
+    // takes a free turn (or keeps its own) for VOICE_TURN_MS; then the other side's frames after
+    // `after` are given, at most VOICE_FRAMES_PER_ANSWER, oldest first.
+    static constexpr int VOICE_BUFFER_FRAMES = 8;
+    static constexpr int VOICE_FRAMES_PER_ANSWER = 4;
+    static constexpr qint64 VOICE_TURN_MS = 800;
+    static constexpr qint64 VOICE_IDLE_MS = 60000; // a quiet channel's state is dropped after this
+
+    struct VoiceChunk {
+        qint64 seq = 0;
+        QByteArray pcm;      // empty when nothing is sent
+        bool speech = false; // loud enough to take or keep the turn
+        bool turn_taking = true;
+        qint64 after = 0; // the highest frame id the sender holds
+    };
+    struct VoiceFrame {
+        qint64 id = 0;
+        QByteArray pcm;
+    };
+    struct VoiceAnswer {
+        qint64 turn_owner = 0; // 0 when free
+        qint64 turn_until_ms = 0;
+        QList<VoiceFrame> frames;
+    };
+
     Live(std::function<qint64()> clock_ms, int capacity)
         : clock(std::move(clock_ms))
         , room_capacity(capacity)
@@ -74,34 +150,8 @@ public:
     qint64 now() const { return clock(); }
     int capacity() const { return room_capacity; }
 
-    // Counts one hit of `key` and says whether it stays within `limit` hits per `window_ms`.
-    virtual bool allow(const QString &key, int limit, qint64 window_ms) = 0;
-    // Hits of `key` within the window, without counting one.
-    virtual int hits(const QString &key, qint64 window_ms) = 0;
-    virtual void forget(const QString &key) = 0;
-
-    // Puts the player into the room; false when it is full (the player is then in no room).
-    virtual bool join(const Player &player) = 0;
-    virtual void leave(qint64 uid) = 0;
-    virtual std::optional<Player> player(qint64 uid) = 0;
+    KOLVEY_LIVE_OPERATIONS(KOLVEY_LIVE_PURE)
     bool online(qint64 uid) { return player(uid).has_value(); }
-    // Players present in each room of the chapter and cohort.
-    virtual QList<Occupancy> occupancy(int chapter, const QString &cohort) = 0;
-    // Records a position report; false when the player is in no room (or dropped out of it).
-    virtual bool presence(qint64 uid, double x, double y, double fx, double fy) = 0;
-    // The other players of the player's room, by id.
-    virtual QList<Player> peers(qint64 uid) = 0;
-
-    // A pending request of the same sender, target and kind is given back instead of a new one.
-    virtual Request add_request(qint64 from, const QString &from_name, qint64 to,
-                                const QString &kind) = 0;
-    virtual QList<Request> requests_for(qint64 uid) = 0;
-    virtual std::optional<Request> take_request(const QString &id, qint64 to) = 0;
-    virtual void drop_requests_between(qint64 a, qint64 b) = 0;
-
-    virtual void add_notice(qint64 uid, const Notice &notice) = 0;
-    virtual QList<Notice> notices(qint64 uid) = 0;
-    virtual void ack_notices(qint64 uid, const QStringList &ids) = 0;
 
     // Everything a presence report answers, after recording it: `present` false when the
     // player is in no room. `friends` are the ids whose online state is wanted.
@@ -129,13 +179,6 @@ public:
         return v;
     }
 
-    // Opens a channel; an older channel of the same kind of either player closes.
-    virtual Channel open_channel(const QString &kind, qint64 a, qint64 b) = 0;
-    virtual QList<Channel> channels_of(qint64 uid) = 0;
-    virtual std::optional<Channel> channel(const QString &id) = 0;
-    virtual void end_channel(const QString &id) = 0;
-    virtual void end_channels_between(qint64 a, qint64 b) = 0;
-
 private:
     std::function<qint64()> clock;
     int room_capacity;
@@ -146,28 +189,7 @@ class MemoryLive : public Live {
 public:
     explicit MemoryLive(std::function<qint64()> clock_ms, int capacity = 20);
 
-    bool allow(const QString &key, int limit, qint64 window_ms) override;
-    int hits(const QString &key, qint64 window_ms) override;
-    void forget(const QString &key) override;
-    bool join(const Player &player) override;
-    void leave(qint64 uid) override;
-    std::optional<Player> player(qint64 uid) override;
-    QList<Occupancy> occupancy(int chapter, const QString &cohort) override;
-    bool presence(qint64 uid, double x, double y, double fx, double fy) override;
-    QList<Player> peers(qint64 uid) override;
-    Request add_request(qint64 from, const QString &from_name, qint64 to,
-                        const QString &kind) override;
-    QList<Request> requests_for(qint64 uid) override;
-    std::optional<Request> take_request(const QString &id, qint64 to) override;
-    void drop_requests_between(qint64 a, qint64 b) override;
-    void add_notice(qint64 uid, const Notice &notice) override;
-    QList<Notice> notices(qint64 uid) override { return waiting.value(uid); }
-    void ack_notices(qint64 uid, const QStringList &ids) override;
-    Channel open_channel(const QString &kind, qint64 a, qint64 b) override;
-    QList<Channel> channels_of(qint64 uid) override;
-    std::optional<Channel> channel(const QString &id) override;
-    void end_channel(const QString &id) override;
-    void end_channels_between(qint64 a, qint64 b) override;
+    KOLVEY_LIVE_OPERATIONS(KOLVEY_LIVE_OVERRIDE)
 
 private:
     void expire();
@@ -176,9 +198,21 @@ private:
     qint64 counter = 0;
     qint64 expired_at = 0;
     QHash<QString, std::deque<qint64>> rate;
-    QHash<QString, QSet<qint64>> rooms; // room tag → players in it
+    QHash<QString, std::set<qint64>> rooms; // room tag → players in it, by id
     QHash<qint64, Player> players;
     QList<Request> pending;
     QHash<qint64, QList<Notice>> waiting;
     QMap<QString, Channel> open;
+    struct VoiceSide {
+        qint64 last_seq = -1;
+        std::deque<VoiceFrame> frames;
+    };
+    struct VoiceState {
+        VoiceSide a, b;
+        qint64 next_id = 1;
+        qint64 turn_owner = 0;
+        qint64 turn_until_ms = 0;
+        qint64 active_ms = 0;
+    };
+    QHash<QString, VoiceState> voice; // channel id → relay state
 };

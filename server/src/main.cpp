@@ -1,3 +1,4 @@
+#include "epoll_dispatcher.h"
 #include "service.h"
 
 #include <QCommandLineParser>
@@ -10,9 +11,9 @@
 
 int main(int argc, char **argv)
 {
-    // Qt's own event dispatcher: with a thousand connections the GLib one spends its time
-    // walking one event source per socket on every turn of the loop.
-    qputenv("QT_NO_GLIB", "1");
+    // With a thousand connections open, Qt's dispatchers (its own and the GLib one) spend their
+    // time walking every socket on every turn of the loop; this one asks epoll for the ready ones.
+    QCoreApplication::setEventDispatcher(new EpollDispatcher);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kolvey-service"));
     std::signal(SIGPIPE, SIG_IGN);

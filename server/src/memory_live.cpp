@@ -62,13 +62,19 @@ void MemoryLive::expire()
     expired_at = t;
     for (auto it = players.begin(); it != players.end();) {
         if (it->seen_ms + TTL_MS < t) {
-            rooms[tag_of(it->room)].remove(it.key());
+            rooms[tag_of(it->room)].erase(it.key());
             it = players.erase(it);
         } else {
             ++it;
         }
     }
     pending.removeIf([t](const Request &r) { return r.expires_ms <= t; });
+    for (auto it = voice.begin(); it != voice.end();) {
+        if (it->active_ms + VOICE_IDLE_MS < t)
+            it = voice.erase(it);
+        else
+            ++it;
+    }
     // Keys of idle rate counters are dropped now and then so that the table does not grow.
     if (rate.size() > 10000)
         for (auto it = rate.begin(); it != rate.end();) {
@@ -111,7 +117,7 @@ void MemoryLive::leave(qint64 uid)
     auto it = players.find(uid);
     if (it == players.end())
         return;
-    rooms[tag_of(it->room)].remove(uid);
+    rooms[tag_of(it->room)].erase(uid);
     players.erase(it);
 }
 
@@ -142,17 +148,20 @@ QList<Live::Player> MemoryLive::peers(qint64 uid)
 {
     expire();
     QList<Player> out;
-    const auto self = player(uid);
-    if (!self)
-        return out;
+    const auto self = players.constFind(uid);
     const qint64 t = now();
-    for (qint64 other : rooms.value(tag_of(self->room))) {
+    if (self == players.constEnd() || self->seen_ms + TTL_MS < t)
+        return out;
+    // The room's ids are kept in order, so the peers come out by id without sorting.
+    const auto room = rooms.constFind(tag_of(self->room));
+    if (room == rooms.constEnd())
+        return out;
+    out.reserve(qsizetype(room->size()));
+    for (qint64 other : *room) {
         const auto it = players.constFind(other);
         if (other != uid && it != players.constEnd() && it->seen_ms + TTL_MS >= t)
-            out << *it;
+            out.append(*it);
     }
-    std::sort(out.begin(), out.end(),
-              [](const Player &a, const Player &b) { return a.uid < b.uid; });
     return out;
 }
 
@@ -217,14 +226,21 @@ void MemoryLive::ack_notices(qint64 uid, const QStringList &ids)
         waiting.erase(it);
 }
 
+QList<Live::Notice> MemoryLive::notices(qint64 uid)
+{
+    return waiting.value(uid);
+}
+
 Live::Channel MemoryLive::open_channel(const QString &kind, qint64 a, qint64 b)
 {
     for (auto it = open.begin(); it != open.end();) {
         const bool involved = it->a == a || it->b == a || it->a == b || it->b == b;
-        if (involved && it->kind == kind)
+        if (involved && it->kind == kind) {
+            voice.remove(it.key());
             it = open.erase(it);
-        else
+        } else {
             ++it;
+        }
     }
     Channel c{kind + u'-' + next_id(), kind, a, b};
     open.insert(c.id, c);
@@ -251,14 +267,60 @@ std::optional<Live::Channel> MemoryLive::channel(const QString &id)
 void MemoryLive::end_channel(const QString &id)
 {
     open.remove(id);
+    voice.remove(id);
 }
 
 void MemoryLive::end_channels_between(qint64 a, qint64 b)
 {
     for (auto it = open.begin(); it != open.end();) {
-        if ((it->a == a && it->b == b) || (it->a == b && it->b == a))
+        if ((it->a == a && it->b == b) || (it->a == b && it->b == a)) {
+            voice.remove(it.key());
             it = open.erase(it);
-        else
+        } else {
             ++it;
+        }
     }
+}
+
+std::optional<Live::VoiceAnswer> MemoryLive::voice_exchange(const QString &id, qint64 uid,
+                                                            const VoiceChunk &chunk)
+{
+    const auto c = open.constFind(id);
+    if (c == open.constEnd() || c->kind != u"voice" || (c->a != uid && c->b != uid))
+        return std::nullopt;
+    expire();
+    const qint64 t = now();
+    VoiceState &s = voice[id];
+    s.active_ms = t;
+    VoiceSide &mine = uid == c->a ? s.a : s.b;
+    const VoiceSide &theirs = uid == c->a ? s.b : s.a;
+
+    if (s.turn_owner != 0 && t >= s.turn_until_ms)
+        s.turn_owner = 0;
+    const bool fresh = chunk.seq > mine.last_seq;
+    if (fresh)
+        mine.last_seq = chunk.seq;
+    if (fresh && !chunk.pcm.isEmpty()) {
+        const bool held_by_other = s.turn_owner != 0 && s.turn_owner != uid;
+        if (chunk.turn_taking && !held_by_other && chunk.speech) {
+            s.turn_owner = uid;
+            s.turn_until_ms = t + VOICE_TURN_MS;
+        }
+        if (!chunk.turn_taking || !held_by_other) {
+            mine.frames.push_back({s.next_id++, chunk.pcm});
+            while (mine.frames.size() > size_t(VOICE_BUFFER_FRAMES))
+                mine.frames.pop_front();
+        }
+    }
+
+    VoiceAnswer answer{s.turn_owner, s.turn_owner ? s.turn_until_ms : 0, {}};
+    for (const VoiceFrame &f : theirs.frames)
+        if (f.id > chunk.after && answer.frames.size() < VOICE_FRAMES_PER_ANSWER)
+            answer.frames << f;
+    return answer;
+}
+
+int MemoryLive::voice_channels_held()
+{
+    return int(voice.size());
 }

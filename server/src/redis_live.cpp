@@ -164,8 +164,9 @@ RedisLive::Reply RedisLive::read_reply(redisReply *reply)
     if (reply->type == REDIS_REPLY_ARRAY)
         for (size_t i = 0; i < reply->elements; ++i) {
             const redisReply *e = reply->element[i];
-            out.items << (e->type == REDIS_REPLY_STRING ? QByteArray(e->str, qsizetype(e->len))
-                                                        : QByteArray());
+            out.items << (e->type == REDIS_REPLY_STRING    ? QByteArray(e->str, qsizetype(e->len))
+                          : e->type == REDIS_REPLY_INTEGER ? QByteArray::number(e->integer)
+                                                           : QByteArray());
         }
     return out;
 }
@@ -197,6 +198,21 @@ QList<RedisLive::Reply> RedisLive::pipeline(const QList<QList<QByteArray>> &comm
     return out;
 }
 
+const Live::Player *RedisLive::cached_player(qint64 uid, const QByteArray &record)
+{
+    // In a room of 40 each record is read 39 times for each time it is written.
+    if (parsed.size() > 100000)
+        parsed.clear();
+    auto it = parsed.find(uid);
+    if (it == parsed.end() || it->record != record) {
+        const auto p = parse_player(record);
+        if (!p)
+            return nullptr;
+        it = parsed.insert(uid, {record, *p});
+    }
+    return &it->player;
+}
+
 void RedisLive::clear_all()
 {
     command({"FLUSHDB"});
@@ -209,16 +225,28 @@ QString RedisLive::next_id()
            QString::number(QRandomGenerator::system()->generate64() & 0xffffffffffffULL, 36);
 }
 
+// A hit is counted in one script: the count and the new hit cannot be split by another
+// process's hit (and it costs one exchange with Redis instead of five, on every scoring event).
+const char *const ALLOW_SCRIPT = R"lua(
+redis.call('ZREMRANGEBYSCORE', KEYS[1], '-inf', ARGV[1])
+if redis.call('ZCARD', KEYS[1]) >= tonumber(ARGV[2]) then
+    return 0
+end
+redis.call('ZADD', KEYS[1], ARGV[3], ARGV[4])
+redis.call('PEXPIRE', KEYS[1], ARGV[5])
+return 1
+)lua";
+
 bool RedisLive::allow(const QString &key, int limit, qint64 window_ms)
 {
     const QByteArray k = "kv:{l:" + key.toUtf8() + '}';
     const qint64 t = now();
-    command({"ZREMRANGEBYSCORE", k, "-inf", num(t - window_ms)});
-    if (command({"ZCARD", k}).integer >= limit)
-        return false;
-    command({"ZADD", k, num(t), num(t) + ':' + next_id().toUtf8()});
-    command({"PEXPIRE", k, num(window_ms + 1000)});
-    return true;
+    // Hits of one moment stay apart by a random tail.
+    const QByteArray hit =
+        num(t) + ':' + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
+    const Reply r = command({"EVAL", ALLOW_SCRIPT, "1", k, num(t - window_ms), num(limit), num(t),
+                             hit, num(window_ms + 1000)});
+    return !r.ok || r.integer == 1; // without Redis nothing is counted, so nothing refused
 }
 
 int RedisLive::hits(const QString &key, qint64 window_ms)
@@ -460,7 +488,8 @@ void RedisLive::end_channel(const QString &id)
     if (const auto c = channel(id))
         for (qint64 uid : {c->a, c->b})
             command({"SREM", user_key(uid, "channels"), id.toUtf8()});
-    command({"DEL", channel_key(id)});
+    const QByteArray key = channel_key(id);
+    command({"DEL", key, key + ":voice", key + ":frames:a", key + ":frames:b"});
 }
 
 void RedisLive::end_channels_between(qint64 a, qint64 b)
@@ -485,25 +514,27 @@ Live::View RedisLive::presence_view(qint64 uid, double x, double y, double fx, d
     p->seen_ms = now();
     const QByteArray tag = room_tag(p->room);
     const QByteArray json = player_json(*p);
-    QList<QList<QByteArray>> first{
-        {"ZADD", "kv:" + tag + ":members", num(p->seen_ms), num(uid)},
-        {"HSET", "kv:" + tag + ":players", num(uid), json},
-        {"SET", user_key(uid, "room"), json, "PX", num(KEEP_MS)},
-        {"ZRANGEBYSCORE", "kv:" + tag + ":members", "(" + num(now() - TTL_MS), "+inf"},
-        {"HVALS", user_key(uid, "requests")},
-        {"HVALS", user_key(uid, "notices")},
-        {"SMEMBERS", user_key(uid, "channels")}};
+    // The room's records are read whole and judged by their own presence time: one exchange
+    // less than asking the sorted set first, and records of lapsed players are swept here.
+    QList<QList<QByteArray>> first{{"ZADD", "kv:" + tag + ":members", num(p->seen_ms), num(uid)},
+                                   {"HSET", "kv:" + tag + ":players", num(uid), json},
+                                   {"SET", user_key(uid, "room"), json, "PX", num(KEEP_MS)},
+                                   {"HGETALL", "kv:" + tag + ":players"},
+                                   {"HVALS", user_key(uid, "requests")},
+                                   {"HVALS", user_key(uid, "notices")},
+                                   {"SMEMBERS", user_key(uid, "channels")}};
     for (qint64 f : friends)
         first.append({"GET", user_key(f, "room")});
     const QList<Reply> got = pipeline(first);
+    const qint64 t = now();
 
     for (qsizetype i = 0; i < friends.size(); ++i) {
         const auto record = parse_player(got.value(7 + i).text);
-        v.online.insert(friends.at(i), record && record->seen_ms + TTL_MS >= now());
+        v.online.insert(friends.at(i), record && record->seen_ms + TTL_MS >= t);
     }
     for (const QByteArray &r : got.at(4).items) {
         const Request request = parse_request(r);
-        if (request.expires_ms > now())
+        if (request.expires_ms > t)
             v.requests << request;
     }
     std::sort(v.requests.begin(), v.requests.end(),
@@ -515,24 +546,27 @@ Live::View RedisLive::presence_view(qint64 uid, double x, double y, double fx, d
     }
 
     QList<QList<QByteArray>> second;
-    QList<QByteArray> peer_ids{"HMGET", "kv:" + tag + ":players"};
-    for (const QByteArray &id : got.at(3).items)
-        if (id.toLongLong() != uid)
-            peer_ids << id;
-    if (peer_ids.size() > 2)
-        second << peer_ids;
+    QList<QByteArray> lapsed{"HDEL", "kv:" + tag + ":players"};
+    const QList<QByteArray> &records = got.at(3).items;
+    for (qsizetype i = 0; i + 1 < records.size(); i += 2) {
+        const qint64 id = records.at(i).toLongLong();
+        if (id == uid)
+            continue;
+        const Player *peer = cached_player(id, records.at(i + 1));
+        if (peer && peer->seen_ms + TTL_MS > t)
+            v.peers << *peer;
+        else if (peer && peer->seen_ms + KEEP_MS < t)
+            lapsed << records.at(i);
+    }
+    std::sort(v.peers.begin(), v.peers.end(),
+              [](const Player &a, const Player &b) { return a.uid < b.uid; });
+    if (lapsed.size() > 2)
+        second << lapsed;
     const QList<QByteArray> channel_ids = got.at(6).items;
     for (const QByteArray &id : channel_ids)
         second.append({"HMGET", channel_key(QString::fromUtf8(id)), "kind", "a", "b"});
     const QList<Reply> more = pipeline(second);
-    qsizetype at = 0;
-    if (peer_ids.size() > 2) {
-        for (const QByteArray &record : more.value(at++).items)
-            if (const auto peer = parse_player(record))
-                v.peers << *peer;
-        std::sort(v.peers.begin(), v.peers.end(),
-                  [](const Player &a, const Player &b) { return a.uid < b.uid; });
-    }
+    qsizetype at = lapsed.size() > 2 ? 1 : 0;
     for (const QByteArray &id : channel_ids) {
         const Reply c = more.value(at++);
         if (c.items.size() == 3 && !c.items.at(0).isEmpty())
@@ -542,4 +576,78 @@ Live::View RedisLive::presence_view(qint64 uid, double x, double y, double fx, d
     std::sort(v.channels.begin(), v.channels.end(),
               [](const Channel &a, const Channel &b) { return a.id < b.id; });
     return v;
+}
+
+// A voice exchange as one script: the channel's members and kind, the turn, the sender's last
+// seq and both sides' frames are read and changed with no other exchange in between. Every key
+// carries the channel's tag, so a cluster runs it on the channel's node. Frames are stored as
+// "<id>:<pcm>", newest last, trimmed to the buffer's length. The answer: the turn's owner and end,
+// then id and pcm of each frame given; nothing when the channel is not a voice channel of the
+// sender.
+const char *const VOICE_SCRIPT = R"lua(
+local c = redis.call('HMGET', KEYS[1], 'kind', 'a', 'b')
+if c[1] ~= 'voice' or (c[2] ~= ARGV[1] and c[3] ~= ARGV[1]) then
+    return false
+end
+local uid, now, seq = tonumber(ARGV[1]), tonumber(ARGV[2]), tonumber(ARGV[3])
+local side = c[2] == ARGV[1] and 'a' or 'b'
+local mine = side == 'a' and KEYS[3] or KEYS[4]
+local theirs = side == 'a' and KEYS[4] or KEYS[3]
+local s = redis.call('HMGET', KEYS[2], 'owner', 'until', 'seq_' .. side)
+local owner, till, last = tonumber(s[1]) or 0, tonumber(s[2]) or 0, tonumber(s[3]) or -1
+if owner ~= 0 and now >= till then
+    owner, till = 0, 0
+end
+if seq > last then
+    redis.call('HSET', KEYS[2], 'seq_' .. side, ARGV[3])
+    if ARGV[4] ~= '' then
+        local held = owner ~= 0 and owner ~= uid
+        local turns = ARGV[6] == '1'
+        if turns and not held and ARGV[5] == '1' then
+            owner, till = uid, now + tonumber(ARGV[8])
+        end
+        if not turns or not held then
+            local id = redis.call('HINCRBY', KEYS[2], 'next', 1)
+            redis.call('RPUSH', mine, id .. ':' .. ARGV[4])
+            redis.call('LTRIM', mine, -tonumber(ARGV[9]), -1)
+        end
+    end
+end
+redis.call('HSET', KEYS[2], 'owner', owner, 'until', till)
+for _, key in ipairs({KEYS[2], KEYS[3], KEYS[4]}) do
+    redis.call('PEXPIRE', key, ARGV[11])
+end
+local out, after, given = {owner, till}, tonumber(ARGV[7]), 0
+for _, f in ipairs(redis.call('LRANGE', theirs, 0, -1)) do
+    local colon = string.find(f, ':', 1, true)
+    local id = tonumber(string.sub(f, 1, colon - 1))
+    if id > after and given < tonumber(ARGV[10]) then
+        out[#out + 1] = id
+        out[#out + 1] = string.sub(f, colon + 1)
+        given = given + 1
+    end
+end
+return out
+)lua";
+
+std::optional<Live::VoiceAnswer> RedisLive::voice_exchange(const QString &id, qint64 uid,
+                                                           const VoiceChunk &chunk)
+{
+    const QByteArray key = channel_key(id);
+    const Reply r = command({"EVAL", VOICE_SCRIPT, "4", key, key + ":voice", key + ":frames:a",
+                             key + ":frames:b", num(uid), num(now()), num(chunk.seq), chunk.pcm,
+                             chunk.speech ? "1" : "0", chunk.turn_taking ? "1" : "0",
+                             num(chunk.after), num(VOICE_TURN_MS), num(VOICE_BUFFER_FRAMES),
+                             num(VOICE_FRAMES_PER_ANSWER), num(VOICE_IDLE_MS)});
+    if (!r.ok || r.items.size() < 2)
+        return std::nullopt;
+    VoiceAnswer answer{r.items.at(0).toLongLong(), r.items.at(1).toLongLong(), {}};
+    for (qsizetype i = 2; i + 1 < r.items.size(); i += 2)
+        answer.frames << VoiceFrame{r.items.at(i).toLongLong(), r.items.at(i + 1)};
+    return answer;
+}
+
+int RedisLive::voice_channels_held()
+{
+    return int(command({"KEYS", "kv:{c:*}:voice"}).items.size());
 }

@@ -18,10 +18,14 @@ struct redisReply;
 //   kv:{u:N}:requests  hash: request id → request (JSON), for the target N
 //   kv:{u:N}:notices   hash: notice id → notice (JSON)
 //   kv:{u:N}:channels  set of channel ids; kv:{c:ID} hash of the channel
+//   kv:{c:ID}:voice    hash: the voice relay's turn, next frame id and each side's last seq
+//   kv:{c:ID}:frames:a|b  list: a side's last frames ("<id>:<pcm>"), newest last
 //   kv:{l:KEY}         sorted set of the hits of a rate limit
 //
 // Presence and request lifetimes are judged by the service's clock (the scores and expiry
 // times stored), so every process agrees; Redis expiry only clears what nobody reads any more.
+// A voice exchange is one script, so the two sides of a channel may be served by different
+// processes.
 // Calls are made synchronously on a connection to a Redis on loopback (tens of microseconds);
 // a lost connection is reopened on the next call, and a call that fails acts as if nothing was
 // stored.
@@ -36,29 +40,8 @@ public:
     // Removes every key of the service (tests).
     void clear_all();
 
-    bool allow(const QString &key, int limit, qint64 window_ms) override;
-    int hits(const QString &key, qint64 window_ms) override;
-    void forget(const QString &key) override;
-    bool join(const Player &player) override;
-    void leave(qint64 uid) override;
-    std::optional<Player> player(qint64 uid) override;
-    QList<Occupancy> occupancy(int chapter, const QString &cohort) override;
-    bool presence(qint64 uid, double x, double y, double fx, double fy) override;
-    QList<Player> peers(qint64 uid) override;
-    Request add_request(qint64 from, const QString &from_name, qint64 to,
-                        const QString &kind) override;
-    QList<Request> requests_for(qint64 uid) override;
-    std::optional<Request> take_request(const QString &id, qint64 to) override;
-    void drop_requests_between(qint64 a, qint64 b) override;
-    void add_notice(qint64 uid, const Notice &notice) override;
-    QList<Notice> notices(qint64 uid) override;
-    void ack_notices(qint64 uid, const QStringList &ids) override;
-    Channel open_channel(const QString &kind, qint64 a, qint64 b) override;
-    QList<Channel> channels_of(qint64 uid) override;
-    std::optional<Channel> channel(const QString &id) override;
-    void end_channel(const QString &id) override;
-    void end_channels_between(qint64 a, qint64 b) override;
-    // In three exchanges with Redis instead of one per question.
+    KOLVEY_LIVE_OPERATIONS(KOLVEY_LIVE_OVERRIDE)
+    // In two exchanges with Redis (three with channels open) instead of one per question.
     View presence_view(qint64 uid, double x, double y, double fx, double fy,
                        const QList<qint64> &friends) override;
 
@@ -77,8 +60,15 @@ private:
     static Reply read_reply(redisReply *reply);
     QString next_id();
     QList<Request> live_requests(qint64 uid);
+    // The player of a room record, parsed again only when the record changed.
+    const Player *cached_player(qint64 uid, const QByteArray &record);
 
     QString host;
     int port;
     redisContext *context = nullptr;
+    struct Parsed {
+        QByteArray record;
+        Player player;
+    };
+    QHash<qint64, Parsed> parsed;
 };

@@ -1,13 +1,10 @@
 #pragma once
 
+#include "live.h"
+
 #include <QByteArray>
-#include <QHash>
 #include <QJsonObject>
 #include <QString>
-
-#include <deque>
-
-class Live;
 
 // The voice relay of the game service: the two members of an open voice channel hand each other
 // short chunks of 16-bit mono PCM at 8000 Hz through "voice_exchange", every 0.2 s. Each side's
@@ -21,44 +18,21 @@ class Live;
 // same "seq" or an older one, as a retry after a lost answer sends) is answered but stores
 // nothing twice.
 //
-// The state lives in this process; channels themselves (who may talk to whom) come from `Live`.
+// This class reads and checks the request and writes the answer; the relay's state (turns,
+// buffers, seqs) lives in `Live` beside the channels, so the two sides may be served by different
+// service processes.
 class VoiceRelay {
 public:
-    static constexpr int MAX_CHUNK_BYTES = 4800; // 0.3 s at 8000 Hz
-    static constexpr int BUFFER_FRAMES = 8;      // per channel side
-    static constexpr int FRAMES_PER_ANSWER = 4;
-    static constexpr qint64 TURN_MS = 800;
-    static constexpr qint64 IDLE_MS = 60000;     // state of a quiet channel is dropped after this
+    static constexpr int MAX_CHUNK_BYTES = 4800;                    // 0.3 s at 8000 Hz
+    static constexpr int BUFFER_FRAMES = Live::VOICE_BUFFER_FRAMES; // per channel side
+    static constexpr int FRAMES_PER_ANSWER = Live::VOICE_FRAMES_PER_ANSWER;
+    static constexpr qint64 TURN_MS = Live::VOICE_TURN_MS;
+    static constexpr qint64 IDLE_MS = Live::VOICE_IDLE_MS;
     static constexpr double SPEECH_RMS = 0.0049; // a chunk at least this loud takes the turn
 
     // The answer to one "voice_exchange" of `uid`; on refusal "ok" false, "error" and `*status`.
-    QJsonObject exchange(Live &live, qint64 uid, const QJsonObject &body, int *status);
+    static QJsonObject exchange(Live &live, qint64 uid, const QJsonObject &body, int *status);
 
     // True when the chunk (16-bit little-endian samples) is loud enough to be speech.
     static bool speech(const QByteArray &pcm);
-
-    // Channels with relay state held (for tests and the pruning).
-    int channels_held() const { return int(state.size()); }
-
-private:
-    struct Frame {
-        qint64 id = 0;
-        QByteArray pcm;
-    };
-    struct Side {
-        qint64 uid = 0;
-        qint64 last_seq = -1;
-        std::deque<Frame> frames;
-    };
-    struct ChannelState {
-        Side a, b;
-        qint64 next_id = 1;
-        qint64 turn_owner = 0;
-        qint64 turn_until_ms = 0;
-        qint64 active_ms = 0;
-    };
-    void prune(qint64 now);
-
-    QHash<QString, ChannelState> state;
-    qint64 pruned_at = 0;
 };

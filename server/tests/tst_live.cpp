@@ -1,5 +1,4 @@
-#include "live.h"
-#include "redis_live.h"
+#include "live_backends.h"
 
 #include <QtTest>
 
@@ -49,25 +48,14 @@ private:
 
 void TestLive::backends()
 {
-    QTest::addColumn<QString>("backend");
-    QTest::newRow("memory") << u"memory"_s;
-    QTest::newRow("redis") << u"redis"_s;
+    live_backends::rows();
 }
 
 std::unique_ptr<Live> TestLive::make(int capacity)
 {
     QFETCH(QString, backend);
-    auto now = [this] { return clock; };
-    if (backend == u"memory")
-        return std::make_unique<MemoryLive>(now, capacity);
-    const QString url = qEnvironmentVariable("KOLVEY_TEST_LIVE");
-    QString host;
-    int port = 0;
-    if (!RedisLive::parse_url(url, &host, &port))
-        return nullptr;
-    auto redis = std::make_unique<RedisLive>(now, capacity, host, port);
-    redis->clear_all();
-    return redis;
+    return live_backends::make(
+        backend, [this] { return clock; }, capacity);
 }
 
 #define MAKE(name, ...)                                                                            \

@@ -50,6 +50,8 @@ private slots:
     void static_files_are_served_and_kept_inside_their_folder();
     void oversized_and_broken_requests_get_answers_and_no_crash();
     void a_client_that_leaves_before_its_answer_does_no_harm();
+    void connections_follow_http_1_1_data();
+    void connections_follow_http_1_1();
     void seeded_fuzzer_gets_only_json_errors();
     void admin_publishes_files_the_game_accepts();
 
@@ -824,6 +826,67 @@ void TestService::a_client_that_leaves_before_its_answer_does_no_harm()
     }
     QTest::qWait(300);
     QVERIFY(service.game(u"me"_s, {}, token).json.value(u"ok").toBool());
+}
+
+// Catches a front that answers pipelined requests out of order or drops the second one, keeps a
+// connection its client asked to close, or leaves a client waiting for "100 Continue".
+void TestService::connections_follow_http_1_1_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArrayList>("statuses");
+    QTest::addColumn<bool>("closed");
+    const QByteArray me = "GET /kolvey/api/index.php?action=me&pair=es-tr HTTP/1.1\r\nHost: x\r\n"
+                          "Authorization: Bearer " +
+                          token + "\r\n";
+    const QByteArray missing = "GET /kolvey/nothing-here HTTP/1.1\r\nHost: x\r\n\r\n";
+    QTest::newRow("pipelined, in order") << me + "\r\n" + missing + me + "\r\n"
+                                         << QByteArrayList{"200", "404", "200"} << false;
+    QTest::newRow("close asked") << me + "Connection: close\r\n\r\n"
+                                 << QByteArrayList{"200"} << true;
+    QTest::newRow("HTTP/1.0") << QByteArray(missing).replace("HTTP/1.1", "HTTP/1.0")
+                              << QByteArrayList{"404"} << true;
+    QTest::newRow("chunked body")
+        << QByteArray("POST /api/index.php?action=login HTTP/1.1\r\nHost: x\r\n"
+                      "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n")
+        << QByteArrayList{"411"} << true;
+    QTest::newRow("expecting continue")
+        << QByteArray("POST /api/index.php?action=login HTTP/1.1\r\nHost: x\r\n"
+                      "Expect: 100-continue\r\nContent-Length: 2\r\n\r\n")
+        << QByteArrayList{"100", "400"} << false;
+}
+
+void TestService::connections_follow_http_1_1()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArrayList, statuses);
+    QFETCH(bool, closed);
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, service.port);
+    QVERIFY(
+        QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 3000));
+    socket.write(request);
+    QByteArray got;
+    const auto answered = [&](qsizetype count) {
+        return QTest::qWaitFor(
+            [&] {
+                got += socket.readAll();
+                return got.count("HTTP/1.1 ") >= count &&
+                       (got.endsWith("}") || got.endsWith("\r\n\r\n"));
+            },
+            3000);
+    };
+    if (statuses.first() == "100") {
+        QVERIFY2(answered(1), got.constData());
+        socket.write("[]"); // the body, sent once the service asked for it
+    }
+    QVERIFY2(answered(statuses.size()), got.constData());
+    QByteArrayList seen;
+    for (qsizetype at = got.indexOf("HTTP/1.1 "); at >= 0; at = got.indexOf("HTTP/1.1 ", at + 1))
+        seen << got.mid(at + 9, 3);
+    QCOMPARE(seen, statuses);
+    const bool gone = QTest::qWaitFor(
+        [&] { return socket.state() == QAbstractSocket::UnconnectedState; }, closed ? 3000 : 300);
+    QCOMPARE(gone, closed);
 }
 
 // 10,000 requests made by a seeded generator from mutated fields of every action: each answer

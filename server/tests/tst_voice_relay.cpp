@@ -1,13 +1,19 @@
-#include "live.h"
+#include "live_backends.h"
 #include "voice_relay.h"
 
 #include <QJsonArray>
 #include <QtTest>
 
+#include <atomic>
+#include <barrier>
+#include <thread>
+
 using namespace Qt::StringLiterals;
 
-// The voice relay over the in-memory live state with a stepped clock: who may use a channel,
-// the bounded buffer of each side, frames after an id, and the turns.
+// The voice relay with a stepped clock, over both live stores: in memory, and in the Redis that
+// with-redis.sh starts (KOLVEY_TEST_LIVE; those rows are skipped without it). Who may use a
+// channel, the bounded buffer of each side, frames after an id, the turns, and the two sides of
+// one channel served by two processes.
 class TestVoiceRelay : public QObject {
     Q_OBJECT
 
@@ -17,46 +23,75 @@ private slots:
     void only_members_of_an_open_voice_channel_exchange();
     void bad_audio_is_refused_data();
     void bad_audio_is_refused();
+    void frames_reach_the_other_side_only_after_the_id_held_data() { backends(); }
     void frames_reach_the_other_side_only_after_the_id_held();
+    void each_side_buffer_is_bounded_data() { backends(); }
     void each_side_buffer_is_bounded();
+    void a_turn_is_held_and_then_expires_data() { backends(); }
     void a_turn_is_held_and_then_expires();
+    void the_free_mode_takes_no_turn_data() { backends(); }
     void the_free_mode_takes_no_turn();
+    void quiet_audio_leaves_the_turn_free_data() { backends(); }
     void quiet_audio_leaves_the_turn_free();
+    void a_repeated_seq_stores_nothing_twice_data() { backends(); }
     void a_repeated_seq_stores_nothing_twice();
+    void state_of_closed_channels_is_dropped_data() { backends(); }
     void state_of_closed_channels_is_dropped();
+    void two_processes_share_one_channel_data() { backends(); }
+    void two_processes_share_one_channel();
+    void processes_racing_for_the_turn_never_both_hold_it_data();
+    void processes_racing_for_the_turn_never_both_hold_it();
 
 private:
+    static void backends();
+    // The live store of the row's back-end; `fresh` empties a Redis first.
+    std::unique_ptr<Live> make(bool fresh);
     QJsonObject send(qint64 uid, const QString &channel, const QByteArray &pcm, qint64 seq,
-                     qint64 after = 0, bool turn_taking = true, int *status = nullptr);
+                     qint64 after = 0, bool turn_taking = true, int *status = nullptr,
+                     Live *through = nullptr);
     static QByteArray tone(int samples, qint16 value)
     {
         return QByteArray(samples * 2, char(value & 0xff));
     }
 
     qint64 now = 1000000;
-    std::unique_ptr<MemoryLive> live;
-    std::unique_ptr<VoiceRelay> relay;
+    std::unique_ptr<Live> live;
     QString voice;
 };
 
+void TestVoiceRelay::backends()
+{
+    live_backends::rows();
+}
+
+std::unique_ptr<Live> TestVoiceRelay::make(bool fresh)
+{
+    QFETCH(QString, backend);
+    return live_backends::make(
+        backend, [this] { return now; }, 20, fresh);
+}
+
 void TestVoiceRelay::init()
 {
-    live = std::make_unique<MemoryLive>([this] { return now; });
-    relay = std::make_unique<VoiceRelay>();
+    live = make(true);
+    if (!live)
+        QSKIP("no Redis given (KOLVEY_TEST_LIVE); run through with-redis.sh");
     voice = live->open_channel(u"voice"_s, 1, 2).id;
 }
 
 QJsonObject TestVoiceRelay::send(qint64 uid, const QString &channel, const QByteArray &pcm,
-                                 qint64 seq, qint64 after, bool turn_taking, int *status)
+                                 qint64 seq, qint64 after, bool turn_taking, int *status,
+                                 Live *through)
 {
     int code = 0;
-    const QJsonObject answer = relay->exchange(*live, uid,
-                                               {{u"channel"_s, channel},
-                                                {u"audio"_s, QString::fromLatin1(pcm.toBase64())},
-                                                {u"seq"_s, double(seq)},
-                                                {u"after"_s, double(after)},
-                                                {u"turn_taking"_s, turn_taking}},
-                                               &code);
+    const QJsonObject answer =
+        VoiceRelay::exchange(through ? *through : *live, uid,
+                             {{u"channel"_s, channel},
+                              {u"audio"_s, QString::fromLatin1(pcm.toBase64())},
+                              {u"seq"_s, double(seq)},
+                              {u"after"_s, double(after)},
+                              {u"turn_taking"_s, turn_taking}},
+                             &code);
     if (status)
         *status = code;
     return answer;
@@ -65,15 +100,21 @@ QJsonObject TestVoiceRelay::send(qint64 uid, const QString &channel, const QByte
 // Catches a relay that lets a third player listen in, or relays over a text channel.
 void TestVoiceRelay::only_members_of_an_open_voice_channel_exchange_data()
 {
+    QTest::addColumn<QString>("backend");
     QTest::addColumn<qint64>("uid");
     QTest::addColumn<QString>("which");
     QTest::addColumn<bool>("ok");
-    QTest::newRow("first member") << qint64(1) << u"voice"_s << true;
-    QTest::newRow("second member") << qint64(2) << u"voice"_s << true;
-    QTest::newRow("outsider") << qint64(3) << u"voice"_s << false;
-    QTest::newRow("text channel") << qint64(1) << u"text"_s << false;
-    QTest::newRow("ended channel") << qint64(1) << u"ended"_s << false;
-    QTest::newRow("unknown id") << qint64(1) << u"nope"_s << false;
+    for (const char *backend : {"memory", "redis"}) {
+        const QString b = QString::fromLatin1(backend);
+        QTest::addRow("%s: first member", backend) << b << qint64(1) << u"voice"_s << true;
+        QTest::addRow("%s: second member", backend) << b << qint64(2) << u"voice"_s << true;
+        QTest::addRow("%s: outsider", backend) << b << qint64(3) << u"voice"_s << false;
+        QTest::addRow("%s: text channel", backend) << b << qint64(1) << u"text"_s << false;
+        QTest::addRow("%s: ended channel", backend) << b << qint64(1) << u"ended"_s << false;
+        QTest::addRow("%s: unknown id", backend) << b << qint64(1) << u"nope"_s << false;
+        // A bad chunk from an outsider is still only "not your channel".
+        QTest::addRow("%s: outsider, bad audio", backend) << b << qint64(3) << u"bad"_s << false;
+    }
 }
 
 void TestVoiceRelay::only_members_of_an_open_voice_channel_exchange()
@@ -91,7 +132,8 @@ void TestVoiceRelay::only_members_of_an_open_voice_channel_exchange()
     // The other member speaks first: an outsider must not receive it.
     send(uid == 1 ? 2 : 1, voice, tone(800, 3000), 1);
     int status = 0;
-    const QJsonObject answer = send(uid, id, tone(800, 2000), 1, 0, true, &status);
+    const QByteArray chunk = which == u"bad" ? QByteArray(1601, 'a') : tone(800, 2000);
+    const QJsonObject answer = send(uid, id, chunk, 1, 0, true, &status);
     QCOMPARE(answer.value(u"ok").toBool(), ok);
     if (!ok) {
         QCOMPARE(answer.value(u"error").toString(), u"invalid_channel"_s);
@@ -103,20 +145,25 @@ void TestVoiceRelay::only_members_of_an_open_voice_channel_exchange()
 // Catches audio that is not a chunk (odd length, too long, not Base64) reaching the other side.
 void TestVoiceRelay::bad_audio_is_refused_data()
 {
+    QTest::addColumn<QString>("backend");
     QTest::addColumn<QJsonValue>("audio");
-    QTest::newRow("odd length") << QJsonValue(QString::fromLatin1(QByteArray(3, 'a').toBase64()));
-    QTest::newRow("longer than a chunk")
-        << QJsonValue(QString::fromLatin1(QByteArray(4802, 'a').toBase64()));
-    QTest::newRow("huge") << QJsonValue(QString(200000, u'A'));
-    QTest::newRow("not base64") << QJsonValue(u"@@@@"_s);
-    QTest::newRow("not text") << QJsonValue(12);
+    for (const char *backend : {"memory", "redis"}) {
+        const QString b = QString::fromLatin1(backend);
+        QTest::addRow("%s: odd length", backend)
+            << b << QJsonValue(QString::fromLatin1(QByteArray(3, 'a').toBase64()));
+        QTest::addRow("%s: longer than a chunk", backend)
+            << b << QJsonValue(QString::fromLatin1(QByteArray(4802, 'a').toBase64()));
+        QTest::addRow("%s: huge", backend) << b << QJsonValue(QString(200000, u'A'));
+        QTest::addRow("%s: not base64", backend) << b << QJsonValue(u"@@@@"_s);
+        QTest::addRow("%s: not text", backend) << b << QJsonValue(12);
+    }
 }
 
 void TestVoiceRelay::bad_audio_is_refused()
 {
     QFETCH(QJsonValue, audio);
     int status = 0;
-    const QJsonObject answer = relay->exchange(
+    const QJsonObject answer = VoiceRelay::exchange(
         *live, 1, {{u"channel"_s, voice}, {u"audio"_s, audio}, {u"seq"_s, 1}}, &status);
     QCOMPARE(answer.value(u"ok").toBool(), false);
     QCOMPARE(answer.value(u"error").toString(), u"invalid_audio"_s);
@@ -228,17 +275,88 @@ void TestVoiceRelay::a_repeated_seq_stores_nothing_twice()
 void TestVoiceRelay::state_of_closed_channels_is_dropped()
 {
     send(1, voice, tone(2400, 1000), 1);
-    QCOMPARE(relay->channels_held(), 1);
+    QCOMPARE(live->voice_channels_held(), 1);
     live->end_channel(voice);
     QCOMPARE(send(1, voice, {}, 2).value(u"ok").toBool(), false);
-    QCOMPARE(relay->channels_held(), 0);
+    QCOMPARE(live->voice_channels_held(), 0);
+    // A new voice channel of a player closes the older one, and its state with it.
     const QString other = live->open_channel(u"voice"_s, 1, 2).id;
     send(1, other, tone(2400, 1000), 1);
+    const QString newer = live->open_channel(u"voice"_s, 2, 5).id;
+    QCOMPARE(live->voice_channels_held(), 0);
+    QCOMPARE(send(2, newer, {}, 1).value(u"frames").toArray().size(), 0);
+    // The state of a channel left quiet goes after a while in memory; Redis lets it expire.
     now += VoiceRelay::IDLE_MS + 10000;
-    live->end_channel(other);
     const QString third = live->open_channel(u"voice"_s, 3, 4).id;
     send(3, third, {}, 1);
-    QCOMPARE(relay->channels_held(), 1);
+    QFETCH(QString, backend);
+    if (backend == u"memory")
+        QCOMPARE(live->voice_channels_held(), 1);
+}
+
+// Catches relay state kept in one process: each side's exchanges go through a store of its own
+// (for Redis a second connection, as a second service process has), and the frames, the turn and
+// the seq of a retry are the same for both.
+void TestVoiceRelay::two_processes_share_one_channel()
+{
+    std::unique_ptr<Live> second = make(false);
+    Live *other = second.get();
+    QFETCH(QString, backend);
+    if (backend == u"memory")
+        other = live.get(); // one process: the same store
+    const QByteArray speech = tone(1600, 1000);
+    QCOMPARE(qint64(send(1, voice, speech, 1).value(u"turn_owner").toDouble()), qint64(1));
+    // A retry of the same seq lands on the other process and stores nothing.
+    send(1, voice, speech, 1, 0, true, nullptr, other);
+    QJsonObject answer = send(2, voice, tone(1600, 2000), 1, 0, true, nullptr, other);
+    QCOMPARE(qint64(answer.value(u"turn_owner").toDouble()), qint64(1));
+    const QJsonArray got = answer.value(u"frames").toArray();
+    QCOMPARE(got.size(), 1);
+    QCOMPARE(QByteArray::fromBase64(got[0].toObject().value(u"data").toString().toLatin1()),
+             speech);
+    // Side 2 spoke during side 1's turn: nothing of it reached side 1.
+    QCOMPARE(send(1, voice, {}, 2).value(u"frames").toArray().size(), 0);
+}
+
+void TestVoiceRelay::processes_racing_for_the_turn_never_both_hold_it_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::newRow("redis") << u"redis"_s;
+}
+
+// Catches an exchange that is not judged as a whole: both sides send speech at the same moment,
+// each from a process of its own, again and again with the clock standing still, so the first
+// to take the turn keeps it and the other side's speech is never relayed.
+void TestVoiceRelay::processes_racing_for_the_turn_never_both_hold_it()
+{
+    constexpr int ROUNDS = 100;
+    QString host;
+    int port = 0;
+    QVERIFY(RedisLive::parse_url(qEnvironmentVariable("KOLVEY_TEST_LIVE"), &host, &port));
+    std::barrier start(2);
+    std::atomic<qint64> owner_seen[2] = {};
+    std::vector<std::thread> sides;
+    for (int side = 0; side < 2; ++side)
+        sides.emplace_back([&, side] {
+            auto own = std::make_unique<RedisLive>([this] { return now; }, 20, host, port);
+            const QByteArray speech = tone(800, qint16(1000 + side));
+            for (int round = 1; round <= ROUNDS; ++round) {
+                start.arrive_and_wait();
+                const auto answer =
+                    own->voice_exchange(voice, side + 1, {round, speech, true, true, 0});
+                if (answer && round == ROUNDS)
+                    owner_seen[side] = answer->turn_owner;
+            }
+        });
+    for (std::thread &t : sides)
+        t.join();
+    const qint64 owner = owner_seen[0];
+    QVERIFY(owner == 1 || owner == 2);
+    QCOMPARE(owner_seen[1].load(), owner);
+    const qint64 listener = 3 - owner;
+    QCOMPARE(send(listener, voice, {}, ROUNDS + 1).value(u"frames").toArray().size(),
+             VoiceRelay::FRAMES_PER_ANSWER);
+    QCOMPARE(send(owner, voice, {}, ROUNDS + 1).value(u"frames").toArray().size(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestVoiceRelay)
