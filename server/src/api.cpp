@@ -176,6 +176,8 @@ const QByteArray &Api::peer_text(const Live::Player &p)
 namespace {
 
 constexpr std::size_t MAX_EVENT_BATCH = 64; // scoring events judged in one transaction
+// The position of a player who has joined a room but not yet reported where they stand.
+constexpr double UNPLACED = -1;
 
 bool known_action(const QString &action)
 {
@@ -601,8 +603,10 @@ ApiReply Api::social_action(const ApiRequest &request, qint64 uid, const QJsonOb
                        ? user->avatar
                        : Avatars::first_for_age(user->avatar, Game::age_of(user->birth_date, date));
         p.room = {int(chapter), cohort, int(room)};
-        p.x = user->x.value_or(0);
-        p.y = user->y.value_or(0);
+        // A player never seen in the town has no place yet: kept off the others' peer lists
+        // (UNPLACED) until the first presence report, instead of being drawn in a corner.
+        p.x = user->x.value_or(UNPLACED);
+        p.y = user->y.value_or(UNPLACED);
         if (!live.join(p)) {
             QJsonArray alternatives;
             for (const Live::Occupancy &o : live.occupancy(int(chapter), cohort))
@@ -623,7 +627,7 @@ ApiReply Api::social_action(const ApiRequest &request, qint64 uid, const QJsonOb
     }
 
     if (action == u"room_leave") {
-        if (const auto p = live.player(uid))
+        if (const auto p = live.player(uid); p && p->x >= 0 && p->y >= 0)
             store.set_position(uid, p->x, p->y);
         live.leave(uid);
         return ok_reply();
@@ -650,7 +654,7 @@ ApiReply Api::social_action(const ApiRequest &request, qint64 uid, const QJsonOb
         out.raw("{\"ok\":true,\"peers\":[");
         bool first = true;
         for (const Live::Player &p : view.peers) {
-            if (blocked.contains(p.uid))
+            if (blocked.contains(p.uid) || p.x < 0 || p.y < 0)
                 continue;
             if (!first)
                 out.bytes.append(',');

@@ -594,6 +594,8 @@ void TestService::peers_are_seen_where_they_last_reported()
     QVERIFY(service.game(u"room_join"_s, join, a).json.value(u"ok").toBool());
     QVERIFY(service.game(u"room_join"_s, join, b).json.value(u"ok").toBool());
     const QJsonObject here{{u"x"_s, 100}, {u"y"_s, 100}};
+    // Joined but never reported: on nobody's list yet, rather than drawn in a corner.
+    QCOMPARE(service.game(u"presence"_s, here, a).json.value(u"peers").toArray().size(), 0);
     struct Step {
         double x, y, fx, fy, seen_x, seen_y;
     };
@@ -632,6 +634,7 @@ void TestService::friends_and_text_chat_between_two_players()
     QVERIFY(service.game(u"room_join"_s, join, a).json.value(u"ok").toBool());
     QVERIFY(service.game(u"room_join"_s, join, b).json.value(u"ok").toBool());
     const QJsonObject at{{u"x"_s, 400}, {u"y"_s, 500}, {u"fx"_s, 1}, {u"fy"_s, 0}};
+    service.game(u"presence"_s, at, b);
     const auto seen = service.game(u"presence"_s, at, a).json;
     QCOMPARE(seen.value(u"peers").toArray().size(), 1);
     QCOMPARE(seen.value(u"peers").toArray().at(0).toObject().value(u"uid").toInteger(), b_id);

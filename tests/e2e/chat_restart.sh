@@ -9,7 +9,7 @@
 #   the chat outlives them and each side ends with all forty, in order.
 # Steps marked "live" run only where the service keeps its live state that way. The town picture
 # waits a poll past the rejoin: a player who has just joined is first reported where the service
-# last saved them, (0, 0) when it never did.
+# last saved them, until their own first report arrives.
 set -euo pipefail
 save=$1
 build=$(cd "$(dirname "$KOLVEY_QA")" && pwd)
