@@ -14,6 +14,7 @@
 #include <QUrlQuery>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace http {
@@ -77,6 +78,13 @@ const char *reason(int status)
     default:
         return status < 400 ? "OK" : "Error";
     }
+}
+
+// The characters of a header name (a "token" of HTTP/1.1).
+bool token_char(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           std::strchr("!#$%&'*+-.^_`|~", c) != nullptr;
 }
 
 QByteArray refusal_json(const char *code)
@@ -231,12 +239,16 @@ private:
                 stop = end;
             const QByteArrayView header = text.sliced(at, stop - at);
             const qsizetype colon = header.indexOf(':');
-            if (colon <= 0) {
+            // A name is a plain token (no space before the colon, no folded line), and the body's
+            // length is given once: anything else could frame the body differently from a proxy.
+            const QByteArray name =
+                colon > 0 ? header.first(colon).toByteArray().toLower() : QByteArray();
+            if (name.isEmpty() || !std::all_of(name.begin(), name.end(), token_char) ||
+                (name == "content-length" && r.headers.contains(name))) {
                 refuse(400, "bad_request");
                 return false;
             }
-            r.headers.insert(header.first(colon).toByteArray().toLower(),
-                             header.sliced(colon + 1).trimmed().toByteArray());
+            r.headers.insert(name, header.sliced(colon + 1).trimmed().toByteArray());
             at = stop + 2;
         }
         if (r.headers.contains("transfer-encoding")) {

@@ -856,6 +856,19 @@ void TestService::connections_follow_http_1_1_data()
         << QByteArray("POST /api/index.php?action=login HTTP/1.1\r\nHost: x\r\n"
                       "Expect: 100-continue\r\nContent-Length: 2\r\n\r\n")
         << QByteArrayList{"100", "400"} << false;
+    // Framing a proxy could read differently: the body's length twice, a space before a colon,
+    // a folded header line.
+    QTest::newRow("length given twice")
+        << QByteArray("POST /api/index.php?action=login HTTP/1.1\r\nHost: x\r\n"
+                      "Content-Length: 2\r\nContent-Length: 40\r\n\r\n[]")
+        << QByteArrayList{"400"} << true;
+    QTest::newRow("space before the colon")
+        << QByteArray("POST /api/index.php?action=login HTTP/1.1\r\nHost: x\r\n"
+                      "Content-Length : 2\r\n\r\n[]")
+        << QByteArrayList{"400"} << true;
+    QTest::newRow("folded header") << QByteArray("GET /kolvey/nothing-here HTTP/1.1\r\nHost: x\r\n"
+                                                 " folded: on\r\n\r\n")
+                                   << QByteArrayList{"400"} << true;
 }
 
 void TestService::connections_follow_http_1_1()

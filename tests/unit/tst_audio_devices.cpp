@@ -66,6 +66,7 @@ private slots:
     void init();
     void the_microphone_hears_what_is_played_into_it();
     void received_chunks_play_back_to_back();
+    void cleanupTestCase();
 };
 
 void TestAudioDevices::init()
@@ -160,6 +161,14 @@ void TestAudioDevices::received_chunks_play_back_to_back()
              qPrintable(QStringLiteral("heard %1 ms").arg((last - first + 1) * 10)));
     QVERIFY2(gaps == 0,
              qPrintable(QStringLiteral("%1 silent 10 ms blocks inside the speech").arg(gaps)));
+}
+
+// The sound server still answers the streams' last operations for a moment after they are
+// closed; Qt's audio back-end stops its connection at exit, and an answer that arrives during that
+// stop aborts the process inside libpulse. Letting them arrive first keeps the exit clean.
+void TestAudioDevices::cleanupTestCase()
+{
+    QTest::qWait(300);
 }
 
 QTEST_GUILESS_MAIN(TestAudioDevices)
