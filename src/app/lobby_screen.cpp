@@ -177,7 +177,9 @@ QCoro::Task<QJsonObject> LobbyScreen::join()
         co_return answer;
     joining = false;
     if (answer.value(u"ok").toBool()) {
-        root.show_tab(Tab::TOWN);
+        // Into the town from the lobby; a player who opened another tab meanwhile stays there.
+        if (root.active_tab == Tab::LOBBY)
+            root.show_tab(Tab::TOWN);
         root.notify(
             Content::name_for(Content::chapter) +
             root.t(QStringLiteral(

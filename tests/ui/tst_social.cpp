@@ -103,6 +103,7 @@ private slots:
     void join_waits_for_pending_progress_data();
     void join_waits_for_pending_progress();
     void a_full_room_offers_the_others_without_joining();
+    void a_tab_opened_while_joining_stays();
     void request_kinds_are_named_data();
     void request_kinds_are_named();
     void a_request_rings_the_bell_and_accepting_tells_the_sender();
@@ -185,6 +186,22 @@ void TestSocial::join_waits_for_pending_progress()
         QVERIFY(f.shows(u"Bekleyen ilerleme kayıtları gönderilemedi. Bağlantını kontrol et."_qs));
         QVERIFY(!button_with(f.stage, u"Mevcut mahalleme dön"_qs));
     }
+}
+
+// Catches a join that, when it completes, takes the player away from a tab opened meanwhile.
+void TestSocial::a_tab_opened_while_joining_stays()
+{
+    TurkishRoot f;
+    Online online;
+    QVERIFY(online.start());
+    QVERIFY(sign_in_root(f, online));
+    QVERIFY(f.root->show_tab(Tab::LOBBY));
+    auto joining = f.root->lobby->join();
+    QVERIFY(f.root->show_tab(Tab::WORDS));
+    QVERIFY(QCoro::waitFor(std::move(joining)).value(u"ok").toBool());
+    f.settle();
+    QVERIFY(f.root->social->joined);
+    QCOMPARE(f.root->active_tab, Tab::WORDS);
 }
 
 // Catches alternatives that are missing, miscounted or that join on their own.

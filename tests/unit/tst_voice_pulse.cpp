@@ -118,6 +118,10 @@ void TestVoicePulse::cleanup()
     b.reset();
     ana_account.reset();
     bora_account.reset();
+    // The clients' last requests (leaving the room, the voice channel's end) are still being
+    // answered: the service is stopped only once they are, so that no answer in flight resumes
+    // inside a service already gone.
+    QTest::qWait(500);
     service.reset();
     dir.reset();
 }
