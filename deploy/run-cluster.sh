@@ -74,7 +74,10 @@ http {
     access_log off;
     client_body_temp_path $dir; proxy_temp_path $dir; fastcgi_temp_path $dir; uwsgi_temp_path $dir; scgi_temp_path $dir;
     keepalive_requests 1000000;
-    upstream kolvey_service { $upstream keepalive 256; }
+    # Kept-alive upstream connections are dropped by nginx before the service closes them as idle
+    # (30 s): otherwise a request sent on a connection the service is closing gets a reset, and a
+    # POST is not retried (502).
+    upstream kolvey_service { $upstream keepalive 256; keepalive_timeout 20s; }
     server {
         listen 127.0.0.1:$front;
         client_max_body_size 64k;
