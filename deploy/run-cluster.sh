@@ -8,7 +8,8 @@
 # COMMAND also gets KOLVEY_CLUSTER_DIR, the temporary folder: service process N runs from
 # serviceN.sh there with its id in serviceN.pid, so that COMMAND can stop it and start it again.
 # KOLVEY_CLUSTER_CPUS pins every server started here to those CPUs (taskset list, e.g. "11-13");
-# KOLVEY_ROOM_CAPACITY sets the services' room capacity (default 40).
+# KOLVEY_ROOM_CAPACITY sets the services' room capacity (default 40); KOLVEY_CLUSTER_PROCESSES
+# the number of service processes (default 3; 1 for the same stack's one-process figure).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build/release}" && pwd)
@@ -48,7 +49,7 @@ sleep 0.3
 mkdir -p "$dir/public"
 "$build/server/kolvey-admin" publish-pack "$dir/public" "$build/modules/es-tr.rcc" >/dev/null
 upstream=""
-for n in 1 2 3; do
+for n in $(seq 1 "${KOLVEY_CLUSTER_PROCESSES:-3}"); do
     port=$(free_port)
     {
         printf '#!/usr/bin/env bash\necho $$ > %q\nexec' "$dir/service$n.pid"

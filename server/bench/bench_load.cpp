@@ -370,6 +370,14 @@ int main(int argc, char **argv)
     QList<Connection *> room;
     for (int i = 0; i < std::min(busy, players); ++i)
         room << crowd[i].connection;
+    // An overloaded run leaves players lapsed (a presence answered after more than 10 s): the
+    // busy ones join again first, so that the loop measures presence answers, not refusals.
+    int rejoined = 0;
+    for (int i = 0; i < int(room.size()); ++i)
+        room.at(i)->send(http(host, "/kolvey/api/index.php?action=room_join&pair=es-tr",
+                              crowd[i].token, joins.at(i)),
+                         [&](int, const QByteArray &, qint64) { ++rejoined; });
+    wait_for([&] { return rejoined == int(room.size()); }, 60000);
     int loop_errors = 0;
     const double presence_rate = closed_loop(
         room,
