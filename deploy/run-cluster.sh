@@ -8,7 +8,8 @@
 # COMMAND also gets KOLVEY_CLUSTER_DIR, the temporary folder: service process N runs from
 # serviceN.sh there with its id in serviceN.pid, so that COMMAND can stop it and start it again.
 # KOLVEY_CLUSTER_CPUS pins every server started here to those CPUs (taskset list, e.g. "11-13");
-# KOLVEY_ROOM_CAPACITY sets the services' room capacity (default 40).
+# KOLVEY_ROOM_CAPACITY sets the services' room capacity (default 40); KOLVEY_CLUSTER_PROCESSES
+# the number of service processes (default 3; 1 for the same stack's one-process figure).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build/release}" && pwd)
@@ -48,7 +49,7 @@ sleep 0.3
 mkdir -p "$dir/public"
 "$build/server/kolvey-admin" publish-pack "$dir/public" "$build/modules/es-tr.rcc" >/dev/null
 upstream=""
-for n in 1 2 3; do
+for n in $(seq 1 "${KOLVEY_CLUSTER_PROCESSES:-3}"); do
     port=$(free_port)
     {
         printf '#!/usr/bin/env bash\necho $$ > %q\nexec' "$dir/service$n.pid"
@@ -74,7 +75,10 @@ http {
     access_log off;
     client_body_temp_path $dir; proxy_temp_path $dir; fastcgi_temp_path $dir; uwsgi_temp_path $dir; scgi_temp_path $dir;
     keepalive_requests 1000000;
-    upstream kolvey_service { $upstream keepalive 256; }
+    # Kept-alive upstream connections are dropped by nginx before the service closes them as idle
+    # (30 s): otherwise a request sent on a connection the service is closing gets a reset, and a
+    # POST is not retried (502).
+    upstream kolvey_service { $upstream keepalive 256; keepalive_timeout 20s; }
     server {
         listen 127.0.0.1:$front;
         client_max_body_size 64k;

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QStringList>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <sched.h>
 
@@ -94,13 +95,17 @@ inline QByteArray http(const QString &host, const QByteArray &path, const QByteA
     return r;
 }
 
-// Runs the event loop until `done` holds or `ms` pass.
+// Runs the event loop until `done` holds or `ms` pass. The loop sleeps until a socket or a timer
+// has something (at the latest after 5 ms, to look at `done` again): spinning through empty
+// rounds would take the load tool's whole core and leave less of it for the players.
 inline bool wait_for(const std::function<bool()> &done, int ms)
 {
     QElapsedTimer t;
     t.start();
+    QTimer wake;
+    wake.start(5);
     while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     return done();
 }
 

@@ -27,6 +27,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTcpServer>
@@ -56,7 +57,13 @@ QByteArray event_id()
 struct Stats {
     QList<qint64> ns;
     int errors = 0;
+    QMap<int, int> statuses; // of the errors; 0 for a connection lost
     void add(qint64 value) { ns << value; }
+    void fail(int status)
+    {
+        ++errors;
+        ++statuses[status];
+    }
     double quantile(double q)
     {
         if (ns.isEmpty())
@@ -70,6 +77,8 @@ struct Stats {
         std::printf(
             "%-9s requests %6lld  errors %4d  median %7.2f ms  p99 %7.2f ms  max %7.2f ms\n", name,
             qlonglong(ns.size()), errors, quantile(0.5), quantile(0.99), quantile(1.0));
+        for (auto s = statuses.cbegin(); s != statuses.cend(); ++s)
+            std::printf("          errors with status %d: %d\n", s.key(), s.value());
     }
 };
 
@@ -136,6 +145,9 @@ int main(int argc, char **argv)
     const int busy = std::max(1, option(QStringLiteral("--busy"), QStringLiteral("40")).toInt());
     const int processes =
         std::max(1, option(QStringLiteral("--processes"), QStringLiteral("1")).toInt());
+    // Players signing in (or joining) at the same time during the set-up.
+    const int arriving =
+        std::max(1, option(QStringLiteral("--arriving"), QStringLiteral("64")).toInt());
 
     QTemporaryDir dir;
     QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
@@ -185,7 +197,7 @@ int main(int argc, char **argv)
         int questions = 0;
     };
     QList<Player> crowd(players);
-    int ready = 0, failed = 0;
+    int failed = 0, shown = 0;
     for (int i = 0; i < players; ++i)
         crowd[i].connection = new Connection(host, port);
     // Sign in, declare a birth date and join a room: `room_size` players per room, the adult
@@ -197,62 +209,92 @@ int main(int argc, char **argv)
                      ",\"youth\":" + (room >= Live::ROOMS * 8 ? "true" : "false") +
                      ",\"chapter\":" + QByteArray::number(room / 4 % 8 + 1) + "}";
     }
+    // The crowd arrives over a while, as a real one does: at most `arriving` players are between
+    // their first request and their last of a step at any time, instead of all of them at once
+    // (thousands of sign-ins queued in one second outlast the proxy's timeouts).
+    auto in_waves = [&](const std::function<void(int, std::function<void(bool)>)> &step,
+                        int *failures) {
+        int next = 0, finished = 0;
+        std::function<void()> start = [&] {
+            if (next >= players)
+                return;
+            const int i = next++;
+            step(i, [&](bool ok) {
+                ++finished;
+                *failures += ok ? 0 : 1;
+                start();
+            });
+        };
+        for (int k = 0; k < arriving; ++k)
+            start();
+        return wait_for([&] { return finished == players; }, 600000);
+    };
     QElapsedTimer setup;
     setup.start();
-    for (int i = 0; i < players; ++i) {
-        const bool youth = i / room_size >= Live::ROOMS * 8;
-        const QByteArray birth =
-            youth ? R"({"birth_date":"2012-01-01"})" : R"({"birth_date":"1990-01-01"})";
-        const QByteArray login =
-            QJsonDocument(
-                QJsonObject{{QStringLiteral("username"), QString(stem + QString::number(i))},
-                            {QStringLiteral("password"), QStringLiteral("load-test")}})
-                .toJson(QJsonDocument::Compact);
-        crowd[i].connection->send(
-            http(host, "/api/index.php?action=login", {}, login),
-            [&, i, birth](int status, const QByteArray &body, qint64) {
-                crowd[i].token =
-                    QJsonDocument::fromJson(body).object().value(u"token").toString().toLatin1();
-                if (crowd[i].token.isEmpty() && failed < 3)
-                    std::fprintf(stderr, "login: %d %s\n", status, body.left(200).constData());
-                crowd[i].connection->send(
-                    http(host, "/kolvey/api/index.php?action=profile_save&pair=es-tr",
-                         crowd[i].token, birth),
-                    [&, i](int, const QByteArray &, qint64) {
-                        crowd[i].connection->send(
-                            http(host, "/kolvey/api/index.php?action=room_join&pair=es-tr",
-                                 crowd[i].token, joins.at(i)),
-                            [&](int status, const QByteArray &answer, qint64) {
-                                ++(status == 200 ? ready : failed);
-                                if (status != 200 && failed <= 3)
-                                    std::fprintf(stderr, "join: %d %s\n", status,
-                                                 answer.constData());
-                            });
-                    });
-            });
-    }
-    if (!wait_for([&] { return ready + failed == players; }, 300000) || failed > 0) {
-        std::fprintf(stderr, "setup: %d players ready, %d failed\n", ready, failed);
+    // Sign in and declare a birth date, then, once everyone has a session, join the rooms: a
+    // player who joined lapses after 10 s without presence, so the joins come last and close
+    // together, a moment before the run.
+    const bool signed_in = in_waves(
+        [&](int i, std::function<void(bool)> done) {
+            const bool youth = i / room_size >= Live::ROOMS * 8;
+            const QByteArray birth =
+                youth ? R"({"birth_date":"2012-01-01"})" : R"({"birth_date":"1990-01-01"})";
+            const QByteArray login =
+                QJsonDocument(
+                    QJsonObject{{QStringLiteral("username"), QString(stem + QString::number(i))},
+                                {QStringLiteral("password"), QStringLiteral("load-test")}})
+                    .toJson(QJsonDocument::Compact);
+            crowd[i].connection->send(
+                http(host, "/api/index.php?action=login", {}, login),
+                [&, i, birth, done](int status, const QByteArray &body, qint64) {
+                    crowd[i].token = QJsonDocument::fromJson(body)
+                                         .object()
+                                         .value(u"token")
+                                         .toString()
+                                         .toLatin1();
+                    if (crowd[i].token.isEmpty()) {
+                        if (shown++ < 3)
+                            std::fprintf(stderr, "login: %d %s\n", status,
+                                         body.left(200).constData());
+                        done(false);
+                        return;
+                    }
+                    crowd[i].connection->send(
+                        http(host, "/kolvey/api/index.php?action=profile_save&pair=es-tr",
+                             crowd[i].token, birth),
+                        [&, done](int status, const QByteArray &answer, qint64) {
+                            if (status != 200 && shown++ < 3)
+                                std::fprintf(stderr, "profile: %d %s\n", status,
+                                             answer.left(200).constData());
+                            done(status == 200);
+                        });
+                });
+        },
+        &failed);
+    const double signing_s = double(setup.elapsed()) / 1000.0;
+    if (!signed_in || failed > 0) {
+        std::fprintf(stderr, "sign-in: %d of %d players failed\n", failed, players);
         return 1;
     }
-    // Players who joined first lapse after 10 s without presence: a long set-up (thousands of
-    // sign-ins through a proxy) ends with every player joining again, a moment before the run.
-    if (setup.elapsed() > 5000) {
-        int again = 0;
-        for (int i = 0; i < players; ++i)
-            crowd[i].connection->send(http(host,
-                                           "/kolvey/api/index.php?action=room_join&pair=es-tr",
-                                           crowd[i].token, joins.at(i)),
-                                      [&](int status, const QByteArray &, qint64) {
-                                          ++again;
-                                          failed += status == 200 ? 0 : 1;
-                                      });
-        if (!wait_for([&] { return again == players; }, 60000) || failed > 0) {
-            std::fprintf(stderr, "joining again: %d failed\n", failed);
-            return 1;
-        }
+    setup.restart();
+    const bool joined = in_waves(
+        [&](int i, std::function<void(bool)> done) {
+            crowd[i].connection->send(
+                http(host, "/kolvey/api/index.php?action=room_join&pair=es-tr", crowd[i].token,
+                     joins.at(i)),
+                [&, done](int status, const QByteArray &answer, qint64) {
+                    if (status != 200 && shown++ < 3)
+                        std::fprintf(stderr, "join: %d %s\n", status, answer.constData());
+                    done(status == 200);
+                });
+        },
+        &failed);
+    if (!joined || failed > 0) {
+        std::fprintf(stderr, "joining: %d of %d players failed\n", failed, players);
+        return 1;
     }
-    std::printf("set-up of %d players: %.1f s\n", players, double(setup.elapsed()) / 1000.0);
+    std::printf("sign-in of %d players (%d at a time): %.1f s, joining the rooms: %.1f s\n",
+                players, arriving, signing_s, double(setup.elapsed()) / 1000.0);
 
     // The run: presence every 1.5 s, an answer about every 4 s, starts spread over the period.
     Stats presence, events;
@@ -285,7 +327,7 @@ int main(int argc, char **argv)
                     http(host, "/kolvey/api/index.php?action=answer&pair=es-tr", p.token, body),
                     [&](int status, const QByteArray &, qint64 ns) {
                         if (status != 200)
-                            ++events.errors;
+                            events.fail(status);
                         events.add(ns);
                     });
             } else if (now >= p.next_presence) {
@@ -299,7 +341,7 @@ int main(int argc, char **argv)
                     http(host, "/kolvey/api/index.php?action=presence&pair=es-tr", p.token, body),
                     [&](int status, const QByteArray &answer, qint64 ns) {
                         if (status != 200)
-                            ++presence.errors;
+                            presence.fail(status);
                         presence.add(ns);
                         presence_bytes += answer.size();
                         ++presence_count;
@@ -328,6 +370,14 @@ int main(int argc, char **argv)
     QList<Connection *> room;
     for (int i = 0; i < std::min(busy, players); ++i)
         room << crowd[i].connection;
+    // An overloaded run leaves players lapsed (a presence answered after more than 10 s): the
+    // busy ones join again first, so that the loop measures presence answers, not refusals.
+    int rejoined = 0;
+    for (int i = 0; i < int(room.size()); ++i)
+        room.at(i)->send(http(host, "/kolvey/api/index.php?action=room_join&pair=es-tr",
+                              crowd[i].token, joins.at(i)),
+                         [&](int, const QByteArray &, qint64) { ++rejoined; });
+    wait_for([&] { return rejoined == int(room.size()); }, 60000);
     int loop_errors = 0;
     const double presence_rate = closed_loop(
         room,
