@@ -407,6 +407,8 @@ HttpFront::HttpFront(Api &a, QString files_dir, Limits l, QObject *parent)
 quint16 HttpFront::start(const QHostAddress &address, quint16 port)
 {
     auto *tcp = new http::GuardedServer(*this, limits, this);
+    // A proxy opens hundreds of connections at once; the default queue of 50 overflows.
+    tcp->setListenBacklogSize(1024);
     if (!tcp->listen(address, port)) {
         delete tcp;
         return 0;
