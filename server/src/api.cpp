@@ -179,6 +179,11 @@ constexpr std::size_t MAX_EVENT_BATCH = 64; // scoring events judged in one tran
 // The position of a player who has joined a room but not yet reported where they stand.
 constexpr double UNPLACED = -1;
 
+bool placed(const Live::Player &p)
+{
+    return p.x >= 0 && p.y >= 0;
+}
+
 bool known_action(const QString &action)
 {
     if (action.isEmpty() || action.size() > 32)
@@ -627,7 +632,7 @@ ApiReply Api::social_action(const ApiRequest &request, qint64 uid, const QJsonOb
     }
 
     if (action == u"room_leave") {
-        if (const auto p = live.player(uid); p && p->x >= 0 && p->y >= 0)
+        if (const auto p = live.player(uid); p && placed(*p))
             store.set_position(uid, p->x, p->y);
         live.leave(uid);
         return ok_reply();
@@ -654,7 +659,7 @@ ApiReply Api::social_action(const ApiRequest &request, qint64 uid, const QJsonOb
         out.raw("{\"ok\":true,\"peers\":[");
         bool first = true;
         for (const Live::Player &p : view.peers) {
-            if (blocked.contains(p.uid) || p.x < 0 || p.y < 0)
+            if (blocked.contains(p.uid) || !placed(p))
                 continue;
             if (!first)
                 out.bytes.append(',');

@@ -6,6 +6,8 @@
 #include <QSqlRecord>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
 QAtomicInt connection_counter;
@@ -97,6 +99,15 @@ const QList<Migration> &migrations()
          }},
     };
     return list;
+}
+
+// The rows of a query selecting a message's id, sender and text, in that order.
+QList<MessageRow> message_rows(QSqlQuery &q)
+{
+    QList<MessageRow> out;
+    while (q.next())
+        out << MessageRow{q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toString()};
+    return out;
 }
 
 QString name_key(const QString &username)
@@ -477,10 +488,7 @@ QList<MessageRow> Store::report_messages(qint64 report)
     QSqlQuery q = run(QStringLiteral("SELECT message_id, sender_id, text FROM report_messages"
                                      " WHERE report_id = ? ORDER BY message_id"),
                       {report});
-    QList<MessageRow> out;
-    while (q.next())
-        out << MessageRow{q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toString()};
-    return out;
+    return message_rows(q);
 }
 
 QList<ReportRow> Store::reports(bool open_only)
@@ -589,10 +597,8 @@ QList<MessageRow> Store::messages_between(qint64 a, qint64 b, qint64 after, int 
                                      " OR (sender_id = ? AND recipient_id = ?))"
                                      " AND id > ? AND held = 0 ORDER BY id DESC LIMIT ?"),
                       {a, b, b, a, after, limit});
-    QList<MessageRow> out;
-    while (q.next())
-        out.prepend(
-            MessageRow{q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toString()});
+    QList<MessageRow> out = message_rows(q);
+    std::reverse(out.begin(), out.end());
     return out;
 }
 
