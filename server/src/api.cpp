@@ -541,7 +541,7 @@ QList<qint64> Api::friends_of(qint64 uid)
     Cached &c = social_cache[uid];
     if (c.at == 0 || live.now() - c.at > 5000) {
         c.friends = store.friends(uid);
-        QSqlQuery q =
+        Store::Rows q =
             store.run(QStringLiteral("SELECT target_id FROM blocks WHERE user_id = ?"
                                      " UNION SELECT user_id FROM blocks WHERE target_id = ?"),
                       {uid, uid});

@@ -154,13 +154,13 @@ bool Game::valid_event_id(const QJsonValue &id)
 
 void Game::ensure_progress(qint64 user, const QString &pair)
 {
-    QSqlQuery have = store.run(
+    Store::Rows have = store.run(
         QStringLiteral("SELECT 1 FROM progress WHERE user_id = ? AND pair = ?"), {user, pair});
     if (have.next())
         return;
     Store::Transaction t(store);
     const QString round = random_id();
-    QSqlQuery q =
+    Store::Rows q =
         store.run(QStringLiteral("INSERT INTO progress (user_id, pair, round_id) VALUES (?, ?, ?)"
                                  " ON CONFLICT (user_id, pair) DO NOTHING"),
                   {user, pair, round});
@@ -176,7 +176,7 @@ Game::State Game::load(qint64 user, const QString &pair)
     State s;
     s.user = user;
     s.pair = pair;
-    QSqlQuery p = store.run(
+    Store::Rows p = store.run(
         QStringLiteral("SELECT score, banked, round_id, round_number, word_tick, last_word,"
                        " unlocked, chapter FROM progress WHERE user_id = ? AND pair = ?"),
         {user, pair});
@@ -191,7 +191,7 @@ Game::State Game::load(qint64 user, const QString &pair)
     s.unlocked = p.value(6).toInt();
     s.chapter = p.value(7).toInt();
 
-    QSqlQuery a = store.run(
+    Store::Rows a = store.run(
         QStringLiteral("SELECT question, attempts, points, solved FROM answers WHERE round_id = ?"),
         {s.round_id});
     while (a.next()) {
@@ -200,12 +200,12 @@ Game::State Game::load(qint64 user, const QString &pair)
         if (row.solved)
             s.solved.insert(a.value(0).toString());
     }
-    QSqlQuery q = store.run(
+    Store::Rows q = store.run(
         QStringLiteral("SELECT quest, state, points FROM quests WHERE user_id = ? AND pair = ?"),
         {user, pair});
     while (q.next())
         s.quests.insert(q.value(0).toString(), {q.value(1).toInt(), q.value(2).toInt()});
-    QSqlQuery w = store.run(
+    Store::Rows w = store.run(
         QStringLiteral(
             "SELECT word, correct, due, points FROM words WHERE user_id = ? AND pair = ?"),
         {user, pair});
@@ -289,7 +289,7 @@ QJsonObject Game::judge(State &s, Profile &p, const QString &action, const QJson
             if (!round.isString() || round.toString().size() > 64)
                 return fail(error, QStringLiteral("invalid_round"));
             if (round.toString() != s.round_id) {
-                QSqlQuery own =
+                Store::Rows own =
                     store.run(QStringLiteral(
                                   "SELECT 1 FROM rounds WHERE id = ? AND user_id = ? AND pair = ?"),
                               {round.toString(), s.user, s.pair});
@@ -396,13 +396,13 @@ QJsonObject Game::event(qint64 user, const QString &pair, const QString &action,
                 QStringLiteral(
                     "UPDATE progress SET version = version + 1 WHERE user_id = ? AND pair = ?"),
                 {user, pair});
-            QSqlQuery seen = store.run(
+            Store::Rows seen = store.run(
                 QStringLiteral("SELECT answer FROM events WHERE user_id = ? AND event_id = ?"),
                 {user, event_id});
             if (seen.next()) {
                 QJsonObject first =
                     QJsonDocument::fromJson(seen.value(0).toString().toUtf8()).object();
-                QSqlQuery score = store.run(
+                Store::Rows score = store.run(
                     QStringLiteral("SELECT score FROM progress WHERE user_id = ? AND pair = ?"),
                     {user, pair});
                 if (score.next())
@@ -499,7 +499,7 @@ QJsonObject Game::profile_of(qint64 user, const QString &pair, const QDate &toda
     if (!row)
         throw StoreFailure("user missing");
     ensure_progress(user, pair);
-    QSqlQuery p =
+    Store::Rows p =
         store.run(QStringLiteral("SELECT chapter FROM progress WHERE user_id = ? AND pair = ?"),
                   {user, pair});
     const int chapter = p.next() ? p.value(0).toInt() : 1;
@@ -593,7 +593,7 @@ QJsonObject Game::profile_save(qint64 user, const QString &pair, const QJsonObje
     if (body.contains(u"chapter")) {
         if (!whole_number(body.value(u"chapter"), 1, 8, &chapter))
             return fail(error, QStringLiteral("invalid_chapter"));
-        QSqlQuery p = store.run(
+        Store::Rows p = store.run(
             QStringLiteral("SELECT unlocked FROM progress WHERE user_id = ? AND pair = ?"),
             {user, pair});
         const int mask = p.next() ? p.value(0).toInt() : 0;
@@ -638,7 +638,7 @@ QJsonObject Game::leaderboard(qint64 viewer, const QString &pair, bool all_pairs
     const QString cohort = youth(row->birth_date, today)
                                ? QStringLiteral("(u.birth_date IS NULL OR u.birth_date > ?)")
                                : QStringLiteral("(u.birth_date IS NOT NULL AND u.birth_date <= ?)");
-    QSqlQuery q =
+    Store::Rows q =
         all_pairs
             ? store.run(
                   QStringLiteral(
