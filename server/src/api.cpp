@@ -278,7 +278,10 @@ void Api::events_on_worker(std::vector<std::shared_ptr<QueuedEvent>> batch)
                          [](const auto &a, const auto &b) { return a->uid < b->uid; });
         // One commit for all of them: each event is a savepoint of its own, so one that fails
         // leaves the others, and no answer is given before the commit that makes it durable.
-        Store::Transaction t(*own_store);
+        // An event alone is its own transaction.
+        std::optional<Store::Transaction> t;
+        if (batch.size() > 1)
+            t.emplace(*own_store);
         std::vector<ApiReply> replies;
         for (const auto &e : batch) {
             try {
@@ -292,7 +295,8 @@ void Api::events_on_worker(std::vector<std::shared_ptr<QueuedEvent>> batch)
                 replies.push_back(error_reply(QStringLiteral("unavailable"), 503));
             }
         }
-        t.commit();
+        if (t)
+            t->commit();
         for (std::size_t i = 0; i < batch.size(); ++i)
             batch[i]->reply = std::move(replies[i]);
     } catch (const StoreFailure &) {
@@ -374,19 +378,22 @@ Api::Caller Api::authenticate(const ApiRequest &request)
     if (!hex_token(token))
         return caller;
     caller.token_hash = sha256_hex(token);
-    // A session is looked up in the database at most every 2 s: a sign-out through this
-    // process ends it at once, through another one within those 2 s.
+    // A session found in the database is trusted for SESSION_CHECK_MS, never past its expiry.
+    // A sign-out through any process leaves a mark in the live state, asked on every request,
+    // so that the session ends at once everywhere.
     const qint64 now = live.now();
     auto it = sessions.find(caller.token_hash);
-    if (it != sessions.end() && now - it->checked_ms < 2000 && now >= it->checked_ms) {
+    if (it != sessions.end() && now - it->checked_ms < SESSION_CHECK_MS && now >= it->checked_ms &&
+        settings.now_s() < it->expires_s && !live.session_revoked(caller.token_hash)) {
         caller.uid = it->uid;
         return caller;
     }
-    caller.uid = store.session_user(caller.token_hash, settings.now_s());
+    qint64 expires_s = 0;
+    caller.uid = store.session_user(caller.token_hash, settings.now_s(), &expires_s);
     if (sessions.size() > 100000)
         sessions.clear();
     if (caller.uid != 0)
-        sessions.insert(caller.token_hash, {caller.uid, now});
+        sessions.insert(caller.token_hash, {caller.uid, now, expires_s});
     else
         sessions.remove(caller.token_hash);
     return caller;
@@ -464,6 +471,9 @@ ApiReply Api::logout(const ApiRequest &request)
     if (!caller.token_hash.isEmpty()) {
         store.remove_session(caller.token_hash);
         sessions.remove(caller.token_hash);
+        // The mark outlasts any other process's memory of the session.
+        if (caller.uid != 0 && !live.revoke_session(caller.token_hash, 2 * SESSION_CHECK_MS))
+            return error_reply(QStringLiteral("unavailable"), 503);
     }
     ApiReply reply = ok_reply();
     reply.headers << qMakePair(QByteArray("Set-Cookie"),
@@ -540,14 +550,9 @@ QList<qint64> Api::friends_of(qint64 uid)
 {
     Cached &c = social_cache[uid];
     if (c.at == 0 || live.now() - c.at > 5000) {
-        c.friends = store.friends(uid);
-        Store::Rows q =
-            store.run(QStringLiteral("SELECT target_id FROM blocks WHERE user_id = ?"
-                                     " UNION SELECT user_id FROM blocks WHERE target_id = ?"),
-                      {uid, uid});
-        c.blocked.clear();
-        while (q.next())
-            c.blocked.insert(q.value(0).toLongLong());
+        Store::Circle circle = store.circle(uid);
+        c.friends = std::move(circle.friends);
+        c.blocked = std::move(circle.blocked);
         c.at = live.now();
     }
     return c.friends;

@@ -146,10 +146,13 @@ private:
     QHash<qint64, PeerText> peer_texts;
     std::mutex queue_mutex;
     std::deque<std::shared_ptr<QueuedEvent>> queued_events; // oldest first
-    // Sessions looked up in the last seconds: token hash → user and when it was checked.
+    // Sessions looked up in the last seconds: token hash → user, when it was checked and when
+    // it expires.
+    static constexpr qint64 SESSION_CHECK_MS = 30000;
     struct Session {
         qint64 uid = 0;
         qint64 checked_ms = 0;
+        qint64 expires_s = 0;
     };
     QHash<QString, Session> sessions;
     QThreadPool worker;

@@ -20,6 +20,11 @@
     /* Hits of `key` within the window, without counting one. */                                   \
     OP(int, hits, (const QString &key, qint64 window_ms))                                          \
     OP(void, forget, (const QString &key))                                                         \
+    /* Marks a signed-out session, by its token's hash, for `keep_ms` for every process; false */  \
+    /* when the mark could not be stored. */                                                       \
+    OP(bool, revoke_session, (const QString &token_hash, qint64 keep_ms))                          \
+    /* Whether such a mark stands; true also when the live store cannot tell. */                   \
+    OP(bool, session_revoked, (const QString &token_hash))                                         \
     /* Puts the player into the room; false when it is full (the player is then in no room). */    \
     OP(bool, join, (const Player &player))                                                         \
     OP(void, leave, (qint64 uid))                                                                  \
@@ -198,6 +203,7 @@ private:
     qint64 counter = 0;
     qint64 expired_at = 0;
     QHash<QString, std::deque<qint64>> rate;
+    QHash<QString, qint64> revoked;         // token hash → end of the mark
     QHash<QString, std::set<qint64>> rooms; // room tag → players in it, by id
     QHash<qint64, Player> players;
     QList<Request> pending;

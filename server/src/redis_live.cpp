@@ -25,6 +25,10 @@ QByteArray user_key(qint64 uid, const char *what)
 {
     return "kv:{u:" + num(uid) + "}:" + what;
 }
+QByteArray session_key(const QString &token_hash)
+{
+    return "kv:{s:" + token_hash.toLatin1() + "}:revoked";
+}
 QByteArray channel_key(const QString &id)
 {
     return "kv:{c:" + id.toUtf8() + '}';
@@ -258,6 +262,19 @@ int RedisLive::hits(const QString &key, qint64 window_ms)
 void RedisLive::forget(const QString &key)
 {
     command({"DEL", "kv:{l:" + key.toUtf8() + '}'});
+}
+
+bool RedisLive::revoke_session(const QString &token_hash, qint64 keep_ms)
+{
+    return command(
+               {"SET", session_key(token_hash), num(now() + keep_ms), "PX", num(keep_ms + KEEP_MS)})
+        .ok;
+}
+
+bool RedisLive::session_revoked(const QString &token_hash)
+{
+    const Reply mark = command({"GET", session_key(token_hash)});
+    return !mark.ok || (!mark.nil && mark.text.toLongLong() > now());
 }
 
 QList<Live::Occupancy> RedisLive::occupancy(int chapter, const QString &cohort)

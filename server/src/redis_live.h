@@ -21,6 +21,7 @@ struct redisReply;
 //   kv:{c:ID}:voice    hash: the voice relay's turn, next frame id and each side's last seq
 //   kv:{c:ID}:frames:a|b  list: a side's last frames ("<id>:<pcm>"), newest last
 //   kv:{l:KEY}         sorted set of the hits of a rate limit
+//   kv:{s:HASH}:revoked  end time of a signed-out session's mark
 //
 // Presence and request lifetimes are judged by the service's clock (the scores and expiry
 // times stored), so every process agrees; Redis expiry only clears what nobody reads any more.

@@ -489,12 +489,17 @@ void Store::add_session(const QString &token_hash, qint64 user, qint64 now, qint
         {token_hash, user, now, expires});
 }
 
-qint64 Store::session_user(const QString &token_hash, qint64 now)
+qint64 Store::session_user(const QString &token_hash, qint64 now, qint64 *expires)
 {
-    Rows q = run(QStringLiteral("SELECT s.user_id FROM sessions s JOIN users u ON u.id = s.user_id"
+    Rows q = run(QStringLiteral("SELECT s.user_id, s.expires_at FROM sessions s"
+                                " JOIN users u ON u.id = s.user_id"
                                 " WHERE s.token_hash = ? AND s.expires_at > ? AND u.disabled = 0"),
                  {token_hash, now});
-    return q.next() ? q.value(0).toLongLong() : 0;
+    if (!q.next())
+        return 0;
+    if (expires)
+        *expires = q.value(1).toLongLong();
+    return q.value(0).toLongLong();
 }
 
 void Store::remove_session(const QString &token_hash)
@@ -559,14 +564,21 @@ bool Store::resolve_report(qint64 id, const QString &resolution, qint64 now)
     return q.numRowsAffected() > 0;
 }
 
-QList<qint64> Store::friends(qint64 user)
+Store::Circle Store::circle(qint64 user)
 {
-    Rows q = run(
-        QStringLiteral("SELECT friend_id FROM friendships WHERE user_id = ? ORDER BY friend_id"),
-        {user});
-    QList<qint64> out;
-    while (q.next())
-        out << q.value(0).toLongLong();
+    // Friends (0) in the order of their ids, then everyone blocked either way (1).
+    Rows q = run(QStringLiteral("SELECT 0, friend_id FROM friendships WHERE user_id = ?"
+                                " UNION ALL SELECT 1, target_id FROM blocks WHERE user_id = ?"
+                                " UNION ALL SELECT 1, user_id FROM blocks WHERE target_id = ?"
+                                " ORDER BY 1, 2"),
+                 {user, user, user});
+    Circle out;
+    while (q.next()) {
+        if (q.value(0).toInt() == 0)
+            out.friends << q.value(1).toLongLong();
+        else
+            out.blocked.insert(q.value(1).toLongLong());
+    }
     return out;
 }
 

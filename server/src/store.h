@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -139,7 +140,8 @@ public:
 
     // Sessions, by the SHA-256 of the token.
     void add_session(const QString &token_hash, qint64 user, qint64 now, qint64 expires);
-    qint64 session_user(const QString &token_hash, qint64 now); // 0 when unknown or expired
+    // 0 when unknown or expired; `expires` gets the session's end.
+    qint64 session_user(const QString &token_hash, qint64 now, qint64 *expires = nullptr);
     void remove_session(const QString &token_hash);
     void remove_expired_sessions(qint64 now);
 
@@ -152,7 +154,12 @@ public:
     bool resolve_report(qint64 id, const QString &resolution, qint64 now);
 
     // Friends and blocks.
-    QList<qint64> friends(qint64 user);
+    // The user's friends, in the order of their ids, and everyone blocked by or blocking them.
+    struct Circle {
+        QList<qint64> friends;
+        QSet<qint64> blocked;
+    };
+    Circle circle(qint64 user);
     bool are_friends(qint64 a, qint64 b);
     void add_friendship(qint64 a, qint64 b, qint64 now);
     void remove_friendship(qint64 a, qint64 b);
