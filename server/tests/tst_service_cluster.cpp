@@ -12,67 +12,82 @@ class TestServiceCluster : public QObject {
     Q_OBJECT
 
 private slots:
+    void init();
+    void cleanup();
     void three_processes_share_one_town();
+    void a_sign_out_ends_the_session_on_every_process_at_once();
+
+private:
+    std::vector<std::unique_ptr<ServiceFixture>> nodes; // started afresh for each test
 };
 
-void TestServiceCluster::three_processes_share_one_town()
+void TestServiceCluster::init()
 {
     if (qEnvironmentVariableIsEmpty("KOLVEY_SERVICE_BINARY") ||
         !qEnvironmentVariable("KOLVEY_TEST_LIVE").startsWith(u"redis:") ||
         !qEnvironmentVariable("KOLVEY_TEST_DATABASE").startsWith(u"postgresql:"))
         QSKIP("needs the binary, PostgreSQL and Redis (run through with-postgres.sh and "
               "with-redis.sh)");
-    ServiceFixture nodes[3];
     QString error;
-    for (ServiceFixture &n : nodes)
-        QVERIFY2(n.start(&error), qPrintable(error));
+    for (int i = 0; i < 3; ++i) {
+        nodes.push_back(std::make_unique<ServiceFixture>());
+        QVERIFY2(nodes.back()->start(&error), qPrintable(error));
+    }
+}
 
+void TestServiceCluster::cleanup()
+{
+    nodes.clear();
+}
+
+void TestServiceCluster::three_processes_share_one_town()
+{
     qint64 a_id = 0, b_id = 0;
-    const QByteArray a = nodes[0].account(u"north"_s, false, &a_id);
-    const QByteArray b = nodes[1].account(u"south"_s, false, &b_id);
+    const QByteArray a = nodes[0]->account(u"north"_s, false, &a_id);
+    const QByteArray b = nodes[1]->account(u"south"_s, false, &b_id);
     for (const QByteArray &t : {a, b})
         QVERIFY(nodes[2]
-                    .game(u"profile_save"_s, {{u"birth_date"_s, u"1991-03-03"_s}}, t)
+                    ->game(u"profile_save"_s, {{u"birth_date"_s, u"1991-03-03"_s}}, t)
                     .json.value(u"ok")
                     .toBool());
     const QJsonObject join{{u"room"_s, 2}, {u"youth"_s, false}, {u"chapter"_s, 1}};
-    QVERIFY(nodes[0].game(u"room_join"_s, join, a).json.value(u"ok").toBool());
-    QVERIFY(nodes[1].game(u"room_join"_s, join, b).json.value(u"ok").toBool());
+    QVERIFY(nodes[0]->game(u"room_join"_s, join, a).json.value(u"ok").toBool());
+    QVERIFY(nodes[1]->game(u"room_join"_s, join, b).json.value(u"ok").toBool());
     const QJsonObject at{{u"x"_s, 700}, {u"y"_s, 600}, {u"fx"_s, 0}, {u"fy"_s, 1}};
-    nodes[1].game(u"presence"_s, at, b);
-    const QJsonArray peers = nodes[2].game(u"presence"_s, at, a).json.value(u"peers").toArray();
+    nodes[1]->game(u"presence"_s, at, b);
+    const QJsonArray peers = nodes[2]->game(u"presence"_s, at, a).json.value(u"peers").toArray();
     QCOMPARE(peers.size(), 1);
     QCOMPARE(peers.at(0).toObject().value(u"uid").toInteger(), b_id);
 
     QVERIFY(nodes[0]
-                .game(u"social_request"_s, {{u"target"_s, b_id}, {u"kind"_s, u"text"_s}}, a)
+                ->game(u"social_request"_s, {{u"target"_s, b_id}, {u"kind"_s, u"text"_s}}, a)
                 .json.value(u"ok")
                 .toBool());
     const QJsonArray requests =
-        nodes[1].game(u"presence"_s, at, b).json.value(u"requests").toArray();
+        nodes[1]->game(u"presence"_s, at, b).json.value(u"requests").toArray();
     QCOMPARE(requests.size(), 1);
     QVERIFY(nodes[2]
-                .game(u"social_reply"_s,
-                      {{u"id"_s, requests.at(0).toObject().value(u"id")}, {u"accept"_s, true}}, b)
+                ->game(u"social_reply"_s,
+                       {{u"id"_s, requests.at(0).toObject().value(u"id")}, {u"accept"_s, true}}, b)
                 .json.value(u"ok")
                 .toBool());
     const QJsonArray channels =
-        nodes[0].game(u"presence"_s, at, a).json.value(u"channels").toArray();
+        nodes[0]->game(u"presence"_s, at, a).json.value(u"channels").toArray();
     QCOMPARE(channels.size(), 1);
     const QString channel = channels.at(0).toObject().value(u"id").toString();
     QVERIFY(nodes[0]
-                .game(u"text_exchange"_s,
-                      {{u"channel"_s, channel},
-                       {u"text"_s, u"selam"_s},
-                       {u"after"_s, 0},
-                       {u"nonce"_s, ServiceFixture::event_id()}},
-                      a)
+                ->game(u"text_exchange"_s,
+                       {{u"channel"_s, channel},
+                        {u"text"_s, u"selam"_s},
+                        {u"after"_s, 0},
+                        {u"nonce"_s, ServiceFixture::event_id()}},
+                       a)
                 .json.value(u"ok")
                 .toBool());
     const QJsonArray messages =
         nodes[1]
-            .game(u"text_exchange"_s,
-                  {{u"channel"_s, channel}, {u"text"_s, u""_s}, {u"after"_s, 0}}, b)
+            ->game(u"text_exchange"_s,
+                   {{u"channel"_s, channel}, {u"text"_s, u""_s}, {u"after"_s, 0}}, b)
             .json.value(u"messages")
             .toArray();
     QCOMPARE(messages.size(), 1);
@@ -81,14 +96,37 @@ void TestServiceCluster::three_processes_share_one_town()
     const QJsonObject event{{u"question"_s, u"cafe:0"_s},
                             {u"answer"_s, u"Bir çay, lütfen."_s},
                             {u"event_id"_s, ServiceFixture::event_id()}};
-    const auto first = nodes[0].game(u"answer"_s, event, a).json;
-    const auto second = nodes[1].game(u"answer"_s, event, a).json;
+    const auto first = nodes[0]->game(u"answer"_s, event, a).json;
+    const auto second = nodes[1]->game(u"answer"_s, event, a).json;
     QVERIFY(first.value(u"ok").toBool());
     QCOMPARE(second.value(u"repeated"), QJsonValue(true));
     QCOMPARE(second.value(u"score"), first.value(u"score"));
-    const auto me = nodes[2].game(u"me"_s, {}, a).json;
+    const auto me = nodes[2]->game(u"me"_s, {}, a).json;
     QCOMPARE(me.value(u"answers").toArray().size(), 1);
     QCOMPARE(me.value(u"answers").toArray().at(0).toObject().value(u"attempts").toInt(), 1);
+}
+
+// Catches a process that goes on answering for a session signed out through another one because
+// it remembers the session, and a sign-out that ends the player's other sessions too.
+void TestServiceCluster::a_sign_out_ends_the_session_on_every_process_at_once()
+{
+    const QString name =
+        u"roamer_"_s + QString::number(QRandomGenerator::global()->bounded(100000));
+    QVERIFY(nodes[0]->add_user(name, u"pass-"_s + name) > 0);
+    const QByteArray leaving = nodes[0]->login(name, u"pass-"_s + name);
+    const QByteArray staying = nodes[1]->login(name, u"pass-"_s + name);
+    for (const auto &n : nodes)
+        for (const QByteArray &t : {leaving, staying})
+            QVERIFY(n->game(u"me"_s, {}, t).json.value(u"ok").toBool());
+
+    const auto out = nodes[0]->call(nodes[0]->url(true, u"logout"_s), {}, true, leaving);
+    QCOMPARE(out.json.value(u"ok"), QJsonValue(true));
+    for (const auto &n : nodes) {
+        const auto after = n->game(u"me"_s, {}, leaving);
+        QCOMPARE(after.status, 401);
+        QCOMPARE(after.json.value(u"error").toString(), u"login_required"_s);
+        QVERIFY(n->game(u"me"_s, {}, staying).json.value(u"ok").toBool());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestServiceCluster)
