@@ -380,13 +380,17 @@ Api::Caller Api::authenticate(const ApiRequest &request)
     caller.token_hash = sha256_hex(token);
     // A session found in the database is trusted for SESSION_CHECK_MS, never past its expiry.
     // A sign-out through any process leaves a mark in the live state, asked on every request,
-    // so that the session ends at once everywhere.
+    // so that the session ends at once everywhere (a presence report asks for it in the same
+    // exchange as the rest of its live state).
     const qint64 now = live.now();
     auto it = sessions.find(caller.token_hash);
     if (it != sessions.end() && now - it->checked_ms < SESSION_CHECK_MS && now >= it->checked_ms &&
-        settings.now_s() < it->expires_s && !live.session_revoked(caller.token_hash)) {
-        caller.uid = it->uid;
-        return caller;
+        settings.now_s() < it->expires_s) {
+        caller.mark_unasked = !request.account && request.action == u"presence";
+        if (caller.mark_unasked || !live.session_revoked(caller.token_hash)) {
+            caller.uid = it->uid;
+            return caller;
+        }
     }
     qint64 expires_s = 0;
     caller.uid = store.session_user(caller.token_hash, settings.now_s(), &expires_s);
@@ -529,7 +533,7 @@ ApiReply Api::game_action(const ApiRequest &request, const Caller &caller, const
         deferred_work = [this, event] { return answer_on_worker(event); };
         return reply;
     }
-    return social_action(request, uid, body);
+    return social_action(request, caller, body);
 }
 
 QString Api::name_of(qint64 uid)
@@ -569,9 +573,11 @@ void Api::forget_social(qint64 uid)
     social_cache.remove(uid);
 }
 
-ApiReply Api::social_action(const ApiRequest &request, qint64 uid, const QJsonObject &body)
+ApiReply Api::social_action(const ApiRequest &request, const Caller &caller,
+                            const QJsonObject &body)
 {
     const QString &action = request.action;
+    const qint64 uid = caller.uid;
     // Read only by the actions that judge an age: the local date costs a look at the time zone
     // file, too much for every presence report.
     const auto today = [this] { return settings.today(); };
@@ -644,20 +650,35 @@ ApiReply Api::social_action(const ApiRequest &request, qint64 uid, const QJsonOb
     }
 
     if (action == u"presence") {
+        // A session marked as signed out (or whose mark the live state cannot tell) stands only
+        // if the database still has it.
+        const auto signed_out = [&] {
+            sessions.remove(caller.token_hash);
+            return store.session_user(caller.token_hash, settings.now_s()) != uid;
+        };
+        bool valid = true;
         for (const char16_t *key : {u"x", u"y"})
-            if (!finite_number(body.value(QStringView(key))))
-                return error_reply(QStringLiteral("invalid_position"));
+            valid = valid && finite_number(body.value(QStringView(key)));
         for (const char16_t *key : {u"fx", u"fy"})
-            if (!body.value(QStringView(key)).isUndefined() &&
-                !finite_number(body.value(QStringView(key))))
-                return error_reply(QStringLiteral("invalid_position"));
+            valid = valid && (body.value(QStringView(key)).isUndefined() ||
+                              finite_number(body.value(QStringView(key))));
+        if (!valid)
+            return caller.mark_unasked && live.session_revoked(caller.token_hash) && signed_out()
+                       ? error_reply(QStringLiteral("login_required"), 401)
+                       : error_reply(QStringLiteral("invalid_position"));
         const double x = std::clamp(body.value(u"x").toDouble(), 0.0, 1600.0);
         const double y = std::clamp(body.value(u"y").toDouble(), 0.0, 900.0);
         const double fx = std::clamp(body.value(u"fx").toDouble(0), -1.0, 1.0);
         const double fy = std::clamp(body.value(u"fy").toDouble(1), -1.0, 1.0);
         const QList<qint64> friends = friends_of(uid);
         const QSet<qint64> blocked = blocked_of(uid);
-        const Live::View view = live.presence_view(uid, x, y, fx, fy, friends);
+        Live::View view = live.presence_view(uid, x, y, fx, fy, friends,
+                                             caller.mark_unasked ? caller.token_hash : QString());
+        if (view.revoked) {
+            if (signed_out())
+                return error_reply(QStringLiteral("login_required"), 401);
+            view = live.presence_view(uid, x, y, fx, fy, friends);
+        }
         if (!view.present)
             return error_reply(QStringLiteral("not_in_room"), 409);
         JsonText out;

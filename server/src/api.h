@@ -84,6 +84,7 @@ private:
         qint64 uid = 0;
         QString token_hash;
         QString bearer;
+        bool mark_unasked = false; // a remembered session whose sign-out mark is still to be asked
     };
 
     // A request up to the point where a sign-in needs its password hash checked.
@@ -115,7 +116,8 @@ private:
     ApiReply logout(const ApiRequest &request);
     Caller authenticate(const ApiRequest &request);
     ApiReply game_action(const ApiRequest &request, const Caller &caller, const QJsonObject &body);
-    ApiReply social_action(const ApiRequest &request, qint64 uid, const QJsonObject &body);
+    ApiReply social_action(const ApiRequest &request, const Caller &caller,
+                           const QJsonObject &body);
 
     QList<qint64> friends_of(qint64 uid);
     QSet<qint64> blocked_of(qint64 uid);

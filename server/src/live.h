@@ -159,8 +159,11 @@ public:
     bool online(qint64 uid) { return player(uid).has_value(); }
 
     // Everything a presence report answers, after recording it: `present` false when the
-    // player is in no room. `friends` are the ids whose online state is wanted.
+    // player is in no room. `friends` are the ids whose online state is wanted. With a
+    // `session` (a token's hash) its sign-out mark is asked in the same exchange: `revoked`
+    // when `session_revoked` would be true, and then nothing is recorded.
     struct View {
+        bool revoked = false;
         bool present = false;
         QList<Player> peers;
         QList<Request> requests;
@@ -169,9 +172,12 @@ public:
         QHash<qint64, bool> online;
     };
     virtual View presence_view(qint64 uid, double x, double y, double fx, double fy,
-                               const QList<qint64> &friends)
+                               const QList<qint64> &friends, const QString &session = {})
     {
         View v;
+        v.revoked = !session.isEmpty() && session_revoked(session);
+        if (v.revoked)
+            return v;
         v.present = presence(uid, x, y, fx, fy);
         if (!v.present)
             return v;

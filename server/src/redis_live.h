@@ -44,7 +44,7 @@ public:
     KOLVEY_LIVE_OPERATIONS(KOLVEY_LIVE_OVERRIDE)
     // In two exchanges with Redis (three with channels open) instead of one per question.
     View presence_view(qint64 uid, double x, double y, double fx, double fy,
-                       const QList<qint64> &friends) override;
+                       const QList<qint64> &friends, const QString &session = {}) override;
 
 private:
     struct Reply {
@@ -54,11 +54,16 @@ private:
         bool ok = false;
         bool nil = true;
     };
+    // A command, sent again once on a fresh connection when the connection breaks.
     Reply command(const QList<QByteArray> &args);
     // Several commands sent at once, their replies in order (empty replies when the
-    // connection fails).
+    // connection fails); like `command`, sent again once on a broken connection.
     QList<Reply> pipeline(const QList<QList<QByteArray>> &commands);
+    bool open_connection();
+    void append(const QList<QByteArray> &args);
     static Reply read_reply(redisReply *reply);
+    // Whether the reply to a GET of a session's mark says it was signed out (or cannot tell).
+    bool revoked(const Reply &mark) const;
     QString next_id();
     QList<Request> live_requests(qint64 uid);
     // The player of a room record, parsed again only when the record changed.

@@ -65,7 +65,9 @@ public:
         }
         process = std::make_unique<QProcess>();
         process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        const quint16 wanted = quint16(20000 + QRandomGenerator::global()->bounded(20000));
+        // Below Linux's range of outgoing ports (32768 and up), which the tests' own
+        // connections to the databases and services take.
+        const quint16 wanted = quint16(20000 + QRandomGenerator::global()->bounded(12000));
         process->start(binary,
                        {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(wanted),
                         QStringLiteral("--db"), database, QStringLiteral("--files"), files,

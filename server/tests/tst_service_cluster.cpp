@@ -18,8 +18,20 @@ private slots:
     void a_sign_out_ends_the_session_on_every_process_at_once();
 
 private:
+    // Makes the player of `token` an adult and puts them into `room` of chapter 1.
+    static bool seat(ServiceFixture &node, const QByteArray &token, int room);
+
     std::vector<std::unique_ptr<ServiceFixture>> nodes; // started afresh for each test
 };
+
+bool TestServiceCluster::seat(ServiceFixture &node, const QByteArray &token, int room)
+{
+    const QJsonObject join{{u"room"_s, room}, {u"youth"_s, false}, {u"chapter"_s, 1}};
+    return node.game(u"profile_save"_s, {{u"birth_date"_s, u"1991-03-03"_s}}, token)
+               .json.value(u"ok")
+               .toBool() &&
+           node.game(u"room_join"_s, join, token).json.value(u"ok").toBool();
+}
 
 void TestServiceCluster::init()
 {
@@ -45,14 +57,8 @@ void TestServiceCluster::three_processes_share_one_town()
     qint64 a_id = 0, b_id = 0;
     const QByteArray a = nodes[0]->account(u"north"_s, false, &a_id);
     const QByteArray b = nodes[1]->account(u"south"_s, false, &b_id);
-    for (const QByteArray &t : {a, b})
-        QVERIFY(nodes[2]
-                    ->game(u"profile_save"_s, {{u"birth_date"_s, u"1991-03-03"_s}}, t)
-                    .json.value(u"ok")
-                    .toBool());
-    const QJsonObject join{{u"room"_s, 2}, {u"youth"_s, false}, {u"chapter"_s, 1}};
-    QVERIFY(nodes[0]->game(u"room_join"_s, join, a).json.value(u"ok").toBool());
-    QVERIFY(nodes[1]->game(u"room_join"_s, join, b).json.value(u"ok").toBool());
+    QVERIFY(seat(*nodes[0], a, 2));
+    QVERIFY(seat(*nodes[1], b, 2));
     const QJsonObject at{{u"x"_s, 700}, {u"y"_s, 600}, {u"fx"_s, 0}, {u"fy"_s, 1}};
     nodes[1]->game(u"presence"_s, at, b);
     const QJsonArray peers = nodes[2]->game(u"presence"_s, at, a).json.value(u"peers").toArray();
@@ -113,19 +119,30 @@ void TestServiceCluster::a_sign_out_ends_the_session_on_every_process_at_once()
     const QString name =
         u"roamer_"_s + QString::number(QRandomGenerator::global()->bounded(100000));
     QVERIFY(nodes[0]->add_user(name, u"pass-"_s + name) > 0);
-    const QByteArray leaving = nodes[0]->login(name, u"pass-"_s + name);
+    // Each kind of request, presence reports with a good and a broken body among them, with a
+    // session of its own, so that each process still remembers that session when asked.
+    const QJsonObject at{{u"x"_s, 300}, {u"y"_s, 400}};
+    const QList<QPair<QString, QJsonObject>> requests = {
+        {u"presence"_s, at}, {u"presence"_s, {{u"x"_s, u"left"_s}}}, {u"me"_s, {}}};
+    QList<QByteArray> leaving;
+    for (qsizetype i = 0; i < requests.size(); ++i)
+        leaving << nodes[i]->login(name, u"pass-"_s + name);
     const QByteArray staying = nodes[1]->login(name, u"pass-"_s + name);
+    QVERIFY(seat(*nodes[2], staying, 3));
     for (const auto &n : nodes)
-        for (const QByteArray &t : {leaving, staying})
-            QVERIFY(n->game(u"me"_s, {}, t).json.value(u"ok").toBool());
+        for (const QByteArray &t : leaving)
+            QVERIFY(n->game(u"presence"_s, at, t).json.value(u"ok").toBool());
 
-    const auto out = nodes[0]->call(nodes[0]->url(true, u"logout"_s), {}, true, leaving);
-    QCOMPARE(out.json.value(u"ok"), QJsonValue(true));
+    for (const QByteArray &t : leaving)
+        QCOMPARE(nodes[0]->call(nodes[0]->url(true, u"logout"_s), {}, true, t).json.value(u"ok"),
+                 QJsonValue(true));
     for (const auto &n : nodes) {
-        const auto after = n->game(u"me"_s, {}, leaving);
-        QCOMPARE(after.status, 401);
-        QCOMPARE(after.json.value(u"error").toString(), u"login_required"_s);
-        QVERIFY(n->game(u"me"_s, {}, staying).json.value(u"ok").toBool());
+        for (qsizetype i = 0; i < requests.size(); ++i) {
+            const auto after = n->game(requests[i].first, requests[i].second, leaving[i]);
+            QCOMPARE(after.status, 401);
+            QCOMPARE(after.json.value(u"error").toString(), u"login_required"_s);
+        }
+        QVERIFY(n->game(u"presence"_s, at, staying).json.value(u"ok").toBool());
     }
 }
 
