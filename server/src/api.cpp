@@ -548,24 +548,36 @@ QString Api::name_of(qint64 uid)
     return name;
 }
 
-// Friends and blocks are read from the database at most every few seconds per player, since
-// every presence report needs them; a change made through this process is seen at once.
-QList<qint64> Api::friends_of(qint64 uid)
+// Friends and blocks are read from the database at most every SOCIAL_CHECK_MS per player, since
+// every presence report needs them; a change through any process leaves a mark in the live state
+// newer than the read, and they are read again.
+QList<qint64> Api::friends_of(qint64 uid, qint64 mark)
 {
     Cached &c = social_cache[uid];
-    if (c.at == 0 || live.now() - c.at > 5000) {
+    const qint64 now = live.now();
+    if (c.at != 0 && mark < 0)
+        mark = live.circle_mark(uid);
+    if (c.at == 0 || now - c.at > SOCIAL_CHECK_MS || now < c.at || mark >= c.at) {
         Store::Circle circle = store.circle(uid);
         c.friends = std::move(circle.friends);
         c.blocked = std::move(circle.blocked);
-        c.at = live.now();
+        c.at = now;
     }
     return c.friends;
 }
 
-QSet<qint64> Api::blocked_of(qint64 uid)
+QSet<qint64> Api::blocked_of(qint64 uid, qint64 mark)
 {
-    friends_of(uid);
+    friends_of(uid, mark);
     return social_cache.value(uid).blocked;
+}
+
+void Api::circle_changed(qint64 a, qint64 b)
+{
+    for (const qint64 uid : {a, b}) {
+        forget_social(uid);
+        live.mark_circle(uid);
+    }
 }
 
 void Api::forget_social(qint64 uid)
@@ -670,13 +682,19 @@ ApiReply Api::social_action(const ApiRequest &request, const Caller &caller,
         const double y = std::clamp(body.value(u"y").toDouble(), 0.0, 900.0);
         const double fx = std::clamp(body.value(u"fx").toDouble(0), -1.0, 1.0);
         const double fy = std::clamp(body.value(u"fy").toDouble(1), -1.0, 1.0);
-        const QList<qint64> friends = friends_of(uid);
-        const QSet<qint64> blocked = blocked_of(uid);
+        // Friends and blocks as remembered, checked against the mark that the view brings.
+        QList<qint64> friends = friends_of(uid, 0);
+        QSet<qint64> blocked = blocked_of(uid, 0);
         Live::View view = live.presence_view(uid, x, y, fx, fy, friends,
                                              caller.mark_unasked ? caller.token_hash : QString());
-        if (view.revoked) {
-            if (signed_out())
-                return error_reply(QStringLiteral("login_required"), 401);
+        if (view.revoked && signed_out())
+            return error_reply(QStringLiteral("login_required"), 401);
+        if (view.revoked || view.circle_ms >= social_cache.value(uid).at) {
+            if (!view.revoked) {
+                forget_social(uid);
+                friends = friends_of(uid, 0);
+                blocked = blocked_of(uid, 0);
+            }
             view = live.presence_view(uid, x, y, fx, fy, friends);
         }
         if (!view.present)
@@ -789,8 +807,7 @@ ApiReply Api::social_action(const ApiRequest &request, const Caller &caller,
             return error_reply(QStringLiteral("blocked"), 403);
         if (r->kind == u"friend") {
             store.add_friendship(uid, r->from, settings.now_s());
-            forget_social(uid);
-            forget_social(r->from);
+            circle_changed(uid, r->from);
             live.add_notice(r->from, {QStringLiteral("n") + r->id,
                                       QStringLiteral("friend_accepted"), name_of(uid)});
             return ok_reply();
@@ -882,8 +899,7 @@ ApiReply Api::social_action(const ApiRequest &request, const Caller &caller,
                 return error_reply(QStringLiteral("rate_limited"), 429);
             store.add_report(uid, target, reason.toString(), settings.now_s());
         }
-        forget_social(uid);
-        forget_social(target);
+        circle_changed(uid, target);
         return ok_reply();
     }
 

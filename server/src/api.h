@@ -119,8 +119,11 @@ private:
     ApiReply social_action(const ApiRequest &request, const Caller &caller,
                            const QJsonObject &body);
 
-    QList<qint64> friends_of(qint64 uid);
-    QSet<qint64> blocked_of(qint64 uid);
+    // As remembered unless the live state's `circle_mark` (asked when `mark` is -1) is newer.
+    QList<qint64> friends_of(qint64 uid, qint64 mark = -1);
+    QSet<qint64> blocked_of(qint64 uid, qint64 mark = -1);
+    // Forgets both players' friends and blocks here and marks them changed for every process.
+    void circle_changed(qint64 a, qint64 b);
     QString name_of(qint64 uid);
     const QByteArray &peer_text(const Live::Player &player);
     void forget_social(qint64 uid);
@@ -151,6 +154,7 @@ private:
     // Sessions looked up in the last seconds: token hash → user, when it was checked and when
     // it expires.
     static constexpr qint64 SESSION_CHECK_MS = 30000;
+    static constexpr qint64 SOCIAL_CHECK_MS = 30000;
     struct Session {
         qint64 uid = 0;
         qint64 checked_ms = 0;

@@ -25,6 +25,10 @@
     OP(bool, revoke_session, (const QString &token_hash, qint64 keep_ms))                          \
     /* Whether such a mark stands; true also when the live store cannot tell. */                   \
     OP(bool, session_revoked, (const QString &token_hash))                                         \
+    /* Notes, for every process, that the player's friends or blocks changed. */                   \
+    OP(void, mark_circle, (qint64 uid))                                                            \
+    /* When they last changed (0: not lately); the present time when the store cannot tell. */     \
+    OP(qint64, circle_mark, (qint64 uid))                                                          \
     /* Puts the player into the room; false when it is full (the player is then in no room). */    \
     OP(bool, join, (const Player &player))                                                         \
     OP(void, leave, (qint64 uid))                                                                  \
@@ -164,6 +168,7 @@ public:
     // when `session_revoked` would be true, and then nothing is recorded.
     struct View {
         bool revoked = false;
+        qint64 circle_ms = 0; // the player's `circle_mark`
         bool present = false;
         QList<Player> peers;
         QList<Request> requests;
@@ -175,6 +180,7 @@ public:
                                const QList<qint64> &friends, const QString &session = {})
     {
         View v;
+        v.circle_ms = circle_mark(uid);
         v.revoked = !session.isEmpty() && session_revoked(session);
         if (v.revoked)
             return v;
@@ -210,6 +216,7 @@ private:
     qint64 expired_at = 0;
     QHash<QString, std::deque<qint64>> rate;
     QHash<QString, qint64> revoked;         // token hash → end of the mark
+    QHash<qint64, qint64> circles;          // player → when their friends or blocks last changed
     QHash<QString, std::set<qint64>> rooms; // room tag → players in it, by id
     QHash<qint64, Player> players;
     QList<Request> pending;

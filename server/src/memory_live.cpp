@@ -56,6 +56,16 @@ bool MemoryLive::session_revoked(const QString &token_hash)
     return revoked.value(token_hash, 0) > now();
 }
 
+void MemoryLive::mark_circle(qint64 uid)
+{
+    circles.insert(uid, now());
+}
+
+qint64 MemoryLive::circle_mark(qint64 uid)
+{
+    return circles.value(uid, 0);
+}
+
 namespace {
 
 QString tag_of(const Live::RoomKey &room)

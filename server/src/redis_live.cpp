@@ -276,6 +276,21 @@ bool RedisLive::revoked(const Reply &mark) const
     return !mark.ok || (!mark.nil && mark.text.toLongLong() > now());
 }
 
+void RedisLive::mark_circle(qint64 uid)
+{
+    command({"SET", user_key(uid, "circle"), num(now()), "PX", num(KEEP_MS)});
+}
+
+qint64 RedisLive::circle_mark(qint64 uid)
+{
+    return circle_time(command({"GET", user_key(uid, "circle")}));
+}
+
+qint64 RedisLive::circle_time(const Reply &mark) const
+{
+    return !mark.ok ? now() : mark.nil ? 0 : mark.text.toLongLong();
+}
+
 QList<Live::Occupancy> RedisLive::occupancy(int chapter, const QString &cohort)
 {
     QList<Occupancy> out;
@@ -519,11 +534,12 @@ Live::View RedisLive::presence_view(qint64 uid, double x, double y, double fx, d
                                     const QList<qint64> &friends, const QString &session)
 {
     View v;
-    QList<QList<QByteArray>> ask{{"GET", user_key(uid, "room")}};
+    QList<QList<QByteArray>> ask{{"GET", user_key(uid, "room")}, {"GET", user_key(uid, "circle")}};
     if (!session.isEmpty())
         ask.append({"GET", session_key(session)});
     const QList<Reply> asked = pipeline(ask);
-    v.revoked = !session.isEmpty() && revoked(asked.at(1));
+    v.circle_ms = circle_time(asked.at(1));
+    v.revoked = !session.isEmpty() && revoked(asked.at(2));
     auto p = parse_player(asked.at(0).text);
     if (v.revoked || !p || p->seen_ms + TTL_MS < now())
         return v;

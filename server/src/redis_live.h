@@ -18,6 +18,7 @@ struct redisReply;
 //   kv:{u:N}:requests  hash: request id → request (JSON), for the target N
 //   kv:{u:N}:notices   hash: notice id → notice (JSON)
 //   kv:{u:N}:channels  set of channel ids; kv:{c:ID} hash of the channel
+//   kv:{u:N}:circle    when the player's friends or blocks last changed
 //   kv:{c:ID}:voice    hash: the voice relay's turn, next frame id and each side's last seq
 //   kv:{c:ID}:frames:a|b  list: a side's last frames ("<id>:<pcm>"), newest last
 //   kv:{l:KEY}         sorted set of the hits of a rate limit
@@ -64,6 +65,8 @@ private:
     static Reply read_reply(redisReply *reply);
     // Whether the reply to a GET of a session's mark says it was signed out (or cannot tell).
     bool revoked(const Reply &mark) const;
+    // The time in the reply to a GET of a player's circle mark.
+    qint64 circle_time(const Reply &mark) const;
     QString next_id();
     QList<Request> live_requests(qint64 uid);
     // The player of a room record, parsed again only when the record changed.

@@ -16,10 +16,18 @@ private slots:
     void cleanup();
     void three_processes_share_one_town();
     void a_sign_out_ends_the_session_on_every_process_at_once();
+    void a_block_parts_the_pair_on_every_process_at_once();
 
 private:
     // Makes the player of `token` an adult and puts them into `room` of chapter 1.
     static bool seat(ServiceFixture &node, const QByteArray &token, int room);
+    // Two new adults in `room`, one signed in and seated through the first process, the other
+    // through the second; false when a step fails.
+    struct Pair {
+        QByteArray a, b;
+        qint64 a_id = 0, b_id = 0;
+    };
+    bool seat_pair(int room, Pair *pair);
 
     std::vector<std::unique_ptr<ServiceFixture>> nodes; // started afresh for each test
 };
@@ -52,13 +60,18 @@ void TestServiceCluster::cleanup()
     nodes.clear();
 }
 
+bool TestServiceCluster::seat_pair(int room, Pair *pair)
+{
+    pair->a = nodes[0]->account(u"north"_s, false, &pair->a_id);
+    pair->b = nodes[1]->account(u"south"_s, false, &pair->b_id);
+    return seat(*nodes[0], pair->a, room) && seat(*nodes[1], pair->b, room);
+}
+
 void TestServiceCluster::three_processes_share_one_town()
 {
-    qint64 a_id = 0, b_id = 0;
-    const QByteArray a = nodes[0]->account(u"north"_s, false, &a_id);
-    const QByteArray b = nodes[1]->account(u"south"_s, false, &b_id);
-    QVERIFY(seat(*nodes[0], a, 2));
-    QVERIFY(seat(*nodes[1], b, 2));
+    Pair pair;
+    QVERIFY(seat_pair(2, &pair));
+    const auto &[a, b, a_id, b_id] = pair;
     const QJsonObject at{{u"x"_s, 700}, {u"y"_s, 600}, {u"fx"_s, 0}, {u"fy"_s, 1}};
     nodes[1]->game(u"presence"_s, at, b);
     const QJsonArray peers = nodes[2]->game(u"presence"_s, at, a).json.value(u"peers").toArray();
@@ -143,6 +156,34 @@ void TestServiceCluster::a_sign_out_ends_the_session_on_every_process_at_once()
             QCOMPARE(after.json.value(u"error").toString(), u"login_required"_s);
         }
         QVERIFY(n->game(u"presence"_s, at, staying).json.value(u"ok").toBool());
+    }
+}
+
+// Catches a process that goes on showing two players to each other, or lets one ask the other,
+// after a block made through another process, because it remembers who blocked whom.
+void TestServiceCluster::a_block_parts_the_pair_on_every_process_at_once()
+{
+    Pair pair;
+    QVERIFY(seat_pair(4, &pair));
+    const auto &[a, b, a_id, b_id] = pair;
+    const QJsonObject at{{u"x"_s, 500}, {u"y"_s, 500}};
+    const auto peers = [&](ServiceFixture &n, const QByteArray &t) {
+        return n.game(u"presence"_s, at, t).json.value(u"peers").toArray().size();
+    };
+    peers(*nodes[0], a);
+    peers(*nodes[1], b);
+    for (const auto &n : nodes) {
+        QCOMPARE(peers(*n, a), 1);
+        QCOMPARE(peers(*n, b), 1);
+    }
+    QVERIFY(nodes[0]->game(u"block"_s, {{u"target"_s, b_id}}, a).json.value(u"ok").toBool());
+    for (const auto &n : nodes) {
+        QCOMPARE(n->game(u"social_request"_s, {{u"target"_s, a_id}, {u"kind"_s, u"text"_s}}, b)
+                     .json.value(u"error")
+                     .toString(),
+                 u"blocked"_s);
+        QCOMPARE(peers(*n, a), 0);
+        QCOMPARE(peers(*n, b), 0);
     }
 }
 
