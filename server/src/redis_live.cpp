@@ -133,6 +133,9 @@ bool RedisLive::open_connection()
         return false;
     }
     redisSetTimeout(context, timeout);
+    // The reader keeps its buffer between replies: a room's records pass its default limit
+    // (16 KiB) and it would be freed and grown again for every presence report.
+    context->reader->maxbuf = 0;
     return true;
 }
 
