@@ -85,11 +85,17 @@ QString SocialHost::online_status_text() const
     if (!social || !social->joined)
         return root.t(QStringLiteral("Mahalleye bağlı değilsin"),
                       QStringLiteral("Sin conexión a ningún barrio"));
-    // The voice states follow the open voice channel; until audio runs it is listening.
-    const QString voice_state =
-        social->voice_channel.isEmpty()
-            ? root.t(QStringLiteral("Bağlı"), QStringLiteral("Conectado"))
-            : root.t(QStringLiteral("Dinliyorsun"), QStringLiteral("Escuchando"));
+    // With a voice channel open: in free talk both sides are always on; in push-to-talk and
+    // turn-taking the microphone is on while this player may send (V held, or the turn free).
+    QString voice_state;
+    if (social->voice_channel.isEmpty())
+        voice_state = root.t(QStringLiteral("Bağlı"), QStringLiteral("Conectado"));
+    else if (social->voice_mode() == 1)
+        voice_state = root.t(QStringLiteral("Ses açık"), QStringLiteral("Voces activadas"));
+    else if (social->transmit_active)
+        voice_state = root.t(QStringLiteral("Mikrofon açık"), QStringLiteral("Micrófono activado"));
+    else
+        voice_state = root.t(QStringLiteral("Dinliyorsun"), QStringLiteral("Escuchando"));
     return root
         .t(QStringLiteral("Mahalle %1 · %2 oyuncu · %3"),
            QStringLiteral("Barrio %1 · %2 jugadores · %3"))
