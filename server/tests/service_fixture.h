@@ -65,9 +65,10 @@ public:
         }
         process = std::make_unique<QProcess>();
         process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        const quint16 wanted = quint16(20000 + QRandomGenerator::global()->bounded(20000));
+        // Port 0: the system gives a free one and the service names it on its first line (a port
+        // picked here could be taken meanwhile, e.g. by a client's outgoing connection).
         process->start(binary,
-                       {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(wanted),
+                       {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
                         QStringLiteral("--db"), database, QStringLiteral("--files"), files,
                         QStringLiteral("--event-rate"), QString::number(events_per_10s),
                         QStringLiteral("--live"), live});
