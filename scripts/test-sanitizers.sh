@@ -20,8 +20,6 @@ export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 mkdir -p "$artefacts"
-# A failed test gets one more run, as in test.sh.
-(cd "$build" && { ctest --output-on-failure --timeout 1200 -j "$(nproc)" ||
-    { echo "test-sanitizers.sh: running the failed tests once more" && ctest --rerun-failed --output-on-failure --timeout 1200; }; })
+(cd "$build" && ctest --output-on-failure --timeout 1200 -j "$(nproc)")
 "$root/tests/e2e/run-all.sh" "$build" "$artefacts"
 echo "test-sanitizers.sh: all tests passed under AddressSanitizer and UndefinedBehaviorSanitizer"

@@ -22,11 +22,7 @@ source "$root/scripts/pulse-null.sh"
 start_null_pulse || echo "test.sh: no PulseAudio null sink; real-output tests will skip"
 trap stop_null_pulse EXIT
 
-# The voice test over the real sound server crashes in about one run in ten while its audio
-# objects are torn down (under investigation); a failed test gets one more run, said aloud, and
-# a second failure fails the suite.
-(cd "$build" && { ctest --output-on-failure --timeout 900 -j "$(nproc)" ||
-    { echo "test.sh: running the failed tests once more" && ctest --rerun-failed --output-on-failure --timeout 900; }; })
+(cd "$build" && ctest --output-on-failure --timeout 900 -j "$(nproc)")
 # Pictures the tests render for a look by eye (contact sheet, bubbles) join the artefacts.
 [ -d "$build/artefacts" ] && cp -r "$build/artefacts/." "$artefacts/"
 

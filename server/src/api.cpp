@@ -198,6 +198,13 @@ bool known_action(const QString &action)
 
 Api::~Api()
 {
+    // The worker's connection is closed on the worker itself, before its thread stops: a
+    // connection left to the thread's exit would be torn down after this object (and, at the
+    // end of the program, after the database registry) is gone.
+    QtConcurrent::run(&worker, [this] {
+        worker_game.reset();
+        worker_store.reset();
+    }).waitForFinished();
     worker.waitForDone();
 }
 
@@ -252,10 +259,9 @@ ApiReply Api::answer_on_worker(const std::shared_ptr<QueuedEvent> &event)
 
 void Api::events_on_worker(std::vector<std::shared_ptr<QueuedEvent>> batch)
 {
-    // The worker's own connection and game rules, made on first use in the worker thread and
-    // gone with it.
-    thread_local std::unique_ptr<Store> own_store;
-    thread_local std::unique_ptr<Game> own_game;
+    // The worker's own connection and game rules, made on first use in the worker thread.
+    std::unique_ptr<Store> &own_store = worker_store;
+    std::unique_ptr<Game> &own_game = worker_game;
     const auto fail_all = [&batch] {
         for (const auto &e : batch)
             e->reply = error_reply(QStringLiteral("unavailable"), 503);

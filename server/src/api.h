@@ -162,5 +162,8 @@ private:
     };
     QHash<QString, Session> sessions;
     QThreadPool worker;
+    // Used on the worker thread only.
+    std::unique_ptr<Store> worker_store;
+    std::unique_ptr<Game> worker_game;
     std::function<ApiReply()> deferred_work; // handed from game_action to route
 };

@@ -123,7 +123,7 @@ public:
     // The voice relay's state per voice channel: each side's last VOICE_BUFFER_FRAMES chunks
     // (numbered with ids rising per channel), the highest "seq" each side sent, and the turn.
     // An exchange is judged as a whole, so two processes serving the two sides never interleave:
-    // the turn lapses at its time; a chunk with a seq above the sender's last one is stored,
+    // the turn lapses at its time; a chunk whose seq counts (`voice_seq_counts`) is stored,
     // except under turn-taking while the other side holds the turn; speech under turn-taking
     // takes a free turn (or keeps its own) for VOICE_TURN_MS; then the other side's frames after
     // `after` are given, at most VOICE_FRAMES_PER_ANSWER, oldest first.
@@ -131,6 +131,16 @@ public:
     static constexpr int VOICE_FRAMES_PER_ANSWER = 4;
     static constexpr qint64 VOICE_TURN_MS = 800;
     static constexpr qint64 VOICE_IDLE_MS = 60000; // a quiet channel's state is dropped after this
+    // Whether a chunk with `seq` counts, after the sender's `last`. A sender has one exchange in
+    // flight at a time, so the last seq again (or one just below it) is a repeated request. A seq
+    // back at 1, or far below the last, is a new stream from the same player (the game started
+    // again, another device) and starts the count over: holding it to the old count would drop
+    // everything the player says until the new count passed the old one.
+    static constexpr qint64 VOICE_SEQ_RESTART = 25;
+    static bool voice_seq_counts(qint64 seq, qint64 last)
+    {
+        return seq > last || (seq < last && (seq == 1 || last - seq >= VOICE_SEQ_RESTART));
+    }
 
     struct VoiceChunk {
         qint64 seq = 0;

@@ -320,7 +320,7 @@ std::optional<Live::VoiceAnswer> MemoryLive::voice_exchange(const QString &id, q
 
     if (s.turn_owner != 0 && t >= s.turn_until_ms)
         s.turn_owner = 0;
-    const bool fresh = chunk.seq > mine.last_seq;
+    const bool fresh = voice_seq_counts(chunk.seq, mine.last_seq);
     if (fresh)
         mine.last_seq = chunk.seq;
     if (fresh && !chunk.pcm.isEmpty()) {

@@ -619,7 +619,8 @@ Live::View RedisLive::presence_view(qint64 uid, double x, double y, double fx, d
 }
 
 // A voice exchange as one script: the channel's members and kind, the turn, the sender's last
-// seq and both sides' frames are read and changed with no other exchange in between. Every key
+// seq and both sides' frames are read and changed with no other exchange in between; whether the
+// seq counts is `Live::voice_seq_counts`, written again in Lua. Every key
 // carries the channel's tag, so a cluster runs it on the channel's node. Frames are stored as
 // "<id>:<pcm>", newest last, trimmed to the buffer's length. The answer: the turn's owner and end,
 // then id and pcm of each frame given; nothing when the channel is not a voice channel of the
@@ -638,7 +639,7 @@ local owner, till, last = tonumber(s[1]) or 0, tonumber(s[2]) or 0, tonumber(s[3
 if owner ~= 0 and now >= till then
     owner, till = 0, 0
 end
-if seq > last then
+if seq > last or (seq < last and (seq == 1 or last - seq >= tonumber(ARGV[12]))) then
     redis.call('HSET', KEYS[2], 'seq_' .. side, ARGV[3])
     if ARGV[4] ~= '' then
         local held = owner ~= 0 and owner ~= uid
@@ -674,11 +675,12 @@ std::optional<Live::VoiceAnswer> RedisLive::voice_exchange(const QString &id, qi
                                                            const VoiceChunk &chunk)
 {
     const QByteArray key = channel_key(id);
-    const Reply r = command({"EVAL", VOICE_SCRIPT, "4", key, key + ":voice", key + ":frames:a",
-                             key + ":frames:b", num(uid), num(now()), num(chunk.seq), chunk.pcm,
-                             chunk.speech ? "1" : "0", chunk.turn_taking ? "1" : "0",
-                             num(chunk.after), num(VOICE_TURN_MS), num(VOICE_BUFFER_FRAMES),
-                             num(VOICE_FRAMES_PER_ANSWER), num(VOICE_IDLE_MS)});
+    const Reply r =
+        command({"EVAL", VOICE_SCRIPT, "4", key, key + ":voice", key + ":frames:a",
+                 key + ":frames:b", num(uid), num(now()), num(chunk.seq), chunk.pcm,
+                 chunk.speech ? "1" : "0", chunk.turn_taking ? "1" : "0", num(chunk.after),
+                 num(VOICE_TURN_MS), num(VOICE_BUFFER_FRAMES), num(VOICE_FRAMES_PER_ANSWER),
+                 num(VOICE_IDLE_MS), num(VOICE_SEQ_RESTART)});
     if (!r.ok || r.items.size() < 2)
         return std::nullopt;
     VoiceAnswer answer{r.items.at(0).toLongLong(), r.items.at(1).toLongLong(), {}};

@@ -154,8 +154,8 @@ bool Service::start(const ServiceOptions &given, QString *error)
         connect(copy, &QTimer::timeout, this, [this, url = options.database] {
             if (checkpointer.activeThreadCount() > 0)
                 return;
-            checkpointer.start([url] {
-                thread_local std::unique_ptr<Store> own;
+            checkpointer.start([this, url] {
+                std::unique_ptr<Store> &own = checkpoint_store;
                 QString ignored;
                 try {
                     if (!own) {
@@ -180,6 +180,8 @@ bool Service::start(const ServiceOptions &given, QString *error)
 
 void Service::stop()
 {
+    // The checkpoint connection is closed on its own thread, before that thread stops.
+    checkpointer.start([this] { checkpoint_store.reset(); });
     checkpointer.waitForDone();
     if (front) {
         front->stop();

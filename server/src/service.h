@@ -77,5 +77,6 @@ private:
     std::unique_ptr<Api> api;
     HttpFront *front = nullptr;
     QThreadPool checkpointer;
+    std::unique_ptr<Store> checkpoint_store; // used on the checkpointer's thread only
     quint16 listening = 0;
 };

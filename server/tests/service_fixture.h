@@ -65,14 +65,12 @@ public:
         }
         process = std::make_unique<QProcess>();
         process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        // Below Linux's range of outgoing ports (32768 and up), which the tests' own
-        // connections to the databases and services take.
-        const quint16 wanted = quint16(20000 + QRandomGenerator::global()->bounded(12000));
-        process->start(binary,
-                       {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(wanted),
-                        QStringLiteral("--db"), database, QStringLiteral("--files"), files,
-                        QStringLiteral("--event-rate"), QString::number(events_per_10s),
-                        QStringLiteral("--live"), live});
+        // Port 0: the system gives a free one and the service names it on its first line (a port
+        // picked here could be taken meanwhile, e.g. by a client's outgoing connection).
+        process->start(binary, {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
+                                QStringLiteral("--db"), database, QStringLiteral("--files"), files,
+                                QStringLiteral("--event-rate"), QString::number(events_per_10s),
+                                QStringLiteral("--live"), live});
         if (!process->waitForStarted(5000) || !process->waitForReadyRead(20000)) {
             *error = QStringLiteral("service binary did not start");
             return false;

@@ -35,6 +35,8 @@ private slots:
     void quiet_audio_leaves_the_turn_free();
     void a_repeated_seq_stores_nothing_twice_data() { backends(); }
     void a_repeated_seq_stores_nothing_twice();
+    void a_sender_starting_over_is_heard_at_once_data() { backends(); }
+    void a_sender_starting_over_is_heard_at_once();
     void state_of_closed_channels_is_dropped_data() { backends(); }
     void state_of_closed_channels_is_dropped();
     void two_processes_share_one_channel_data() { backends(); }
@@ -269,6 +271,31 @@ void TestVoiceRelay::a_repeated_seq_stores_nothing_twice()
     send(1, voice, tone(2400, 1000), 5);
     send(1, voice, tone(2400, 1000), 4);
     QCOMPARE(send(2, voice, {}, 1).value(u"frames").toArray().size(), 1);
+}
+
+// Catches a player who comes back into an open channel (the game started again, counting from
+// 1) being taken for repeats, and so not heard until the new count passes the old one.
+void TestVoiceRelay::a_sender_starting_over_is_heard_at_once()
+{
+    for (int seq = 1; seq <= 40; ++seq) {
+        send(1, voice, tone(2400, 1000), seq);
+        now += 200;
+    }
+    const auto newest = [this](qint64 seq, qint64 after) {
+        const QJsonArray got = send(2, voice, {}, seq, after).value(u"frames").toArray();
+        return got.isEmpty() ? after : qint64(got.last().toObject().value(u"id").toDouble());
+    };
+    qint64 held = 0;
+    for (int i = 1; i <= 3; ++i)
+        held = newest(i, held); // the listener takes everything buffered
+    const QByteArray again = tone(1600, 3000);
+    send(1, voice, again, 1); // started over
+    send(1, voice, again, 1); // and that request repeated
+    now += 200;
+    send(1, voice, tone(1600, 3001), 2);
+    const QJsonArray got = send(2, voice, {}, 4, held).value(u"frames").toArray();
+    QCOMPARE(got.size(), 2);
+    QCOMPARE(QByteArray::fromBase64(got[0].toObject().value(u"data").toString().toLatin1()), again);
 }
 
 // Catches relay state that outlives its channel without bound.

@@ -1,6 +1,7 @@
 #include "account_screen.h"
 
 #include "account_host.h"
+#include "focus_on_show.h"
 #include "main_v2.h"
 #include "online/account_client.h"
 #include "online/social_client.h"
@@ -99,6 +100,8 @@ void AccountScreen::render_form()
         [this] { sign_in(); }, true);
     sign_in_button->setEnabled(!signing_in);
     root.side->addWidget(sign_in_button);
+    // The form opens ready for typing: the name first, the password once a name is there.
+    focus_on_show(typed.isEmpty() ? username_field : password_field);
 }
 
 void AccountScreen::render_signed_in()

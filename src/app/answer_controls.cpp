@@ -1,42 +1,15 @@
 #include "answer_controls.h"
 
+#include "focus_on_show.h"
 #include "platform/ui_font.h"
 #include "widgets/answer_field.h"
 #include "widgets/letter_row.h"
 #include "widgets/screen_kit.h"
 #include "widgets/wrap_button.h"
 
-#include <QEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-// Gives a field the keys when it is shown. A redraw shows the field by a queued call of its
-// layout, and a hidden field cannot take the focus, so it takes it then.
-class FocusOnShow : public QObject {
-public:
-    explicit FocusOnShow(QLineEdit *field)
-        : QObject(field)
-        , field(field)
-    {
-        field->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show && watched == field)
-            field->setFocus(Qt::OtherFocusReason);
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QLineEdit *field;
-};
-
-} // namespace
 
 void AnswerControls::add_choices(ScreenKit &kit, QVBoxLayout *footer, const QJsonArray &choices,
                                  bool compact, const Send &send,
@@ -82,6 +55,6 @@ QLineEdit *AnswerControls::add_field(ScreenKit &kit, QVBoxLayout *footer, const 
         kit.t(QStringLiteral("Seçeneklere dön"), QStringLiteral("Respuestas sugeridas")), back);
     footer->addWidget(kit.row({send_button, back_to_choices}));
     // Every redraw in typing mode gives the field the keys.
-    new FocusOnShow(field);
+    focus_on_show(field);
     return field;
 }

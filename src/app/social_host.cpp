@@ -29,13 +29,31 @@ SocialHost::SocialHost(MainV2 &root)
 {
 }
 
+QString SocialHost::interface_text(const QString &message) const
+{
+    // The social client reports in Turkish; a player with the Spanish interface reads it in
+    // Spanish.
+    static const QList<QPair<QString, QString>> known{
+        {QStringLiteral("Bağlantı kesildi. Mahalleye yeniden bağlanabilirsin."),
+         QStringLiteral("Se ha perdido la conexión. Puedes volver a conectar al barrio.")},
+        {QStringLiteral("Mikrofon iznini verdikten sonra yeniden sesli sohbet isteği gönder."),
+         QStringLiteral("Cuando hayas dado permiso al micrófono, vuelve a solicitar el chat de "
+                        "voz.")},
+        {QStringLiteral("Ses bağlantısı durdu. Yeniden istek gönderebilirsin."),
+         QStringLiteral("Se ha cortado la voz. Puedes enviar otra solicitud.")}};
+    for (const auto &[turkish, spanish] : known)
+        if (message == turkish)
+            return root.t(turkish, spanish);
+    return message;
+}
+
 void SocialHost::create_client()
 {
     auto *social = new SocialClient(root.account, root.town, &root);
     root.social = social;
     connect(root.loop(), &Loop::frame, social, &SocialClient::process);
     connect(social, &SocialClient::failed, this,
-            [this](const QString &message) { root.notify(message); });
+            [this](const QString &message) { root.notify(interface_text(message)); });
     // Holding V while typing in a field never talks; losing the window lets go of every talk
     // control.
     social->text_field_focused = [] {
@@ -85,11 +103,17 @@ QString SocialHost::online_status_text() const
     if (!social || !social->joined)
         return root.t(QStringLiteral("Mahalleye bağlı değilsin"),
                       QStringLiteral("Sin conexión a ningún barrio"));
-    // The voice states follow the open voice channel; until audio runs it is listening.
-    const QString voice_state =
-        social->voice_channel.isEmpty()
-            ? root.t(QStringLiteral("Bağlı"), QStringLiteral("Conectado"))
-            : root.t(QStringLiteral("Dinliyorsun"), QStringLiteral("Escuchando"));
+    // With a voice channel open: in free talk both sides are always on; in push-to-talk and
+    // turn-taking the microphone is on while this player may send (V held, or the turn free).
+    QString voice_state;
+    if (social->voice_channel.isEmpty())
+        voice_state = root.t(QStringLiteral("Bağlı"), QStringLiteral("Conectado"));
+    else if (social->voice_mode() == 1)
+        voice_state = root.t(QStringLiteral("Ses açık"), QStringLiteral("Voces activadas"));
+    else if (social->transmit_active)
+        voice_state = root.t(QStringLiteral("Mikrofon açık"), QStringLiteral("Micrófono activado"));
+    else
+        voice_state = root.t(QStringLiteral("Dinliyorsun"), QStringLiteral("Escuchando"));
     return root
         .t(QStringLiteral("Mahalle %1 · %2 oyuncu · %3"),
            QStringLiteral("Barrio %1 · %2 jugadores · %3"))

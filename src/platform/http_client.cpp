@@ -13,10 +13,25 @@
 // Wakes the caller waiting for one reply. It is not owned by the reply or the manager, so the
 // wake-up still arrives when the manager deletes the reply first (QCoro resumes through a queued
 // call whose context must outlive the signal).
+//
+// It wakes the caller once only: every `done` queues one resumption, and a second one, still
+// queued when the first has let the caller finish, would resume a coroutine that is gone. The
+// reply's end and the client's own end may both come before the queue is run.
 class ReplyWaiter : public QObject {
     Q_OBJECT
+public:
+    void wake()
+    {
+        if (woken)
+            return;
+        woken = true;
+        emit done();
+    }
 signals:
     void done();
+
+private:
+    bool woken = false;
 };
 
 namespace {
@@ -79,10 +94,9 @@ HttpClient::~HttpClient()
     // waiting callers must resume now (and see that the client is gone).
     const auto replies = active;
     for (auto it = replies.begin(); it != replies.end(); ++it) {
-        // Exactly one wake-up per caller: a second one would reach a finished coroutine.
         QObject::disconnect(it.key(), nullptr, it.value(), nullptr);
         it.key()->abort();
-        emit it.value()->done();
+        it.value()->wake();
     }
 }
 
@@ -116,7 +130,7 @@ QCoro::Task<HttpResult> HttpClient::send(HttpRequest request)
         co_return result;
     }
     std::unique_ptr<ReplyWaiter, LaterDeleter> waiter(new ReplyWaiter);
-    connect(reply, &QNetworkReply::finished, waiter.get(), &ReplyWaiter::done);
+    connect(reply, &QNetworkReply::finished, waiter.get(), &ReplyWaiter::wake);
     active.insert(reply, waiter.get());
 
     // Both a timeout and our own abort report OperationCanceledError; the flags tell them apart.

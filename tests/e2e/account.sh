@@ -38,8 +38,8 @@ wait_for_file() {
     return 1
 }
 # Types the demo account into the form of the game's window as a player does, with the real
-# pointer and keyboard, and signs in with Enter or with the button. The stage is fitted into
-# the window at its aspect ratio.
+# keyboard alone (signing in with Enter) or with the pointer too (signing in with the button).
+# The stage is fitted into the window at its aspect ratio.
 sign_in_by_hand() {
     local how=$1 window=
     for _ in $(seq 100); do
@@ -54,13 +54,17 @@ sign_in_by_hand() {
         python3 -c 'import sys; w, h, x, y = map(float, sys.argv[1:]); s = min(w / 1600, h / 900)
 print(int((w - 1600 * s) / 2 + x * s), int((h - 900 * s) / 2 + y * s))' "$WIDTH" "$HEIGHT" "$1" "$2"
     }
-    xdotool mousemove --window "$window" $(at 799 258) click 1
-    xdotool type --delay 40 demo
-    xdotool mousemove --window "$window" $(at 799 320) click 1
-    xdotool type --delay 40 kolvey-demo
     if [ "$how" = enter ]; then
+        # Keys only: the form opens with the name field ready, Tab goes on to the password.
+        xdotool type --delay 40 demo
+        xdotool key Tab
+        xdotool type --delay 40 kolvey-demo
         xdotool key Return
     else
+        xdotool mousemove --window "$window" $(at 799 258) click 1
+        xdotool type --delay 40 demo
+        xdotool mousemove --window "$window" $(at 799 320) click 1
+        xdotool type --delay 40 kolvey-demo
         xdotool mousemove --window "$window" $(at 799 408) click 1
     fi
 }

@@ -144,6 +144,8 @@ void TestAccount::the_form_signs_in_by_enter_and_by_the_button()
     QCOMPARE(root.active_tab, Tab::ACCOUNT);
     QVERIFY(!root.show_tab(Tab::WORDS));
     QCOMPARE(screen()->password_field->echoMode(), QLineEdit::Password);
+    // Ready for typing at once: the name field has the keys.
+    QTRY_VERIFY(screen()->username_field->hasFocus());
 
     if (by_button) {
         QTest::keyClicks(screen()->username_field, u"demo"_qs);

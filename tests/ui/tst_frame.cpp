@@ -242,8 +242,9 @@ void TestFrame::a_language_switch_keeps_a_running_save_failure()
     button_with(f.stage, u"Türkçe"_qs, true)->click(); // stores the language: the save fails
     f.settle();
     QCOMPARE(f.profile().language, u"tr"_qs);
-    QVERIFY2(f.root->toast_text().contains(u"Kayıt yazılamadı."_qs),
-             qPrintable(f.root->toast_text()));
+    // The save is written on its own thread; its failure comes back a moment later.
+    QTRY_VERIFY2_WITH_TIMEOUT(f.root->toast_text().contains(u"Kayıt yazılamadı."_qs),
+                              qPrintable(f.root->toast_text()), 10000);
     f.step(1.0);
     QVERIFY(f.root->toast_text().contains(u"Kayıt yazılamadı."_qs));
 }

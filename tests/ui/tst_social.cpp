@@ -115,6 +115,8 @@ private slots:
     void leaving_the_room_shows_the_reconnect_button();
     void the_panel_stands_away_from_a_player_met_data();
     void the_panel_stands_away_from_a_player_met();
+    void social_failures_read_in_the_interface_language_data();
+    void social_failures_read_in_the_interface_language();
 };
 
 void TestSocial::youth_toggle_only_for_adult_teachers_data()
@@ -466,6 +468,37 @@ void TestSocial::the_panel_stands_away_from_a_player_met()
     QVERIFY(proxy);
     QCOMPARE(proxy->scenePos().x(), panel_x);
     QVERIFY(f.shows(u"Arkadaşlarıma ekle"_qs));
+}
+
+// Catches a Spanish-speaking player shown the social client's failures in Turkish.
+void TestSocial::social_failures_read_in_the_interface_language_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    const QString dropped = u"Bağlantı kesildi. Mahalleye yeniden bağlanabilirsin."_qs;
+    const QString voice = u"Ses bağlantısı durdu. Yeniden istek gönderebilirsin."_qs;
+    QTest::newRow("tr: room dropped") << u"tr"_qs << dropped << dropped;
+    QTest::newRow("es: room dropped")
+        << u"es"_qs << dropped
+        << u"Se ha perdido la conexión. Puedes volver a conectar al barrio."_qs;
+    QTest::newRow("es: voice stopped")
+        << u"es"_qs << voice << u"Se ha cortado la voz. Puedes enviar otra solicitud."_qs;
+    QTest::newRow("es: microphone permission")
+        << u"es"_qs << u"Mikrofon iznini verdikten sonra yeniden sesli sohbet isteği gönder."_qs
+        << u"Cuando hayas dado permiso al micrófono, vuelve a solicitar el chat de voz."_qs;
+}
+
+void TestSocial::social_failures_read_in_the_interface_language()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    RootFixture f;
+    QMetaObject::invokeMethod(f.root.get(), "qa_set_language", Q_ARG(QString, language));
+    emit f.root->social->failed(message);
+    f.settle();
+    QCOMPARE(f.root->toast_text(), shown);
 }
 
 QTEST_MAIN(TestSocial)

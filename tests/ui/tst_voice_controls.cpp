@@ -3,6 +3,7 @@
 
 #include "root_fixture.h"
 
+#include "app/social_host.h"
 #include "app/tabs.h"
 #include "app/voice_controls.h"
 #include "fake_android_runtime.h"
@@ -21,6 +22,8 @@ private slots:
     void controls_follow_the_mode_and_platform();
     void each_control_reaches_the_social_client();
     void nothing_is_added_without_a_voice_channel();
+    void the_online_row_names_the_voice_state_data();
+    void the_online_row_names_the_voice_state();
 
 private:
     // Shows a panel with the voice controls; `redraws` counts the rebuilds they asked for.
@@ -160,3 +163,43 @@ void TestVoiceControls::nothing_is_added_without_a_voice_channel()
 
 QTEST_MAIN(TestVoiceControls)
 #include "tst_voice_controls.moc"
+
+// Catches an online row that says "listening" while the microphone is on (V held, the turn
+// free) or in free talk, where both sides are always on.
+void TestVoiceControls::the_online_row_names_the_voice_state_data()
+{
+    QTest::addColumn<bool>("channel");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("held");
+    QTest::addColumn<double>("other_holds");
+    QTest::addColumn<QString>("state");
+    QTest::newRow("no voice channel") << false << 0 << false << 0.0 << u"Bağlı"_qs;
+    QTest::newRow("push-to-talk, not held") << true << 0 << false << 0.0 << u"Dinliyorsun"_qs;
+    QTest::newRow("push-to-talk, held") << true << 0 << true << 0.0 << u"Mikrofon açık"_qs;
+    QTest::newRow("free talk") << true << 1 << false << 0.0 << u"Ses açık"_qs;
+    QTest::newRow("turn-taking, turn free") << true << 2 << false << 0.0 << u"Mikrofon açık"_qs;
+    QTest::newRow("turn-taking, the other's turn")
+        << true << 2 << false << 1.0 << u"Dinliyorsun"_qs;
+}
+
+void TestVoiceControls::the_online_row_names_the_voice_state()
+{
+    QFETCH(bool, channel);
+    QFETCH(int, mode);
+    QFETCH(bool, held);
+    QFETCH(double, other_holds);
+    QFETCH(QString, state);
+    RootFixture f;
+    QMetaObject::invokeMethod(f.root.get(), "qa_set_language", Q_ARG(QString, u"tr"_qs));
+    SocialClient &social = *f.root->social;
+    social.testing = true;
+    social.joined = true;
+    social.room = 3;
+    social.set_voice_mode(mode);
+    if (channel)
+        social.voice_channel = u"v1"_qs;
+    social.set_touch_transmit(held);
+    social.remote_hold_time = other_holds;
+    social.update_push_to_talk(0);
+    QCOMPARE(f.root->social_host->online_status_text(), u"Mahalle 3 · 1 oyuncu · "_qs + state);
+}

@@ -5,6 +5,7 @@
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QNetworkReply>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -21,6 +22,7 @@ private slots:
     void a_silent_server_times_out();
     void download_goes_to_the_file();
     void destroying_the_client_cancels_its_requests();
+    void destroying_the_client_after_an_answer_wakes_the_caller_once();
     void hostile_replies_are_failures_data();
     void hostile_replies_are_failures();
     void the_deadline_stops_a_dripping_server();
@@ -138,6 +140,45 @@ void TestHttpClient::destroying_the_client_cancels_its_requests()
     const HttpResult result = QCoro::waitFor(client->send(request));
     QVERIFY(!result.ok);
     QCOMPARE(result.error, u"cancelled"_qs);
+}
+
+namespace {
+
+// Deletes its client on a user event, which can be posted ahead of every queued call.
+struct ClientRemover : QObject {
+    HttpClient *client = nullptr;
+    bool event(QEvent *e) override
+    {
+        if (e->type() != QEvent::User)
+            return QObject::event(e);
+        delete std::exchange(client, nullptr);
+        return true;
+    }
+};
+
+} // namespace
+
+// The answer has arrived and the caller's wake-up waits in the event queue when the client goes.
+// The caller must resume exactly once: a second wake-up would run a coroutine already finished
+// (a crash; the address sanitizer sees it at once).
+void TestHttpClient::destroying_the_client_after_an_answer_wakes_the_caller_once()
+{
+    FixtureServer server;
+    server.serve(u"/a"_qs, "hello");
+    ClientRemover remover;
+    remover.client = new HttpClient;
+    HttpRequest request;
+    request.url = QUrl(server.origin() + u"/a"_qs);
+    QCoro::Task<HttpResult> task = remover.client->send(request);
+    auto *reply = remover.client->findChild<QNetworkReply *>();
+    QVERIFY(reply);
+    connect(reply, &QNetworkReply::finished, &remover, [&remover] {
+        QCoreApplication::postEvent(&remover, new QEvent(QEvent::User), Qt::HighEventPriority);
+    });
+    const HttpResult result = QCoro::waitFor(std::move(task));
+    QVERIFY(!remover.client);
+    QCOMPARE(result.error, u"cancelled"_qs);
+    QTest::qWait(100); // a second wake-up, if any, runs here
 }
 
 Q_DECLARE_METATYPE(HostileServer::Mode)
