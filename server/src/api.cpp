@@ -284,7 +284,10 @@ void Api::events_on_worker(std::vector<std::shared_ptr<QueuedEvent>> batch)
                          [](const auto &a, const auto &b) { return a->uid < b->uid; });
         // One commit for all of them: each event is a savepoint of its own, so one that fails
         // leaves the others, and no answer is given before the commit that makes it durable.
-        Store::Transaction t(*own_store);
+        // An event alone is its own transaction.
+        std::optional<Store::Transaction> t;
+        if (batch.size() > 1)
+            t.emplace(*own_store);
         std::vector<ApiReply> replies;
         for (const auto &e : batch) {
             try {
@@ -298,7 +301,8 @@ void Api::events_on_worker(std::vector<std::shared_ptr<QueuedEvent>> batch)
                 replies.push_back(error_reply(QStringLiteral("unavailable"), 503));
             }
         }
-        t.commit();
+        if (t)
+            t->commit();
         for (std::size_t i = 0; i < batch.size(); ++i)
             batch[i]->reply = std::move(replies[i]);
     } catch (const StoreFailure &) {
@@ -380,19 +384,26 @@ Api::Caller Api::authenticate(const ApiRequest &request)
     if (!hex_token(token))
         return caller;
     caller.token_hash = sha256_hex(token);
-    // A session is looked up in the database at most every 2 s: a sign-out through this
-    // process ends it at once, through another one within those 2 s.
+    // A session found in the database is trusted for SESSION_CHECK_MS, never past its expiry.
+    // A sign-out through any process leaves a mark in the live state, asked on every request,
+    // so that the session ends at once everywhere (a presence report asks for it in the same
+    // exchange as the rest of its live state).
     const qint64 now = live.now();
     auto it = sessions.find(caller.token_hash);
-    if (it != sessions.end() && now - it->checked_ms < 2000 && now >= it->checked_ms) {
-        caller.uid = it->uid;
-        return caller;
+    if (it != sessions.end() && now - it->checked_ms < SESSION_CHECK_MS && now >= it->checked_ms &&
+        settings.now_s() < it->expires_s) {
+        caller.mark_unasked = !request.account && request.action == u"presence";
+        if (caller.mark_unasked || !live.session_revoked(caller.token_hash)) {
+            caller.uid = it->uid;
+            return caller;
+        }
     }
-    caller.uid = store.session_user(caller.token_hash, settings.now_s());
+    qint64 expires_s = 0;
+    caller.uid = store.session_user(caller.token_hash, settings.now_s(), &expires_s);
     if (sessions.size() > 100000)
         sessions.clear();
     if (caller.uid != 0)
-        sessions.insert(caller.token_hash, {caller.uid, now});
+        sessions.insert(caller.token_hash, {caller.uid, now, expires_s});
     else
         sessions.remove(caller.token_hash);
     return caller;
@@ -470,6 +481,9 @@ ApiReply Api::logout(const ApiRequest &request)
     if (!caller.token_hash.isEmpty()) {
         store.remove_session(caller.token_hash);
         sessions.remove(caller.token_hash);
+        // The mark outlasts any other process's memory of the session.
+        if (caller.uid != 0 && !live.revoke_session(caller.token_hash, 2 * SESSION_CHECK_MS))
+            return error_reply(QStringLiteral("unavailable"), 503);
     }
     ApiReply reply = ok_reply();
     reply.headers << qMakePair(QByteArray("Set-Cookie"),
@@ -525,7 +539,7 @@ ApiReply Api::game_action(const ApiRequest &request, const Caller &caller, const
         deferred_work = [this, event] { return answer_on_worker(event); };
         return reply;
     }
-    return social_action(request, uid, body);
+    return social_action(request, caller, body);
 }
 
 QString Api::name_of(qint64 uid)
@@ -540,29 +554,36 @@ QString Api::name_of(qint64 uid)
     return name;
 }
 
-// Friends and blocks are read from the database at most every few seconds per player, since
-// every presence report needs them; a change made through this process is seen at once.
-QList<qint64> Api::friends_of(qint64 uid)
+// Friends and blocks are read from the database at most every SOCIAL_CHECK_MS per player, since
+// every presence report needs them; a change through any process leaves a mark in the live state
+// newer than the read, and they are read again.
+QList<qint64> Api::friends_of(qint64 uid, qint64 mark)
 {
     Cached &c = social_cache[uid];
-    if (c.at == 0 || live.now() - c.at > 5000) {
-        c.friends = store.friends(uid);
-        QSqlQuery q =
-            store.run(QStringLiteral("SELECT target_id FROM blocks WHERE user_id = ?"
-                                     " UNION SELECT user_id FROM blocks WHERE target_id = ?"),
-                      {uid, uid});
-        c.blocked.clear();
-        while (q.next())
-            c.blocked.insert(q.value(0).toLongLong());
-        c.at = live.now();
+    const qint64 now = live.now();
+    if (c.at != 0 && mark < 0)
+        mark = live.circle_mark(uid);
+    if (c.at == 0 || now - c.at > SOCIAL_CHECK_MS || now < c.at || mark >= c.at) {
+        Store::Circle circle = store.circle(uid);
+        c.friends = std::move(circle.friends);
+        c.blocked = std::move(circle.blocked);
+        c.at = now;
     }
     return c.friends;
 }
 
-QSet<qint64> Api::blocked_of(qint64 uid)
+QSet<qint64> Api::blocked_of(qint64 uid, qint64 mark)
 {
-    friends_of(uid);
+    friends_of(uid, mark);
     return social_cache.value(uid).blocked;
+}
+
+void Api::circle_changed(qint64 a, qint64 b)
+{
+    for (const qint64 uid : {a, b}) {
+        forget_social(uid);
+        live.mark_circle(uid);
+    }
 }
 
 void Api::forget_social(qint64 uid)
@@ -570,9 +591,11 @@ void Api::forget_social(qint64 uid)
     social_cache.remove(uid);
 }
 
-ApiReply Api::social_action(const ApiRequest &request, qint64 uid, const QJsonObject &body)
+ApiReply Api::social_action(const ApiRequest &request, const Caller &caller,
+                            const QJsonObject &body)
 {
     const QString &action = request.action;
+    const qint64 uid = caller.uid;
     // Read only by the actions that judge an age: the local date costs a look at the time zone
     // file, too much for every presence report.
     const auto today = [this] { return settings.today(); };
@@ -645,20 +668,41 @@ ApiReply Api::social_action(const ApiRequest &request, qint64 uid, const QJsonOb
     }
 
     if (action == u"presence") {
+        // A session marked as signed out (or whose mark the live state cannot tell) stands only
+        // if the database still has it.
+        const auto signed_out = [&] {
+            sessions.remove(caller.token_hash);
+            return store.session_user(caller.token_hash, settings.now_s()) != uid;
+        };
+        bool valid = true;
         for (const char16_t *key : {u"x", u"y"})
-            if (!finite_number(body.value(QStringView(key))))
-                return error_reply(QStringLiteral("invalid_position"));
+            valid = valid && finite_number(body.value(QStringView(key)));
         for (const char16_t *key : {u"fx", u"fy"})
-            if (!body.value(QStringView(key)).isUndefined() &&
-                !finite_number(body.value(QStringView(key))))
-                return error_reply(QStringLiteral("invalid_position"));
+            valid = valid && (body.value(QStringView(key)).isUndefined() ||
+                              finite_number(body.value(QStringView(key))));
+        if (!valid)
+            return caller.mark_unasked && live.session_revoked(caller.token_hash) && signed_out()
+                       ? error_reply(QStringLiteral("login_required"), 401)
+                       : error_reply(QStringLiteral("invalid_position"));
         const double x = std::clamp(body.value(u"x").toDouble(), 0.0, 1600.0);
         const double y = std::clamp(body.value(u"y").toDouble(), 0.0, 900.0);
         const double fx = std::clamp(body.value(u"fx").toDouble(0), -1.0, 1.0);
         const double fy = std::clamp(body.value(u"fy").toDouble(1), -1.0, 1.0);
-        const QList<qint64> friends = friends_of(uid);
-        const QSet<qint64> blocked = blocked_of(uid);
-        const Live::View view = live.presence_view(uid, x, y, fx, fy, friends);
+        // Friends and blocks as remembered, checked against the mark that the view brings.
+        QList<qint64> friends = friends_of(uid, 0);
+        QSet<qint64> blocked = blocked_of(uid, 0);
+        Live::View view = live.presence_view(uid, x, y, fx, fy, friends,
+                                             caller.mark_unasked ? caller.token_hash : QString());
+        if (view.revoked && signed_out())
+            return error_reply(QStringLiteral("login_required"), 401);
+        if (view.revoked || view.circle_ms >= social_cache.value(uid).at) {
+            if (!view.revoked) {
+                forget_social(uid);
+                friends = friends_of(uid, 0);
+                blocked = blocked_of(uid, 0);
+            }
+            view = live.presence_view(uid, x, y, fx, fy, friends);
+        }
         if (!view.present)
             return error_reply(QStringLiteral("not_in_room"), 409);
         JsonText out;
@@ -769,8 +813,7 @@ ApiReply Api::social_action(const ApiRequest &request, qint64 uid, const QJsonOb
             return error_reply(QStringLiteral("blocked"), 403);
         if (r->kind == u"friend") {
             store.add_friendship(uid, r->from, settings.now_s());
-            forget_social(uid);
-            forget_social(r->from);
+            circle_changed(uid, r->from);
             live.add_notice(r->from, {QStringLiteral("n") + r->id,
                                       QStringLiteral("friend_accepted"), name_of(uid)});
             return ok_reply();
@@ -862,8 +905,7 @@ ApiReply Api::social_action(const ApiRequest &request, qint64 uid, const QJsonOb
                 return error_reply(QStringLiteral("rate_limited"), 429);
             store.add_report(uid, target, reason.toString(), settings.now_s());
         }
-        forget_social(uid);
-        forget_social(target);
+        circle_changed(uid, target);
         return ok_reply();
     }
 

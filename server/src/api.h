@@ -84,6 +84,7 @@ private:
         qint64 uid = 0;
         QString token_hash;
         QString bearer;
+        bool mark_unasked = false; // a remembered session whose sign-out mark is still to be asked
     };
 
     // A request up to the point where a sign-in needs its password hash checked.
@@ -115,10 +116,14 @@ private:
     ApiReply logout(const ApiRequest &request);
     Caller authenticate(const ApiRequest &request);
     ApiReply game_action(const ApiRequest &request, const Caller &caller, const QJsonObject &body);
-    ApiReply social_action(const ApiRequest &request, qint64 uid, const QJsonObject &body);
+    ApiReply social_action(const ApiRequest &request, const Caller &caller,
+                           const QJsonObject &body);
 
-    QList<qint64> friends_of(qint64 uid);
-    QSet<qint64> blocked_of(qint64 uid);
+    // As remembered unless the live state's `circle_mark` (asked when `mark` is -1) is newer.
+    QList<qint64> friends_of(qint64 uid, qint64 mark = -1);
+    QSet<qint64> blocked_of(qint64 uid, qint64 mark = -1);
+    // Forgets both players' friends and blocks here and marks them changed for every process.
+    void circle_changed(qint64 a, qint64 b);
     QString name_of(qint64 uid);
     const QByteArray &peer_text(const Live::Player &player);
     void forget_social(qint64 uid);
@@ -146,10 +151,14 @@ private:
     QHash<qint64, PeerText> peer_texts;
     std::mutex queue_mutex;
     std::deque<std::shared_ptr<QueuedEvent>> queued_events; // oldest first
-    // Sessions looked up in the last seconds: token hash → user and when it was checked.
+    // Sessions looked up in the last seconds: token hash → user, when it was checked and when
+    // it expires.
+    static constexpr qint64 SESSION_CHECK_MS = 30000;
+    static constexpr qint64 SOCIAL_CHECK_MS = 30000;
     struct Session {
         qint64 uid = 0;
         qint64 checked_ms = 0;
+        qint64 expires_s = 0;
     };
     QHash<QString, Session> sessions;
     QThreadPool worker;

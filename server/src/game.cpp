@@ -154,13 +154,13 @@ bool Game::valid_event_id(const QJsonValue &id)
 
 void Game::ensure_progress(qint64 user, const QString &pair)
 {
-    QSqlQuery have = store.run(
+    Store::Rows have = store.run(
         QStringLiteral("SELECT 1 FROM progress WHERE user_id = ? AND pair = ?"), {user, pair});
     if (have.next())
         return;
     Store::Transaction t(store);
     const QString round = random_id();
-    QSqlQuery q =
+    Store::Rows q =
         store.run(QStringLiteral("INSERT INTO progress (user_id, pair, round_id) VALUES (?, ?, ?)"
                                  " ON CONFLICT (user_id, pair) DO NOTHING"),
                   {user, pair, round});
@@ -171,47 +171,72 @@ void Game::ensure_progress(qint64 user, const QString &pair)
     t.commit();
 }
 
+#define PROGRESS_COLUMNS                                                                           \
+    "score, banked, round_id, round_number, word_tick, last_word, unlocked, chapter"
+
+void Game::read_progress(State &s, Store::Rows &row)
+{
+    s.score = row.value(0).toLongLong();
+    s.banked = row.value(1).toLongLong();
+    s.round_id = row.value(2).toString();
+    s.round_number = row.value(3).toInt();
+    s.word_tick = row.value(4).toLongLong();
+    s.last_word = row.value(5).toString();
+    s.unlocked = row.value(6).toInt();
+    s.chapter = row.value(7).toInt();
+}
+
+bool Game::load_rows(State &s, const QString &event_id, QString *seen_answer)
+{
+    // One statement for the stored answer of the event (0), the round's answers (1), the quests
+    // (2) and the words (3).
+    Store::Rows r = store.run(
+        QStringLiteral("SELECT 0, answer, 0, 0, 0 FROM events WHERE user_id = ? AND event_id = ?"
+                       " UNION ALL SELECT 1, question, attempts, points, solved FROM answers WHERE "
+                       "round_id = ?"
+                       " UNION ALL SELECT 2, quest, state, points, 0 FROM quests WHERE user_id = ? "
+                       "AND pair = ?"
+                       " UNION ALL SELECT 3, word, correct, due, points FROM words"
+                       " WHERE user_id = ? AND pair = ?"),
+        {s.user, event_id, s.round_id, s.user, s.pair, s.user, s.pair});
+    bool seen = false;
+    while (r.next()) {
+        const QString key = r.value(1).toString();
+        switch (r.value(0).toInt()) {
+        case 0:
+            seen = true;
+            if (seen_answer)
+                *seen_answer = key;
+            break;
+        case 1: {
+            const AnswerRow row{r.value(2).toInt(), r.value(3).toInt(), r.value(4).toInt() != 0};
+            s.answers.insert(key, row);
+            if (row.solved)
+                s.solved.insert(key);
+            break;
+        }
+        case 2:
+            s.quests.insert(key, {r.value(2).toInt(), r.value(3).toInt()});
+            break;
+        default:
+            s.words.insert(key, {r.value(2).toInt(), r.value(3).toLongLong(), r.value(4).toInt()});
+        }
+    }
+    return seen;
+}
+
 Game::State Game::load(qint64 user, const QString &pair)
 {
     State s;
     s.user = user;
     s.pair = pair;
-    QSqlQuery p = store.run(
-        QStringLiteral("SELECT score, banked, round_id, round_number, word_tick, last_word,"
-                       " unlocked, chapter FROM progress WHERE user_id = ? AND pair = ?"),
-        {user, pair});
+    Store::Rows p = store.run(QStringLiteral("SELECT " PROGRESS_COLUMNS " FROM progress"
+                                             " WHERE user_id = ? AND pair = ?"),
+                              {user, pair});
     if (!p.next())
         throw StoreFailure("progress row missing");
-    s.score = p.value(0).toLongLong();
-    s.banked = p.value(1).toLongLong();
-    s.round_id = p.value(2).toString();
-    s.round_number = p.value(3).toInt();
-    s.word_tick = p.value(4).toLongLong();
-    s.last_word = p.value(5).toString();
-    s.unlocked = p.value(6).toInt();
-    s.chapter = p.value(7).toInt();
-
-    QSqlQuery a = store.run(
-        QStringLiteral("SELECT question, attempts, points, solved FROM answers WHERE round_id = ?"),
-        {s.round_id});
-    while (a.next()) {
-        const AnswerRow row{a.value(1).toInt(), a.value(2).toInt(), a.value(3).toInt() != 0};
-        s.answers.insert(a.value(0).toString(), row);
-        if (row.solved)
-            s.solved.insert(a.value(0).toString());
-    }
-    QSqlQuery q = store.run(
-        QStringLiteral("SELECT quest, state, points FROM quests WHERE user_id = ? AND pair = ?"),
-        {user, pair});
-    while (q.next())
-        s.quests.insert(q.value(0).toString(), {q.value(1).toInt(), q.value(2).toInt()});
-    QSqlQuery w = store.run(
-        QStringLiteral(
-            "SELECT word, correct, due, points FROM words WHERE user_id = ? AND pair = ?"),
-        {user, pair});
-    while (w.next())
-        s.words.insert(w.value(0).toString(),
-                       {w.value(1).toInt(), w.value(2).toLongLong(), w.value(3).toInt()});
+    read_progress(s, p);
+    load_rows(s, QString(), nullptr);
     return s;
 }
 
@@ -289,7 +314,7 @@ QJsonObject Game::judge(State &s, Profile &p, const QString &action, const QJson
             if (!round.isString() || round.toString().size() > 64)
                 return fail(error, QStringLiteral("invalid_round"));
             if (round.toString() != s.round_id) {
-                QSqlQuery own =
+                Store::Rows own =
                     store.run(QStringLiteral(
                                   "SELECT 1 FROM rounds WHERE id = ? AND user_id = ? AND pair = ?"),
                               {round.toString(), s.user, s.pair});
@@ -385,33 +410,36 @@ QJsonObject Game::event(qint64 user, const QString &pair, const QString &action,
     if (!valid_event_id(body.value(u"event_id")))
         return fail(error, QStringLiteral("invalid_event_id"));
     const QString event_id = body.value(u"event_id").toString();
-    ensure_progress(user, pair);
 
     for (int attempt = 0;; ++attempt) {
         try {
             Store::Transaction t(store);
             // Taking the player's progress row first serialises the player's events, also
-            // between service processes sharing one database.
-            store.run(
-                QStringLiteral(
-                    "UPDATE progress SET version = version + 1 WHERE user_id = ? AND pair = ?"),
-                {user, pair});
-            QSqlQuery seen = store.run(
-                QStringLiteral("SELECT answer FROM events WHERE user_id = ? AND event_id = ?"),
-                {user, event_id});
-            if (seen.next()) {
-                QJsonObject first =
-                    QJsonDocument::fromJson(seen.value(0).toString().toUtf8()).object();
-                QSqlQuery score = store.run(
-                    QStringLiteral("SELECT score FROM progress WHERE user_id = ? AND pair = ?"),
+            // between service processes sharing one database; the same statement reads it.
+            State s;
+            s.user = user;
+            s.pair = pair;
+            for (int pass = 0;; ++pass) {
+                Store::Rows row = store.run(
+                    QStringLiteral("UPDATE progress SET version = version + 1"
+                                   " WHERE user_id = ? AND pair = ? RETURNING " PROGRESS_COLUMNS),
                     {user, pair});
-                if (score.next())
-                    first.insert(QStringLiteral("score"), score.value(0).toLongLong());
+                if (row.next()) {
+                    read_progress(s, row);
+                    break;
+                }
+                if (pass > 0)
+                    throw StoreFailure("progress row missing");
+                ensure_progress(user, pair);
+            }
+            QString seen;
+            if (load_rows(s, event_id, &seen)) {
+                QJsonObject first = QJsonDocument::fromJson(seen.toUtf8()).object();
+                first.insert(QStringLiteral("score"), s.score);
                 first.insert(QStringLiteral("repeated"), true);
                 return first;
             }
 
-            State s = load(user, pair);
             Profile p(QString{});
             fill_profile(s, p);
             const State before = s;
@@ -499,7 +527,7 @@ QJsonObject Game::profile_of(qint64 user, const QString &pair, const QDate &toda
     if (!row)
         throw StoreFailure("user missing");
     ensure_progress(user, pair);
-    QSqlQuery p =
+    Store::Rows p =
         store.run(QStringLiteral("SELECT chapter FROM progress WHERE user_id = ? AND pair = ?"),
                   {user, pair});
     const int chapter = p.next() ? p.value(0).toInt() : 1;
@@ -593,7 +621,7 @@ QJsonObject Game::profile_save(qint64 user, const QString &pair, const QJsonObje
     if (body.contains(u"chapter")) {
         if (!whole_number(body.value(u"chapter"), 1, 8, &chapter))
             return fail(error, QStringLiteral("invalid_chapter"));
-        QSqlQuery p = store.run(
+        Store::Rows p = store.run(
             QStringLiteral("SELECT unlocked FROM progress WHERE user_id = ? AND pair = ?"),
             {user, pair});
         const int mask = p.next() ? p.value(0).toInt() : 0;
@@ -638,7 +666,7 @@ QJsonObject Game::leaderboard(qint64 viewer, const QString &pair, bool all_pairs
     const QString cohort = youth(row->birth_date, today)
                                ? QStringLiteral("(u.birth_date IS NULL OR u.birth_date > ?)")
                                : QStringLiteral("(u.birth_date IS NOT NULL AND u.birth_date <= ?)");
-    QSqlQuery q =
+    Store::Rows q =
         all_pairs
             ? store.run(
                   QStringLiteral(

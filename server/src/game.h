@@ -1,11 +1,12 @@
 #pragma once
 
+#include "store.h"
+
 #include <QDate>
 #include <QJsonObject>
 #include <QString>
 
 class Profile;
-class Store;
 
 // A failed request in the service's own words: the "error" code, an optional text for the
 // player and the HTTP status it is sent with.
@@ -58,6 +59,10 @@ private:
     struct State;
     void ensure_progress(qint64 user, const QString &pair);
     State load(qint64 user, const QString &pair);
+    static void read_progress(State &state, Store::Rows &row);
+    // Fills the round's answers, the quests and the words of `state`; true when `event_id` was
+    // stored before, its answer then in `seen_answer`.
+    bool load_rows(State &state, const QString &event_id, QString *seen_answer);
     void fill_profile(const State &state, Profile &profile);
     QJsonObject judge(State &state, Profile &profile, const QString &action,
                       const QJsonObject &body, ApiError *error);

@@ -20,6 +20,15 @@
     /* Hits of `key` within the window, without counting one. */                                   \
     OP(int, hits, (const QString &key, qint64 window_ms))                                          \
     OP(void, forget, (const QString &key))                                                         \
+    /* Marks a signed-out session, by its token's hash, for `keep_ms` for every process; false */  \
+    /* when the mark could not be stored. */                                                       \
+    OP(bool, revoke_session, (const QString &token_hash, qint64 keep_ms))                          \
+    /* Whether such a mark stands; true also when the live store cannot tell. */                   \
+    OP(bool, session_revoked, (const QString &token_hash))                                         \
+    /* Notes, for every process, that the player's friends or blocks changed. */                   \
+    OP(void, mark_circle, (qint64 uid))                                                            \
+    /* When they last changed (0: not lately); the present time when the store cannot tell. */     \
+    OP(qint64, circle_mark, (qint64 uid))                                                          \
     /* Puts the player into the room; false when it is full (the player is then in no room). */    \
     OP(bool, join, (const Player &player))                                                         \
     OP(void, leave, (qint64 uid))                                                                  \
@@ -164,8 +173,12 @@ public:
     bool online(qint64 uid) { return player(uid).has_value(); }
 
     // Everything a presence report answers, after recording it: `present` false when the
-    // player is in no room. `friends` are the ids whose online state is wanted.
+    // player is in no room. `friends` are the ids whose online state is wanted. With a
+    // `session` (a token's hash) its sign-out mark is asked in the same exchange: `revoked`
+    // when `session_revoked` would be true, and then nothing is recorded.
     struct View {
+        bool revoked = false;
+        qint64 circle_ms = 0; // the player's `circle_mark`
         bool present = false;
         QList<Player> peers;
         QList<Request> requests;
@@ -174,9 +187,13 @@ public:
         QHash<qint64, bool> online;
     };
     virtual View presence_view(qint64 uid, double x, double y, double fx, double fy,
-                               const QList<qint64> &friends)
+                               const QList<qint64> &friends, const QString &session = {})
     {
         View v;
+        v.circle_ms = circle_mark(uid);
+        v.revoked = !session.isEmpty() && session_revoked(session);
+        if (v.revoked)
+            return v;
         v.present = presence(uid, x, y, fx, fy);
         if (!v.present)
             return v;
@@ -208,6 +225,8 @@ private:
     qint64 counter = 0;
     qint64 expired_at = 0;
     QHash<QString, std::deque<qint64>> rate;
+    QHash<QString, qint64> revoked;         // token hash → end of the mark
+    QHash<qint64, qint64> circles;          // player → when their friends or blocks last changed
     QHash<QString, std::set<qint64>> rooms; // room tag → players in it, by id
     QHash<qint64, Player> players;
     QList<Request> pending;

@@ -44,6 +44,28 @@ void MemoryLive::forget(const QString &key)
     rate.remove(key);
 }
 
+bool MemoryLive::revoke_session(const QString &token_hash, qint64 keep_ms)
+{
+    expire();
+    revoked.insert(token_hash, now() + keep_ms);
+    return true;
+}
+
+bool MemoryLive::session_revoked(const QString &token_hash)
+{
+    return revoked.value(token_hash, 0) > now();
+}
+
+void MemoryLive::mark_circle(qint64 uid)
+{
+    circles.insert(uid, now());
+}
+
+qint64 MemoryLive::circle_mark(qint64 uid)
+{
+    return circles.value(uid, 0);
+}
+
 namespace {
 
 QString tag_of(const Live::RoomKey &room)
@@ -75,6 +97,7 @@ void MemoryLive::expire()
         else
             ++it;
     }
+    revoked.removeIf([t](const auto &mark) { return mark.value() <= t; });
     // Keys of idle rate counters are dropped now and then so that the table does not grow.
     if (rate.size() > 10000)
         for (auto it = rate.begin(); it != rate.end();) {

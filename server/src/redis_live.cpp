@@ -25,6 +25,10 @@ QByteArray user_key(qint64 uid, const char *what)
 {
     return "kv:{u:" + num(uid) + "}:" + what;
 }
+QByteArray session_key(const QString &token_hash)
+{
+    return "kv:{s:" + token_hash.toLatin1() + "}:revoked";
+}
 QByteArray channel_key(const QString &id)
 {
     return "kv:{c:" + id.toUtf8() + '}';
@@ -116,40 +120,39 @@ bool RedisLive::connected()
     return command({"PING"}).ok;
 }
 
+bool RedisLive::open_connection()
+{
+    if (context)
+        return true;
+    const timeval timeout{1, 0};
+    context = redisConnectWithTimeout(host.toUtf8().constData(), port, timeout);
+    if (!context || context->err) {
+        if (context)
+            redisFree(context);
+        context = nullptr;
+        return false;
+    }
+    redisSetTimeout(context, timeout);
+    // The reader keeps its buffer between replies: a room's records pass its default limit
+    // (16 KiB) and it would be freed and grown again for every presence report.
+    context->reader->maxbuf = 0;
+    return true;
+}
+
+void RedisLive::append(const QList<QByteArray> &args)
+{
+    std::vector<const char *> argv;
+    std::vector<size_t> lengths;
+    for (const QByteArray &a : args) {
+        argv.push_back(a.constData());
+        lengths.push_back(size_t(a.size()));
+    }
+    redisAppendCommandArgv(context, int(argv.size()), argv.data(), lengths.data());
+}
+
 RedisLive::Reply RedisLive::command(const QList<QByteArray> &args)
 {
-    Reply out;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        if (!context) {
-            const timeval timeout{1, 0};
-            context = redisConnectWithTimeout(host.toUtf8().constData(), port, timeout);
-            if (!context || context->err) {
-                if (context)
-                    redisFree(context);
-                context = nullptr;
-                return out;
-            }
-            redisSetTimeout(context, timeout);
-        }
-        std::vector<const char *> argv;
-        std::vector<size_t> lengths;
-        for (const QByteArray &a : args) {
-            argv.push_back(a.constData());
-            lengths.push_back(size_t(a.size()));
-        }
-        auto *reply = static_cast<redisReply *>(
-            redisCommandArgv(context, int(argv.size()), argv.data(), lengths.data()));
-        if (!reply) {
-            // The connection broke: reopen it once and send again.
-            redisFree(context);
-            context = nullptr;
-            continue;
-        }
-        out = read_reply(reply);
-        freeReplyObject(reply);
-        return out;
-    }
-    return out;
+    return pipeline({args}).value(0);
 }
 
 RedisLive::Reply RedisLive::read_reply(redisReply *reply)
@@ -174,26 +177,25 @@ RedisLive::Reply RedisLive::read_reply(redisReply *reply)
 QList<RedisLive::Reply> RedisLive::pipeline(const QList<QList<QByteArray>> &commands)
 {
     QList<Reply> out(commands.size());
-    if (commands.isEmpty() || !command({"PING"}).ok) // also reconnects when needed
-        return out;
-    for (const QList<QByteArray> &args : commands) {
-        std::vector<const char *> argv;
-        std::vector<size_t> lengths;
-        for (const QByteArray &a : args) {
-            argv.push_back(a.constData());
-            lengths.push_back(size_t(a.size()));
+    // A connection found broken is opened again and everything sent once more.
+    for (int attempt = 0; attempt < 2 && !commands.isEmpty(); ++attempt) {
+        if (!open_connection())
+            return out;
+        for (const QList<QByteArray> &args : commands)
+            append(args);
+        qsizetype i = 0;
+        for (; i < commands.size(); ++i) {
+            void *raw = nullptr;
+            if (redisGetReply(context, &raw) != REDIS_OK || !raw)
+                break;
+            out[i] = read_reply(static_cast<redisReply *>(raw));
+            freeReplyObject(raw);
         }
-        redisAppendCommandArgv(context, int(argv.size()), argv.data(), lengths.data());
-    }
-    for (qsizetype i = 0; i < commands.size(); ++i) {
-        void *raw = nullptr;
-        if (redisGetReply(context, &raw) != REDIS_OK || !raw) {
-            redisFree(context);
-            context = nullptr;
-            return QList<Reply>(commands.size());
-        }
-        out[i] = read_reply(static_cast<redisReply *>(raw));
-        freeReplyObject(raw);
+        if (i == commands.size())
+            return out;
+        redisFree(context);
+        context = nullptr;
+        out = QList<Reply>(commands.size());
     }
     return out;
 }
@@ -258,6 +260,38 @@ int RedisLive::hits(const QString &key, qint64 window_ms)
 void RedisLive::forget(const QString &key)
 {
     command({"DEL", "kv:{l:" + key.toUtf8() + '}'});
+}
+
+bool RedisLive::revoke_session(const QString &token_hash, qint64 keep_ms)
+{
+    return command(
+               {"SET", session_key(token_hash), num(now() + keep_ms), "PX", num(keep_ms + KEEP_MS)})
+        .ok;
+}
+
+bool RedisLive::session_revoked(const QString &token_hash)
+{
+    return revoked(command({"GET", session_key(token_hash)}));
+}
+
+bool RedisLive::revoked(const Reply &mark) const
+{
+    return !mark.ok || (!mark.nil && mark.text.toLongLong() > now());
+}
+
+void RedisLive::mark_circle(qint64 uid)
+{
+    command({"SET", user_key(uid, "circle"), num(now()), "PX", num(KEEP_MS)});
+}
+
+qint64 RedisLive::circle_mark(qint64 uid)
+{
+    return circle_time(command({"GET", user_key(uid, "circle")}));
+}
+
+qint64 RedisLive::circle_time(const Reply &mark) const
+{
+    return !mark.ok ? now() : mark.nil ? 0 : mark.text.toLongLong();
 }
 
 QList<Live::Occupancy> RedisLive::occupancy(int chapter, const QString &cohort)
@@ -500,11 +534,17 @@ void RedisLive::end_channels_between(qint64 a, qint64 b)
 }
 
 Live::View RedisLive::presence_view(qint64 uid, double x, double y, double fx, double fy,
-                                    const QList<qint64> &friends)
+                                    const QList<qint64> &friends, const QString &session)
 {
     View v;
-    auto p = player(uid);
-    if (!p)
+    QList<QList<QByteArray>> ask{{"GET", user_key(uid, "room")}, {"GET", user_key(uid, "circle")}};
+    if (!session.isEmpty())
+        ask.append({"GET", session_key(session)});
+    const QList<Reply> asked = pipeline(ask);
+    v.circle_ms = circle_time(asked.at(1));
+    v.revoked = !session.isEmpty() && revoked(asked.at(2));
+    auto p = parse_player(asked.at(0).text);
+    if (v.revoked || !p || p->seen_ms + TTL_MS < now())
         return v;
     v.present = true;
     p->x = x;

@@ -18,9 +18,11 @@ struct redisReply;
 //   kv:{u:N}:requests  hash: request id → request (JSON), for the target N
 //   kv:{u:N}:notices   hash: notice id → notice (JSON)
 //   kv:{u:N}:channels  set of channel ids; kv:{c:ID} hash of the channel
+//   kv:{u:N}:circle    when the player's friends or blocks last changed
 //   kv:{c:ID}:voice    hash: the voice relay's turn, next frame id and each side's last seq
 //   kv:{c:ID}:frames:a|b  list: a side's last frames ("<id>:<pcm>"), newest last
 //   kv:{l:KEY}         sorted set of the hits of a rate limit
+//   kv:{s:HASH}:revoked  end time of a signed-out session's mark
 //
 // Presence and request lifetimes are judged by the service's clock (the scores and expiry
 // times stored), so every process agrees; Redis expiry only clears what nobody reads any more.
@@ -43,7 +45,7 @@ public:
     KOLVEY_LIVE_OPERATIONS(KOLVEY_LIVE_OVERRIDE)
     // In two exchanges with Redis (three with channels open) instead of one per question.
     View presence_view(qint64 uid, double x, double y, double fx, double fy,
-                       const QList<qint64> &friends) override;
+                       const QList<qint64> &friends, const QString &session = {}) override;
 
 private:
     struct Reply {
@@ -53,11 +55,18 @@ private:
         bool ok = false;
         bool nil = true;
     };
+    // A command, sent again once on a fresh connection when the connection breaks.
     Reply command(const QList<QByteArray> &args);
     // Several commands sent at once, their replies in order (empty replies when the
-    // connection fails).
+    // connection fails); like `command`, sent again once on a broken connection.
     QList<Reply> pipeline(const QList<QList<QByteArray>> &commands);
+    bool open_connection();
+    void append(const QList<QByteArray> &args);
     static Reply read_reply(redisReply *reply);
+    // Whether the reply to a GET of a session's mark says it was signed out (or cannot tell).
+    bool revoked(const Reply &mark) const;
+    // The time in the reply to a GET of a player's circle mark.
+    qint64 circle_time(const Reply &mark) const;
     QString next_id();
     QList<Request> live_requests(qint64 uid);
     // The player of a room record, parsed again only when the record changed.

@@ -102,7 +102,7 @@ const QList<Migration> &migrations()
 }
 
 // The rows of a query selecting a message's id, sender and text, in that order.
-QList<MessageRow> message_rows(QSqlQuery &q)
+QList<MessageRow> message_rows(Store::Rows &q)
 {
     QList<MessageRow> out;
     while (q.next())
@@ -124,6 +124,7 @@ Store::Store()
 
 Store::~Store()
 {
+    prepared.clear();
     {
         QSqlDatabase db = QSqlDatabase::database(connection, false);
         if (db.isValid())
@@ -194,23 +195,66 @@ bool Store::ensure_open()
         return false;
     if (db.isOpen())
         return true;
+    // Statements prepared on the lost connection are unknown to the new one.
+    prepared.clear();
     return db.open();
 }
 
-QSqlQuery Store::run(const QString &sql, std::initializer_list<QVariant> args)
+Store::Rows::Rows(std::shared_ptr<Prepared> statement)
+    : kept(std::move(statement))
+    , query(&kept->query)
+{
+    kept->busy = true;
+}
+
+Store::Rows::Rows(std::unique_ptr<QSqlQuery> statement)
+    : own(std::move(statement))
+    , query(own.get())
+{
+}
+
+Store::Rows::Rows(Rows &&other) noexcept
+    : kept(std::move(other.kept))
+    , own(std::move(other.own))
+    , query(std::exchange(other.query, nullptr))
+{
+}
+
+Store::Rows::~Rows()
+{
+    if (!query)
+        return;
+    query->finish();
+    if (kept)
+        kept->busy = false;
+}
+
+Store::Rows Store::run(const QString &sql, std::initializer_list<QVariant> args)
 {
     QSqlDatabase db = QSqlDatabase::database(connection, false);
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
     // Statements without arguments (the schema's among them, which PostgreSQL cannot prepare)
     // run directly.
     if (args.size() == 0) {
-        if (!q.exec(sql))
-            throw StoreFailure(q.lastError().text().toStdString());
-        return q;
+        auto q = std::make_unique<QSqlQuery>(db);
+        q->setForwardOnly(true);
+        if (!q->exec(sql))
+            throw StoreFailure(q->lastError().text().toStdString());
+        return Rows(std::move(q));
     }
-    if (!q.prepare(sql))
-        throw StoreFailure(q.lastError().text().toStdString());
+    // The kept statement, unless its rows are still being read (the same text run again
+    // meanwhile gets one of its own, prepared for this run only).
+    std::shared_ptr<Prepared> &slot = prepared[sql];
+    std::shared_ptr<Prepared> statement = slot && !slot->busy ? slot : nullptr;
+    if (!statement) {
+        statement = std::make_shared<Prepared>(Prepared{QSqlQuery(db)});
+        statement->query.setForwardOnly(true);
+        if (!statement->query.prepare(sql))
+            throw StoreFailure(statement->query.lastError().text().toStdString());
+        if (!slot)
+            slot = statement;
+    }
+    Rows rows(std::move(statement));
+    QSqlQuery &q = *rows.query;
     int i = 0;
     // A null text is bound as an empty one: every text column here is NOT NULL, and the
     // drivers bind a null QString as SQL NULL.
@@ -225,13 +269,13 @@ QSqlQuery Store::run(const QString &sql, std::initializer_list<QVariant> args)
             db.close();
         throw StoreFailure(text.toStdString());
     }
-    return q;
+    return rows;
 }
 
 qint64 Store::next_id(const QString &counter)
 {
     run(QStringLiteral("UPDATE counters SET value = value + 1 WHERE name = ?"), {counter});
-    QSqlQuery q = run(QStringLiteral("SELECT value FROM counters WHERE name = ?"), {counter});
+    Rows q = run(QStringLiteral("SELECT value FROM counters WHERE name = ?"), {counter});
     if (!q.next())
         throw StoreFailure("missing counter");
     return q.value(0).toLongLong();
@@ -305,7 +349,7 @@ int Store::schema_version()
     QSqlDatabase db = QSqlDatabase::database(connection, false);
     if (!db.tables().contains(QStringLiteral("schema_migrations")))
         return 0;
-    QSqlQuery q = run(QStringLiteral("SELECT MAX(version) FROM schema_migrations"));
+    Rows q = run(QStringLiteral("SELECT MAX(version) FROM schema_migrations"));
     return q.next() ? q.value(0).toInt() : 0;
 }
 
@@ -351,7 +395,7 @@ bool Store::migrate(QString *error)
     }
 }
 
-std::optional<UserRow> Store::read_user(QSqlQuery &q)
+std::optional<UserRow> Store::read_user(Rows &q)
 {
     if (!q.next())
         return std::nullopt;
@@ -376,20 +420,20 @@ std::optional<UserRow> Store::read_user(QSqlQuery &q)
 
 std::optional<UserRow> Store::user(qint64 id)
 {
-    QSqlQuery q = run(QStringLiteral("SELECT " USER_COLUMNS " FROM users WHERE id = ?"), {id});
+    Rows q = run(QStringLiteral("SELECT " USER_COLUMNS " FROM users WHERE id = ?"), {id});
     return read_user(q);
 }
 
 std::optional<UserRow> Store::user_by_name(const QString &username)
 {
-    QSqlQuery q = run(QStringLiteral("SELECT " USER_COLUMNS " FROM users WHERE name_key = ?"),
-                      {name_key(username)});
+    Rows q = run(QStringLiteral("SELECT " USER_COLUMNS " FROM users WHERE name_key = ?"),
+                 {name_key(username)});
     return read_user(q);
 }
 
 QList<UserRow> Store::users()
 {
-    QSqlQuery q = run(QStringLiteral("SELECT " USER_COLUMNS " FROM users ORDER BY id"));
+    Rows q = run(QStringLiteral("SELECT " USER_COLUMNS " FROM users ORDER BY id"));
     QList<UserRow> out;
     while (auto u = read_user(q))
         out << *u;
@@ -399,7 +443,7 @@ QList<UserRow> Store::users()
 qint64 Store::add_user(const QString &username, const QString &password_hash, bool teacher)
 {
     Transaction t(*this);
-    QSqlQuery taken =
+    Rows taken =
         run(QStringLiteral("SELECT id FROM users WHERE name_key = ?"), {name_key(username)});
     if (taken.next())
         return 0;
@@ -445,13 +489,17 @@ void Store::add_session(const QString &token_hash, qint64 user, qint64 now, qint
         {token_hash, user, now, expires});
 }
 
-qint64 Store::session_user(const QString &token_hash, qint64 now)
+qint64 Store::session_user(const QString &token_hash, qint64 now, qint64 *expires)
 {
-    QSqlQuery q =
-        run(QStringLiteral("SELECT s.user_id FROM sessions s JOIN users u ON u.id = s.user_id"
-                           " WHERE s.token_hash = ? AND s.expires_at > ? AND u.disabled = 0"),
-            {token_hash, now});
-    return q.next() ? q.value(0).toLongLong() : 0;
+    Rows q = run(QStringLiteral("SELECT s.user_id, s.expires_at FROM sessions s"
+                                " JOIN users u ON u.id = s.user_id"
+                                " WHERE s.token_hash = ? AND s.expires_at > ? AND u.disabled = 0"),
+                 {token_hash, now});
+    if (!q.next())
+        return 0;
+    if (expires)
+        *expires = q.value(1).toLongLong();
+    return q.value(0).toLongLong();
 }
 
 void Store::remove_session(const QString &token_hash)
@@ -485,15 +533,15 @@ qint64 Store::add_report(qint64 reporter, qint64 target, const QString &reason, 
 
 QList<MessageRow> Store::report_messages(qint64 report)
 {
-    QSqlQuery q = run(QStringLiteral("SELECT message_id, sender_id, text FROM report_messages"
-                                     " WHERE report_id = ? ORDER BY message_id"),
-                      {report});
+    Rows q = run(QStringLiteral("SELECT message_id, sender_id, text FROM report_messages"
+                                " WHERE report_id = ? ORDER BY message_id"),
+                 {report});
     return message_rows(q);
 }
 
 QList<ReportRow> Store::reports(bool open_only)
 {
-    QSqlQuery q = run(
+    Rows q = run(
         open_only ? QStringLiteral(
                         "SELECT id, reporter_id, target_id, reason, created_at,"
                         " resolved_at, resolution FROM reports WHERE resolved_at = 0 ORDER BY id")
@@ -509,28 +557,35 @@ QList<ReportRow> Store::reports(bool open_only)
 
 bool Store::resolve_report(qint64 id, const QString &resolution, qint64 now)
 {
-    QSqlQuery q = run(
+    Rows q = run(
         QStringLiteral(
             "UPDATE reports SET resolved_at = ?, resolution = ? WHERE id = ? AND resolved_at = 0"),
         {now, resolution, id});
     return q.numRowsAffected() > 0;
 }
 
-QList<qint64> Store::friends(qint64 user)
+Store::Circle Store::circle(qint64 user)
 {
-    QSqlQuery q = run(
-        QStringLiteral("SELECT friend_id FROM friendships WHERE user_id = ? ORDER BY friend_id"),
-        {user});
-    QList<qint64> out;
-    while (q.next())
-        out << q.value(0).toLongLong();
+    // Friends (0) in the order of their ids, then everyone blocked either way (1).
+    Rows q = run(QStringLiteral("SELECT 0, friend_id FROM friendships WHERE user_id = ?"
+                                " UNION ALL SELECT 1, target_id FROM blocks WHERE user_id = ?"
+                                " UNION ALL SELECT 1, user_id FROM blocks WHERE target_id = ?"
+                                " ORDER BY 1, 2"),
+                 {user, user, user});
+    Circle out;
+    while (q.next()) {
+        if (q.value(0).toInt() == 0)
+            out.friends << q.value(1).toLongLong();
+        else
+            out.blocked.insert(q.value(1).toLongLong());
+    }
     return out;
 }
 
 bool Store::are_friends(qint64 a, qint64 b)
 {
-    QSqlQuery q = run(
-        QStringLiteral("SELECT 1 FROM friendships WHERE user_id = ? AND friend_id = ?"), {a, b});
+    Rows q = run(QStringLiteral("SELECT 1 FROM friendships WHERE user_id = ? AND friend_id = ?"),
+                 {a, b});
     return q.next();
 }
 
@@ -565,9 +620,9 @@ void Store::add_block(qint64 user, qint64 target, const QString &reason, qint64 
 
 bool Store::blocked_either(qint64 a, qint64 b)
 {
-    QSqlQuery q = run(QStringLiteral("SELECT 1 FROM blocks WHERE (user_id = ? AND target_id = ?) "
-                                     "OR (user_id = ? AND target_id = ?)"),
-                      {a, b, b, a});
+    Rows q = run(QStringLiteral("SELECT 1 FROM blocks WHERE (user_id = ? AND target_id = ?) "
+                                "OR (user_id = ? AND target_id = ?)"),
+                 {a, b, b, a});
     return q.next();
 }
 
@@ -575,9 +630,8 @@ qint64 Store::add_message(const QString &channel, qint64 sender, qint64 recipien
                           const QString &text, bool held, const QString &nonce, qint64 now)
 {
     Transaction t(*this);
-    QSqlQuery seen =
-        run(QStringLiteral("SELECT id FROM messages WHERE sender_id = ? AND nonce = ?"),
-            {sender, nonce});
+    Rows seen = run(QStringLiteral("SELECT id FROM messages WHERE sender_id = ? AND nonce = ?"),
+                    {sender, nonce});
     if (seen.next())
         return seen.value(0).toLongLong();
     const qint64 id = next_id(QStringLiteral("messages"));
@@ -592,11 +646,11 @@ qint64 Store::add_message(const QString &channel, qint64 sender, qint64 recipien
 QList<MessageRow> Store::messages_between(qint64 a, qint64 b, qint64 after, int limit)
 {
     // The newest `limit` of the pair, whichever chat of theirs carried them, oldest first.
-    QSqlQuery q = run(QStringLiteral("SELECT id, sender_id, text FROM messages"
-                                     " WHERE ((sender_id = ? AND recipient_id = ?)"
-                                     " OR (sender_id = ? AND recipient_id = ?))"
-                                     " AND id > ? AND held = 0 ORDER BY id DESC LIMIT ?"),
-                      {a, b, b, a, after, limit});
+    Rows q = run(QStringLiteral("SELECT id, sender_id, text FROM messages"
+                                " WHERE ((sender_id = ? AND recipient_id = ?)"
+                                " OR (sender_id = ? AND recipient_id = ?))"
+                                " AND id > ? AND held = 0 ORDER BY id DESC LIMIT ?"),
+                 {a, b, b, a, after, limit});
     QList<MessageRow> out = message_rows(q);
     std::reverse(out.begin(), out.end());
     return out;

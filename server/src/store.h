@@ -1,13 +1,16 @@
 #pragma once
 
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
 
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -53,9 +56,38 @@ struct MessageRow {
 // statement is SQL that both accept. The schema is created and upgraded by numbered migrations.
 //
 // Statements run on the caller's thread and throw `StoreFailure` when the database fails; a
-// `Transaction` groups several and rolls back unless committed.
+// `Transaction` groups several and rolls back unless committed. A statement with arguments is
+// prepared once per connection and kept: each later run of the same text is one exchange with
+// the database, which plans it once instead of every time.
 class Store {
+    struct Prepared;
+
 public:
+    // The rows or the count of one statement, read while it lives; when it goes the statement is
+    // finished (an unread rest is dropped, SQLite's read ends) and its prepared form is free
+    // for the next run of the same text.
+    class Rows {
+    public:
+        Rows(Rows &&other) noexcept;
+        Rows(const Rows &) = delete;
+        Rows &operator=(const Rows &) = delete;
+        Rows &operator=(Rows &&) = delete;
+        ~Rows();
+
+        bool next() { return query->next(); }
+        QVariant value(int column) const { return query->value(column); }
+        int numRowsAffected() const { return query->numRowsAffected(); }
+
+    private:
+        friend class Store;
+        explicit Rows(std::shared_ptr<Prepared> kept);
+        explicit Rows(std::unique_ptr<QSqlQuery> own);
+
+        std::shared_ptr<Prepared> kept;
+        std::unique_ptr<QSqlQuery> own;
+        QSqlQuery *query = nullptr;
+    };
+
     Store();
     ~Store();
     Store(const Store &) = delete;
@@ -75,7 +107,7 @@ public:
     bool ensure_open();
 
     // One statement with positional "?" arguments; throws on failure.
-    QSqlQuery run(const QString &sql, std::initializer_list<QVariant> args = {});
+    Rows run(const QString &sql, std::initializer_list<QVariant> args = {});
     // The next value of a named counter (ids of users, reports, messages), inside the caller's
     // transaction so that concurrent processes never hand out the same id.
     qint64 next_id(const QString &counter);
@@ -108,7 +140,8 @@ public:
 
     // Sessions, by the SHA-256 of the token.
     void add_session(const QString &token_hash, qint64 user, qint64 now, qint64 expires);
-    qint64 session_user(const QString &token_hash, qint64 now); // 0 when unknown or expired
+    // 0 when unknown or expired; `expires` gets the session's end.
+    qint64 session_user(const QString &token_hash, qint64 now, qint64 *expires = nullptr);
     void remove_session(const QString &token_hash);
     void remove_expired_sessions(qint64 now);
 
@@ -121,7 +154,12 @@ public:
     bool resolve_report(qint64 id, const QString &resolution, qint64 now);
 
     // Friends and blocks.
-    QList<qint64> friends(qint64 user);
+    // The user's friends, in the order of their ids, and everyone blocked by or blocking them.
+    struct Circle {
+        QList<qint64> friends;
+        QSet<qint64> blocked;
+    };
+    Circle circle(qint64 user);
     bool are_friends(qint64 a, qint64 b);
     void add_friendship(qint64 a, qint64 b, qint64 now);
     void remove_friendship(qint64 a, qint64 b);
@@ -137,9 +175,16 @@ public:
     void remove_messages_before(qint64 time);
 
 private:
-    std::optional<UserRow> read_user(QSqlQuery &q);
+    struct Prepared {
+        QSqlQuery query;
+        bool busy = false; // handed out in a `Rows` that still lives
+    };
+
+    std::optional<UserRow> read_user(Rows &q);
 
     QString connection;
+    // By statement text; dropped whenever the connection is opened again.
+    QHash<QString, std::shared_ptr<Prepared>> prepared;
     bool postgres = false;
     int open_transactions = 0;
 };

@@ -43,6 +43,7 @@ private slots:
     void avatar_band_and_cohort_are_enforced();
     void leaderboard_shows_the_viewers_cohort_only();
     void logout_revokes_the_token();
+    void a_remembered_session_still_ends_at_its_expiry();
     void sign_in_refusals_are_generic_and_limited();
     void friends_and_text_chat_between_two_players();
     void peers_are_seen_where_they_last_reported();
@@ -507,6 +508,23 @@ void TestService::logout_revokes_the_token()
     QVERIFY(service.game(u"me"_s, {}, t).json.value(u"ok").toBool());
     const auto out = service.call(service.url(true, u"logout"_s), {}, true, t);
     QCOMPARE(out.json.value(u"ok"), QJsonValue(true));
+    QCOMPARE(service.game(u"me"_s, {}, t).json.value(u"error").toString(), u"login_required"_s);
+}
+
+// Catches a session served from the service's memory of it after its end: the session is
+// checked in the database once, then expires while still remembered.
+void TestService::a_remembered_session_still_ends_at_its_expiry()
+{
+    const QByteArray t = service.account(u"lapsing"_s);
+    Store db;
+    QString error;
+    QVERIFY2(db.open(service.database, &error), qPrintable(error));
+    const qint64 end = QDateTime::currentSecsSinceEpoch() + 2;
+    db.run(u"UPDATE sessions SET expires_at = ? WHERE token_hash = ?"_s,
+           {end,
+            QString::fromLatin1(QCryptographicHash::hash(t, QCryptographicHash::Sha256).toHex())});
+    QVERIFY(service.game(u"me"_s, {}, t).json.value(u"ok").toBool());
+    QTest::qWait(2100);
     QCOMPARE(service.game(u"me"_s, {}, t).json.value(u"error").toString(), u"login_required"_s);
 }
 
