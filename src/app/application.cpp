@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "platform/gui/app_resources.h"
 #include "platform/gui/stage.h"
+#include "platform/heap.h"
 #include "platform/loop.h"
 #include "platform/save_writer.h"
 #include "qa_probe.h"
@@ -129,6 +130,7 @@ void decode_first_street()
 
 int Application::run(int argc, char **argv, bool qa_build)
 {
+    Heap::tune();
     // The export probe never shows the game, so it needs no display.
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "--qa-export-probe") == 0) {

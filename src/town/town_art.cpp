@@ -1,6 +1,7 @@
 #include "town_art.h"
 
 #include "content/content.h"
+#include "platform/heap.h"
 #include "town/picture_store.h"
 #include "town/town_map.h"
 
@@ -16,14 +17,11 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
 #include <mutex>
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 Q_LOGGING_CATEGORY(lcTownArt, "kolvey.town.art")
 
@@ -113,13 +111,9 @@ enum JobState { QUEUED, RUNNING, CALLED_OFF };
 TownArt::TownArt()
     : mailbox(std::make_unique<QObject>())
 {
-#ifdef __GLIBC__
-    // Pictures are buffers of several megabytes that come and go with the districts. The C
-    // library would, after the first few, carve them from its heap, which seldom shrinks;
-    // mapped on their own they go back to the system when freed.
-    static const bool mapped = mallopt(M_MMAP_THRESHOLD, 256 * 1024) == 1;
-    Q_UNUSED(mapped);
-#endif
+    // Pictures mapped on their own go back to the system when freed (tests and tools that
+    // make a town have no main of the program's to do this).
+    Heap::tune();
     images.setMaxCost(CACHE_BYTES);
     scaled_images.setMaxCost(SCALED_BYTES);
 }
@@ -294,6 +288,19 @@ QImage TownArt::image(const QString &path) const
     return decoded;
 }
 
+QImage TownArt::image_once(const QString &path) const
+{
+    if (!loaded() || path.isEmpty() || failed.contains(path))
+        return {};
+    // One decoded early is for the town: it is taken and kept.
+    if (EarlyPictures::get().has(path))
+        return image(path);
+    const QImage decoded = decode(path);
+    if (decoded.isNull())
+        remember(path, decoded);
+    return decoded;
+}
+
 QString TownArt::scaled_key(const QString &path, QSize size)
 {
     return path + QStringLiteral("@%1x%2").arg(size.width()).arg(size.height());
@@ -394,13 +401,104 @@ void TownArt::prefetch_scaled(const QString &path, QSize size, Urgency urgency) 
             decoded = source.isNull() ? decode(path) : QImage();
             made = scale(source.isNull() ? decoded : source, size);
         },
-        [this, path, key, had_source = !source.isNull()](const QImage &decoded,
-                                                         const QImage &made) {
-            if (!had_source && !images.contains(path))
+        [this, path, key](const QImage &decoded, const QImage &made) {
+            // The picture is drawn from the copy; kept at its own size too it would cost as
+            // much again. Only a failure is remembered.
+            if (made.isNull() && decoded.isNull() && !images.contains(path))
                 remember(path, decoded);
             if (!made.isNull())
                 scaled_images.insert(key, new QImage(made), cost_of(made));
         });
+}
+
+QString TownArt::part_key(const QString &path, const QRectF &share)
+{
+    return path + QStringLiteral("#%1,%2,%3,%4")
+                      .arg(share.x())
+                      .arg(share.y())
+                      .arg(share.width())
+                      .arg(share.height());
+}
+
+QImage TownArt::cut(const QImage &whole, const QRectF &share)
+{
+    if (whole.isNull())
+        return {};
+    const QRectF exact(share.x() * whole.width(), share.y() * whole.height(),
+                       share.width() * whole.width(), share.height() * whole.height());
+    const QRect area = exact.toAlignedRect().adjusted(-2, -2, 2, 2).intersected(whole.rect());
+    if (area.isEmpty())
+        return {};
+    QImage part = whole.copy(area);
+    part.setOffset(area.topLeft());
+    return part;
+}
+
+void TownArt::prefetch_part(const QString &path, const QRectF &share, Urgency urgency) const
+{
+    const QString key = part_key(path, share);
+    if (images.object(key))
+        return;
+    if (!loaded() || path.isEmpty() || failed.contains(path) || jobs.contains(key))
+        return;
+    const QImage *have = images.object(path);
+    const QImage source = have ? *have : QImage();
+    auto whole = std::make_shared<QSize>();
+    start_job(
+        key, urgency,
+        [path, share, source, whole](QImage &, QImage &made) {
+            const QImage picture = source.isNull() ? decode(path) : source;
+            *whole = picture.size();
+            made = cut(picture, share);
+        },
+        [this, path, key, whole](const QImage &, const QImage &made) {
+            if (made.isNull()) {
+                if (!images.contains(path))
+                    remember(path, made);
+                return;
+            }
+            part_wholes.insert(key, *whole);
+            images.insert(key, new QImage(made), cost_of(made));
+        });
+}
+
+QImage TownArt::part(const QString &path, const QRectF &share, QSize *whole) const
+{
+    const QString key = part_key(path, share);
+    settle(key);
+    if (const QImage *made = images.object(key)) {
+        *whole = part_wholes.value(key);
+        return *made;
+    }
+    // Not made ahead: cut now, from the whole picture when it is cached, else from one decoded
+    // for this and let go.
+    const QImage *have = images.object(path);
+    const QImage picture = have ? *have : image_once(path);
+    const QImage made = cut(picture, share);
+    if (made.isNull())
+        return {};
+    *whole = picture.size();
+    part_wholes.insert(key, *whole);
+    images.insert(key, new QImage(made), cost_of(made));
+    return made;
+}
+
+void TownArt::keep_only(const QSet<QString> &paths) const
+{
+    // A scaled copy's key is its picture's path and "@size", a part's the path and "#share".
+    const auto picture_of = [](const QString &key) {
+        const qsizetype name = key.lastIndexOf(u'/');
+        const qsizetype mark = std::max(key.lastIndexOf(u'@'), key.lastIndexOf(u'#'));
+        return mark > name ? key.left(mark) : key;
+    };
+    for (const QString &key : images.keys())
+        if (!paths.contains(picture_of(key))) {
+            images.remove(key);
+            part_wholes.remove(key);
+        }
+    for (const QString &key : scaled_images.keys())
+        if (!paths.contains(picture_of(key)))
+            scaled_images.remove(key);
 }
 
 QImage TownArt::scaled(const QString &path, QSize size) const
@@ -465,11 +563,17 @@ QImage TownArt::sheet(const QString &name) const
     return image(sheet_path(name));
 }
 
+QStringList TownArt::bus_paths() const
+{
+    return {root_path + QStringLiteral("/vehicles/bus-uk.png"),
+            root_path + QStringLiteral("/environments/bus-uk.png")};
+}
+
 QImage TownArt::bus() const
 {
-    const QImage vehicle = image(root_path + QStringLiteral("/vehicles/bus-uk.png"));
-    return vehicle.isNull() ? image(root_path + QStringLiteral("/environments/bus-uk.png"))
-                            : vehicle;
+    const QStringList paths = bus_paths();
+    const QImage vehicle = image(paths.first());
+    return vehicle.isNull() ? image(paths.last()) : vehicle;
 }
 
 QRect TownArt::avatar_region(int id, const QString &key) const
@@ -479,7 +583,11 @@ QRect TownArt::avatar_region(int id, const QString &key) const
 
 QImage TownArt::avatar_frame(int id, const QString &key) const
 {
-    const QImage source = avatar_image(id);
+    // The picker shows every avatar's portrait: the forty images kept whole for it would hold
+    // more than the town's whole cache.
+    const QString path = avatar_path(id);
+    const QImage *have = path.isEmpty() ? nullptr : images.object(path);
+    const QImage source = have ? *have : image_once(path);
     const QRect r = avatar_region(id, key).intersected(source.rect());
     if (source.isNull() || r.isEmpty())
         return {};

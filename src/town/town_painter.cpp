@@ -460,7 +460,11 @@ void TownPainter::indoor(QPainter &p, const TownV2 &town)
 {
     // A quest object the player has taken is painted over with the wall just above it.
     if (const QList<QRect> taken = town.taken_objects.value(town.interior); !taken.isEmpty()) {
-        const QImage scene = town.art.scene(town.interior);
+        // From the copy the background was drawn from, when it was scaled: the picture is not
+        // kept at its own size as well.
+        QImage scene = town.art.scaled(town.art.scene_path(town.interior), town.art.device_size());
+        if (scene.isNull())
+            scene = town.art.scene(town.interior);
         const double sx = scene.width() / double(TownMap::SIZE.width()),
                      sy = scene.height() / double(TownMap::SIZE.height());
         for (const QRect &r : taken)

@@ -3,6 +3,7 @@
 #include "content/avatars.h"
 #include "content/chapters.h"
 #include "content/content.h"
+#include "platform/heap.h"
 #include "platform/loop.h"
 #include "town/bus_journey.h"
 
@@ -85,8 +86,42 @@ void TownV2::configure_chapter()
     refresh_walkers();
     if (grid.solid(cell(player)))
         player = QPointF(Content::spawn_for(chapter()));
-    if (started)
-        prefetch();
+    if (!started)
+        return;
+    // The district left behind is not drawn again: its pictures go, and the memory they held
+    // goes back to the system once the frame is shown.
+    art.keep_only(pictures_in_use());
+    Loop::after_paint(this, [] { Heap::give_back(); });
+    prefetch();
+}
+
+QSet<QString> TownV2::pictures_in_use() const
+{
+    const int n = chapter();
+    QSet<QString> paths = {art.scene_path(Content::background_for(n)), art.avatar_path(avatar_id)};
+    for (const QString &bus : art.bus_paths())
+        paths << bus;
+    if (n == 3 || n == 4)
+        paths << art.scene_path(Content::background_for(n == 3 ? 4 : 3));
+    if (TownMap::normalized(n) == 1) {
+        for (const QString &sheet :
+             {QStringLiteral("idle"), QStringLiteral("people"), QStringLiteral("men")})
+            paths << art.sheet_path(sheet);
+    } else {
+        const QList<const Venue *> venues = TownMap::venues_of(TownMap::normalized(n));
+        for (int i = 0; i < KEEPERS; ++i) {
+            const int id = keeper_avatar(n, i);
+            paths << art.avatar_path(id);
+            if (i < venues.size())
+                paths << art.keeper_path(venues[i]->id, id);
+        }
+    }
+    for (int id : walker_avatars)
+        paths << art.avatar_path(id);
+    for (int id : avatar_ids(peers))
+        paths << art.avatar_path(Avatars::clamp(id));
+    paths.remove(QString());
+    return paths;
 }
 
 void TownV2::prefetch()
@@ -129,13 +164,17 @@ void TownV2::prefetch_travel()
 {
     // The bus journey shows the cabin and the destination through its window from its first
     // frame; any district may be chosen at a stop.
+    // Of the districts only the part the window shows is kept; the one chosen is decoded whole
+    // during the ride.
     const QString cabin = art.scene_path(QStringLiteral("bus-interior"));
     if (!art.device_size().isEmpty())
         art.prefetch_scaled(cabin, art.device_size(), TownArt::AHEAD);
-    art.prefetch(cabin, TownArt::AHEAD);
+    else
+        art.prefetch(cabin, TownArt::AHEAD);
     for (int n = 1; n <= Content::CHAPTERS; ++n)
         if (n != chapter() && n != 4)
-            art.prefetch(art.scene_path(Content::background_for(n)), TownArt::AHEAD);
+            art.prefetch_part(art.scene_path(Content::background_for(n)),
+                              BusJourney::scenery_share(), TownArt::AHEAD);
     // The journey's lettering, drawn once here while the conversation stands still, so that
     // its first frame does not wait for the glyphs.
     if (!art.device_size().isEmpty())

@@ -77,15 +77,21 @@ QString stop_of(int chapter)
     return {};
 }
 
-long current_rss_mb()
+// A line of /proc/self/status in MB ("VmRSS", "RssAnon", "RssFile"), -1 when absent.
+long status_mb(const QByteArray &name = "VmRSS")
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong() / 1024;
+        if (line.startsWith(QByteArray(name).append(':')))
+            return line.mid(name.size() + 1).trimmed().split(' ').value(0).toLong() / 1024;
     return -1;
+}
+
+long current_rss_mb()
+{
+    return status_mb();
 }
 
 long peak_rss_mb()
@@ -168,6 +174,9 @@ int main(int argc, char **argv)
     }
     std::printf("largest frame gap over the tour: %.1f ms on the way, %.1f ms at an arrival\n",
                 worst_trip, worst_arrival);
+    std::printf("resident at the end: %ld MB, of it %ld MB the heap and other private memory, "
+                "%ld MB mapped files (libraries, the program's resources)\n",
+                current_rss_mb(), status_mb("RssAnon"), status_mb("RssFile"));
     std::printf("peak resident memory over the tour: %ld MB\n", peak_rss_mb());
     return 0;
 }
