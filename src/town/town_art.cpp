@@ -2,6 +2,7 @@
 
 #include "content/content.h"
 #include "platform/heap.h"
+#include "platform/resource_packs.h"
 #include "town/picture_store.h"
 #include "town/town_map.h"
 
@@ -201,6 +202,9 @@ QImage TownArt::decode(const QString &path)
     QImageReader reader(&file, "png");
     reader.setAutoDetectImageFormat(false);
     QImage decoded = reader.read();
+    file.close();
+    // The compressed bytes are not read again while the picture is kept.
+    ResourcePacks::release_pages(path);
     if (decoded.isNull())
         return {};
     // Premultiplied ARGB is what the raster engine blends fastest.

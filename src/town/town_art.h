@@ -37,8 +37,10 @@ public:
     // part of every district, so that none of what a journey may show first is dropped before
     // it starts.
     static constexpr qint64 CACHE_BYTES = 64ll << 20;
-    // Device-sized scenes are 8 MB each at full HD: the current one, the bus cabin and the next.
-    static constexpr qint64 SCALED_BYTES = 28ll << 20;
+    // Device-sized scenes are 8 MB each at full HD: the current district and, besides it, the
+    // interior being shown or the bus cabin at a stop (an interior is made again, ahead, when
+    // the player walks to its door).
+    static constexpr qint64 SCALED_BYTES = 20ll << 20;
 
     TownArt();
     ~TownArt();
@@ -91,6 +93,8 @@ public:
     // the whole picture's size in `whole`. Made now when it was not made ahead; null when the
     // picture cannot be loaded.
     QImage part(const QString &path, const QRectF &share, QSize *whole) const;
+    // Drops the picture at `path` at its own size (not its scaled copies or parts).
+    void drop(const QString &path) const { images.remove(path); }
     // Drops every picture, scaled copy and part that is not of one of `paths` (work under way
     // goes on); what is dropped is decoded again when it is next wanted.
     void keep_only(const QSet<QString> &paths) const;

@@ -189,16 +189,27 @@ void TownPainter::background(QPainter &p, const TownV2 &town)
         town.art.set_device_size(device.size());
         const QString path = town.art.scene_path(id);
         // The copy at the device's size, made ahead in the background when the district was
-        // known in time, else here.
-        QImage scene = town.art.scaled(path, device.size());
+        // known in time, else here. The district's own is held here too: the pictures' cache
+        // may let it go while interiors are shown, and the street must not wait for it after.
+        const bool street = town.interior.isEmpty();
+        QImage scene = street && street_path == path && street_scene.size() == device.size()
+                           ? street_scene
+                           : town.art.scaled(path, device.size());
         if (scene.isNull()) {
             const QImage source = town.art.scene(id);
             if (!source.isNull()) {
                 scene =
                     source.size() == device.size() ? source : TownArt::scale(source, device.size());
-                if (scene.size() != source.size())
+                // Drawn from the copy from now on: the picture at its own size goes.
+                if (scene.size() != source.size()) {
                     town.art.keep_scaled(path, device.size(), scene);
+                    town.art.drop(path);
+                }
             }
+        }
+        if (street) {
+            street_path = path;
+            street_scene = scene;
         }
         if (!scene.isNull()) {
             p.setWorldTransform(QTransform());

@@ -6,6 +6,7 @@
 // tests/bench/run-shown.sh build/release/tests/kolvey_bench_travel
 #include "../ui/root_fixture.h"
 #include "bench_window.h"
+#include "platform/heap.h"
 
 #include <QApplication>
 #include <QFile>
@@ -105,6 +106,8 @@ long peak_rss_mb()
 
 int main(int argc, char **argv)
 {
+    // As the program's main does first.
+    Heap::tune();
     QApplication app(argc, argv);
     const QSize size(1920, 1080);
     std::printf("platform %s, %dx%d\n", qPrintable(QGuiApplication::platformName()), size.width(),
