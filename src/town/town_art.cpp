@@ -227,11 +227,16 @@ void TownArt::decode_early(const QStringList &paths)
         picture_worker(NOW)->start(
             [promise, path] {
                 QImage kept = PictureStore::load(path);
-                if (kept.isNull()) {
-                    kept = decode(path);
-                    PictureStore::keep(path, kept);
+                if (!kept.isNull()) {
+                    promise->set_value(kept);
+                    return;
                 }
-                promise->set_value(kept);
+                const QImage decoded = decode(path);
+                promise->set_value(decoded);
+                // Written (and synced to disk) when nothing else wants the processor: the
+                // first frame waits for the next picture, not for the disk.
+                picture_worker(AHEAD)->start([path, decoded] { PictureStore::keep(path, decoded); },
+                                             int(AHEAD));
             },
             int(NOW));
     }
