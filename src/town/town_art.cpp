@@ -53,7 +53,12 @@ QRect region(const QJsonValue &value)
 // entered), and one for pictures made ahead of need, which runs only when nothing else wants
 // the processor (the main loop and the display server come first), so that work ahead never
 // delays a frame. On a two-core machine the other core stays the main loop's.
-QThreadPool *picture_worker(int urgency)
+struct PictureWorkers {
+    QThreadPool *now;
+    QThreadPool *ahead;
+};
+
+PictureWorkers &picture_workers()
 {
     const auto make = [](QThread::Priority priority) {
         auto *p = new QThreadPool(QCoreApplication::instance());
@@ -61,9 +66,13 @@ QThreadPool *picture_worker(int urgency)
         p->setThreadPriority(priority);
         return p;
     };
-    static QThreadPool *now = make(QThread::InheritPriority);
-    static QThreadPool *ahead = make(QThread::IdlePriority);
-    return urgency >= TownArt::NOW ? now : ahead;
+    static PictureWorkers workers{make(QThread::InheritPriority), make(QThread::IdlePriority)};
+    return workers;
+}
+
+QThreadPool *picture_worker(int urgency)
+{
+    return urgency >= TownArt::NOW ? picture_workers().now : picture_workers().ahead;
 }
 
 // Pictures decoded by `decode_early`, until a TownArt takes them.
@@ -213,6 +222,13 @@ QImage TownArt::decode(const QString &path)
     return std::move(decoded).convertToFormat(QImage::Format_RGB32);
 }
 
+void TownArt::keep_workers(QObject *owner)
+{
+    for (QThreadPool *pool : {picture_workers().now, picture_workers().ahead})
+        if (!pool->parent())
+            pool->setParent(owner);
+}
+
 void TownArt::decode_early(const QStringList &paths)
 {
     EarlyPictures &early = EarlyPictures::get();
@@ -233,10 +249,11 @@ void TownArt::decode_early(const QStringList &paths)
                 }
                 const QImage decoded = decode(path);
                 promise->set_value(decoded);
-                // Written (and synced to disk) when nothing else wants the processor: the
-                // first frame waits for the next picture, not for the disk.
-                picture_worker(AHEAD)->start([path, decoded] { PictureStore::keep(path, decoded); },
-                                             int(AHEAD));
+                // Written after every picture wanted now has been decoded: the first frame
+                // waits for the next picture, not for the disk. The same worker writes it (not
+                // the idle one), so that it is done by the time a short run ends.
+                picture_worker(NOW)->start([path, decoded] { PictureStore::keep(path, decoded); },
+                                           int(AHEAD));
             },
             int(NOW));
     }
@@ -248,10 +265,10 @@ QStringList TownArt::first_street(int chapter, int avatar, const QString &root)
     names.root_path = root;
     QStringList paths = {names.scene_path(Content::background_for(chapter)),
                          names.avatar_path(avatar)};
+    // The first district's keepers stand: of their sheets the first street shows the standing
+    // one only.
     if (TownMap::normalized(chapter) == 1)
-        for (const QString &sheet :
-             {QStringLiteral("idle"), QStringLiteral("people"), QStringLiteral("men")})
-            paths << names.sheet_path(sheet);
+        paths << names.sheet_path(QStringLiteral("idle"));
     paths.removeAll(QString());
     return paths;
 }

@@ -121,8 +121,12 @@ public:
     // TownArt that wants one of them takes that result, waiting for it when it is still being
     // decoded, instead of decoding it again.
     static void decode_early(const QStringList &paths);
+    // Gives the picture workers to `owner` (the application object) when they were made before
+    // it: its end then waits for the work under way.
+    static void keep_workers(QObject *owner);
     // The pictures of the first street of `chapter` for a player wearing `avatar` that do not
-    // depend on the walkers' chance choice, under `root`.
+    // depend on the walkers' chance choice, under `root`: the background, the avatar and, in
+    // the first district, the sheet of the standing keepers.
     static QStringList first_street(int chapter, int avatar,
                                     const QString &root = QStringLiteral(":/assets"));
 

@@ -134,14 +134,16 @@ void TownV2::prefetch()
     else
         art.prefetch_scaled(background, art.device_size(), TownArt::NOW);
     art.prefetch(art.avatar_path(avatar_id), TownArt::NOW);
-    if (TownMap::normalized(chapter()) == 1)
-        for (const QString &sheet :
-             {QStringLiteral("idle"), QStringLiteral("people"), QStringLiteral("men")})
-            art.prefetch(art.sheet_path(sheet), TownArt::NOW);
-    else
+    if (TownMap::normalized(chapter()) != 1)
         prefetch_keepers(chapter(), TownArt::NOW);
+    else
+        art.prefetch(art.sheet_path(QStringLiteral("idle")), TownArt::NOW);
     for (int id : walker_avatars)
         art.prefetch(art.avatar_path(id), TownArt::NOW);
+    // The first district's keepers stand; their walking sheets are not drawn first.
+    if (TownMap::normalized(chapter()) == 1)
+        for (const QString &sheet : {QStringLiteral("people"), QStringLiteral("men")})
+            art.prefetch(art.sheet_path(sheet), TownArt::AHEAD);
     if (chapter() == 3 || chapter() == 4)
         art.prefetch(art.scene_path(Content::background_for(chapter() == 3 ? 4 : 3)),
                      TownArt::AHEAD);
