@@ -206,6 +206,26 @@ void TownV2::prefetch_chapter(int n)
         art.prefetch(art.avatar_path(id));
 }
 
+void TownV2::prefetch_near_door()
+{
+    // A door the player stands near (its label shows) is likely to be entered: its interior, at
+    // the device's size, is made ahead so that entering draws it at once.
+    if (!started || !interior.isEmpty() || art.device_size().isEmpty())
+        return;
+    QString near;
+    for (const Venue *v : TownMap::venues_of(chapter())) {
+        const QPointF door(v->door);
+        if (!Content::outdoor(v->id) &&
+            std::hypot(door.x() - player.x(), door.y() - player.y()) < LABEL_RADIUS)
+            near = v->id;
+    }
+    if (near == near_door)
+        return;
+    near_door = near;
+    if (!near.isEmpty())
+        art.prefetch_scaled(art.scene_path(near), art.device_size(), TownArt::NEXT);
+}
+
 QPointF TownV2::interaction_point(const QString &id) const
 {
     return TownMap::interaction_point(chapter(), id, player);
@@ -430,6 +450,7 @@ void TownV2::process(double delta)
     approach.update(delta);
     patrol(delta);
     hover_venue = venue_at(pointer);
+    prefetch_near_door();
     if (started && conversation_venue != travel_prefetched_for) {
         travel_prefetched_for = conversation_venue;
         if (Content::outdoor(conversation_venue))

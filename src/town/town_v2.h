@@ -160,6 +160,8 @@ private:
     // district).
     void prefetch();
     void prefetch_travel();
+    // Makes the interior of a venue whose door the player is near.
+    void prefetch_near_door();
     // Every picture the current district may draw without a new choice: what a district change
     // keeps.
     QSet<QString> pictures_in_use() const;
@@ -178,4 +180,5 @@ private:
     int planned_chapter = 0;
     QList<int> planned_walkers;
     QString travel_prefetched_for;
+    QString near_door; // the venue whose interior was last made for being near its door
 };
