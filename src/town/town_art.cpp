@@ -56,17 +56,21 @@ QRect region(const QJsonValue &value)
 struct PictureWorkers {
     QThreadPool *now;
     QThreadPool *ahead;
+    // The first street's pictures, two at a time: at start-up the main thread builds the
+    // screens meanwhile, and the first frame waits for the last of them.
+    QThreadPool *early;
 };
 
 PictureWorkers &picture_workers()
 {
-    const auto make = [](QThread::Priority priority) {
+    const auto make = [](QThread::Priority priority, int threads = 1) {
         auto *p = new QThreadPool(QCoreApplication::instance());
-        p->setMaxThreadCount(1);
+        p->setMaxThreadCount(threads);
         p->setThreadPriority(priority);
         return p;
     };
-    static PictureWorkers workers{make(QThread::InheritPriority), make(QThread::IdlePriority)};
+    static PictureWorkers workers{make(QThread::InheritPriority), make(QThread::IdlePriority),
+                                  make(QThread::InheritPriority, 2)};
     return workers;
 }
 
@@ -224,7 +228,8 @@ QImage TownArt::decode(const QString &path)
 
 void TownArt::keep_workers(QObject *owner)
 {
-    for (QThreadPool *pool : {picture_workers().now, picture_workers().ahead})
+    for (QThreadPool *pool :
+         {picture_workers().now, picture_workers().ahead, picture_workers().early})
         if (!pool->parent())
             pool->setParent(owner);
 }
@@ -240,7 +245,7 @@ void TownArt::decode_early(const QStringList &paths)
                 continue;
             early.pending.insert(path, promise->get_future().share());
         }
-        picture_worker(NOW)->start(
+        picture_workers().early->start(
             [promise, path] {
                 QImage kept = PictureStore::load(path);
                 if (!kept.isNull()) {
