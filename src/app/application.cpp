@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "platform/gui/app_resources.h"
 #include "platform/gui/stage.h"
+#include "platform/heap.h"
 #include "platform/loop.h"
 #include "platform/save_writer.h"
 #include "qa_probe.h"
@@ -92,15 +93,20 @@ void identify_application()
     QCoreApplication::setApplicationVersion(Features::version_text());
 }
 
-QStringList user_arguments(bool qa_build)
+void set_user_args(const QStringList &args, bool qa_build)
 {
-    QStringList args = QCoreApplication::arguments();
-    args.removeFirst();
     Features::set_user_args(args);
     if (qa_build)
         Features::add_tag(QStringLiteral("kolvey_qa"));
     if (!AppResources::mount())
         std::fputs("kolvey: the application resources are damaged\n", stderr);
+}
+
+QStringList user_arguments(bool qa_build)
+{
+    QStringList args = QCoreApplication::arguments();
+    args.removeFirst();
+    set_user_args(args, qa_build);
     return args;
 }
 
@@ -129,6 +135,7 @@ void decode_first_street()
 
 int Application::run(int argc, char **argv, bool qa_build)
 {
+    Heap::tune();
     // The export probe never shows the game, so it needs no display.
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "--qa-export-probe") == 0) {
@@ -138,10 +145,18 @@ int Application::run(int argc, char **argv, bool qa_build)
         }
     }
 
-    QApplication app(argc, argv);
+    // The first street's pictures decode while the application object connects to the display
+    // and loads its plugins. The arguments are taken from the command line as given for this;
+    // the application object may remove some of its own, so they are taken again from it.
     identify_application();
-    user_arguments(qa_build);
+    QStringList given;
+    for (int i = 1; i < argc; ++i)
+        given << QString::fromLocal8Bit(argv[i]);
+    set_user_args(given, qa_build);
     decode_first_street();
+    QApplication app(argc, argv);
+    TownArt::keep_workers(&app);
+    user_arguments(qa_build);
     const int code = [&] {
         Application application(qa_build);
         application.start();

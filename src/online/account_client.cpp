@@ -509,10 +509,14 @@ bool AccountClient::save_queue()
 {
     if (pending_path.isEmpty())
         return true;
-    // Written on the save writer: a drain that sends many events never waits for the disk.
+    // Written, and turned into text, on the save writer: a drain that sends many events never
+    // waits for the disk, nor for a thousand events written out on every save. The writer
+    // reads its own copy of the queue.
     const QString path = pending_path;
-    Files::SaveWriter::shared().write(
-        path, QJsonDocument(queue).toJson(QJsonDocument::Compact), this, [path](bool ok) {
+    Files::SaveWriter::shared().write_made(
+        path, [events = queue] { return QJsonDocument(events).toJson(QJsonDocument::Compact); },
+        this,
+        [path](bool ok) {
             if (!ok)
                 qCWarning(lcAccount) << "could not write the pending events" << path;
         });

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace {
@@ -35,9 +36,15 @@ void Paths::set_user_data_dir(const QString &dir)
 
 QString Paths::executable_dir()
 {
-    if (!QCoreApplication::instance())
-        return QDir::currentPath();
-    return QCoreApplication::applicationDirPath();
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationDirPath();
+#ifdef Q_OS_LINUX
+    // Before the application object exists (start-up reads the save folder early), the
+    // system knows where the program is.
+    if (const QFileInfo program(QStringLiteral("/proc/self/exe")); program.exists())
+        return program.canonicalFilePath().section(u'/', 0, -2);
+#endif
+    return QDir::currentPath();
 }
 
 QString Paths::project_dir()

@@ -8,11 +8,63 @@
 
 #include <vector>
 
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace ResourcePacks {
 
 bool mount(const QString &file)
 {
+#ifdef Q_OS_LINUX
+    // Mapped here rather than by the resource system, so that the kernel can be told how a pack
+    // is read: a recording or the course here and there. Left to itself it may map a freshly
+    // written pack in 2 MB pages, and a few recordings played then make the whole pack
+    // resident. The mapping lives as long as the program, like a registered file's.
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_size <= 0) {
+        ::close(fd);
+        return false;
+    }
+    const size_t length = size_t(st.st_size);
+    void *base = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, 0);
+    ::close(fd);
+    if (base == MAP_FAILED)
+        return false;
+    ::madvise(base, length, MADV_NOHUGEPAGE);
+    if (QResource::registerResource(static_cast<const uchar *>(base), QStringLiteral("/")))
+        return true;
+    ::munmap(base, length);
+    return false;
+#else
     return QResource::registerResource(file, QStringLiteral("/"));
+#endif
+}
+
+void release_pages(const QString &path)
+{
+#ifdef Q_OS_LINUX
+    if (!path.startsWith(u':'))
+        return;
+    const QResource resource(path);
+    if (!resource.isValid() || resource.size() <= 0)
+        return;
+    // Only whole pages inside the entry: its neighbours' pages may be in use.
+    static const quintptr page = quintptr(::sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<quintptr>(resource.data());
+    const quintptr first = (begin + page - 1) & ~(page - 1);
+    const quintptr last = (begin + quintptr(resource.size())) & ~(page - 1);
+    if (last > first)
+        ::madvise(reinterpret_cast<void *>(first), last - first, MADV_DONTNEED);
+#else
+    Q_UNUSED(path);
+#endif
 }
 
 bool exists(const QString &resource_path)

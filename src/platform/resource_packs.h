@@ -9,6 +9,11 @@ namespace ResourcePacks {
 bool mount(const QString &file);
 bool exists(const QString &resource_path); // "modules/es-tr/course.json", without ":/"
 
+// Gives back the memory pages that hold the resource at `path` (":/…", stored uncompressed),
+// once it has been read and what was made of it is kept elsewhere (a decoded picture). They
+// are read from the file again if it is read again; the bytes stay the same.
+void release_pages(const QString &path);
+
 // Checks that a file is a whole, well-formed pack before anything mounts it: header, every
 // entry of the tree, its name and its data lie inside the file. The resource system trusts a
 // registered file completely, so a damaged one can crash the reader; only packs whose digest is

@@ -1,5 +1,7 @@
 #include "save_writer.h"
 
+#include <algorithm>
+
 #include "files.h"
 
 #include <QMetaObject>
@@ -41,7 +43,17 @@ SaveWriter &SaveWriter::shared()
 
 void SaveWriter::write(const QString &path, const QByteArray &data, QObject *context, Done done)
 {
-    Job job{path, data, {}};
+    queue(Job{path, data, {}, {}}, context, std::move(done));
+}
+
+void SaveWriter::write_made(const QString &path, Make make, QObject *context, Done done)
+{
+    queue(Job{path, {}, std::move(make), {}}, context, std::move(done));
+}
+
+void SaveWriter::queue(Job job, QObject *context, Done done)
+{
+    const QString path = job.path;
     {
         std::lock_guard<std::mutex> guard(lock);
         // A queued write of the same file that has not begun is dropped; its listeners hear the
@@ -68,14 +80,19 @@ void SaveWriter::finish()
 
 bool SaveWriter::queued_bytes(const QString &path, QByteArray *out) const
 {
-    std::lock_guard<std::mutex> guard(lock);
-    for (auto it = jobs.rbegin(); it != jobs.rend(); ++it) {
-        if (it->path == path) {
-            *out = it->data;
-            return true;
-        }
+    Make make;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        const auto it = std::find_if(jobs.rbegin(), jobs.rend(),
+                                     [&](const Job &job) { return job.path == path; });
+        if (it == jobs.rend())
+            return false;
+        *out = it->data;
+        make = it->make;
     }
-    return false;
+    if (make)
+        *out = make();
+    return true;
 }
 
 void SaveWriter::finish_shared()
@@ -99,8 +116,11 @@ void SaveWriter::run()
             return;
         writing = true;
         const QString path = jobs.front().path;
-        const QByteArray data = jobs.front().data;
+        QByteArray data = jobs.front().data;
+        const Make make = jobs.front().make;
         guard.unlock();
+        if (make)
+            data = make();
         const bool ok = write_atomically(path, data);
         guard.lock();
         std::vector<Listener> listeners = std::move(jobs.front().listeners);

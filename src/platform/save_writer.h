@@ -38,6 +38,11 @@ public:
 
     void write(const QString &path, const QByteArray &data, QObject *context = nullptr,
                Done done = {});
+    // The same with the bytes made by `make` when their turn comes, on the writer's thread (or
+    // by a reader of the queued bytes, on its own): a large save is then serialised off the
+    // caller's thread. `make` must only read what it holds.
+    using Make = std::function<QByteArray()>;
+    void write_made(const QString &path, Make make, QObject *context = nullptr, Done done = {});
     // Blocks until every write handed over so far is on disk (or has failed).
     void finish();
     // The bytes of the newest write to `path` that is not finished yet; false when none is.
@@ -56,8 +61,10 @@ private:
     struct Job {
         QString path;
         QByteArray data;
+        Make make; // set when the bytes are still to be made
         std::vector<Listener> listeners;
     };
+    void queue(Job job, QObject *context, Done done);
 
     void run();
 

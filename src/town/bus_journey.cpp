@@ -16,6 +16,8 @@ namespace {
 // high, starting 18 % from its top.
 constexpr double WINDOW_LEFT = 570, WINDOW_TOP = 145, WINDOW_WIDTH = 750, WINDOW_HEIGHT = 310;
 constexpr double SLICE_WIDTH = 0.48, SLICE_TOP = 0.18, SLICE_HEIGHT = 0.5;
+// The height of a line of the journey's lettering, and the baseline within it.
+constexpr double LINE = 48, BASELINE = 36;
 
 } // namespace
 
@@ -36,10 +38,20 @@ void BusJourney::start(const QString &art_root)
 void BusJourney::start(const TownArt &art)
 {
     pictures = &art;
-    scenery = art.scene(Content::background_for(destination));
+    scenery = art.part(art.scene_path(Content::background_for(destination)), scenery_share(),
+                       &scenery_whole);
+    if (scenery.isNull())
+        scenery_whole = QSize();
     cabin_path = art.scene_path(QStringLiteral("bus-interior"));
-    if (art.cached(cabin_path) || QFile::exists(cabin_path))
+    if (!art.device_size().isEmpty())
+        cabin = art.scaled(cabin_path, art.device_size());
+    if (cabin.isNull() && (art.cached(cabin_path) || QFile::exists(cabin_path)))
         cabin = art.scene(QStringLiteral("bus-interior"));
+}
+
+QRectF BusJourney::scenery_share()
+{
+    return QRectF(0, SLICE_TOP, DRIFT_WRAP + SLICE_WIDTH, SLICE_HEIGHT);
 }
 
 void BusJourney::draw_cabin(QPainter &p) const
@@ -50,7 +62,8 @@ void BusJourney::draw_cabin(QPainter &p) const
         const QRectF mapped = t.mapRect(all);
         const QRect device(qRound(mapped.x()), qRound(mapped.y()), qRound(mapped.width()),
                            qRound(mapped.height()));
-        const QImage sized = pictures->scaled(cabin_path, device.size());
+        const QImage sized =
+            cabin.size() == device.size() ? cabin : pictures->scaled(cabin_path, device.size());
         if (!sized.isNull()) {
             p.setWorldTransform(QTransform());
             p.drawImage(device.topLeft(), sized);
@@ -132,8 +145,9 @@ void BusJourney::prepare_lettering(double scale)
 {
     if (scale <= 0)
         return;
-    // Of the window's own format, so the glyphs are made as the window's will be.
-    QImage scratch(qCeil(1600 * scale), qCeil(900 * scale), QImage::Format_RGB32);
+    // Of the window's own format and scale, so the glyphs are made as the window's will be; one
+    // line high, since where a line is drawn does not change its glyphs.
+    QImage scratch(qCeil(1600 * scale), qCeil(LINE * scale), QImage::Format_RGB32);
     scratch.fill(Qt::black);
     QPainter p(&scratch);
     p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
@@ -144,13 +158,13 @@ void BusJourney::prepare_lettering(double scale)
         for (int n = 1; n <= Content::CHAPTERS; ++n) {
             journey.destination = n;
             p.setFont(UiFont::font(26));
-            p.drawText(QPointF(55, 48), journey.next_stop());
+            p.drawText(QPointF(55, BASELINE), journey.next_stop());
         }
         p.setFont(UiFont::font(18));
-        p.drawText(QPointF(55, 79), journey.caption());
+        p.drawText(QPointF(55, BASELINE), journey.caption());
     }
     p.setFont(UiFont::font(19));
-    p.drawText(QPointF(80, 880), route_line());
+    p.drawText(QPointF(80, BASELINE), route_line());
 }
 
 void BusJourney::paint(QPainter &p) const
@@ -166,12 +180,15 @@ void BusJourney::paint(QPainter &p) const
     // The scenery is mapped onto the window by one affine map (the corners' texture points are
     // linear in x and y), so a texture brush with that transform fills the polygon exactly.
     if (!scenery.isNull()) {
-        const double sx = WINDOW_WIDTH / (SLICE_WIDTH * scenery.width());
-        const double sy = WINDOW_HEIGHT / (SLICE_HEIGHT * scenery.height());
+        const QSize whole = scenery_whole.isValid() ? scenery_whole : scenery.size();
+        const QPoint at = scenery_whole.isValid() ? scenery.offset() : QPoint();
+        const double sx = WINDOW_WIDTH / (SLICE_WIDTH * whole.width());
+        const double sy = WINDOW_HEIGHT / (SLICE_HEIGHT * whole.height());
         QBrush brush(scenery);
-        brush.setTransform(QTransform::fromTranslate(WINDOW_LEFT - drift() * scenery.width() * sx,
-                                                     WINDOW_TOP - SLICE_TOP * scenery.height() * sy)
-                               .scale(sx, sy));
+        brush.setTransform(
+            QTransform::fromTranslate(WINDOW_LEFT + (at.x() - drift() * whole.width()) * sx,
+                                      WINDOW_TOP + (at.y() - SLICE_TOP * whole.height()) * sy)
+                .scale(sx, sy));
         p.setPen(Qt::NoPen);
         p.setBrush(brush);
         p.drawPolygon(window());

@@ -30,15 +30,21 @@ public:
     double elapsed = 0.0;
     double duration = DURATION;
     QImage scenery; // the destination's district; null when it could not be loaded
-    QImage cabin;   // the bus interior with its window transparent; null when absent
+    // When `scenery` is only the part of the district the window shows (`scenery_share`): the
+    // whole picture's size, the part's place in it being the image's offset; else invalid.
+    QSize scenery_whole;
+    QImage cabin; // the bus interior with its window transparent; null when absent
 
     // Loads the destination's district picture and, when it exists, the cabin, from
     // `art_root` ("<root>/environments/<id>.png").
     void start(const QString &art_root = QStringLiteral(":/assets"));
-    // The same from the town's pictures, which were decoded ahead while the player stood at
-    // the stop; the cabin is then drawn from a copy at the device's size. `art` must outlive
-    // the journey.
+    // The same from the town's pictures, which were made ahead while the player stood at the
+    // stop: of the district only the part the window shows, and the cabin as a copy at the
+    // device's size. `art` must outlive the journey.
     void start(const TownArt &art);
+    // The part of a district's picture, as fractions of its width and height, that the window
+    // can show over any journey: every slice the drift reaches.
+    static QRectF scenery_share();
     // Adds the frame time; raises `arrived` when `duration` is reached, and nothing afterwards.
     void process(double delta);
     bool finished() const { return done; }

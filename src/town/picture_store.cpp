@@ -1,5 +1,7 @@
 #include "picture_store.h"
 
+#include "platform/resource_packs.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -66,6 +68,7 @@ QString entry_for(const QString &path)
     if (bytes.isEmpty())
         return {};
     const size_t hash = qHashBits(bytes.constData(), size_t(bytes.size()), 0);
+    ResourcePacks::release_pages(path);
     return dir + QStringLiteral("/%1-%2.pixels")
                      .arg(quint64(hash), 16, 16, QLatin1Char('0'))
                      .arg(bytes.size());

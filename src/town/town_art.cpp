@@ -1,6 +1,8 @@
 #include "town_art.h"
 
 #include "content/content.h"
+#include "platform/heap.h"
+#include "platform/resource_packs.h"
 #include "town/picture_store.h"
 #include "town/town_map.h"
 
@@ -16,14 +18,11 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
 #include <mutex>
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 Q_LOGGING_CATEGORY(lcTownArt, "kolvey.town.art")
 
@@ -54,17 +53,30 @@ QRect region(const QJsonValue &value)
 // entered), and one for pictures made ahead of need, which runs only when nothing else wants
 // the processor (the main loop and the display server come first), so that work ahead never
 // delays a frame. On a two-core machine the other core stays the main loop's.
-QThreadPool *picture_worker(int urgency)
+struct PictureWorkers {
+    QThreadPool *now;
+    QThreadPool *ahead;
+    // The first street's pictures, two at a time: at start-up the main thread builds the
+    // screens meanwhile, and the first frame waits for the last of them.
+    QThreadPool *early;
+};
+
+PictureWorkers &picture_workers()
 {
-    const auto make = [](QThread::Priority priority) {
+    const auto make = [](QThread::Priority priority, int threads = 1) {
         auto *p = new QThreadPool(QCoreApplication::instance());
-        p->setMaxThreadCount(1);
+        p->setMaxThreadCount(threads);
         p->setThreadPriority(priority);
         return p;
     };
-    static QThreadPool *now = make(QThread::InheritPriority);
-    static QThreadPool *ahead = make(QThread::IdlePriority);
-    return urgency >= TownArt::NOW ? now : ahead;
+    static PictureWorkers workers{make(QThread::InheritPriority), make(QThread::IdlePriority),
+                                  make(QThread::InheritPriority, 2)};
+    return workers;
+}
+
+QThreadPool *picture_worker(int urgency)
+{
+    return urgency >= TownArt::NOW ? picture_workers().now : picture_workers().ahead;
 }
 
 // Pictures decoded by `decode_early`, until a TownArt takes them.
@@ -113,13 +125,9 @@ enum JobState { QUEUED, RUNNING, CALLED_OFF };
 TownArt::TownArt()
     : mailbox(std::make_unique<QObject>())
 {
-#ifdef __GLIBC__
-    // Pictures are buffers of several megabytes that come and go with the districts. The C
-    // library would, after the first few, carve them from its heap, which seldom shrinks;
-    // mapped on their own they go back to the system when freed.
-    static const bool mapped = mallopt(M_MMAP_THRESHOLD, 256 * 1024) == 1;
-    Q_UNUSED(mapped);
-#endif
+    // Pictures mapped on their own go back to the system when freed (tests and tools that
+    // make a town have no main of the program's to do this).
+    Heap::tune();
     images.setMaxCost(CACHE_BYTES);
     scaled_images.setMaxCost(SCALED_BYTES);
 }
@@ -207,12 +215,23 @@ QImage TownArt::decode(const QString &path)
     QImageReader reader(&file, "png");
     reader.setAutoDetectImageFormat(false);
     QImage decoded = reader.read();
+    file.close();
+    // The compressed bytes are not read again while the picture is kept.
+    ResourcePacks::release_pages(path);
     if (decoded.isNull())
         return {};
     // Premultiplied ARGB is what the raster engine blends fastest.
     if (decoded.hasAlphaChannel())
         return std::move(decoded).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     return std::move(decoded).convertToFormat(QImage::Format_RGB32);
+}
+
+void TownArt::keep_workers(QObject *owner)
+{
+    for (QThreadPool *pool :
+         {picture_workers().now, picture_workers().ahead, picture_workers().early})
+        if (!pool->parent())
+            pool->setParent(owner);
 }
 
 void TownArt::decode_early(const QStringList &paths)
@@ -226,14 +245,20 @@ void TownArt::decode_early(const QStringList &paths)
                 continue;
             early.pending.insert(path, promise->get_future().share());
         }
-        picture_worker(NOW)->start(
+        picture_workers().early->start(
             [promise, path] {
                 QImage kept = PictureStore::load(path);
-                if (kept.isNull()) {
-                    kept = decode(path);
-                    PictureStore::keep(path, kept);
+                if (!kept.isNull()) {
+                    promise->set_value(kept);
+                    return;
                 }
-                promise->set_value(kept);
+                const QImage decoded = decode(path);
+                promise->set_value(decoded);
+                // Written after every picture wanted now has been decoded: the first frame
+                // waits for the next picture, not for the disk. The same worker writes it (not
+                // the idle one), so that it is done by the time a short run ends.
+                picture_worker(NOW)->start([path, decoded] { PictureStore::keep(path, decoded); },
+                                           int(AHEAD));
             },
             int(NOW));
     }
@@ -245,10 +270,10 @@ QStringList TownArt::first_street(int chapter, int avatar, const QString &root)
     names.root_path = root;
     QStringList paths = {names.scene_path(Content::background_for(chapter)),
                          names.avatar_path(avatar)};
+    // The first district's keepers stand: of their sheets the first street shows the standing
+    // one only.
     if (TownMap::normalized(chapter) == 1)
-        for (const QString &sheet :
-             {QStringLiteral("idle"), QStringLiteral("people"), QStringLiteral("men")})
-            paths << names.sheet_path(sheet);
+        paths << names.sheet_path(QStringLiteral("idle"));
     paths.removeAll(QString());
     return paths;
 }
@@ -291,6 +316,19 @@ QImage TownArt::image(const QString &path) const
         return {};
     const QImage decoded = decode(path);
     remember(path, decoded);
+    return decoded;
+}
+
+QImage TownArt::image_once(const QString &path) const
+{
+    if (!loaded() || path.isEmpty() || failed.contains(path))
+        return {};
+    // One decoded early is for the town: it is taken and kept.
+    if (EarlyPictures::get().has(path))
+        return image(path);
+    const QImage decoded = decode(path);
+    if (decoded.isNull())
+        remember(path, decoded);
     return decoded;
 }
 
@@ -394,13 +432,104 @@ void TownArt::prefetch_scaled(const QString &path, QSize size, Urgency urgency) 
             decoded = source.isNull() ? decode(path) : QImage();
             made = scale(source.isNull() ? decoded : source, size);
         },
-        [this, path, key, had_source = !source.isNull()](const QImage &decoded,
-                                                         const QImage &made) {
-            if (!had_source && !images.contains(path))
+        [this, path, key](const QImage &decoded, const QImage &made) {
+            // The picture is drawn from the copy; kept at its own size too it would cost as
+            // much again. Only a failure is remembered.
+            if (made.isNull() && decoded.isNull() && !images.contains(path))
                 remember(path, decoded);
             if (!made.isNull())
                 scaled_images.insert(key, new QImage(made), cost_of(made));
         });
+}
+
+QString TownArt::part_key(const QString &path, const QRectF &share)
+{
+    return path + QStringLiteral("#%1,%2,%3,%4")
+                      .arg(share.x())
+                      .arg(share.y())
+                      .arg(share.width())
+                      .arg(share.height());
+}
+
+QImage TownArt::cut(const QImage &whole, const QRectF &share)
+{
+    if (whole.isNull())
+        return {};
+    const QRectF exact(share.x() * whole.width(), share.y() * whole.height(),
+                       share.width() * whole.width(), share.height() * whole.height());
+    const QRect area = exact.toAlignedRect().adjusted(-2, -2, 2, 2).intersected(whole.rect());
+    if (area.isEmpty())
+        return {};
+    QImage part = whole.copy(area);
+    part.setOffset(area.topLeft());
+    return part;
+}
+
+void TownArt::prefetch_part(const QString &path, const QRectF &share, Urgency urgency) const
+{
+    const QString key = part_key(path, share);
+    if (images.object(key))
+        return;
+    if (!loaded() || path.isEmpty() || failed.contains(path) || jobs.contains(key))
+        return;
+    const QImage *have = images.object(path);
+    const QImage source = have ? *have : QImage();
+    auto whole = std::make_shared<QSize>();
+    start_job(
+        key, urgency,
+        [path, share, source, whole](QImage &, QImage &made) {
+            const QImage picture = source.isNull() ? decode(path) : source;
+            *whole = picture.size();
+            made = cut(picture, share);
+        },
+        [this, path, key, whole](const QImage &, const QImage &made) {
+            if (made.isNull()) {
+                if (!images.contains(path))
+                    remember(path, made);
+                return;
+            }
+            part_wholes.insert(key, *whole);
+            images.insert(key, new QImage(made), cost_of(made));
+        });
+}
+
+QImage TownArt::part(const QString &path, const QRectF &share, QSize *whole) const
+{
+    const QString key = part_key(path, share);
+    settle(key);
+    if (const QImage *made = images.object(key)) {
+        *whole = part_wholes.value(key);
+        return *made;
+    }
+    // Not made ahead: cut now, from the whole picture when it is cached, else from one decoded
+    // for this and let go.
+    const QImage *have = images.object(path);
+    const QImage picture = have ? *have : image_once(path);
+    const QImage made = cut(picture, share);
+    if (made.isNull())
+        return {};
+    *whole = picture.size();
+    part_wholes.insert(key, *whole);
+    images.insert(key, new QImage(made), cost_of(made));
+    return made;
+}
+
+void TownArt::keep_only(const QSet<QString> &paths) const
+{
+    // A scaled copy's key is its picture's path and "@size", a part's the path and "#share".
+    const auto picture_of = [](const QString &key) {
+        const qsizetype name = key.lastIndexOf(u'/');
+        const qsizetype mark = std::max(key.lastIndexOf(u'@'), key.lastIndexOf(u'#'));
+        return mark > name ? key.left(mark) : key;
+    };
+    for (const QString &key : images.keys())
+        if (!paths.contains(picture_of(key))) {
+            images.remove(key);
+            part_wholes.remove(key);
+        }
+    for (const QString &key : scaled_images.keys())
+        if (!paths.contains(picture_of(key)))
+            scaled_images.remove(key);
 }
 
 QImage TownArt::scaled(const QString &path, QSize size) const
@@ -465,11 +594,17 @@ QImage TownArt::sheet(const QString &name) const
     return image(sheet_path(name));
 }
 
+QStringList TownArt::bus_paths() const
+{
+    return {root_path + QStringLiteral("/vehicles/bus-uk.png"),
+            root_path + QStringLiteral("/environments/bus-uk.png")};
+}
+
 QImage TownArt::bus() const
 {
-    const QImage vehicle = image(root_path + QStringLiteral("/vehicles/bus-uk.png"));
-    return vehicle.isNull() ? image(root_path + QStringLiteral("/environments/bus-uk.png"))
-                            : vehicle;
+    const QStringList paths = bus_paths();
+    const QImage vehicle = image(paths.first());
+    return vehicle.isNull() ? image(paths.last()) : vehicle;
 }
 
 QRect TownArt::avatar_region(int id, const QString &key) const
@@ -479,7 +614,11 @@ QRect TownArt::avatar_region(int id, const QString &key) const
 
 QImage TownArt::avatar_frame(int id, const QString &key) const
 {
-    const QImage source = avatar_image(id);
+    // The picker shows every avatar's portrait: the forty images kept whole for it would hold
+    // more than the town's whole cache.
+    const QString path = avatar_path(id);
+    const QImage *have = path.isEmpty() ? nullptr : images.object(path);
+    const QImage source = have ? *have : image_once(path);
     const QRect r = avatar_region(id, key).intersected(source.rect());
     if (source.isNull() || r.isEmpty())
         return {};

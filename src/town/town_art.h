@@ -19,9 +19,11 @@
 //
 // Region tables are read once by `load`. Images are decoded on first use, or ahead of need in
 // the background (`prefetch`), and kept in a cache bounded by memory that holds what the
-// current district and the places reachable from it show; whole pictures are also kept scaled
-// to the size they are drawn at on the device (`scaled`), made in the background too
-// (`prefetch_scaled`). Background work runs on one worker thread and only ever reads files and
+// current district shows; whole pictures are also kept scaled to the size they are drawn at on
+// the device (`scaled`), made in the background too (`prefetch_scaled`), and a picture made
+// that way is not kept at its own size as well. A part of a picture (`part`, the bus window's
+// view of a district) is kept on its own the same way. `keep_only` lets go of everything a new
+// district does not show. Background work runs on one worker thread and only ever reads files and
 // pixels it was given; its results are handed back to the main thread, which alone touches the
 // caches. `on_ready` is called there whenever a result has arrived. A file that is missing or
 // does not decode gives a null image, and is not tried again; a region table that is not an
@@ -29,13 +31,16 @@
 // left out.
 class TownArt {
 public:
-    // A district scene is 5.5 MB decoded, an avatar image and a keeper's dressed image 3 MB
-    // each: room for the current district's background, interiors and people (keepers in both
-    // forms) with, at a stop, every district's background and the bus cabin, so that none of
-    // what a journey may show first is dropped before it starts.
-    static constexpr qint64 CACHE_BYTES = 96ll << 20;
-    // Device-sized scenes are 8 MB each at full HD: the current one, the bus cabin and the next.
-    static constexpr qint64 SCALED_BYTES = 28ll << 20;
+    // An avatar image is 3 or 5 MB decoded, a keeper's dressed image 1 MB, a district scene
+    // 5.5 MB and the bus window's part of one 2.3 MB: room for the current district's people
+    // (keepers in both forms), the district behind the garden gate and, at a stop, the window's
+    // part of every district, so that none of what a journey may show first is dropped before
+    // it starts.
+    static constexpr qint64 CACHE_BYTES = 64ll << 20;
+    // Device-sized scenes are 8 MB each at full HD: the current district and, besides it, the
+    // interior being shown or the bus cabin at a stop (an interior is made again, ahead, when
+    // the player walks to its door).
+    static constexpr qint64 SCALED_BYTES = 20ll << 20;
 
     TownArt();
     ~TownArt();
@@ -52,6 +57,8 @@ public:
     // standing frames at the same places as in the avatar's image; null when not painted.
     QImage keeper_image(const QString &venue, int id) const; // "assets/characters/<keeper_file>"
     QImage bus() const;
+    // Where the bus is looked for: "assets/vehicles/bus-uk.png", else beside the scenes.
+    QStringList bus_paths() const;
     QString scene_path(const QString &id) const;
     QString avatar_path(int id) const;
     QString sheet_path(const QString &name) const;
@@ -64,7 +71,7 @@ public:
     bool has_character_table() const { return !characters.isEmpty(); }
     bool has_avatar_table() const { return !avatars.isEmpty(); }
     // A copy of one avatar frame (the avatar picker's portrait); null when image or entry is
-    // missing.
+    // missing. An avatar not cached is decoded for it and not kept.
     QImage avatar_frame(int id, const QString &key) const;
 
     // How soon background work is needed; the worker takes the most urgent first.
@@ -79,6 +86,18 @@ public:
     QImage scaled(const QString &path, QSize size) const;
     // Keeps a copy made on the main thread.
     void keep_scaled(const QString &path, QSize size, const QImage &image) const;
+    // Cuts the part `share` (fractions of the width and height) of the picture at `path` in the
+    // background, unless it is kept or under way; the picture is not kept whole for it.
+    void prefetch_part(const QString &path, const QRectF &share, Urgency urgency = NEXT) const;
+    // That part: its pixels, with their place in the whole picture as the image's offset, and
+    // the whole picture's size in `whole`. Made now when it was not made ahead; null when the
+    // picture cannot be loaded.
+    QImage part(const QString &path, const QRectF &share, QSize *whole) const;
+    // Drops the picture at `path` at its own size (not its scaled copies or parts).
+    void drop(const QString &path) const { images.remove(path); }
+    // Drops every picture, scaled copy and part that is not of one of `paths` (work under way
+    // goes on); what is dropped is decoded again when it is next wanted.
+    void keep_only(const QSet<QString> &paths) const;
     // Whether the picture at `path` is decoded and cached now.
     bool cached(const QString &path) const { return images.contains(path); }
     // Whether background work is under way (tests wait for it).
@@ -102,8 +121,12 @@ public:
     // TownArt that wants one of them takes that result, waiting for it when it is still being
     // decoded, instead of decoding it again.
     static void decode_early(const QStringList &paths);
+    // Gives the picture workers to `owner` (the application object) when they were made before
+    // it: its end then waits for the work under way.
+    static void keep_workers(QObject *owner);
     // The pictures of the first street of `chapter` for a player wearing `avatar` that do not
-    // depend on the walkers' chance choice, under `root`.
+    // depend on the walkers' chance choice, under `root`: the background, the avatar and, in
+    // the first district, the sheet of the standing keepers.
     static QStringList first_street(int chapter, int avatar,
                                     const QString &root = QStringLiteral(":/assets"));
 
@@ -116,11 +139,17 @@ public:
 
 private:
     QImage image(const QString &path) const;
+    // The picture at `path` decoded for one use and not kept (a failure is remembered).
+    QImage image_once(const QString &path) const;
     void remember(const QString &path, const QImage &decoded) const;
     void start_job(const QString &key, Urgency urgency,
                    const std::function<void(QImage &, QImage &)> &work,
                    const std::function<void(const QImage &, const QImage &)> &done) const;
     static QString scaled_key(const QString &path, QSize size);
+    static QString part_key(const QString &path, const QRectF &share);
+    // The pixels of `share` of `whole`, a little wider than asked where the picture allows, so
+    // that smooth sampling at the part's edge reads the picture's own neighbours.
+    static QImage cut(const QImage &whole, const QRectF &share);
     // Takes the result of the job for `key` now: waits for it when it is running, calls it off
     // when it has not begun (the caller then does the work itself).
     void settle(const QString &key) const;
@@ -131,6 +160,8 @@ private:
     mutable QCache<QString, QImage> images;
     mutable QCache<QString, QImage> scaled_images;
     mutable QSet<QString> failed;
+    // The whole picture's size for each kept part, by the part's key.
+    mutable QHash<QString, QSize> part_wholes;
     struct Job {
         quint64 id = 0;
         std::shared_ptr<std::atomic<int>> state; // queued, running or called off

@@ -189,16 +189,27 @@ void TownPainter::background(QPainter &p, const TownV2 &town)
         town.art.set_device_size(device.size());
         const QString path = town.art.scene_path(id);
         // The copy at the device's size, made ahead in the background when the district was
-        // known in time, else here.
-        QImage scene = town.art.scaled(path, device.size());
+        // known in time, else here. The district's own is held here too: the pictures' cache
+        // may let it go while interiors are shown, and the street must not wait for it after.
+        const bool street = town.interior.isEmpty();
+        QImage scene = street && street_path == path && street_scene.size() == device.size()
+                           ? street_scene
+                           : town.art.scaled(path, device.size());
         if (scene.isNull()) {
             const QImage source = town.art.scene(id);
             if (!source.isNull()) {
                 scene =
                     source.size() == device.size() ? source : TownArt::scale(source, device.size());
-                if (scene.size() != source.size())
+                // Drawn from the copy from now on: the picture at its own size goes.
+                if (scene.size() != source.size()) {
                     town.art.keep_scaled(path, device.size(), scene);
+                    town.art.drop(path);
+                }
             }
+        }
+        if (street) {
+            street_path = path;
+            street_scene = scene;
         }
         if (!scene.isNull()) {
             p.setWorldTransform(QTransform());
@@ -460,7 +471,11 @@ void TownPainter::indoor(QPainter &p, const TownV2 &town)
 {
     // A quest object the player has taken is painted over with the wall just above it.
     if (const QList<QRect> taken = town.taken_objects.value(town.interior); !taken.isEmpty()) {
-        const QImage scene = town.art.scene(town.interior);
+        // From the copy the background was drawn from, when it was scaled: the picture is not
+        // kept at its own size as well.
+        QImage scene = town.art.scaled(town.art.scene_path(town.interior), town.art.device_size());
+        if (scene.isNull())
+            scene = town.art.scene(town.interior);
         const double sx = scene.width() / double(TownMap::SIZE.width()),
                      sy = scene.height() / double(TownMap::SIZE.height());
         for (const QRect &r : taken)

@@ -97,6 +97,9 @@ private:
     QFontMetricsF metrics;
     QHash<QString, double> text_widths;
     QCache<QString, QImage> scenes;
+    // The district's picture at the device's size, as last drawn, and its path.
+    QString street_path;
+    QImage street_scene;
     QCache<FrameKey, QImage> frames;
     QCache<SpriteKey, QImage> sprites;
 };

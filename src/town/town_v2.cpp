@@ -3,6 +3,7 @@
 #include "content/avatars.h"
 #include "content/chapters.h"
 #include "content/content.h"
+#include "platform/heap.h"
 #include "platform/loop.h"
 #include "town/bus_journey.h"
 
@@ -85,8 +86,42 @@ void TownV2::configure_chapter()
     refresh_walkers();
     if (grid.solid(cell(player)))
         player = QPointF(Content::spawn_for(chapter()));
-    if (started)
-        prefetch();
+    if (!started)
+        return;
+    // The district left behind is not drawn again: its pictures go, and the memory they held
+    // goes back to the system once the frame is shown.
+    art.keep_only(pictures_in_use());
+    Loop::after_paint(this, [] { Heap::give_back(); });
+    prefetch();
+}
+
+QSet<QString> TownV2::pictures_in_use() const
+{
+    const int n = chapter();
+    QSet<QString> paths = {art.scene_path(Content::background_for(n)), art.avatar_path(avatar_id)};
+    for (const QString &bus : art.bus_paths())
+        paths << bus;
+    if (n == 3 || n == 4)
+        paths << art.scene_path(Content::background_for(n == 3 ? 4 : 3));
+    if (TownMap::normalized(n) == 1) {
+        for (const QString &sheet :
+             {QStringLiteral("idle"), QStringLiteral("people"), QStringLiteral("men")})
+            paths << art.sheet_path(sheet);
+    } else {
+        const QList<const Venue *> venues = TownMap::venues_of(TownMap::normalized(n));
+        for (int i = 0; i < KEEPERS; ++i) {
+            const int id = keeper_avatar(n, i);
+            paths << art.avatar_path(id);
+            if (i < venues.size())
+                paths << art.keeper_path(venues[i]->id, id);
+        }
+    }
+    for (int id : walker_avatars)
+        paths << art.avatar_path(id);
+    for (int id : avatar_ids(peers))
+        paths << art.avatar_path(Avatars::clamp(id));
+    paths.remove(QString());
+    return paths;
 }
 
 void TownV2::prefetch()
@@ -99,14 +134,16 @@ void TownV2::prefetch()
     else
         art.prefetch_scaled(background, art.device_size(), TownArt::NOW);
     art.prefetch(art.avatar_path(avatar_id), TownArt::NOW);
-    if (TownMap::normalized(chapter()) == 1)
-        for (const QString &sheet :
-             {QStringLiteral("idle"), QStringLiteral("people"), QStringLiteral("men")})
-            art.prefetch(art.sheet_path(sheet), TownArt::NOW);
-    else
+    if (TownMap::normalized(chapter()) != 1)
         prefetch_keepers(chapter(), TownArt::NOW);
+    else
+        art.prefetch(art.sheet_path(QStringLiteral("idle")), TownArt::NOW);
     for (int id : walker_avatars)
         art.prefetch(art.avatar_path(id), TownArt::NOW);
+    // The first district's keepers stand; their walking sheets are not drawn first.
+    if (TownMap::normalized(chapter()) == 1)
+        for (const QString &sheet : {QStringLiteral("people"), QStringLiteral("men")})
+            art.prefetch(art.sheet_path(sheet), TownArt::AHEAD);
     if (chapter() == 3 || chapter() == 4)
         art.prefetch(art.scene_path(Content::background_for(chapter() == 3 ? 4 : 3)),
                      TownArt::AHEAD);
@@ -129,13 +166,17 @@ void TownV2::prefetch_travel()
 {
     // The bus journey shows the cabin and the destination through its window from its first
     // frame; any district may be chosen at a stop.
+    // Of the districts only the part the window shows is kept; the one chosen is decoded whole
+    // during the ride.
     const QString cabin = art.scene_path(QStringLiteral("bus-interior"));
     if (!art.device_size().isEmpty())
         art.prefetch_scaled(cabin, art.device_size(), TownArt::AHEAD);
-    art.prefetch(cabin, TownArt::AHEAD);
+    else
+        art.prefetch(cabin, TownArt::AHEAD);
     for (int n = 1; n <= Content::CHAPTERS; ++n)
         if (n != chapter() && n != 4)
-            art.prefetch(art.scene_path(Content::background_for(n)), TownArt::AHEAD);
+            art.prefetch_part(art.scene_path(Content::background_for(n)),
+                              BusJourney::scenery_share(), TownArt::AHEAD);
     // The journey's lettering, drawn once here while the conversation stands still, so that
     // its first frame does not wait for the glyphs.
     if (!art.device_size().isEmpty())
@@ -163,6 +204,26 @@ void TownV2::prefetch_chapter(int n)
     planned_walkers = candidates.mid(0, 2);
     for (int id : std::as_const(planned_walkers))
         art.prefetch(art.avatar_path(id));
+}
+
+void TownV2::prefetch_near_door()
+{
+    // A door the player stands near (its label shows) is likely to be entered: its interior, at
+    // the device's size, is made ahead so that entering draws it at once.
+    if (!started || !interior.isEmpty() || art.device_size().isEmpty())
+        return;
+    QString near;
+    for (const Venue *v : TownMap::venues_of(chapter())) {
+        const QPointF door(v->door);
+        if (!Content::outdoor(v->id) &&
+            std::hypot(door.x() - player.x(), door.y() - player.y()) < LABEL_RADIUS)
+            near = v->id;
+    }
+    if (near == near_door)
+        return;
+    near_door = near;
+    if (!near.isEmpty())
+        art.prefetch_scaled(art.scene_path(near), art.device_size(), TownArt::NEXT);
 }
 
 QPointF TownV2::interaction_point(const QString &id) const
@@ -389,6 +450,7 @@ void TownV2::process(double delta)
     approach.update(delta);
     patrol(delta);
     hover_venue = venue_at(pointer);
+    prefetch_near_door();
     if (started && conversation_venue != travel_prefetched_for) {
         travel_prefetched_for = conversation_venue;
         if (Content::outdoor(conversation_venue))

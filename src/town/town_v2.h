@@ -156,9 +156,15 @@ signals:
 private:
     void move_player(double delta);
     // The current district's pictures, and those of the places reachable from it (the other
-    // side of the garden gate; from a bus stop, every district's background and the cabin).
+    // side of the garden gate; from a bus stop, the cabin and the bus window's view of every
+    // district).
     void prefetch();
     void prefetch_travel();
+    // Makes the interior of a venue whose door the player is near.
+    void prefetch_near_door();
+    // Every picture the current district may draw without a new choice: what a district change
+    // keeps.
+    QSet<QString> pictures_in_use() const;
     // The avatars of chapter `n`'s keepers and their dressed pictures.
     void prefetch_keepers(int n, TownArt::Urgency urgency);
     QList<int> walker_candidates(int chapter) const;
@@ -174,4 +180,5 @@ private:
     int planned_chapter = 0;
     QList<int> planned_walkers;
     QString travel_prefetched_for;
+    QString near_door; // the venue whose interior was last made for being near its door
 };

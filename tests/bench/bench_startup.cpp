@@ -6,9 +6,11 @@
 // (tests/bench/run-shown.sh runs it on a real X display). The first run also copies the shipped
 // pack out; it is reported on its own. KOLVEY_QA_BASELINE names an earlier build to time in the
 // same rounds (its own data folder, run in turn with the others), so that a change is measured
-// against the same load of the machine.
+// against the same load of the machine. Each round also times a cold start, with the decoded
+// pictures' cache emptied first.
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -22,13 +24,20 @@
 
 namespace {
 
-double run_once(const QString &program, const QStringList &args, const QString &data_home)
+// One start of `program`, with its data under `data_home` and its caches (the decoded pictures)
+// beside it; `cold` empties the caches first, as on a first start.
+double run_once(const QString &program, const QStringList &args, const QString &data_home,
+                bool cold = false)
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("XDG_DATA_HOME"), data_home);
+    const QString cache_home = data_home + QStringLiteral("-cache");
+    if (cold)
+        QDir(cache_home).removeRecursively();
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), cache_home);
     p.setProcessEnvironment(env);
     QElapsedTimer clock;
     clock.start();
@@ -85,32 +94,42 @@ int main(int argc, char **argv)
     const double first = run_once(program, game, data_home);
     if (!baseline.isEmpty() && run_once(baseline, baseline_game, baseline_home) < 0)
         return 1;
+    // Warm starts (the decoded pictures kept from the start before) and cold ones (none kept,
+    // as on the very first start), in turn with the trivial window.
     std::vector<double> times, plain, ratios, before, before_ratios;
+    std::vector<double> cold_ratios, before_cold_ratios;
     for (int i = 0; i < runs; ++i) {
         const double ms = run_once(program, game, data_home);
         const double base = run_once(self, trivial, data_home);
         const double old =
             baseline.isEmpty() ? 0 : run_once(baseline, baseline_game, baseline_home);
-        if (ms < 0 || base < 0 || old < 0)
+        const double cold = run_once(program, game, data_home, true);
+        const double old_cold =
+            baseline.isEmpty() ? 0 : run_once(baseline, baseline_game, baseline_home, true);
+        if (ms < 0 || base < 0 || old < 0 || cold < 0 || old_cold < 0)
             return 1;
         times.push_back(ms);
         plain.push_back(base);
         ratios.push_back(ms / base);
         before.push_back(old);
         before_ratios.push_back(old / base);
+        cold_ratios.push_back(cold / base);
+        before_cold_ratios.push_back(old_cold / base);
     }
     const auto median = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());
         return v[v.size() / 2];
     };
     if (!baseline.isEmpty())
-        std::printf("baseline build, median of %d runs: %.1f ms, ratio %.2fx\n", runs,
-                    median(before), median(before_ratios));
+        std::printf("baseline build, median of %d runs: %.1f ms, ratio %.2fx, cold %.2fx\n", runs,
+                    median(before), median(before_ratios), median(before_cold_ratios));
     std::printf("start-up to first frame, first run (copies the shipped pack): %.1f ms\n", first);
     std::printf("start-up to first frame, median of %d runs: %.1f ms (min %.1f, max %.1f)\n", runs,
                 median(times), *std::min_element(times.begin(), times.end()),
                 *std::max_element(times.begin(), times.end()));
     std::printf("a trivial Qt window to its first frame, median: %.1f ms\n", median(plain));
     std::printf("ratio, median of the pairs: %.2fx\n", median(ratios));
+    std::printf("ratio of a cold start (no decoded pictures kept), median: %.2fx\n",
+                median(cold_ratios));
     return 0;
 }

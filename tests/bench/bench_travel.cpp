@@ -1,11 +1,13 @@
 // A tour of every district in a real shown 1920 × 1080 window with the frame loop running, as a
-// player makes it: each district's venues visited, then the bus (or the garden gate) to the
-// next. Prints, per district change, the largest gap between two painted frames while the
-// journey or the gate fade runs and right after the arrival (a frame is 16.7 ms; more than 25 ms
-// is a dropped frame), and at the end the peak resident memory. Run it under X:
+// player makes it: each district's venues visited (each entered from beside its door), then the
+// bus (or the garden gate) to the next. Prints, per district change, the largest gap between
+// two painted frames while the journey or the gate fade runs and right after the arrival (a
+// frame is 16.7 ms; more than 25 ms is a dropped frame), at the end the largest gap entering a
+// venue and the peak resident memory. Run it under X:
 // tests/bench/run-shown.sh build/release/tests/kolvey_bench_travel
 #include "../ui/root_fixture.h"
 #include "bench_window.h"
+#include "platform/heap.h"
 
 #include <QApplication>
 #include <QFile>
@@ -61,11 +63,29 @@ bool wait_until(const std::function<bool()> &done, double seconds)
     return true;
 }
 
-void visit_venues(RootFixture &f, int chapter)
+// Enters each venue of the district as a player does: standing by its door for the last steps
+// (0.8 s, 100 px at walking speed) before going in. The largest gap of the frames from the
+// entry to 250 ms after it, over all venues, goes into `worst_entry`.
+void visit_venues(RootFixture &f, Gaps &gaps, int chapter, double &worst_entry)
 {
     for (const QString &id : Content::chapter_ids(chapter)) {
+        // Out in the street again, then to the next door.
+        f.root->show_tab(QStringLiteral("quests"));
+        if (!Content::outdoor(id))
+            for (const Venue *v : TownMap::venues_of(chapter))
+                if (v->id == id)
+                    f.root->town->player = QPointF(v->door) + QPointF(0, 60);
+        QTest::qWait(800);
+        gaps.clear();
+        const qint64 entry = f.stage.clock_ns();
         f.root->_open_venue(id);
         QTest::qWait(250);
+        if (!Content::outdoor(id)) {
+            const double gap = gaps.largest(entry, f.stage.clock_ns()).first;
+            worst_entry = std::max(worst_entry, gap);
+            if (qEnvironmentVariableIsSet("KOLVEY_BENCH_GAPS"))
+                std::printf("  entering %s: largest frame gap %.1f ms\n", qPrintable(id), gap);
+        }
     }
 }
 
@@ -77,15 +97,21 @@ QString stop_of(int chapter)
     return {};
 }
 
-long current_rss_mb()
+// A line of /proc/self/status in MB ("VmRSS", "RssAnon", "RssFile"), -1 when absent.
+long status_mb(const QByteArray &name = "VmRSS")
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong() / 1024;
+        if (line.startsWith(QByteArray(name).append(':')))
+            return line.mid(name.size() + 1).trimmed().split(' ').value(0).toLong() / 1024;
     return -1;
+}
+
+long current_rss_mb()
+{
+    return status_mb();
 }
 
 long peak_rss_mb()
@@ -99,6 +125,8 @@ long peak_rss_mb()
 
 int main(int argc, char **argv)
 {
+    // As the program's main does first.
+    Heap::tune();
     QApplication app(argc, argv);
     const QSize size(1920, 1080);
     std::printf("platform %s, %dx%d\n", qPrintable(QGuiApplication::platformName()), size.width(),
@@ -123,11 +151,11 @@ int main(int argc, char **argv)
                 gaps.largest(calm, f.stage.clock_ns()).first);
 
     const QList<int> tour = {1, 2, 3, 4, 3, 5, 6, 7, 8};
-    double worst_trip = 0, worst_arrival = 0;
+    double worst_trip = 0, worst_arrival = 0, worst_entry = 0;
     for (int i = 0; i + 1 < tour.size(); ++i) {
         const int from = tour[i], to = tour[i + 1];
         if (from != 3 || to != 5)
-            visit_venues(f, from);
+            visit_venues(f, gaps, from, worst_entry);
         qint64 start = 0;
         if (from == 4 || to == 4) {
             f.root->show_tab(QStringLiteral("quests"));
@@ -166,8 +194,12 @@ int main(int argc, char **argv)
                     from, to, from == 4 || to == 4 ? "gate" : "bus", trip, trip_at, after,
                     after_at - 2, current_rss_mb());
     }
-    std::printf("largest frame gap over the tour: %.1f ms on the way, %.1f ms at an arrival\n",
-                worst_trip, worst_arrival);
+    std::printf("largest frame gap over the tour: %.1f ms on the way, %.1f ms at an arrival, "
+                "%.1f ms entering a venue\n",
+                worst_trip, worst_arrival, worst_entry);
+    std::printf("resident at the end: %ld MB, of it %ld MB the heap and other private memory, "
+                "%ld MB mapped files (libraries, the program's resources)\n",
+                current_rss_mb(), status_mb("RssAnon"), status_mb("RssFile"));
     std::printf("peak resident memory over the tour: %ld MB\n", peak_rss_mb());
     return 0;
 }

@@ -356,6 +356,41 @@ private slots:
         TownPainter a, b;
         QCOMPARE(render(ahead, a, 1.2), render(late, b, 1.2));
     }
+
+    // Catches an interior decoded on the main thread as the venue is entered (a frame of tens
+    // of milliseconds) although the player stood by its door, and a district change that keeps
+    // the district left behind: standing by a door makes its interior ahead, and the next
+    // district lets go of the last one's pictures.
+    void a_door_stood_by_is_ready_and_a_district_left_is_let_go()
+    {
+        Content::chapter = 1;
+        TownV2 town;
+        town.start();
+        const QSize device(1920, 1080);
+        town.art.set_device_size(device);
+        QTRY_VERIFY_WITH_TIMEOUT(!town.art.busy(), 10000);
+        const Venue *door = nullptr;
+        for (const Venue *v : TownMap::venues_of(1))
+            if (!Content::outdoor(v->id))
+                door = v;
+        QVERIFY(door);
+        const QString inside = town.art.scene_path(door->id);
+        QVERIFY(town.art.scaled(inside, device).isNull());
+        town.player = QPointF(door->door) + QPointF(0, 60);
+        town.process(1.0 / 60);
+        QTRY_VERIFY_WITH_TIMEOUT(!town.art.busy(), 10000);
+        QVERIFY(!town.art.scaled(inside, device).isNull());
+        QVERIFY(!town.art.cached(inside)); // only the copy that is drawn
+
+        const QString street = town.art.scene_path(Content::background_for(1));
+        town.art.prefetch_scaled(street, device);
+        QTRY_VERIFY_WITH_TIMEOUT(!town.art.busy(), 10000);
+        Content::chapter = 2;
+        town.configure_chapter();
+        QVERIFY(town.art.scaled(street, device).isNull());
+        QVERIFY(town.art.scaled(inside, device).isNull());
+        QVERIFY(town.art.cached(town.art.avatar_path(town.avatar())));
+    }
 };
 
 QTEST_MAIN(TestTownView)

@@ -2,6 +2,7 @@
 // draws, stepped through explicit frame times and painted into an image.
 
 #include "town/bus_journey.h"
+#include "town/town_art.h"
 
 #include <QDir>
 #include <QPainter>
@@ -64,6 +65,7 @@ private slots:
     void arrives_once_when_the_duration_has_run_data();
     void arrives_once_when_the_duration_has_run();
     void window_slice_slides_without_wrapping_data();
+    void a_journey_from_the_window_part_shows_the_same_frames();
     void window_slice_slides_without_wrapping();
     void scenery_fills_only_the_window_data();
     void scenery_fills_only_the_window();
@@ -182,6 +184,50 @@ void TestBusJourney::scenery_fills_only_the_window()
     QVERIFY(near(frame.pixelColor(880, 300), Qt::blue));
     QVERIFY(near(frame.pixelColor(1200, 200), Qt::blue));
     QVERIFY(near(frame.pixelColor(300, 300), outside));
+}
+
+// Catches a journey drawn from the kept part of a district that looks elsewhere in the picture
+// than one drawn from the whole (a part placed or scaled wrongly, or too small for the drift):
+// at the start, midway and at the end, both frames match.
+void TestBusJourney::a_journey_from_the_window_part_shows_the_same_frames()
+{
+    QTemporaryDir root;
+    QVERIFY(QDir(root.path()).mkpath(QStringLiteral("environments")));
+    // Stripes in both directions, so a shift either way shows.
+    QImage stripes(1000, 600, QImage::Format_ARGB32);
+    QPainter g(&stripes);
+    for (int x = 0; x < 1000; x += 50)
+        g.fillRect(x, 0, 25, 600, QColor::fromHsv(x * 360 / 1000, 200, 230));
+    for (int y = 0; y < 600; y += 40)
+        g.fillRect(0, y, 1000, 8, Qt::black);
+    g.end();
+    QVERIFY(stripes.save(root.filePath(QStringLiteral("environments/riverside.png"))));
+    QVERIFY(cabin_picture().save(root.filePath(QStringLiteral("environments/bus-interior.png"))));
+
+    TownArt art;
+    art.load(root.path());
+    const QString path = art.scene_path(QStringLiteral("riverside"));
+    art.prefetch_part(path, BusJourney::scenery_share());
+    QTRY_VERIFY(!art.busy());
+    QVERIFY(!art.cached(path)); // only the part is kept
+
+    BusJourney whole, part;
+    whole.destination = part.destination = 2;
+    whole.start(root.path());
+    part.start(art);
+    QVERIFY(part.scenery.width() < whole.scenery.width());
+    QCOMPARE(part.scenery_whole, whole.scenery.size());
+    for (double step : {0.0, 3.5, 3.5}) {
+        whole.process(step);
+        part.process(step);
+        const QImage a = painted(whole), b = painted(part);
+        for (int y = 140; y < 460; y += 3)
+            for (int x = 565; x < 1325; x += 3)
+                QVERIFY2(
+                    near(a.pixelColor(x, y), b.pixelColor(x, y)),
+                    qPrintable(
+                        QStringLiteral("at %1, %2 after %3 s").arg(x).arg(y).arg(whole.elapsed)));
+    }
 }
 
 // Catches a bar that fills at the wrong rate or from the wrong end.

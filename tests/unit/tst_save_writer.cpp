@@ -118,6 +118,15 @@ void TestSaveWriter::a_queued_write_reads_as_the_new_bytes()
     writer.finish();
     QCOMPARE(read(path), QByteArray("new"));
     QVERIFY(!writer.queued_bytes(path, &bytes));
+
+    // Bytes made when their turn comes read the same while they wait, and land.
+    const QString made = file(u"read/pending.json"_qs);
+    writer.write(file(u"read/large.bin"_qs), QByteArray(32 << 20, 'y'));
+    writer.write_made(made, [] { return QByteArray("[1,2]"); });
+    QCOMPARE(Files::read_regular(made, 1024, &bytes), Files::Read::ok);
+    QCOMPARE(bytes, QByteArray("[1,2]"));
+    writer.finish();
+    QCOMPARE(read(made), QByteArray("[1,2]"));
 }
 
 // Would catch a writer whose end drops the writes still waiting.

@@ -129,10 +129,11 @@ private slots:
         QVERIFY(other.busy());
         QTRY_VERIFY(!other.busy());
         // The first street's list names the district's background, the avatar and, in the
-        // first district, the character sheets.
+        // first district, the standing keepers' sheet.
         const QStringList first = TownArt::first_street(1, 3, folder.root());
         QVERIFY(first.contains(folder.root() + u"/avatars/"_qs + TownArt::avatar_file(3)));
-        QCOMPARE(first.size(), 5);
+        QVERIFY(first.contains(folder.root() + u"/characters/idle.png"_qs));
+        QCOMPARE(first.size(), 3);
         QCOMPARE(TownArt::first_street(2, 3, folder.root()).size(), 2);
     }
 
@@ -162,6 +163,49 @@ private slots:
         QVERIFY(art.scaled(folder.scene(1), QSize(401, 225)).isNull());
         // A picture already of the size asked for is its own scaled copy.
         QCOMPARE(art.scaled(folder.scene(0), QSize(320, 180)), art.scene(QStringLiteral("scene0")));
+    }
+
+    // Catches a picture kept twice (whole beside its scaled copy or its part), a part cut from
+    // the wrong place, or a district change that keeps what the new district does not show.
+    void pictures_are_kept_once_and_only_while_wanted()
+    {
+        ArtFolder folder;
+        TownArt art;
+        art.load(folder.root());
+        const QRectF share(0, 0.18, 0.88, 0.5);
+        art.prefetch(folder.scene(0));
+        art.prefetch_scaled(folder.scene(1), QSize(400, 225));
+        art.prefetch_part(folder.scene(2), share);
+        QTRY_VERIFY(!art.busy());
+        QVERIFY(art.cached(folder.scene(0)));
+        QVERIFY(!art.cached(folder.scene(1)));
+        QVERIFY(!art.cached(folder.scene(2)));
+
+        const QImage whole = TownArt::decode(folder.scene(2));
+        QSize size;
+        const QImage part = art.part(folder.scene(2), share, &size);
+        QCOMPARE(size, whole.size());
+        const QRect at(part.offset(), part.size());
+        QVERIFY(at.contains(QRect(0, 33, 282, 90)));
+        QVERIFY(at.width() < whole.width() && at.height() < whole.height());
+        QCOMPARE(part, whole.copy(at));
+        // Not made ahead, a part is made when asked for, the same.
+        QSize again;
+        QCOMPARE(art.part(folder.scene(3), share, &again),
+                 TownArt::decode(folder.scene(3)).copy(QRect(part.offset(), part.size())));
+        QCOMPARE(again, size);
+        QVERIFY(!art.cached(folder.scene(3)));
+        QVERIFY(
+            art.part(folder.dir.filePath(QStringLiteral("environments/none.png")), share, &again)
+                .isNull());
+
+        art.keep_only({folder.scene(1)});
+        QVERIFY(!art.cached(folder.scene(0)));
+        QVERIFY(art.scaled(folder.scene(0), QSize(320, 180)).isNull());
+        QVERIFY(!art.scaled(folder.scene(1), QSize(400, 225)).isNull());
+        const int before = art.generation();
+        art.prefetch_part(folder.scene(2), share); // dropped: made again
+        QTRY_COMPARE(art.generation(), before + 1);
     }
 
     // Catches a picture needed at once that waits behind the whole queue, is decoded twice into

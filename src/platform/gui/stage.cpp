@@ -15,8 +15,9 @@
 namespace {
 
 // A control drawn from a picture of itself at the device's size. The picture is made whole:
-// any change of the control, however small, drops it and the next frame paints the control
-// afresh in one piece, and so does a change of the view's scale. Drawn at a whole device pixel
+// any change of the control, however small, drops it, the next frame paints the control
+// directly and the one after makes the picture afresh in one piece, and so does a change of
+// the view's scale. Drawn at a whole device pixel
 // with the transform reset, it gives the very pixels of an uncached paint, so a partial change
 // can never leave a seam at a fractional scale.
 class ControlLayer : public QGraphicsEffect {
@@ -24,8 +25,21 @@ public:
     using QGraphicsEffect::QGraphicsEffect;
 
 protected:
+    void sourceChanged(ChangeFlags flags) override
+    {
+        steady = false;
+        QGraphicsEffect::sourceChanged(flags);
+    }
     void draw(QPainter *painter) override
     {
+        // A control that has just changed is drawn directly: it may change again at once (a
+        // screen being built, the first frames polishing it), and a picture made now would be
+        // thrown away. Painted again unchanged, it gets its picture.
+        if (!steady) {
+            steady = true;
+            drawSource(painter);
+            return;
+        }
         QPoint offset;
         const QPixmap picture =
             sourcePixmap(Qt::DeviceCoordinates, &offset, QGraphicsEffect::NoPad);
@@ -38,6 +52,9 @@ protected:
         painter->drawPixmap(offset, picture);
         painter->setWorldTransform(restore);
     }
+
+private:
+    bool steady = false;
 };
 
 // The controls' pictures: a full-HD screen of panels and bubbles is about 8 MB.
