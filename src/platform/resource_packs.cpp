@@ -6,6 +6,7 @@
 #include <QResource>
 #include <QtEndian>
 
+#include <cstring>
 #include <vector>
 
 #ifdef Q_OS_LINUX
@@ -14,6 +15,25 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
+
+namespace {
+
+#ifdef Q_OS_LINUX
+// The pack's header ("qres", version, then the offsets of its tree, data and names) inside the
+// mapping: registering a buffer does not check the offsets against its length, as registering
+// a file does.
+bool header_fits(const uchar *data, size_t length)
+{
+    if (length < 20 || std::memcmp(data, "qres", 4) != 0)
+        return false;
+    for (size_t at = 8; at < 20; at += 4)
+        if (qFromBigEndian<quint32>(data + at) >= length)
+            return false;
+    return true;
+}
+#endif
+
+} // namespace
 
 namespace ResourcePacks {
 
@@ -38,7 +58,8 @@ bool mount(const QString &file)
     if (base == MAP_FAILED)
         return false;
     ::madvise(base, length, MADV_NOHUGEPAGE);
-    if (QResource::registerResource(static_cast<const uchar *>(base), QStringLiteral("/")))
+    if (header_fits(static_cast<const uchar *>(base), length) &&
+        QResource::registerResource(static_cast<const uchar *>(base), QStringLiteral("/")))
         return true;
     ::munmap(base, length);
     return false;
