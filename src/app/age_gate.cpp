@@ -3,6 +3,7 @@
 #include "account_host.h"
 #include "avatar_choice.h"
 #include "content/birth_date.h"
+#include "focus_on_show.h"
 #include "main_v2.h"
 #include "platform/gui/stage.h"
 #include "platform/ui_font.h"
@@ -13,9 +14,11 @@
 #include <QDate>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardItemModel>
@@ -23,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -34,7 +38,18 @@ class GateCover : public QWidget {
 public:
     using QWidget::QWidget;
 
+    std::function<void()> on_enter; // Enter anywhere on the gate saves
+
 protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && on_enter) {
+            event->accept();
+            on_enter();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
@@ -196,6 +211,9 @@ void AgeGate::show_age_gate()
     row->addWidget(birth_day);
     row->addWidget(birth_month);
     row->addWidget(birth_year);
+    // Ready for the keys: arrows choose the day, Tab goes on to the month, the year and the
+    // button.
+    focus_on_show(birth_day);
     column->addStretch(1);
     column->addLayout(row);
 
@@ -220,6 +238,10 @@ void AgeGate::show_age_gate()
     save->setFont(UiFont::font(20));
     save->setMinimumHeight(52);
     column->addWidget(save);
+    cover->on_enter = [save = QPointer<QPushButton>(save)] {
+        if (save)
+            save->click();
+    };
     column->addStretch(2);
     column->addWidget(root.paragraph(
         root.t(

@@ -1,34 +1,34 @@
 #include "focus_on_show.h"
 
 #include <QEvent>
-#include <QLineEdit>
+#include <QWidget>
 
 namespace {
 
 class FocusOnShow : public QObject {
 public:
-    explicit FocusOnShow(QLineEdit *field)
-        : QObject(field)
-        , field(field)
+    explicit FocusOnShow(QWidget *control)
+        : QObject(control)
+        , control(control)
     {
-        field->installEventFilter(this);
+        control->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Show && watched == field)
-            field->setFocus(Qt::OtherFocusReason);
+        if (event->type() == QEvent::Show && watched == control)
+            control->setFocus(Qt::OtherFocusReason);
         return QObject::eventFilter(watched, event);
     }
 
 private:
-    QLineEdit *field;
+    QWidget *control;
 };
 
 } // namespace
 
-void focus_on_show(QLineEdit *field)
+void focus_on_show(QWidget *control)
 {
-    new FocusOnShow(field);
+    new FocusOnShow(control);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-class QLineEdit;
+class QWidget;
 
-// Gives `field` the keys when it is shown. A redraw shows a new field by a queued call of its
-// layout, and a hidden field cannot take the focus, so it takes it then.
-void focus_on_show(QLineEdit *field);
+// Gives `control` the keys when it is shown. A redraw shows a new control by a queued call of
+// its layout, and a hidden control cannot take the focus, so it takes it then.
+void focus_on_show(QWidget *control);

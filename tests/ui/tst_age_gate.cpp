@@ -65,6 +65,7 @@ private slots:
     void dates_are_judged_against_today_data();
     void dates_are_judged_against_today();
     void the_save_button_needs_all_three_lists();
+    void the_gate_is_passed_with_the_keys_alone();
     void age_entry_points_data();
     void age_entry_points();
     void the_service_gives_the_declared_age_when_signed_in();
@@ -80,6 +81,7 @@ void TestAgeGate::every_offline_start_opens_the_gate()
     RootFixture f(false);
     QVERIFY(f.root->age_gate->required);
     QVERIFY(f.shows(u"Te damos la bienvenida a Kolvey"_qs));
+    QTRY_VERIFY(f.root->age_gate->birth_day->hasFocus()); // ready for the arrow keys
     QVERIFY(f.root->town->locked);
     QVERIFY(!f.root->show_tab(u"profile"_qs));
     QCOMPARE(f.root->active_tab, u"quests"_qs);
@@ -359,6 +361,30 @@ void TestAgeGate::the_account_tab_says_it_is_offline()
     // The settings tab still draws through the same hook.
     QVERIFY(f.root->show_tab(u"profile"_qs));
     QVERIFY(f.shows(u"Avatar y preferencias"_qs));
+}
+
+// Catches a gate a player without a mouse cannot pass: no list with the keys at first, Tab not
+// going on, or Enter doing nothing.
+void TestAgeGate::the_gate_is_passed_with_the_keys_alone()
+{
+    GateFixture f;
+    AgeGate &gate = *f.root->age_gate;
+    QTRY_VERIFY(gate.birth_day->hasFocus());
+    const auto press = [&f](QWidget *on, Qt::Key key, int times = 1) {
+        for (int i = 0; i < times; ++i)
+            QTest::keyClick(on, key);
+        f.settle();
+    };
+    press(gate.birth_day, Qt::Key_Down, 2);
+    press(gate.birth_day, Qt::Key_Tab);
+    QVERIFY(gate.birth_month->hasFocus());
+    press(gate.birth_month, Qt::Key_Down, 3);
+    press(gate.birth_month, Qt::Key_Tab);
+    QVERIFY(gate.birth_year->hasFocus());
+    press(gate.birth_year, Qt::Key_Down, 25);
+    press(gate.birth_year, Qt::Key_Return);
+    QVERIFY(!gate.required);
+    QCOMPARE(f.profile().birth_date, u"2002-03-02"_qs);
 }
 
 QTEST_MAIN(TestAgeGate)
