@@ -79,9 +79,7 @@ void EpollDispatcher::update(int fd)
     auto it = watches.find(fd);
     if (it == watches.end())
         return;
-    const quint32 events = (it->read ? quint32(EPOLLIN) : 0u) |
-                           (it->write ? quint32(EPOLLOUT) : 0u) |
-                           (it->exception ? quint32(EPOLLPRI) : 0u);
+    const quint32 events = it->wanted();
     if (events == 0) {
         // At once: the descriptor may be closed and given to a new socket next.
         if (it->events != 0)
@@ -110,9 +108,7 @@ void EpollDispatcher::apply()
         auto it = watches.find(fd);
         if (it == watches.end())
             continue;
-        const quint32 events = (it->read ? quint32(EPOLLIN) : 0u) |
-                               (it->write ? quint32(EPOLLOUT) : 0u) |
-                               (it->exception ? quint32(EPOLLPRI) : 0u);
+        const quint32 events = it->wanted();
         if (events == it->events)
             continue;
         epoll_event e{};

@@ -8,6 +8,8 @@
 
 #include <atomic>
 
+#include <sys/epoll.h>
+
 class QSocketNotifier;
 
 // The event loop of the service's main thread on Linux epoll. Qt's own dispatcher hands the
@@ -38,6 +40,13 @@ private:
         QSocketNotifier *write = nullptr;
         QSocketNotifier *exception = nullptr;
         quint32 events = 0; // as registered with epoll
+
+        // The events the notifiers ask for now.
+        quint32 wanted() const
+        {
+            return (read ? quint32(EPOLLIN) : 0u) | (write ? quint32(EPOLLOUT) : 0u) |
+                   (exception ? quint32(EPOLLPRI) : 0u);
+        }
     };
     struct Timer {
         qint64 interval = 0;
