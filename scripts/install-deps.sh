@@ -10,7 +10,7 @@ packages=(
     espeak-ng lame
     fonts-dejavu-core fonts-noto-color-emoji
     xvfb x11-utils openbox xdotool imagemagick
-    pulseaudio pulseaudio-utils
+    pulseaudio pulseaudio-utils dbus-daemon
     libargon2-dev libhiredis-dev libqt6sql6-psql libsoundtouch-dev
     postgresql-15 redis-server nginx wrk clang-format
 )

@@ -236,6 +236,12 @@ void TownArt::keep_workers(QObject *owner)
 
 void TownArt::decode_early(const QStringList &paths)
 {
+    // The image reader finds its format plugins on first use, through the application's library
+    // paths, and the application object resets those paths while it is being built. Early
+    // pictures decode while it is, so the lookup is made here, on the building thread, before
+    // any worker reads a picture; otherwise a worker and the application's constructor race
+    // on the paths (a crash in about one start in fifteen).
+    QImageReader::supportedImageFormats();
     EarlyPictures &early = EarlyPictures::get();
     for (const QString &path : paths) {
         auto promise = std::make_shared<std::promise<QImage>>();

@@ -42,8 +42,13 @@ double run_once(const QString &program, const QStringList &args, const QString &
     QElapsedTimer clock;
     clock.start();
     p.start(program, args);
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) {
-        std::fprintf(stderr, "start-up run failed: %s\n", p.readAllStandardError().constData());
+    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        std::fprintf(stderr, "start-up run of %s failed (%s, exit code %d): %s\n",
+                     qPrintable(program + QLatin1Char(' ') + args.join(QLatin1Char(' '))),
+                     p.state() != QProcess::NotRunning       ? "still running after 30 s"
+                     : p.exitStatus() == QProcess::CrashExit ? "crashed"
+                                                             : "exited",
+                     p.exitCode(), p.readAllStandardError().constData());
         return -1;
     }
     return clock.nsecsElapsed() / 1e6;

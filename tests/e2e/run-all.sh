@@ -16,22 +16,13 @@ XDG_DATA_HOME=$(mktemp -d)
 export XDG_DATA_HOME
 trap 'rm -rf "$XDG_DATA_HOME"' EXIT
 
+. "$here/../display.sh"
+
 run_with_display() {
-    # One Xvfb with a window manager for all scripts; openbox makes full screen and sizes real.
-    # Xvfb picks a free display number itself, so that runs from several checkouts can overlap.
-    local fdfile
-    fdfile=$(mktemp)
-    Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3>"$fdfile" >/dev/null 2>&1 &
-    local xvfb=$!
-    for _ in $(seq 50); do [ -s "$fdfile" ] && break; sleep 0.1; done
-    export DISPLAY=:$(head -n 1 "$fdfile")
-    rm -f "$fdfile"
-    for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-    openbox >/dev/null 2>&1 &
-    local wm=$!
+    start_display 1600x900
     local status=0
     "$@" || status=$?
-    kill $wm $xvfb 2>/dev/null || true
+    stop_display
     return $status
 }
 
