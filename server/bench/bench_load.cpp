@@ -8,8 +8,9 @@
 // the players' run, nginx with one worker serving a static file of the size of a presence
 // answer, so that the presence throughput can be compared with it under the same load tool in
 // the same run: keep-alive connections on both, as many open on both (one per player), 40 of them
-// busy. With --target it drives a running service (for example the three processes of
-// deploy/run-cluster.sh behind nginx) whose database it can reach to create the players.
+// busy, the two closed loops taking turns in five rounds. With --target it drives a running service
+// (for example the three processes of deploy/run-cluster.sh behind nginx) whose database it can
+// reach to create the players.
 //
 // Each simulated player keeps one connection, reports its presence every 1.5 s and sends an
 // answer event about every 4 s. Printed: requests, errors, median and p99 latency per kind, the
@@ -40,6 +41,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -379,72 +381,91 @@ int main(int argc, char **argv)
                          [&](int, const QByteArray &, qint64) { ++rejoined; });
     wait_for([&] { return rejoined == int(room.size()); }, 60000);
     int loop_errors = 0;
-    const double presence_rate = closed_loop(
-        room,
-        [&](int i) {
-            return http(host, "/kolvey/api/index.php?action=presence&pair=es-tr", crowd[i].token,
-                        R"({"x":400,"y":500,"fx":0,"fy":1})");
-        },
-        5, &loop_errors);
-    std::printf("presence closed loop: %.0f requests/s (%d errors)\n", presence_rate, loop_errors);
-    if (processes > 1)
-        std::printf("presence closed loop per service process (%d): %.0f requests/s\n", processes,
-                    presence_rate / processes);
+    const auto presence_loop = [&](double loop_seconds) {
+        return closed_loop(
+            room,
+            [&](int i) {
+                return http(host, "/kolvey/api/index.php?action=presence&pair=es-tr",
+                            crowd[i].token, R"({"x":400,"y":500,"fx":0,"fy":1})");
+            },
+            loop_seconds, &loop_errors);
+    };
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
 
-    if (option(QStringLiteral("--target"), QString()).isEmpty()) {
-        // nginx with one worker, as the service is one process, serving a file of the same size.
-        QDir(dir.path()).mkpath(QStringLiteral("www"));
-        QFile file(dir.filePath(QStringLiteral("www/presence.json")));
-        file.open(QIODevice::WriteOnly);
-        file.write(QByteArray(std::max<qint64>(answer_size, 2), 'x'));
-        file.close();
-        const quint16 nginx_port = free_port();
-        QFile conf(dir.filePath(QStringLiteral("nginx.conf")));
-        conf.open(QIODevice::WriteOnly);
-        conf.write(
-            QStringLiteral("worker_processes 1; pid %1/nginx.pid; error_log %1/error.log;\n"
-                           "worker_rlimit_nofile 16384; events { worker_connections 8192; }\n"
-                           "http { access_log off; keepalive_requests 1000000; "
-                           "client_body_temp_path %1; proxy_temp_path %1; fastcgi_temp_path %1;"
-                           " uwsgi_temp_path %1; scgi_temp_path %1;\n"
-                           " server { listen 127.0.0.1:%2; root %1/www; location / { default_type "
-                           "application/json; } } }\n")
-                .arg(dir.path())
-                .arg(nginx_port)
-                .toUtf8());
-        conf.close();
-        QProcess nginx;
-        bench::start_pinned(nginx, pin, QStringLiteral("nginx"),
-                            {QStringLiteral("-p"), dir.path(), QStringLiteral("-c"),
-                             conf.fileName(), QStringLiteral("-g"), QStringLiteral("daemon off;")});
-        if (!nginx.waitForStarted(5000)) {
-            std::printf("nginx not available: no ratio\n");
-        } else {
-            wait_for([] { return false; }, 500);
-            // As many connections open as the service had, 40 of them busy, the rest idle; the
-            // players' own are closed first, so that this side holds as many as before.
-            for (Player &p : crowd)
-                delete p.connection;
-            crowd.clear();
-            QList<Connection *> statics, idle;
-            for (int i = 0; i < room.size(); ++i)
-                statics << new Connection(QStringLiteral("127.0.0.1"), nginx_port);
-            for (int i = int(room.size()); i < players; ++i)
-                idle << new Connection(QStringLiteral("127.0.0.1"), nginx_port);
-            wait_for([] { return false; }, 500);
-            int static_errors = 0;
-            const double static_rate = closed_loop(
+    if (!option(QStringLiteral("--target"), QString()).isEmpty()) {
+        const double presence_rate = presence_loop(5);
+        std::printf("presence closed loop: %.0f requests/s (%d errors)\n", presence_rate,
+                    loop_errors);
+        if (processes > 1)
+            std::printf("presence closed loop per service process (%d): %.0f requests/s\n",
+                        processes, presence_rate / processes);
+        return 0;
+    }
+
+    // nginx with one worker, as the service is one process, serving a file of the same size.
+    QDir(dir.path()).mkpath(QStringLiteral("www"));
+    QFile file(dir.filePath(QStringLiteral("www/presence.json")));
+    file.open(QIODevice::WriteOnly);
+    file.write(QByteArray(std::max<qint64>(answer_size, 2), 'x'));
+    file.close();
+    const quint16 nginx_port = free_port();
+    QFile conf(dir.filePath(QStringLiteral("nginx.conf")));
+    conf.open(QIODevice::WriteOnly);
+    conf.write(QStringLiteral("worker_processes 1; pid %1/nginx.pid; error_log %1/error.log;\n"
+                              "worker_rlimit_nofile 16384; events { worker_connections 8192; }\n"
+                              "http { access_log off; keepalive_requests 1000000; "
+                              "client_body_temp_path %1; proxy_temp_path %1; fastcgi_temp_path %1;"
+                              " uwsgi_temp_path %1; scgi_temp_path %1;\n"
+                              " server { listen 127.0.0.1:%2; root %1/www; location / { "
+                              "default_type application/json; } } }\n")
+                   .arg(dir.path())
+                   .arg(nginx_port)
+                   .toUtf8());
+    conf.close();
+    QProcess nginx;
+    bench::start_pinned(nginx, pin, QStringLiteral("nginx"),
+                        {QStringLiteral("-p"), dir.path(), QStringLiteral("-c"), conf.fileName(),
+                         QStringLiteral("-g"), QStringLiteral("daemon off;")});
+    if (!nginx.waitForStarted(5000)) {
+        std::printf("presence closed loop: %.0f requests/s (%d errors)\n", presence_loop(5),
+                    loop_errors);
+        std::printf("nginx not available: no ratio\n");
+    } else {
+        wait_for([] { return false; }, 500);
+        // As many connections open to nginx as to the service (one per player), as many of them
+        // busy; both sets stay open, so that the two closed loops take turns on the same CPU
+        // and a change in the machine's load falls on both alike.
+        QList<Connection *> statics, idle;
+        for (int i = 0; i < room.size(); ++i)
+            statics << new Connection(QStringLiteral("127.0.0.1"), nginx_port);
+        for (int i = int(room.size()); i < players; ++i)
+            idle << new Connection(QStringLiteral("127.0.0.1"), nginx_port);
+        wait_for([] { return false; }, 500);
+        int static_errors = 0;
+        std::vector<double> presence_rates, static_rates, ratios;
+        for (int round = 0; round < 5; ++round) {
+            const double p = presence_loop(2);
+            const double n = closed_loop(
                 statics,
-                [&](int) { return http(QStringLiteral("127.0.0.1"), "/presence.json", {}, {}); }, 5,
+                [&](int) { return http(QStringLiteral("127.0.0.1"), "/presence.json", {}, {}); }, 2,
                 &static_errors);
-            std::printf(
-                "nginx static file of %lld bytes, closed loop: %.0f requests/s (%d errors)\n",
-                qlonglong(answer_size), static_rate, static_errors);
-            std::printf("presence / static ratio: %.2f\n",
-                        static_rate > 0 ? presence_rate / static_rate : 0.0);
-            nginx.terminate();
-            nginx.waitForFinished(3000);
+            presence_rates.push_back(p);
+            static_rates.push_back(n);
+            ratios.push_back(n > 0 ? p / n : 0.0);
+            std::printf("round %d: presence %.0f requests/s, nginx %.0f requests/s, ratio %.2f\n",
+                        round + 1, p, n, ratios.back());
         }
+        std::printf("presence closed loop: %.0f requests/s (%d errors), median of 5 rounds\n",
+                    median(presence_rates), loop_errors);
+        std::printf("nginx static file of %lld bytes, closed loop: %.0f requests/s (%d errors), "
+                    "median of 5 rounds\n",
+                    qlonglong(answer_size), median(static_rates), static_errors);
+        std::printf("presence / static ratio, median of the rounds: %.2f\n", median(ratios));
+        nginx.terminate();
+        nginx.waitForFinished(3000);
     }
     if (service.state() == QProcess::Running) {
         service.terminate();

@@ -22,6 +22,8 @@
 #include <charconv>
 #include <cmath>
 
+#include <openssl/evp.h>
+
 const QStringList Api::PAIRS = {QStringLiteral("es-tr")};
 
 namespace {
@@ -145,6 +147,47 @@ struct JsonText {
 
 } // namespace
 
+// The SHA-256 of every request's token, in hex, as sessions are stored: the algorithm is
+// looked up once and its context reused, as the crypto library's one-call form looks it up
+// again on every call.
+class TokenDigest {
+public:
+    TokenDigest()
+        : md(EVP_MD_fetch(nullptr, "SHA256", nullptr))
+        , ctx(EVP_MD_CTX_new())
+    {
+    }
+    ~TokenDigest()
+    {
+        EVP_MD_CTX_free(ctx);
+        EVP_MD_free(md);
+    }
+    TokenDigest(const TokenDigest &) = delete;
+    TokenDigest &operator=(const TokenDigest &) = delete;
+
+    QString hex(const QByteArray &data)
+    {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int size = 0;
+        if (!md || !ctx || !EVP_DigestInit_ex2(ctx, md, nullptr) ||
+            !EVP_DigestUpdate(ctx, data.constData(), std::size_t(data.size())) ||
+            !EVP_DigestFinal_ex(ctx, digest, &size))
+            return sha256_hex(data);
+        static constexpr char DIGITS[] = "0123456789abcdef";
+        QString out(2 * qsizetype(size), Qt::Uninitialized);
+        char16_t *at = reinterpret_cast<char16_t *>(out.data());
+        for (unsigned int i = 0; i < size; ++i) {
+            *at++ = char16_t(DIGITS[digest[i] >> 4]);
+            *at++ = char16_t(DIGITS[digest[i] & 15]);
+        }
+        return out;
+    }
+
+private:
+    EVP_MD *md;
+    EVP_MD_CTX *ctx;
+};
+
 const QByteArray &Api::peer_text(const Live::Player &p)
 {
     if (peer_texts.size() > 100000)
@@ -171,6 +214,60 @@ const QByteArray &Api::peer_text(const Live::Player &p)
         t = {p.username, p.avatar, p.x, p.y, p.fx, p.fy, out.bytes};
     }
     return t.text;
+}
+
+void Api::append_peers(QByteArray &out, const Live::View &view, qint64 self,
+                       const QSet<qint64> &blocked)
+{
+    const auto shown = [&](const Live::Player &p) {
+        return p.uid != self && !blocked.contains(p.uid) && p.x >= 0 && p.y >= 0;
+    };
+    if (view.peers_version == 0 || !blocked.isEmpty()) {
+        bool first = true;
+        for (const Live::Player &p : view.peers) {
+            if (!shown(p))
+                continue;
+            if (!first)
+                out.append(',');
+            out.append(peer_text(p));
+            first = false;
+        }
+        return;
+    }
+    auto it = room_texts.find(view.peers_version);
+    if (it == room_texts.end()) {
+        // Versions only grow: the texts of rooms that changed since are dropped now and then.
+        if (room_texts.size() > 4096)
+            room_texts.clear();
+        RoomText made;
+        for (const Live::Player &p : view.peers) {
+            if (!shown(p) && p.uid != self)
+                continue;
+            if (!made.text.isEmpty())
+                made.text.append(',');
+            made.uids.append(p.uid);
+            made.starts.append(made.text.size());
+            made.text.append(peer_text(p));
+        }
+        made.starts.append(made.text.size());
+        it = room_texts.insert(view.peers_version, std::move(made));
+    }
+    const RoomText &room = *it;
+    const qsizetype at = room.uids.indexOf(self);
+    if (at < 0) {
+        out.append(room.text);
+        return;
+    }
+    // A part runs up to the next one's start, its comma included: the viewer's part goes with
+    // its comma, or with the one before it when it is the last.
+    const qsizetype begin = room.starts.at(at), end = room.starts.at(at + 1);
+    const QByteArrayView text(room.text);
+    if (at == 0)
+        out.append(text.sliced(end));
+    else if (at + 1 == room.uids.size())
+        out.append(text.first(begin - 1));
+    else
+        out.append(text.first(begin)).append(text.sliced(end));
 }
 
 namespace {
@@ -383,7 +480,9 @@ Api::Caller Api::authenticate(const ApiRequest &request)
     }
     if (!hex_token(token))
         return caller;
-    caller.token_hash = sha256_hex(token);
+    if (!token_digest)
+        token_digest = std::make_unique<TokenDigest>();
+    caller.token_hash = token_digest->hex(token);
     // A session found in the database is trusted for SESSION_CHECK_MS, never past its expiry.
     // A sign-out through any process leaves a mark in the live state, asked on every request,
     // so that the session ends at once everywhere (a presence report asks for it in the same
@@ -707,17 +806,9 @@ ApiReply Api::social_action(const ApiRequest &request, const Caller &caller,
             return error_reply(QStringLiteral("not_in_room"), 409);
         JsonText out;
         out.raw("{\"ok\":true,\"peers\":[");
-        bool first = true;
-        for (const Live::Player &p : view.peers) {
-            if (blocked.contains(p.uid) || !placed(p))
-                continue;
-            if (!first)
-                out.bytes.append(',');
-            out.bytes.append(peer_text(p));
-            first = false;
-        }
+        append_peers(out.bytes, view, uid, blocked);
         out.raw("],\"requests\":[");
-        first = true;
+        bool first = true;
         for (const Live::Request &r : view.requests) {
             if (blocked.contains(r.from))
                 continue;

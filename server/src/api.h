@@ -27,6 +27,7 @@
 #include <vector>
 
 class Live;
+class TokenDigest;
 
 // One API call as the HTTP front hands it over: which endpoint, the action and pair of the
 // query, the method, the body and the headers (names in lower case).
@@ -149,6 +150,18 @@ private:
         QByteArray text;
     };
     QHash<qint64, PeerText> peer_texts;
+    // A room's peer list as written for a presence answer, by the live store's version of it:
+    // the players' parts joined by commas, each player's part found by its start. A viewer
+    // without blocks gets it with their own part cut out.
+    struct RoomText {
+        QByteArray text;
+        QList<qint64> uids;
+        QList<qsizetype> starts; // of each part, and one past the end
+    };
+    QHash<qint64, RoomText> room_texts;
+    void append_peers(QByteArray &out, const Live::View &view, qint64 self,
+                      const QSet<qint64> &blocked);
+    std::unique_ptr<TokenDigest> token_digest; // hashes each request's token, on this thread
     std::mutex queue_mutex;
     std::deque<std::shared_ptr<QueuedEvent>> queued_events; // oldest first
     // Sessions looked up in the last seconds: token hash → user, when it was checked and when

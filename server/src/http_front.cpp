@@ -10,8 +10,6 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
-#include <QUrl>
-#include <QUrlQuery>
 
 #include <algorithm>
 #include <cstring>
@@ -25,7 +23,8 @@ struct Request {
     QByteArray target;
     QHash<QByteArray, QByteArray> headers;
     QByteArray body;
-    QHostAddress peer;
+    QString peer; // the connection's address, as text
+    bool peer_loopback = false;
 };
 
 namespace {
@@ -134,6 +133,9 @@ public:
         });
         touch();
         socket->setProperty(CONNECTION, QVariant::fromValue<QObject *>(this));
+        const QHostAddress address = socket->peerAddress();
+        peer = address.toString();
+        peer_loopback = address.isLoopback();
     }
 
     static Connection *of(QTcpSocket *socket)
@@ -284,7 +286,8 @@ private:
         continued = false;
         const QByteArray connection = r.headers.value("connection").toLower();
         close_after = old ? !connection.contains("keep-alive") : connection.contains("close");
-        r.peer = socket->peerAddress();
+        r.peer = peer;
+        r.peer_loopback = peer_loopback;
         busy = true;
         front.handle(this, std::move(r));
         return true;
@@ -330,6 +333,8 @@ private:
 
     QTcpSocket *socket;
     HttpFront &front;
+    QString peer;
+    bool peer_loopback = false;
     QByteArray buffer;
     qint64 last_ms = 0;
     bool busy = false;
@@ -423,12 +428,56 @@ void HttpFront::stop()
         server->close();
 }
 
+namespace {
+
+// The value of `key` in a query string ("a=1&b=2"), percent-decoded; the first one when it is
+// given more than once. Keys are compared decoded, and "+" stays "+", as in a URL's query.
+QString query_value(QByteArrayView query, QByteArrayView key)
+{
+    while (!query.isEmpty()) {
+        qsizetype amp = query.indexOf('&');
+        if (amp < 0)
+            amp = query.size();
+        const QByteArrayView item = query.first(amp);
+        query = query.sliced(std::min(amp + 1, query.size()));
+        const qsizetype eq = item.indexOf('=');
+        const QByteArrayView name = eq < 0 ? item : item.first(eq);
+        const bool same = name.contains('%')
+                              ? QByteArray::fromPercentEncoding(name.toByteArray()) == key
+                              : name == key;
+        if (!same)
+            continue;
+        const QByteArrayView value = eq < 0 ? QByteArrayView() : item.sliced(eq + 1);
+        return value.contains('%')
+                   ? QString::fromUtf8(QByteArray::fromPercentEncoding(value.toByteArray()))
+                   : QString::fromUtf8(value);
+    }
+    return {};
+}
+
+} // namespace
+
 void HttpFront::handle(http::Connection *connection, http::Request request)
 {
-    const QUrl url(QStringLiteral("http://localhost") + QString::fromLatin1(request.target));
-    const QString path = url.path();
-    const bool api_path = path == u"/api/index.php" || path == u"/kolvey/api/index.php";
-    if (!api_path) {
+    // The target is "/path?query": read by hand, as every request starts here and a URL parser
+    // costs more than the rest of a presence answer's routing.
+    const QByteArrayView target(request.target);
+    qsizetype query_at = target.indexOf('?');
+    const qsizetype fragment_at = target.indexOf('#');
+    if (fragment_at >= 0 && (query_at < 0 || fragment_at < query_at))
+        query_at = -1;
+    const QByteArrayView raw_path = target.first(query_at >= 0      ? query_at
+                                                 : fragment_at >= 0 ? fragment_at
+                                                                    : target.size());
+    const QByteArrayView query =
+        query_at < 0
+            ? QByteArrayView()
+            : target.sliced(query_at + 1,
+                            (fragment_at > query_at ? fragment_at : target.size()) - query_at - 1);
+    const bool account = raw_path == "/api/index.php";
+    if (!account && raw_path != "/kolvey/api/index.php") {
+        const QString path =
+            QString::fromUtf8(QByteArray::fromPercentEncoding(raw_path.toByteArray()));
         if (request.method != "GET" || !path.startsWith(u"/kolvey/"))
             connection->reply_refusal(404, "not_found");
         else
@@ -437,10 +486,9 @@ void HttpFront::handle(http::Connection *connection, http::Request request)
     }
 
     ApiRequest r;
-    r.account = path == u"/api/index.php";
-    const QUrlQuery query(url);
-    r.action = query.queryItemValue(QStringLiteral("action"), QUrl::FullyDecoded);
-    r.pair = query.queryItemValue(QStringLiteral("pair"), QUrl::FullyDecoded);
+    r.account = account;
+    r.action = query_value(query, "action");
+    r.pair = query_value(query, "pair");
     r.post = request.method == "POST";
     if (!r.post && request.method != "GET") {
         connection->reply_refusal(405, "method_not_allowed");
@@ -448,9 +496,9 @@ void HttpFront::handle(http::Connection *connection, http::Request request)
     }
     r.body = std::move(request.body);
     r.headers = std::move(request.headers);
-    r.peer = request.peer.toString();
+    r.peer = request.peer;
     // Behind the proxy every connection comes from it; the address it saw is in X-Real-IP.
-    if (limits.trust_proxy && request.peer.isLoopback() && r.headers.contains("x-real-ip"))
+    if (limits.trust_proxy && request.peer_loopback && r.headers.contains("x-real-ip"))
         r.peer = QString::fromLatin1(r.headers.value("x-real-ip").left(64));
     answer(QPointer<http::Connection>(connection), std::move(r));
 }

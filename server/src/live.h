@@ -180,7 +180,10 @@ public:
         bool revoked = false;
         qint64 circle_ms = 0; // the player's `circle_mark`
         bool present = false;
+        // The room's players, by id; the viewer may be among them (the caller skips them).
         QList<Player> peers;
+        // Nonzero when the store can tell: the same number means the same `peers`.
+        qint64 peers_version = 0;
         QList<Request> requests;
         QList<Notice> notices;
         QList<Channel> channels;
@@ -197,13 +200,21 @@ public:
         v.present = presence(uid, x, y, fx, fy);
         if (!v.present)
             return v;
-        v.peers = peers(uid);
+        v.peers = room_players(uid, &v.peers_version);
         v.requests = requests_for(uid);
         v.notices = notices(uid);
         v.channels = channels_of(uid);
         for (qint64 f : friends)
             v.online.insert(f, online(f));
         return v;
+    }
+
+protected:
+    // The players of the player's room for a presence view, and their version (see `View`).
+    virtual QList<Player> room_players(qint64 uid, qint64 *version)
+    {
+        *version = 0;
+        return peers(uid);
     }
 
 private:
@@ -218,17 +229,31 @@ public:
 
     KOLVEY_LIVE_OPERATIONS(KOLVEY_LIVE_OVERRIDE)
 
+protected:
+    QList<Player> room_players(qint64 uid, qint64 *version) override;
+
 private:
+    // A room's players by id, and the list of those present as of its last change, shared by
+    // every presence view until a player joins, leaves, lapses or moves.
+    struct Room {
+        std::set<qint64> ids;
+        QList<Player> present;
+        qint64 version = 0;     // 0: `present` to be made again
+        qint64 valid_until = 0; // when the first of `present` lapses
+    };
     void expire();
     QString next_id();
+    void changed(const QString &tag);
 
     qint64 counter = 0;
     qint64 expired_at = 0;
     QHash<QString, std::deque<qint64>> rate;
-    QHash<QString, qint64> revoked;         // token hash → end of the mark
-    QHash<qint64, qint64> circles;          // player → when their friends or blocks last changed
-    QHash<QString, std::set<qint64>> rooms; // room tag → players in it, by id
+    QHash<QString, qint64> revoked; // token hash → end of the mark
+    QHash<qint64, qint64> circles;  // player → when their friends or blocks last changed
+    QHash<QString, Room> rooms;     // room tag → its players
     QHash<qint64, Player> players;
+    QHash<qint64, QString> tags; // player → their room's tag
+    qint64 versions = 0;
     QList<Request> pending;
     QHash<qint64, QList<Notice>> waiting;
     QMap<QString, Channel> open;

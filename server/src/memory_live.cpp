@@ -1,6 +1,7 @@
 #include "live.h"
 
 #include <algorithm>
+#include <limits>
 
 #include <QRandomGenerator>
 
@@ -75,6 +76,13 @@ QString tag_of(const Live::RoomKey &room)
 
 } // namespace
 
+void MemoryLive::changed(const QString &tag)
+{
+    auto it = rooms.find(tag);
+    if (it != rooms.end())
+        it->version = 0;
+}
+
 void MemoryLive::expire()
 {
     // Lapsed players and requests are swept at most every 200 ms; readers also check the times.
@@ -84,7 +92,9 @@ void MemoryLive::expire()
     expired_at = t;
     for (auto it = players.begin(); it != players.end();) {
         if (it->seen_ms + TTL_MS < t) {
-            rooms[tag_of(it->room)].erase(it.key());
+            const QString tag = tags.take(it.key());
+            rooms[tag].ids.erase(it.key());
+            changed(tag);
             it = players.erase(it);
         } else {
             ++it;
@@ -115,8 +125,10 @@ QList<Live::Occupancy> MemoryLive::occupancy(int chapter, const QString &cohort)
     const qint64 t = now();
     for (int n = 1; n <= ROOMS; ++n) {
         int present = 0;
-        for (qint64 uid : rooms.value(tag_of({chapter, cohort, n})))
-            present += players.value(uid).seen_ms + TTL_MS >= t ? 1 : 0;
+        const auto room = rooms.constFind(tag_of({chapter, cohort, n}));
+        if (room != rooms.constEnd())
+            for (qint64 uid : room->ids)
+                present += players.value(uid).seen_ms + TTL_MS >= t ? 1 : 0;
         out << Occupancy{n, present, capacity()};
     }
     return out;
@@ -131,7 +143,10 @@ bool MemoryLive::join(const Player &player)
     Player p = player;
     p.seen_ms = now();
     players.insert(p.uid, p);
-    rooms[tag_of(p.room)].insert(p.uid);
+    const QString tag = tag_of(p.room);
+    tags.insert(p.uid, tag);
+    rooms[tag].ids.insert(p.uid);
+    changed(tag);
     return true;
 }
 
@@ -140,7 +155,9 @@ void MemoryLive::leave(qint64 uid)
     auto it = players.find(uid);
     if (it == players.end())
         return;
-    rooms[tag_of(it->room)].erase(uid);
+    const QString tag = tags.take(uid);
+    rooms[tag].ids.erase(uid);
+    changed(tag);
     players.erase(it);
 }
 
@@ -159,6 +176,8 @@ bool MemoryLive::presence(qint64 uid, double x, double y, double fx, double fy)
     auto it = players.find(uid);
     if (it == players.end() || it->seen_ms + TTL_MS < now())
         return false;
+    if (it->x != x || it->y != y || it->fx != fx || it->fy != fy)
+        changed(tags.value(uid));
     it->x = x;
     it->y = y;
     it->fx = fx;
@@ -176,16 +195,44 @@ QList<Live::Player> MemoryLive::peers(qint64 uid)
     if (self == players.constEnd() || self->seen_ms + TTL_MS < t)
         return out;
     // The room's ids are kept in order, so the peers come out by id without sorting.
-    const auto room = rooms.constFind(tag_of(self->room));
+    const auto room = rooms.constFind(tags.value(uid));
     if (room == rooms.constEnd())
         return out;
-    out.reserve(qsizetype(room->size()));
-    for (qint64 other : *room) {
+    out.reserve(qsizetype(room->ids.size()));
+    for (qint64 other : room->ids) {
         const auto it = players.constFind(other);
         if (other != uid && it != players.constEnd() && it->seen_ms + TTL_MS >= t)
             out.append(*it);
     }
     return out;
+}
+
+QList<Live::Player> MemoryLive::room_players(qint64 uid, qint64 *version)
+{
+    expire();
+    *version = 0;
+    const qint64 t = now();
+    const auto self = players.constFind(uid);
+    if (self == players.constEnd() || self->seen_ms + TTL_MS < t)
+        return {};
+    const auto room = rooms.find(tags.value(uid));
+    if (room == rooms.end())
+        return {};
+    if (room->version == 0 || room->valid_until < t) {
+        room->present.clear();
+        room->present.reserve(qsizetype(room->ids.size()));
+        room->valid_until = std::numeric_limits<qint64>::max();
+        for (qint64 id : room->ids) {
+            const auto it = players.constFind(id);
+            if (it == players.constEnd() || it->seen_ms + TTL_MS < t)
+                continue;
+            room->present.append(*it);
+            room->valid_until = std::min(room->valid_until, it->seen_ms + TTL_MS);
+        }
+        room->version = ++versions;
+    }
+    *version = room->version;
+    return room->present;
 }
 
 Live::Request MemoryLive::add_request(qint64 from, const QString &from_name, qint64 to,

@@ -125,11 +125,9 @@ Store::Store()
 Store::~Store()
 {
     prepared.clear();
-    {
-        QSqlDatabase db = QSqlDatabase::database(connection, false);
-        if (db.isValid())
-            db.close();
-    }
+    if (database.isValid())
+        database.close();
+    database = QSqlDatabase();
     QSqlDatabase::removeDatabase(connection);
 }
 
@@ -155,6 +153,7 @@ bool Store::open(const QString &url, QString *error)
             *error = QStringLiteral("unknown database URL (use sqlite:PATH or postgresql://…)");
         return false;
     }
+    database = db;
     if (!db.open()) {
         if (error)
             *error = db.lastError().text();
@@ -190,7 +189,7 @@ void Store::checkpoint()
 
 bool Store::ensure_open()
 {
-    QSqlDatabase db = QSqlDatabase::database(connection, false);
+    QSqlDatabase &db = database;
     if (!db.isValid())
         return false;
     if (db.isOpen())
@@ -231,7 +230,7 @@ Store::Rows::~Rows()
 
 Store::Rows Store::run(const QString &sql, std::initializer_list<QVariant> args)
 {
-    QSqlDatabase db = QSqlDatabase::database(connection, false);
+    QSqlDatabase &db = database;
     // Statements without arguments (the schema's among them, which PostgreSQL cannot prepare)
     // run directly.
     if (args.size() == 0) {
@@ -346,8 +345,7 @@ int Store::latest_version()
 
 int Store::schema_version()
 {
-    QSqlDatabase db = QSqlDatabase::database(connection, false);
-    if (!db.tables().contains(QStringLiteral("schema_migrations")))
+    if (!database.tables().contains(QStringLiteral("schema_migrations")))
         return 0;
     Rows q = run(QStringLiteral("SELECT MAX(version) FROM schema_migrations"));
     return q.next() ? q.value(0).toInt() : 0;
@@ -356,16 +354,13 @@ int Store::schema_version()
 bool Store::migrate(QString *error)
 {
     try {
-        QSqlDatabase db = QSqlDatabase::database(connection, false);
-        if (!db.tables().contains(QStringLiteral("schema_migrations"))) {
+        if (!database.tables().contains(QStringLiteral("schema_migrations"))) {
             try {
                 run(QStringLiteral("CREATE TABLE schema_migrations (version INTEGER PRIMARY KEY,"
                                    " applied_at BIGINT NOT NULL)"));
             } catch (const StoreFailure &) {
                 // Another process created it at the same moment.
-                if (!QSqlDatabase::database(connection, false)
-                         .tables()
-                         .contains(QStringLiteral("schema_migrations")))
+                if (!database.tables().contains(QStringLiteral("schema_migrations")))
                     throw;
             }
         }

@@ -183,6 +183,9 @@ private:
     std::optional<UserRow> read_user(Rows &q);
 
     QString connection;
+    // The connection's handle, kept: looking it up by name takes the driver registry's lock,
+    // and every request asks whether the connection is open.
+    QSqlDatabase database;
     // By statement text; dropped whenever the connection is opened again.
     QHash<QString, std::shared_ptr<Prepared>> prepared;
     bool postgres = false;

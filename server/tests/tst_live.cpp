@@ -20,6 +20,8 @@ private slots:
     void rooms_have_a_capacity();
     void presence_lapses_without_reports_data() { backends(); }
     void presence_lapses_without_reports();
+    void a_view_drops_a_lapsed_player_at_once_data() { backends(); }
+    void a_view_drops_a_lapsed_player_at_once();
     void peers_are_of_the_same_room_only_data() { backends(); }
     void peers_are_of_the_same_room_only();
     void requests_live_sixty_seconds_data() { backends(); }
@@ -98,6 +100,31 @@ void TestLive::presence_lapses_without_reports()
     const auto p = live->player(1);
     QVERIFY(p);
     QCOMPARE(p->x, 150.0);
+}
+
+// Catches a room's list kept for presence views past the moment one of its players lapses
+// (between two sweeps of the lapsed ones), and a move not shown in it.
+void TestLive::a_view_drops_a_lapsed_player_at_once()
+{
+    MAKE(live);
+    QVERIFY(live->join(at(1, 1, u"adult"_s, 1)));
+    QVERIFY(live->join(at(2, 1, u"adult"_s, 1)));
+    QVERIFY(live->presence(2, 300, 400, 0, 1));
+    const auto others = [&](double x) {
+        QList<qint64> out;
+        for (const Live::Player &p : live->presence_view(1, x, 100, 0, 1, {}).peers)
+            if (p.uid != 1)
+                out << qint64(p.x);
+        return out;
+    };
+    clock += 9000;
+    QCOMPARE(others(10), QList<qint64>{300});
+    QVERIFY(live->presence(2, 350, 400, 0, 1));
+    QCOMPARE(others(10), QList<qint64>{350});
+    clock += 9900; // player 2 last seen 9.9 s ago: still there
+    QCOMPARE(others(10), QList<qint64>{350});
+    clock += 150; // lapsed 50 ms ago, sooner than the next sweep
+    QCOMPARE(others(10), QList<qint64>{});
 }
 
 // Catches peers leaking between chapters or between the youth and adult rooms.

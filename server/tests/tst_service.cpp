@@ -8,6 +8,8 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -47,6 +49,7 @@ private slots:
     void sign_in_refusals_are_generic_and_limited();
     void friends_and_text_chat_between_two_players();
     void peers_are_seen_where_they_last_reported();
+    void every_viewer_sees_the_room_but_themselves();
     void events_in_flight_together_keep_their_own_answers();
     void static_files_are_served_and_kept_inside_their_folder();
     void oversized_and_broken_requests_get_answers_and_no_crash();
@@ -638,6 +641,54 @@ void TestService::peers_are_seen_where_they_last_reported()
         QCOMPARE(peer.value(u"y").toDouble(), step.seen_y);
         QCOMPARE(peer.value(u"fx").toDouble(), step.fx);
         QCOMPARE(peer.value(u"fy").toDouble(), step.fy);
+    }
+}
+
+// Catches a peer list kept for a room and cut wrongly for one viewer (the first, one in the
+// middle, the last), a list not made again after someone leaves, and a player without a place
+// drawn for the others.
+void TestService::every_viewer_sees_the_room_but_themselves()
+{
+    QList<QByteArray> tokens;
+    QList<qint64> ids;
+    for (const QString &name : {u"cem"_s, u"dila"_s, u"ece"_s, u"fuat"_s}) {
+        qint64 id = 0;
+        tokens << adult(name, false, &id);
+        ids << id;
+    }
+    const QJsonObject join{{u"room"_s, 2}, {u"youth"_s, false}, {u"chapter"_s, 3}};
+    for (const QByteArray &t : tokens) {
+        const auto joined = service.game(u"room_join"_s, join, t).json;
+        QVERIFY2(joined.value(u"ok").toBool(), QJsonDocument(joined).toJson().constData());
+    }
+    const auto seen_by = [&](int viewer) {
+        const QJsonObject answer =
+            service.game(u"presence"_s, {{u"x"_s, 200 + viewer}, {u"y"_s, 300}}, tokens[viewer])
+                .json;
+        QList<qint64> out;
+        for (const QJsonValue &p : answer.value(u"peers").toArray())
+            out << p.toObject().value(u"uid").toInteger();
+        return out;
+    };
+    // The last player never reports, so has no place; everyone else reports once first.
+    for (int i = 0; i < 3; ++i)
+        seen_by(i);
+    QList<qint64> placed = ids.first(3);
+    std::sort(placed.begin(), placed.end());
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 3; ++i) {
+            QList<qint64> others = placed;
+            others.removeOne(ids[i]);
+            QCOMPARE(seen_by(i), others);
+        }
+    }
+    QVERIFY(service.game(u"room_leave"_s, {}, tokens[1]).json.value(u"ok").toBool());
+    QList<qint64> left = placed;
+    left.removeOne(ids[1]);
+    for (int i : {0, 2}) {
+        QList<qint64> others = left;
+        others.removeOne(ids[i]);
+        QCOMPARE(seen_by(i), others);
     }
 }
 
