@@ -773,20 +773,20 @@ ApiReply Api::social_action(const ApiRequest &request, const Caller &caller,
             sessions.remove(caller.token_hash);
             return store.session_user(caller.token_hash, settings.now_s()) != uid;
         };
-        bool valid = true;
-        for (const char16_t *key : {u"x", u"y"})
-            valid = valid && finite_number(body.value(QStringView(key)));
-        for (const char16_t *key : {u"fx", u"fy"})
-            valid = valid && (body.value(QStringView(key)).isUndefined() ||
-                              finite_number(body.value(QStringView(key))));
+        // Each field looked up once: a presence report is the most frequent request.
+        const QJsonValue xv = body.value(u"x"), yv = body.value(u"y"), fxv = body.value(u"fx"),
+                         fyv = body.value(u"fy");
+        const bool valid = finite_number(xv) && finite_number(yv) &&
+                           (fxv.isUndefined() || finite_number(fxv)) &&
+                           (fyv.isUndefined() || finite_number(fyv));
         if (!valid)
             return caller.mark_unasked && live.session_revoked(caller.token_hash) && signed_out()
                        ? error_reply(QStringLiteral("login_required"), 401)
                        : error_reply(QStringLiteral("invalid_position"));
-        const double x = std::clamp(body.value(u"x").toDouble(), 0.0, 1600.0);
-        const double y = std::clamp(body.value(u"y").toDouble(), 0.0, 900.0);
-        const double fx = std::clamp(body.value(u"fx").toDouble(0), -1.0, 1.0);
-        const double fy = std::clamp(body.value(u"fy").toDouble(1), -1.0, 1.0);
+        const double x = std::clamp(xv.toDouble(), 0.0, 1600.0);
+        const double y = std::clamp(yv.toDouble(), 0.0, 900.0);
+        const double fx = std::clamp(fxv.toDouble(0), -1.0, 1.0);
+        const double fy = std::clamp(fyv.toDouble(1), -1.0, 1.0);
         // Friends and blocks as remembered, checked against the mark that the view brings.
         QList<qint64> friends = friends_of(uid, 0);
         QSet<qint64> blocked = blocked_of(uid, 0);
