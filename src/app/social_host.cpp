@@ -29,31 +29,15 @@ SocialHost::SocialHost(MainV2 &root)
 {
 }
 
-QString SocialHost::interface_text(const QString &message) const
-{
-    // The social client reports in Turkish; a player with the Spanish interface reads it in
-    // Spanish.
-    static const QList<QPair<QString, QString>> known{
-        {QStringLiteral("Bağlantı kesildi. Mahalleye yeniden bağlanabilirsin."),
-         QStringLiteral("Se ha perdido la conexión. Puedes volver a conectar al barrio.")},
-        {QStringLiteral("Mikrofon iznini verdikten sonra yeniden sesli sohbet isteği gönder."),
-         QStringLiteral("Cuando hayas dado permiso al micrófono, vuelve a solicitar el chat de "
-                        "voz.")},
-        {QStringLiteral("Ses bağlantısı durdu. Yeniden istek gönderebilirsin."),
-         QStringLiteral("Se ha cortado la voz. Puedes enviar otra solicitud.")}};
-    for (const auto &[turkish, spanish] : known)
-        if (message == turkish)
-            return root.t(turkish, spanish);
-    return message;
-}
-
 void SocialHost::create_client()
 {
     auto *social = new SocialClient(root.account, root.town, &root);
     root.social = social;
     connect(root.loop(), &Loop::frame, social, &SocialClient::process);
     connect(social, &SocialClient::failed, this,
-            [this](const QString &message) { root.notify(interface_text(message)); });
+            [this](const QString &turkish, const QString &spanish) {
+                root.notify(root.t(turkish, spanish));
+            });
     // Holding V while typing in a field never talks; losing the window lets go of every talk
     // control.
     social->text_field_focused = [] {

@@ -38,8 +38,6 @@ public:
     // The JSON text of what the social panel shows, without the peers' positions.
     QString social_state_text() const;
     QString online_status_text() const;
-    // A message of the social client in the interface's language.
-    QString interface_text(const QString &message) const;
     // Redraws the social panel when it is the tab shown.
     void redraw_social();
 

@@ -310,7 +310,9 @@ QCoro::Task<> SocialClient::poll()
             errors = 0;
             drop_room();
             emit changed();
-            emit failed(QStringLiteral("Bağlantı kesildi. Mahalleye yeniden bağlanabilirsin."));
+            emit failed(QStringLiteral("Bağlantı kesildi. Mahalleye yeniden bağlanabilirsin."),
+                        QStringLiteral("Se ha perdido la conexión. Puedes volver a conectar al "
+                                       "barrio."));
         }
     }
     busy = false;
@@ -594,7 +596,9 @@ void SocialClient::start_voice(const QString &id, bool synthetic, CaptureSource 
         }
         stop_voice();
         emit failed(
-            QStringLiteral("Mikrofon iznini verdikten sonra yeniden sesli sohbet isteği gönder."));
+            QStringLiteral("Mikrofon iznini verdikten sonra yeniden sesli sohbet isteği gönder."),
+            QStringLiteral("Cuando hayas dado permiso al micrófono, vuelve a solicitar el chat de "
+                           "voz."));
         return;
     }
     open_voice_audio(input_stream);
@@ -714,7 +718,8 @@ QCoro::Task<> SocialClient::exchange_voice()
         ++voice_errors;
         if (voice_errors >= 2) {
             stop_voice();
-            emit failed(QStringLiteral("Ses bağlantısı durdu. Yeniden istek gönderebilirsin."));
+            emit failed(QStringLiteral("Ses bağlantısı durdu. Yeniden istek gönderebilirsin."),
+                        QStringLiteral("Se ha cortado la voz. Puedes enviar otra solicitud."));
         }
     }
 }

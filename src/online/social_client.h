@@ -165,7 +165,8 @@ public:
 
 signals:
     void changed();
-    void failed(const QString &message);
+    // What went wrong, for the player, in Turkish and in Spanish.
+    void failed(const QString &turkish, const QString &spanish);
 
 private:
     void drop_room();

@@ -470,33 +470,24 @@ void TestSocial::the_panel_stands_away_from_a_player_met()
     QVERIFY(f.shows(u"Arkadaşlarıma ekle"_qs));
 }
 
-// Catches a Spanish-speaking player shown the social client's failures in Turkish.
+// Catches a Spanish-speaking player shown the social client's failures in Turkish, or a
+// Turkish-speaking one shown them in Spanish.
 void TestSocial::social_failures_read_in_the_interface_language_data()
 {
     QTest::addColumn<QString>("language");
-    QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
-    const QString dropped = u"Bağlantı kesildi. Mahalleye yeniden bağlanabilirsin."_qs;
-    const QString voice = u"Ses bağlantısı durdu. Yeniden istek gönderebilirsin."_qs;
-    QTest::newRow("tr: room dropped") << u"tr"_qs << dropped << dropped;
-    QTest::newRow("es: room dropped")
-        << u"es"_qs << dropped
-        << u"Se ha perdido la conexión. Puedes volver a conectar al barrio."_qs;
-    QTest::newRow("es: voice stopped")
-        << u"es"_qs << voice << u"Se ha cortado la voz. Puedes enviar otra solicitud."_qs;
-    QTest::newRow("es: microphone permission")
-        << u"es"_qs << u"Mikrofon iznini verdikten sonra yeniden sesli sohbet isteği gönder."_qs
-        << u"Cuando hayas dado permiso al micrófono, vuelve a solicitar el chat de voz."_qs;
+    QTest::newRow("tr") << u"tr"_qs << u"Ses bağlantısı durdu. Yeniden istek gönderebilirsin."_qs;
+    QTest::newRow("es") << u"es"_qs << u"Se ha cortado la voz. Puedes enviar otra solicitud."_qs;
 }
 
 void TestSocial::social_failures_read_in_the_interface_language()
 {
     QFETCH(QString, language);
-    QFETCH(QString, message);
     QFETCH(QString, shown);
     RootFixture f;
     QMetaObject::invokeMethod(f.root.get(), "qa_set_language", Q_ARG(QString, language));
-    emit f.root->social->failed(message);
+    emit f.root->social->failed(u"Ses bağlantısı durdu. Yeniden istek gönderebilirsin."_qs,
+                                u"Se ha cortado la voz. Puedes enviar otra solicitud."_qs);
     f.settle();
     QCOMPARE(f.root->toast_text(), shown);
 }

@@ -249,6 +249,8 @@ void TestSocialClient::the_second_failed_poll_drops_the_room_once()
     QCOMPARE(failed.size(), 1);
     QCOMPARE(failed.first().first().toString(),
              u"Bağlantı kesildi. Mahalleye yeniden bağlanabilirsin."_qs);
+    QCOMPARE(failed.first().at(1).toString(),
+             u"Se ha perdido la conexión. Puedes volver a conectar al barrio."_qs);
     QCoro::waitFor(social->poll());
     QCOMPARE(failed.size(), 1);
 }

@@ -438,7 +438,8 @@ void TestVoiceChat::the_channel_closes_after_two_failed_exchanges()
 {
     open_channel();
     QStringList failures;
-    connect(a.get(), &SocialClient::failed, this, [&](const QString &m) { failures << m; });
+    connect(a.get(), &SocialClient::failed, this,
+            [&](const QString &tr, const QString &es) { failures << tr << es; });
     // The service forgets the channel under the client: its exchanges are refused.
     QCoro::waitFor(bora_account->request(u"channel_end"_s, {{"channel", b->voice_channel}}));
     exchange(*a);
@@ -447,7 +448,8 @@ void TestVoiceChat::the_channel_closes_after_two_failed_exchanges()
     exchange(*a);
     QVERIFY(a->voice_channel.isEmpty());
     QCOMPARE(a->capture_source(), nullptr);
-    QCOMPARE(failures, QStringList{u"Ses bağlantısı durdu. Yeniden istek gönderebilirsin."_s});
+    QCOMPARE(failures, (QStringList{u"Ses bağlantısı durdu. Yeniden istek gönderebilirsin."_s,
+                                    u"Se ha cortado la voz. Puedes enviar otra solicitud."_s}));
 }
 
 QTEST_MAIN(TestVoiceChat)
