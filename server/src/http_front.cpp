@@ -461,19 +461,12 @@ void HttpFront::handle(http::Connection *connection, http::Request request)
 {
     // The target is "/path?query": read by hand, as every request starts here and a URL parser
     // costs more than the rest of a presence answer's routing.
-    const QByteArrayView target(request.target);
-    qsizetype query_at = target.indexOf('?');
-    const qsizetype fragment_at = target.indexOf('#');
-    if (fragment_at >= 0 && (query_at < 0 || fragment_at < query_at))
-        query_at = -1;
-    const QByteArrayView raw_path = target.first(query_at >= 0      ? query_at
-                                                 : fragment_at >= 0 ? fragment_at
-                                                                    : target.size());
-    const QByteArrayView query =
-        query_at < 0
-            ? QByteArrayView()
-            : target.sliced(query_at + 1,
-                            (fragment_at > query_at ? fragment_at : target.size()) - query_at - 1);
+    QByteArrayView target(request.target);
+    if (const qsizetype fragment = target.indexOf('#'); fragment >= 0)
+        target = target.first(fragment);
+    const qsizetype query_at = target.indexOf('?');
+    const QByteArrayView raw_path = query_at < 0 ? target : target.first(query_at);
+    const QByteArrayView query = query_at < 0 ? QByteArrayView() : target.sliced(query_at + 1);
     const bool account = raw_path == "/api/index.php";
     if (!account && raw_path != "/kolvey/api/index.php") {
         const QString path =

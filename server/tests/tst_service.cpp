@@ -938,6 +938,24 @@ void TestService::connections_follow_http_1_1_data()
     QTest::newRow("folded header") << QByteArray("GET /kolvey/nothing-here HTTP/1.1\r\nHost: x\r\n"
                                                  " folded: on\r\n\r\n")
                                    << QByteArrayList{"400"} << true;
+    // The target's query read as a URL's: names and values percent-decoded, the first of a
+    // repeated name, a fragment left out.
+    const auto asking = [&](const QByteArray &target) -> QByteArray {
+        return "GET " + target + " HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + token +
+               "\r\n\r\n";
+    };
+    QTest::newRow("encoded name and value")
+        << asking("/kolvey/api/index.php?%61ction=m%65&pair=es%2Dtr") << QByteArrayList{"200"}
+        << false;
+    QTest::newRow("repeated name, first one")
+        << asking("/kolvey/api/index.php?action=me&action=fly&pair=es-tr") << QByteArrayList{"200"}
+        << false;
+    QTest::newRow("repeated name, first one unknown")
+        << asking("/kolvey/api/index.php?action=fly&action=me&pair=es-tr") << QByteArrayList{"404"}
+        << false;
+    QTest::newRow("fragment") << asking("/kolvey/api/index.php?action=me&pair=es-tr#top")
+                              << QByteArrayList{"200"} << false;
+    QTest::newRow("no query") << asking("/kolvey/api/index.php") << QByteArrayList{"404"} << false;
 }
 
 void TestService::connections_follow_http_1_1()
