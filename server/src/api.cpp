@@ -222,7 +222,17 @@ void Api::append_peers(QByteArray &out, const Live::View &view, qint64 self,
     const auto shown = [&](const Live::Player &p) {
         return p.uid != self && !blocked.contains(p.uid) && p.x >= 0 && p.y >= 0;
     };
-    if (view.peers_version == 0 || !blocked.isEmpty()) {
+    // A list is written whole once a second viewer asks for the same version of it: while its
+    // players move, every report brings a new version, seen only by the one who sent it.
+    auto it = view.peers_version == 0 || !blocked.isEmpty() ? room_texts.end()
+                                                            : room_texts.find(view.peers_version);
+    if (view.peers_version != 0 && blocked.isEmpty() && it == room_texts.end()) {
+        // Versions only grow: the texts of rooms that changed since are dropped now and then.
+        if (room_texts.size() > 4096)
+            room_texts.clear();
+        room_texts.insert(view.peers_version, {});
+    }
+    if (it == room_texts.end()) {
         bool first = true;
         for (const Live::Player &p : view.peers) {
             if (!shown(p))
@@ -234,11 +244,7 @@ void Api::append_peers(QByteArray &out, const Live::View &view, qint64 self,
         }
         return;
     }
-    auto it = room_texts.find(view.peers_version);
-    if (it == room_texts.end()) {
-        // Versions only grow: the texts of rooms that changed since are dropped now and then.
-        if (room_texts.size() > 4096)
-            room_texts.clear();
+    if (it->starts.isEmpty()) {
         RoomText made;
         for (const Live::Player &p : view.peers) {
             if (!shown(p) && p.uid != self)
@@ -250,7 +256,7 @@ void Api::append_peers(QByteArray &out, const Live::View &view, qint64 self,
             made.text.append(peer_text(p));
         }
         made.starts.append(made.text.size());
-        it = room_texts.insert(view.peers_version, std::move(made));
+        *it = std::move(made);
     }
     const RoomText &room = *it;
     const qsizetype at = room.uids.indexOf(self);
