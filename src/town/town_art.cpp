@@ -4,17 +4,18 @@
 #include "platform/heap.h"
 #include "platform/resource_packs.h"
 #include "town/picture_store.h"
+#include "town/png_pixels.h"
 #include "town/town_map.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFutureWatcher>
-#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QPromise>
+#include <QResource>
 #include <QThread>
 #include <QThreadPool>
 
@@ -206,24 +207,24 @@ QString TownArt::keeper_file(const QString &venue, int id)
 
 QImage TownArt::decode(const QString &path)
 {
-    // Every picture is a PNG: naming the format keeps the reader from loading each image
-    // plugin to probe a file it cannot read. A missing file (a keeper never painted) is no
-    // picture without a word.
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QImageReader reader(&file, "png");
-    reader.setAutoDetectImageFormat(false);
-    QImage decoded = reader.read();
-    file.close();
+    // Compiled-in pictures are decoded in place; others are read whole. A missing file (a keeper
+    // never painted) is no picture without a word.
+    QImage decoded;
+    const QResource resource(path);
+    if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression &&
+        resource.size() > 0) {
+        decoded = PngPixels::decode(resource.data(), std::size_t(resource.size()));
+    } else {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        const QByteArray bytes = file.readAll();
+        decoded = PngPixels::decode(reinterpret_cast<const uchar *>(bytes.constData()),
+                                    std::size_t(bytes.size()));
+    }
     // The compressed bytes are not read again while the picture is kept.
     ResourcePacks::release_pages(path);
-    if (decoded.isNull())
-        return {};
-    // Premultiplied ARGB is what the raster engine blends fastest.
-    if (decoded.hasAlphaChannel())
-        return std::move(decoded).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    return std::move(decoded).convertToFormat(QImage::Format_RGB32);
+    return decoded;
 }
 
 void TownArt::keep_workers(QObject *owner)
@@ -236,12 +237,6 @@ void TownArt::keep_workers(QObject *owner)
 
 void TownArt::decode_early(const QStringList &paths)
 {
-    // The image reader finds its format plugins on first use, through the application's library
-    // paths, and the application object resets those paths while it is being built. Early
-    // pictures decode while it is, so the lookup is made here, on the building thread, before
-    // any worker reads a picture; otherwise a worker and the application's constructor race
-    // on the paths (a crash in about one start in fifteen).
-    QImageReader::supportedImageFormats();
     EarlyPictures &early = EarlyPictures::get();
     for (const QString &path : paths) {
         auto promise = std::make_shared<std::promise<QImage>>();

@@ -114,7 +114,7 @@ public:
 
     // How a picture is scaled for the device, the same on every thread.
     static QImage scale(const QImage &source, QSize size);
-    // Reads and converts a picture into the format the raster engine blends fastest.
+    // Reads a PNG into the format the raster engine blends fastest (`PngPixels`).
     static QImage decode(const QString &path);
     // Starts decoding `paths` on the picture worker before any town exists (start-up, while
     // the window and the screens are being built), through the PictureStore when it is open. A
