@@ -57,8 +57,9 @@ QRect region(const QJsonValue &value)
 struct PictureWorkers {
     QThreadPool *now;
     QThreadPool *ahead;
-    // The first street's pictures, two at a time: at start-up the main thread builds the
-    // screens meanwhile, and the first frame waits for the last of them.
+    // The first street's pictures, one at a time: at start-up the main thread builds the
+    // screens meanwhile, which takes longer than decoding them all, and on two cores a second
+    // decoder would only take its time from the main thread and the pictures wanted now.
     QThreadPool *early;
 };
 
@@ -71,7 +72,7 @@ PictureWorkers &picture_workers()
         return p;
     };
     static PictureWorkers workers{make(QThread::InheritPriority), make(QThread::IdlePriority),
-                                  make(QThread::InheritPriority, 2)};
+                                  make(QThread::InheritPriority)};
     return workers;
 }
 
@@ -255,11 +256,11 @@ void TownArt::decode_early(const QStringList &paths)
                 }
                 const QImage decoded = decode(path);
                 promise->set_value(decoded);
-                // Written after every picture wanted now has been decoded: the first frame
-                // waits for the next picture, not for the disk. The same worker writes it (not
-                // the idle one), so that it is done by the time a short run ends.
-                picture_worker(NOW)->start([path, decoded] { PictureStore::keep(path, decoded); },
-                                           int(AHEAD));
+                // Written after every early picture has been decoded: the first frame waits
+                // for the next picture, not for the disk. The same worker writes it (not the
+                // idle one), so that it is done by the time a short run ends.
+                picture_workers().early->start(
+                    [path, decoded] { PictureStore::keep(path, decoded); }, int(AHEAD));
             },
             int(NOW));
     }

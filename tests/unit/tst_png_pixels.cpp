@@ -15,9 +15,9 @@ class TestPngPixels : public QObject {
         QImage image(37, 23, QImage::Format_ARGB32);
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)
-                image.setPixel(x, y,
-                               qRgba(x * 7, y * 11, (x * y) % 256,
-                                     alpha ? (x * 23 + y * 5) % 256 : 255));
+                image.setPixel(
+                    x, y,
+                    qRgba(x * 7, y * 11, (x * y) % 256, alpha ? (x * 23 + y * 5) % 256 : 255));
         if (alpha) {
             image.setPixel(0, 0, qRgba(200, 100, 50, 0));
             image.setPixel(1, 0, qRgba(200, 100, 50, 255));
@@ -52,7 +52,8 @@ private slots:
         QTest::newRow("rgb") << pattern(false).convertToFormat(QImage::Format_RGB32) << false << 0;
         QTest::newRow("grey") << pattern(false).convertToFormat(QImage::Format_Grayscale8) << false
                               << 0;
-        QImage palette = pattern(false).convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
+        QImage palette =
+            pattern(false).convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
         QList<QRgb> colours = palette.colorTable();
         colours[0] = qRgba(10, 20, 30, 0);
         colours[1] = qRgba(250, 128, 3, 90);
@@ -74,8 +75,8 @@ private slots:
         const QByteArray bytes = png(image);
         const QImage decoded = decode(bytes);
         QCOMPARE(decoded.size(), image.size());
-        QCOMPARE(decoded.format(), transparent ? QImage::Format_ARGB32_Premultiplied
-                                               : QImage::Format_RGB32);
+        QCOMPARE(decoded.format(),
+                 transparent ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
         QImage expected = QImage::fromData(bytes, "png").convertToFormat(decoded.format());
         if (tolerance == 0) {
             QCOMPARE(decoded, expected);
@@ -85,8 +86,7 @@ private slots:
             for (int x = 0; x < image.width(); ++x) {
                 const QRgb a = decoded.pixel(x, y), b = expected.pixel(x, y);
                 for (int shift : {0, 8, 16, 24})
-                    QVERIFY2(qAbs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)) <=
-                                 tolerance,
+                    QVERIFY2(qAbs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)) <= tolerance,
                              qPrintable(u"pixel %1,%2"_qs.arg(x).arg(y)));
             }
     }
@@ -101,9 +101,9 @@ private slots:
         QVERIFY(pixels > 0);
         QByteArray flipped = good;
         flipped[pixels + 20] = char(flipped[pixels + 20] ^ 0x40);
-        const QList<QByteArray> damaged = {
-            good.left(pixels + 30), good.left(good.size() - 12), flipped,
-            QByteArray("not a picture at all"), QByteArray()};
+        const QList<QByteArray> damaged = {good.left(pixels + 30), good.left(good.size() - 12),
+                                           flipped, QByteArray("not a picture at all"),
+                                           QByteArray()};
         for (const QByteArray &bytes : damaged)
             QVERIFY(decode(bytes).isNull());
         QVERIFY(PngPixels::decode(nullptr, 100).isNull());
