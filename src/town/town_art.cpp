@@ -524,14 +524,19 @@ void TownArt::keep_only(const QSet<QString> &paths) const
         const qsizetype mark = std::max(key.lastIndexOf(u'@'), key.lastIndexOf(u'#'));
         return mark > name ? key.left(mark) : key;
     };
+    // Giving a district's pictures back to the system takes milliseconds (tens of megabytes
+    // unmapped): the worker lets go of them, not the frame that changes the district.
+    auto dropped = std::make_shared<QList<QImage *>>();
     for (const QString &key : images.keys())
         if (!paths.contains(picture_of(key))) {
-            images.remove(key);
+            dropped->append(images.take(key));
             part_wholes.remove(key);
         }
     for (const QString &key : scaled_images.keys())
         if (!paths.contains(picture_of(key)))
-            scaled_images.remove(key);
+            dropped->append(scaled_images.take(key));
+    if (!dropped->isEmpty())
+        picture_worker(NOW)->start([dropped] { qDeleteAll(*dropped); }, int(AHEAD));
 }
 
 QImage TownArt::scaled(const QString &path, QSize size) const
