@@ -4,17 +4,18 @@
 #include "platform/heap.h"
 #include "platform/resource_packs.h"
 #include "town/picture_store.h"
+#include "town/png_pixels.h"
 #include "town/town_map.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFutureWatcher>
-#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QPromise>
+#include <QResource>
 #include <QThread>
 #include <QThreadPool>
 
@@ -56,8 +57,9 @@ QRect region(const QJsonValue &value)
 struct PictureWorkers {
     QThreadPool *now;
     QThreadPool *ahead;
-    // The first street's pictures, two at a time: at start-up the main thread builds the
-    // screens meanwhile, and the first frame waits for the last of them.
+    // The first street's pictures, one at a time: at start-up the main thread builds the
+    // screens meanwhile, which takes longer than decoding them all, and on two cores a second
+    // decoder would only take its time from the main thread and the pictures wanted now.
     QThreadPool *early;
 };
 
@@ -70,7 +72,7 @@ PictureWorkers &picture_workers()
         return p;
     };
     static PictureWorkers workers{make(QThread::InheritPriority), make(QThread::IdlePriority),
-                                  make(QThread::InheritPriority, 2)};
+                                  make(QThread::InheritPriority)};
     return workers;
 }
 
@@ -206,24 +208,24 @@ QString TownArt::keeper_file(const QString &venue, int id)
 
 QImage TownArt::decode(const QString &path)
 {
-    // Every picture is a PNG: naming the format keeps the reader from loading each image
-    // plugin to probe a file it cannot read. A missing file (a keeper never painted) is no
-    // picture without a word.
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QImageReader reader(&file, "png");
-    reader.setAutoDetectImageFormat(false);
-    QImage decoded = reader.read();
-    file.close();
+    // Compiled-in pictures are decoded in place; others are read whole. A missing file (a keeper
+    // never painted) is no picture without a word.
+    QImage decoded;
+    const QResource resource(path);
+    if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression &&
+        resource.size() > 0) {
+        decoded = PngPixels::decode(resource.data(), std::size_t(resource.size()));
+    } else {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        const QByteArray bytes = file.readAll();
+        decoded = PngPixels::decode(reinterpret_cast<const uchar *>(bytes.constData()),
+                                    std::size_t(bytes.size()));
+    }
     // The compressed bytes are not read again while the picture is kept.
     ResourcePacks::release_pages(path);
-    if (decoded.isNull())
-        return {};
-    // Premultiplied ARGB is what the raster engine blends fastest.
-    if (decoded.hasAlphaChannel())
-        return std::move(decoded).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    return std::move(decoded).convertToFormat(QImage::Format_RGB32);
+    return decoded;
 }
 
 void TownArt::keep_workers(QObject *owner)
@@ -236,12 +238,6 @@ void TownArt::keep_workers(QObject *owner)
 
 void TownArt::decode_early(const QStringList &paths)
 {
-    // The image reader finds its format plugins on first use, through the application's library
-    // paths, and the application object resets those paths while it is being built. Early
-    // pictures decode while it is, so the lookup is made here, on the building thread, before
-    // any worker reads a picture; otherwise a worker and the application's constructor race
-    // on the paths (a crash in about one start in fifteen).
-    QImageReader::supportedImageFormats();
     EarlyPictures &early = EarlyPictures::get();
     for (const QString &path : paths) {
         auto promise = std::make_shared<std::promise<QImage>>();
@@ -260,11 +256,11 @@ void TownArt::decode_early(const QStringList &paths)
                 }
                 const QImage decoded = decode(path);
                 promise->set_value(decoded);
-                // Written after every picture wanted now has been decoded: the first frame
-                // waits for the next picture, not for the disk. The same worker writes it (not
-                // the idle one), so that it is done by the time a short run ends.
-                picture_worker(NOW)->start([path, decoded] { PictureStore::keep(path, decoded); },
-                                           int(AHEAD));
+                // Written after every early picture has been decoded: the first frame waits
+                // for the next picture, not for the disk. The same worker writes it (not the
+                // idle one), so that it is done by the time a short run ends.
+                picture_workers().early->start(
+                    [path, decoded] { PictureStore::keep(path, decoded); }, int(AHEAD));
             },
             int(NOW));
     }
@@ -528,14 +524,19 @@ void TownArt::keep_only(const QSet<QString> &paths) const
         const qsizetype mark = std::max(key.lastIndexOf(u'@'), key.lastIndexOf(u'#'));
         return mark > name ? key.left(mark) : key;
     };
+    // Giving a district's pictures back to the system takes milliseconds (tens of megabytes
+    // unmapped): the worker lets go of them, not the frame that changes the district.
+    auto dropped = std::make_shared<QList<QImage *>>();
     for (const QString &key : images.keys())
         if (!paths.contains(picture_of(key))) {
-            images.remove(key);
+            dropped->append(images.take(key));
             part_wholes.remove(key);
         }
     for (const QString &key : scaled_images.keys())
         if (!paths.contains(picture_of(key)))
-            scaled_images.remove(key);
+            dropped->append(scaled_images.take(key));
+    if (!dropped->isEmpty())
+        picture_worker(NOW)->start([dropped] { qDeleteAll(*dropped); }, int(AHEAD));
 }
 
 QImage TownArt::scaled(const QString &path, QSize size) const

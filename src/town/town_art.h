@@ -24,11 +24,11 @@
 // that way is not kept at its own size as well. A part of a picture (`part`, the bus window's
 // view of a district) is kept on its own the same way. `keep_only` lets go of everything a new
 // district does not show. Background work runs on one worker thread and only ever reads files and
-// pixels it was given; its results are handed back to the main thread, which alone touches the
-// caches. `on_ready` is called there whenever a result has arrived. A file that is missing or
-// does not decode gives a null image, and is not tried again; a region table that is not an
-// object gives an empty table, and entries that are not four numbers with a positive size are
-// left out.
+// pixels it was given (and frees pictures let go of); its results are handed back to the main
+// thread, which alone touches the caches. `on_ready` is called there whenever a result has arrived.
+// A file that is missing or does not decode gives a null image, and is not tried again; a region
+// table that is not an object gives an empty table, and entries that are not four numbers with a
+// positive size are left out.
 class TownArt {
 public:
     // An avatar image is 3 or 5 MB decoded, a keeper's dressed image 1 MB, a district scene
@@ -96,7 +96,8 @@ public:
     // Drops the picture at `path` at its own size (not its scaled copies or parts).
     void drop(const QString &path) const { images.remove(path); }
     // Drops every picture, scaled copy and part that is not of one of `paths` (work under way
-    // goes on); what is dropped is decoded again when it is next wanted.
+    // goes on; the memory goes back on a worker); what is dropped is decoded again when it is
+    // next wanted.
     void keep_only(const QSet<QString> &paths) const;
     // Whether the picture at `path` is decoded and cached now.
     bool cached(const QString &path) const { return images.contains(path); }
@@ -114,7 +115,7 @@ public:
 
     // How a picture is scaled for the device, the same on every thread.
     static QImage scale(const QImage &source, QSize size);
-    // Reads and converts a picture into the format the raster engine blends fastest.
+    // Reads a PNG into the format the raster engine blends fastest (`PngPixels`).
     static QImage decode(const QString &path);
     // Starts decoding `paths` on the picture worker before any town exists (start-up, while
     // the window and the screens are being built), through the PictureStore when it is open. A

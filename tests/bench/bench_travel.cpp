@@ -50,19 +50,6 @@ struct Gaps {
     }
 };
 
-// Runs the loop until `done` holds or `seconds` have passed.
-bool wait_until(const std::function<bool()> &done, double seconds)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > seconds * 1000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
 // Enters each venue of the district as a player does: standing by its door for the last steps
 // (0.8 s, 100 px at walking speed) before going in. The largest gap of the frames from the
 // entry to 250 ms after it, over all venues, goes into `worst_entry`.
@@ -75,11 +62,11 @@ void visit_venues(RootFixture &f, Gaps &gaps, int chapter, double &worst_entry)
             for (const Venue *v : TownMap::venues_of(chapter))
                 if (v->id == id)
                     f.root->town->player = QPointF(v->door) + QPointF(0, 60);
-        QTest::qWait(800);
+        bench::run_for(800);
         gaps.clear();
         const qint64 entry = f.stage.clock_ns();
         f.root->_open_venue(id);
-        QTest::qWait(250);
+        bench::run_for(250);
         if (!Content::outdoor(id)) {
             const double gap = gaps.largest(entry, f.stage.clock_ns()).first;
             worst_entry = std::max(worst_entry, gap);
@@ -141,14 +128,16 @@ int main(int argc, char **argv)
     f.root->qa_unlock_chapters(8);
     f.root->session->profile().chapter4_unlocked = true;
     f.loop.start();
-    QTest::qWait(500);
+    bench::run_for(500);
     std::printf("resident at the start: %ld MB\n", current_rss_mb());
     // The gaps of plain play on this machine, for comparison: two seconds of the free town.
     gaps.clear();
     const qint64 calm = f.stage.clock_ns();
-    QTest::qWait(2000);
+    bench::run_for(2000);
     std::printf("largest frame gap in two seconds of plain play: %.1f ms\n",
                 gaps.largest(calm, f.stage.clock_ns()).first);
+    if (qEnvironmentVariableIsSet("KOLVEY_BENCH_GAPS"))
+        gaps.list(calm, f.stage.clock_ns(), 18);
 
     const QList<int> tour = {1, 2, 3, 4, 3, 5, 6, 7, 8};
     double worst_trip = 0, worst_arrival = 0, worst_entry = 0;
@@ -159,29 +148,29 @@ int main(int argc, char **argv)
         qint64 start = 0;
         if (from == 4 || to == 4) {
             f.root->show_tab(QStringLiteral("quests"));
-            QTest::qWait(100);
+            bench::run_for(100);
             gaps.clear();
             start = f.stage.clock_ns();
             f.root->enter_garden_gate();
         } else {
             // At the stop the keeper speaks first; then the list of districts.
             f.root->_open_venue(stop_of(from));
-            QTest::qWait(1000);
+            bench::run_for(1000);
             f.root->show_tab(QStringLiteral("destinations"));
             // A player reads the list before choosing.
-            QTest::qWait(1200);
+            bench::run_for(1200);
             gaps.clear();
             start = f.stage.clock_ns();
             f.root->start_chapter_trip(to);
         }
-        if (!wait_until(
+        if (!bench::run_until(
                 [&] { return Content::chapter == to && !f.root->travel->chapter_travelling; },
-                15)) {
+                15000)) {
             std::fprintf(stderr, "the trip from %d to %d did not arrive\n", from, to);
             return 1;
         }
         const qint64 arrival = f.stage.clock_ns();
-        QTest::qWait(1000);
+        bench::run_for(1000);
         const auto [trip, trip_at] = gaps.largest(start, arrival - 2'000'000);
         const auto [after, after_at] = gaps.largest(arrival - 2'000'000, f.stage.clock_ns());
         if (qEnvironmentVariableIsSet("KOLVEY_BENCH_GAPS"))

@@ -5,10 +5,12 @@
 // Offscreen they still run, but then nothing is flushed to a screen.
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -106,6 +108,38 @@ inline double flushed_blit_ms(QSize size, int runs)
     const double ms = quantile(timed(runs, [&] { w.repaint(); }), 0.5);
     w.hide();
     return ms;
+}
+
+// Runs the event loop until `done` holds (looked at every millisecond) or `ms` milliseconds have
+// passed, and tells which. The loop waits for its events as the program's own does;
+// QTest::qWait instead sleeps up to 10 ms between passes over them, so that a frame tick falling
+// due meanwhile comes late by as much (frames 23 ms apart in a steady 60 Hz loop).
+inline bool run_until(const std::function<bool()> &done, int ms)
+{
+    QEventLoop loop;
+    QElapsedTimer clock;
+    clock.start();
+    bool met = done();
+    QTimer look;
+    look.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        met = done();
+        if (met || clock.elapsed() >= ms)
+            loop.quit();
+    });
+    if (!met) {
+        look.start(1);
+        loop.exec();
+    }
+    return met;
+}
+
+// Runs the event loop for `ms` milliseconds, as the program's own loop runs.
+inline void run_for(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 // Shows `window` frameless at `size` in the top-left corner and waits until it is on screen.

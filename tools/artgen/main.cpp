@@ -39,7 +39,20 @@ bool save(const QImage &image, const QString &out_dir, const QString &relative)
     }
     QImageWriter writer(&file, "png");
     writer.setQuality(0); // the strongest zlib level
-    if (!writer.write(image.convertToFormat(QImage::Format_ARGB32)) || !file.commit()) {
+    // A picture without a single transparent pixel (a scene) is written without an alpha
+    // channel: a quarter fewer bytes to inflate, and it decodes opaque, which draws faster.
+    const QImage pixels = image.convertToFormat(QImage::Format_ARGB32);
+    bool opaque = true;
+    for (int y = 0; y < pixels.height() && opaque; ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(pixels.constScanLine(y));
+        for (int x = 0; x < pixels.width(); ++x)
+            if (qAlpha(row[x]) != 255) {
+                opaque = false;
+                break;
+            }
+    }
+    if (!writer.write(opaque ? pixels.convertToFormat(QImage::Format_RGB32) : pixels) ||
+        !file.commit()) {
         std::fprintf(stderr, "artgen: cannot encode %s\n", qPrintable(path));
         return false;
     }
