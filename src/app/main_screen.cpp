@@ -112,6 +112,28 @@ Screen *Main::screen_for(const QString &tab) const
     return nullptr;
 }
 
+QString Main::chapter_text() const
+{
+    const int n = Content::chapter;
+    const QString number = Content::shown_number(n) == 0
+                               ? t(QStringLiteral("PARK"), QStringLiteral("JARDÍN"))
+                               : QString::number(Content::shown_number(n));
+    const QLocale turkish(QLocale::Turkish);
+    return t(QStringLiteral("TÜRKÇE · "), QStringLiteral("TURCO · ")) +
+           turkish.toUpper(Content::name_for(n)) + QStringLiteral(" · ") + number;
+}
+
+void Main::show_chapter()
+{
+    if (!chapter_line) {
+        build_ui();
+        return;
+    }
+    chapter_line->setText(chapter_text());
+    refresh_stats();
+    render_side();
+}
+
 void Main::build_ui()
 {
     clear_controls();
@@ -124,15 +146,8 @@ void Main::build_ui()
     brand_box->setContentsMargins(18, 8, 18, 8);
     brand_box->setSpacing(0);
     brand_box->addWidget(label(QStringLiteral("Kolvey"), 27, Theme::ON_DARK));
-    const int n = Content::chapter;
-    const QString number = Content::shown_number(n) == 0
-                               ? t(QStringLiteral("PARK"), QStringLiteral("JARDÍN"))
-                               : QString::number(Content::shown_number(n));
-    QLocale turkish(QLocale::Turkish);
-    brand_box->addWidget(label(t(QStringLiteral("TÜRKÇE · "), QStringLiteral("TURCO · ")) +
-                                   turkish.toUpper(Content::name_for(n)) + QStringLiteral(" · ") +
-                                   number,
-                               12, Theme::ON_DARK));
+    chapter_line = label(chapter_text(), 12, Theme::ON_DARK);
+    brand_box->addWidget(chapter_line);
     fixed(brand, {24, 20}, {265, 79});
 
     QFrame *score = dark_panel();

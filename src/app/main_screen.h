@@ -58,6 +58,7 @@ public:
     QPointer<QFrame> panel;
     QPointer<QLabel> stats;
     QPointer<QLabel> toast;
+    QPointer<QLabel> chapter_line; // the district's name and number in the brand card
     // The online row (online builds): "Topluluk", the bell's place, "Hesabım / Devam et" and the
     // account state. Screens of the online layer add theirs to `online_row`.
     QPointer<QHBoxLayout> online_row;
@@ -77,6 +78,10 @@ public:
 
     // --- the frame -------------------------------------------------------------------------
     void build_ui();
+    // After a district change: the brand card names the new district, the score line and the
+    // town tab are made again, and the rest of the frame stays (rebuilding it all would cost a
+    // frame at the arrival). The whole frame is built when it is not there yet.
+    void show_chapter();
     void render_side();
     // Changes the tab; false when refused.
     bool show_tab(const QString &tab);
@@ -84,6 +89,7 @@ public:
     // The account state in the online row: who is signed in, answers waiting for the service.
     void refresh_online_row();
     QString online_state_text() const;
+    QString chapter_text() const; // the brand card's line: language, district, number
     QString stats_text() const;
     QString idle_hint() const;
     int shown_points() const { return int(displayed_points); } // the whole score value shown

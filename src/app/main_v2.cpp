@@ -269,7 +269,7 @@ void MainV2::enter_chapter()
     for (Screen *screen : screens())
         screen->leave_chapter();
     active_tab = Tab::TOWN;
-    build_ui();
+    show_chapter();
 }
 
 void MainV2::exit_game()
