@@ -11,6 +11,7 @@
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QKeyEvent>
+#include <QLocale>
 
 #include <QCoroSignal>
 #include <QCoroTask>
@@ -338,8 +339,9 @@ void TestTravel::unconfirmed_gate_crossing_keeps_the_chapter()
 }
 
 // Each row: one of the three ways the chapter changes. Catches a way that keeps a pending quest
-// walk, the park ride's flag or its in-town trip, or that changes the district for this run
-// only and leaves the profile's chapter behind.
+// walk, the park ride's flag or its in-town trip, that changes the district for this run
+// only and leaves the profile's chapter behind, or that leaves the last district's name in the
+// brand card.
 void TestTravel::every_chapter_change_drops_the_visit_data()
 {
     QTest::addColumn<QString>("way");
@@ -383,6 +385,11 @@ void TestTravel::every_chapter_change_drops_the_visit()
     QVERIFY(f.root->current_venue.isEmpty());
     QCOMPARE(f.root->active_tab, u"quests"_qs);
     QVERIFY(!f.root->input_blocked());
+    // The brand card names the district arrived in.
+    QVERIFY(f.root->chapter_line);
+    QVERIFY2(f.root->chapter_line->text().contains(
+                 QLocale(QLocale::Turkish).toUpper(Content::name_for(target))),
+             qPrintable(f.root->chapter_line->text()));
 }
 
 // Catches a bus arrival that never tells the service the new chapter (the gate does), that
