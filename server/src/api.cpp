@@ -216,17 +216,40 @@ const QByteArray &Api::peer_text(const Live::Player &p)
     return t.text;
 }
 
+namespace {
+
+constexpr std::size_t MAX_EVENT_BATCH = 64; // scoring events judged in one transaction
+// The position of a player who has joined a room but not yet reported where they stand.
+constexpr double UNPLACED = -1;
+
+bool placed(const Live::Player &p)
+{
+    return p.x >= 0 && p.y >= 0;
+}
+
+bool known_action(const QString &action)
+{
+    if (action.isEmpty() || action.size() > 32)
+        return false;
+    for (const QChar c : action)
+        if (!((c >= u'a' && c <= u'z') || c == u'_'))
+            return false;
+    return true;
+}
+
+} // namespace
+
 void Api::append_peers(QByteArray &out, const Live::View &view, qint64 self,
                        const QSet<qint64> &blocked)
 {
     const auto shown = [&](const Live::Player &p) {
-        return p.uid != self && !blocked.contains(p.uid) && p.x >= 0 && p.y >= 0;
+        return p.uid != self && !blocked.contains(p.uid) && placed(p);
     };
     // A list is written whole once a second viewer asks for the same version of it: while its
     // players move, every report brings a new version, seen only by the one who sent it.
-    auto it = view.peers_version == 0 || !blocked.isEmpty() ? room_texts.end()
-                                                            : room_texts.find(view.peers_version);
-    if (view.peers_version != 0 && blocked.isEmpty() && it == room_texts.end()) {
+    const bool shared = view.peers_version != 0 && blocked.isEmpty();
+    auto it = shared ? room_texts.find(view.peers_version) : room_texts.end();
+    if (shared && it == room_texts.end()) {
         // Versions only grow: the texts of rooms that changed since are dropped now and then.
         if (room_texts.size() > 4096)
             room_texts.clear();
@@ -275,29 +298,6 @@ void Api::append_peers(QByteArray &out, const Live::View &view, qint64 self,
     else
         out.append(text.first(begin)).append(text.sliced(end));
 }
-
-namespace {
-
-constexpr std::size_t MAX_EVENT_BATCH = 64; // scoring events judged in one transaction
-// The position of a player who has joined a room but not yet reported where they stand.
-constexpr double UNPLACED = -1;
-
-bool placed(const Live::Player &p)
-{
-    return p.x >= 0 && p.y >= 0;
-}
-
-bool known_action(const QString &action)
-{
-    if (action.isEmpty() || action.size() > 32)
-        return false;
-    for (const QChar c : action)
-        if (!((c >= u'a' && c <= u'z') || c == u'_'))
-            return false;
-    return true;
-}
-
-} // namespace
 
 Api::~Api()
 {

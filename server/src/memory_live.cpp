@@ -188,22 +188,10 @@ bool MemoryLive::presence(qint64 uid, double x, double y, double fx, double fy)
 
 QList<Live::Player> MemoryLive::peers(qint64 uid)
 {
-    expire();
-    QList<Player> out;
-    const auto self = players.constFind(uid);
-    const qint64 t = now();
-    if (self == players.constEnd() || self->seen_ms + TTL_MS < t)
-        return out;
-    // The room's ids are kept in order, so the peers come out by id without sorting.
-    const auto room = rooms.constFind(tags.value(uid));
-    if (room == rooms.constEnd())
-        return out;
-    out.reserve(qsizetype(room->ids.size()));
-    for (qint64 other : room->ids) {
-        const auto it = players.constFind(other);
-        if (other != uid && it != players.constEnd() && it->seen_ms + TTL_MS >= t)
-            out.append(*it);
-    }
+    // The room's list as kept for presence views, without the player.
+    qint64 version = 0;
+    QList<Player> out = room_players(uid, &version);
+    out.removeIf([uid](const Player &p) { return p.uid == uid; });
     return out;
 }
 
