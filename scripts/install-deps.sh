@@ -6,7 +6,7 @@ packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-tools-dev-tools qt6-multimedia-dev qt6-httpserver-dev qt6-svg-dev
     qt6-l10n-tools libqt6sql6-sqlite qt6-qpa-plugins libgl-dev
-    qcoro-qt6-dev libmpg123-dev libssl-dev libpng-dev
+    qcoro-qt6-dev libmpg123-dev libssl-dev libpng-dev libfontconfig-dev
     espeak-ng lame
     fonts-dejavu-core fonts-noto-color-emoji
     xvfb x11-utils openbox xdotool imagemagick

@@ -77,7 +77,8 @@ public:
         // The style sheet's minimum height is that of the content box: 58 px with padding and
         // border. The list drops below the box and shows at most nine items; without
         // `combobox-popup: 0` it would cover the box with every item, running off the screen.
-        setStyleSheet(
+        Theme::style_when_polished(
+            this,
             QStringLiteral("QComboBox { min-height: 44px; min-width: 110px; padding: 6px 34px 6px "
                            "16px; combobox-popup: 0; }"
                            "QComboBox QAbstractItemView { padding: 4px; border-radius: 9px; }"

@@ -2,6 +2,7 @@
 
 #include "export_probe.h"
 #include "main_v2.h"
+#include "platform/early_work.h"
 #include "platform/features.h"
 #include "platform/files.h"
 #include "platform/gui/app_resources.h"
@@ -9,6 +10,7 @@
 #include "platform/heap.h"
 #include "platform/loop.h"
 #include "platform/save_writer.h"
+#include "platform/ui_font.h"
 #include "qa_probe.h"
 #include "town/picture_store.h"
 #include "town/town_art.h"
@@ -145,17 +147,20 @@ int Application::run(int argc, char **argv, bool qa_build)
         }
     }
 
-    // The first street's pictures decode while the application object connects to the display
-    // and loads its plugins. The arguments are taken from the command line as given for this;
-    // the application object may remove some of its own, so they are taken again from it.
+    // The font configuration is read and the first street's pictures decode while the
+    // application object connects to the display and loads its plugins. The arguments are taken
+    // from the command line as given for this; the application object may remove some of its own,
+    // so they are taken again from it.
     identify_application();
     QStringList given;
     for (int i = 1; i < argc; ++i)
         given << QString::fromLocal8Bit(argv[i]);
     set_user_args(given, qa_build);
+    EarlyWork::start(UiFont::read_system_config, 1 + int(TownArt::NOW));
     decode_first_street();
     QApplication app(argc, argv);
     TownArt::keep_workers(&app);
+    EarlyWork::keep(&app);
     user_arguments(qa_build);
     const int code = [&] {
         Application application(qa_build);

@@ -12,7 +12,6 @@ RequestNotifications::RequestNotifications(AudioOut *audio, bool sound, QObject 
     : QObject(parent)
     , sound_enabled(sound)
     , player(audio)
-    , chime(make_chime())
 {
     if (player)
         player->set_volume_db(-9.0);
@@ -100,6 +99,9 @@ bool RequestNotifications::sync(const QJsonArray &incoming, qint64 uid, bool con
     if (!connected)
         stop_chime();
     if (fresh && sound_enabled && player && !player->playing()) {
+        // Made on the first chime: most sessions never hear one, and start-up is not the time.
+        if (!chime.valid())
+            chime = make_chime();
         player->play(chime);
         ++chime_count;
     }

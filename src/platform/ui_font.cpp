@@ -2,6 +2,10 @@
 
 #include <QFontDatabase>
 
+#if KOLVEY_FONTCONFIG
+#include <fontconfig/fontconfig.h>
+#endif
+
 namespace UiFont {
 
 QString family()
@@ -29,6 +33,15 @@ QFont font(int pixel_size, int weight)
     f.setWeight(QFont::Weight(weight));
     f.setHintingPreference(QFont::PreferNoHinting);
     return f;
+}
+
+void read_system_config()
+{
+#if KOLVEY_FONTCONFIG
+    // The library keeps one configuration for the process and makes it once, whoever asks
+    // first; the font database asks for the same one later.
+    FcInit();
+#endif
 }
 
 } // namespace UiFont

@@ -1,6 +1,7 @@
 #include "town_art.h"
 
 #include "content/content.h"
+#include "platform/early_work.h"
 #include "platform/heap.h"
 #include "platform/resource_packs.h"
 #include "town/picture_store.h"
@@ -54,13 +55,12 @@ QRect region(const QJsonValue &value)
 // entered), and one for pictures made ahead of need, which runs only when nothing else wants
 // the processor (the main loop and the display server come first), so that work ahead never
 // delays a frame. On a two-core machine the other core stays the main loop's.
+// The first street's pictures are decoded one at a time on the start-up thread (`EarlyWork`):
+// the main thread builds the screens meanwhile, which takes longer than decoding them all, and
+// on two cores a second decoder would only take its time from the main thread.
 struct PictureWorkers {
     QThreadPool *now;
     QThreadPool *ahead;
-    // The first street's pictures, one at a time: at start-up the main thread builds the
-    // screens meanwhile, which takes longer than decoding them all, and on two cores a second
-    // decoder would only take its time from the main thread and the pictures wanted now.
-    QThreadPool *early;
 };
 
 PictureWorkers &picture_workers()
@@ -71,8 +71,7 @@ PictureWorkers &picture_workers()
         p->setThreadPriority(priority);
         return p;
     };
-    static PictureWorkers workers{make(QThread::InheritPriority), make(QThread::IdlePriority),
-                                  make(QThread::InheritPriority)};
+    static PictureWorkers workers{make(QThread::InheritPriority), make(QThread::IdlePriority)};
     return workers;
 }
 
@@ -230,8 +229,7 @@ QImage TownArt::decode(const QString &path)
 
 void TownArt::keep_workers(QObject *owner)
 {
-    for (QThreadPool *pool :
-         {picture_workers().now, picture_workers().ahead, picture_workers().early})
+    for (QThreadPool *pool : {picture_workers().now, picture_workers().ahead})
         if (!pool->parent())
             pool->setParent(owner);
 }
@@ -247,7 +245,7 @@ void TownArt::decode_early(const QStringList &paths)
                 continue;
             early.pending.insert(path, promise->get_future().share());
         }
-        picture_workers().early->start(
+        EarlyWork::start(
             [promise, path] {
                 QImage kept = PictureStore::load(path);
                 if (!kept.isNull()) {
@@ -259,8 +257,8 @@ void TownArt::decode_early(const QStringList &paths)
                 // Written after every early picture has been decoded: the first frame waits
                 // for the next picture, not for the disk. The same worker writes it (not the
                 // idle one), so that it is done by the time a short run ends.
-                picture_workers().early->start(
-                    [path, decoded] { PictureStore::keep(path, decoded); }, int(AHEAD));
+                EarlyWork::start([path, decoded] { PictureStore::keep(path, decoded); },
+                                 int(AHEAD));
             },
             int(NOW));
     }

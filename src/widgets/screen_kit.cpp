@@ -52,7 +52,8 @@ QLabel *ScreenKit::label(const QString &text, int size, const QColor &color)
 {
     auto *l = new QLabel(text);
     l->setFont(UiFont::font(size));
-    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(Theme::css(color)));
+    Theme::style_when_polished(
+        l, QStringLiteral("color: %1; background: transparent;").arg(Theme::css(color)));
     l->setAttribute(Qt::WA_TransparentForMouseEvents);
     return l;
 }

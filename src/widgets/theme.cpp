@@ -1,5 +1,8 @@
 #include "theme.h"
 
+#include <QEvent>
+#include <QWidget>
+
 namespace Theme {
 
 QString css(const QColor &c)
@@ -16,6 +19,41 @@ QColor mix(const QColor &a, const QColor &b, double t)
     return QColor::fromRgbF(
         a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
         a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
+}
+
+namespace {
+
+class SheetOnPolish : public QObject {
+public:
+    SheetOnPolish(QWidget *widget, const QString &sheet)
+        : QObject(widget)
+        , sheet(sheet)
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Polish) {
+            auto *widget = static_cast<QWidget *>(watched);
+            widget->removeEventFilter(this);
+            if (widget->styleSheet().isEmpty())
+                widget->setStyleSheet(sheet);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QString sheet;
+};
+
+} // namespace
+
+void style_when_polished(QWidget *widget, const QString &sheet)
+{
+    new SheetOnPolish(widget, sheet);
 }
 
 QString make_style(const QColor &color, int radius, const QColor &border)

@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QString>
 
+class QWidget;
+
 // The game's colours and style sheets: flat rounded boxes in light warm tones, coral for the
 // primary action, ink for text.
 namespace Theme {
@@ -24,5 +26,11 @@ QColor mix(const QColor &a, const QColor &b, double amount);
 QString make_style(const QColor &color, int radius = 12, const QColor &border = Qt::transparent);
 // The application style sheet (the default font is set on the application beside it).
 QString make_theme();
+// Gives `widget` the style sheet `sheet` of its own when it is first polished (before it is
+// first shown), not now. A widget with a sheet of its own is polished again on every move to a
+// new parent, and a control is moved several times (into a row, a panel, the stage) before it
+// is shown; this way it is polished once. A sheet set on the widget meanwhile is kept, as it
+// would have replaced this one.
+void style_when_polished(QWidget *widget, const QString &sheet);
 
 } // namespace Theme
