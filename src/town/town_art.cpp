@@ -80,31 +80,72 @@ QThreadPool *picture_worker(int urgency)
     return urgency >= TownArt::NOW ? picture_workers().now : picture_workers().ahead;
 }
 
+enum JobState { QUEUED, RUNNING, CALLED_OFF };
+
+// One picture of `decode_early`: whoever begins it first (the start-up thread, or a thread that
+// wants it before that thread came to it) decodes it and fulfils the promise.
+struct EarlyPicture {
+    QString path;
+    std::promise<QImage> promise;
+    std::shared_future<QImage> result = promise.get_future().share();
+    std::atomic<int> state{QUEUED};
+
+    // Decodes the picture here unless someone else has begun it.
+    void run()
+    {
+        int expected = QUEUED;
+        if (!state.compare_exchange_strong(expected, RUNNING))
+            return;
+        QImage kept = PictureStore::load(path);
+        if (!kept.isNull()) {
+            promise.set_value(kept);
+            return;
+        }
+        const QImage decoded = TownArt::decode(path);
+        promise.set_value(decoded);
+        // Written after every early picture has been decoded: the first frame waits for the
+        // next picture, not for the disk. The start-up thread writes it (not the idle worker),
+        // so that it is done by the time a short run ends.
+        EarlyWork::start([path = path, decoded] { PictureStore::keep(path, decoded); },
+                         int(TownArt::AHEAD));
+    }
+};
+
 // Pictures decoded by `decode_early`, until a TownArt takes them.
 struct EarlyPictures {
     std::mutex lock;
-    QHash<QString, std::shared_future<QImage>> pending;
+    QHash<QString, std::shared_ptr<EarlyPicture>> pending;
 
     static EarlyPictures &get()
     {
         static EarlyPictures early;
         return early;
     }
-    // Takes the picture at `path`; with `wait` unset, only when it is decoded already.
+    // Takes the picture at `path`; with `wait` unset, only when it is decoded already. One
+    // that is still queued is decoded here; while one is being decoded elsewhere, the other
+    // queued pictures are decoded here meanwhile, as they are wanted next.
     bool take(const QString &path, bool wait, QImage *out)
     {
-        std::shared_future<QImage> future;
+        std::shared_ptr<EarlyPicture> picture;
+        QList<std::shared_ptr<EarlyPicture>> others;
         {
             std::lock_guard<std::mutex> guard(lock);
             const auto it = pending.find(path);
             if (it == pending.end())
                 return false;
-            if (!wait && it->wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            if (!wait &&
+                (*it)->result.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
                 return false;
-            future = *it;
+            picture = *it;
             pending.erase(it);
+            if (wait)
+                others = pending.values();
         }
-        *out = future.get();
+        picture->run();
+        if (picture->result.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            for (const auto &other : std::as_const(others))
+                other->run();
+        *out = picture->result.get();
         return true;
     }
     bool has(const QString &path)
@@ -118,8 +159,6 @@ qint64 cost_of(const QImage &image)
 {
     return qMax<qint64>(1, image.sizeInBytes());
 }
-
-enum JobState { QUEUED, RUNNING, CALLED_OFF };
 
 } // namespace
 
@@ -238,29 +277,15 @@ void TownArt::decode_early(const QStringList &paths)
 {
     EarlyPictures &early = EarlyPictures::get();
     for (const QString &path : paths) {
-        auto promise = std::make_shared<std::promise<QImage>>();
+        auto picture = std::make_shared<EarlyPicture>();
+        picture->path = path;
         {
             std::lock_guard<std::mutex> guard(early.lock);
             if (early.pending.contains(path))
                 continue;
-            early.pending.insert(path, promise->get_future().share());
+            early.pending.insert(path, picture);
         }
-        EarlyWork::start(
-            [promise, path] {
-                QImage kept = PictureStore::load(path);
-                if (!kept.isNull()) {
-                    promise->set_value(kept);
-                    return;
-                }
-                const QImage decoded = decode(path);
-                promise->set_value(decoded);
-                // Written after every early picture has been decoded: the first frame waits
-                // for the next picture, not for the disk. The same worker writes it (not the
-                // idle one), so that it is done by the time a short run ends.
-                EarlyWork::start([path, decoded] { PictureStore::keep(path, decoded); },
-                                 int(AHEAD));
-            },
-            int(NOW));
+        EarlyWork::start([picture] { picture->run(); }, int(NOW));
     }
 }
 

@@ -1,5 +1,7 @@
 #include "town/town_art.h"
 
+#include "platform/early_work.h"
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -7,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <future>
 #include <memory>
 
 namespace {
@@ -135,6 +139,27 @@ private slots:
         QVERIFY(first.contains(folder.root() + u"/characters/idle.png"_qs));
         QCOMPARE(first.size(), 3);
         QCOMPARE(TownArt::first_street(2, 3, folder.root()).size(), 2);
+    }
+
+    // Catches a town that waits for the start-up thread when that thread is busy with
+    // something else: a picture still queued there is decoded by the thread that wants it.
+    void an_early_picture_still_queued_is_decoded_where_it_is_wanted()
+    {
+        ArtFolder folder;
+        auto release = std::make_shared<std::promise<void>>();
+        auto timed_out = std::make_shared<std::atomic<bool>>(false);
+        EarlyWork::start(
+            [gate = release->get_future().share(), timed_out] {
+                *timed_out = gate.wait_for(std::chrono::seconds(10)) == std::future_status::timeout;
+            },
+            100);
+        TownArt::decode_early({folder.scene(2), folder.scene(3)});
+        TownArt art;
+        art.load(folder.root());
+        QCOMPARE(art.scene(QStringLiteral("scene2")), TownArt::decode(folder.scene(2)));
+        release->set_value();
+        QVERIFY2(!*timed_out, "the picture waited for the busy start-up thread");
+        QCOMPARE(art.scene(QStringLiteral("scene3")), TownArt::decode(folder.scene(3)));
     }
 
     // Catches background work that never lands, lands in another cache entry than the one the
