@@ -63,13 +63,14 @@ protected:
 
 // One of the three lists: a flat box with a drawn chevron (the style sheet leaves the arrow
 // out), and a styled delegate so that the popup follows the style sheet's selected and
-// disabled item rules.
+// disabled item rules. The delegate is set when the list first opens: setting it makes the
+// popup and lays out every item (a hundred years), which the gate's first frame need not wait
+// for.
 class BirthList : public QComboBox {
 public:
     explicit BirthList(QWidget *parent)
         : QComboBox(parent)
     {
-        setItemDelegate(new QStyledItemDelegate(this));
         setFont(UiFont::font(20));
         setMaxVisibleItems(9);
         setCursor(Qt::PointingHandCursor);
@@ -84,6 +85,13 @@ public:
                            "QComboBox QAbstractItemView { padding: 4px; border-radius: 9px; }"
                            "QComboBox QAbstractItemView::item { min-height: 38px; padding: 0px "
                            "12px; border-radius: 6px; }"));
+    }
+
+    void showPopup() override
+    {
+        if (!qobject_cast<QStyledItemDelegate *>(itemDelegate()))
+            setItemDelegate(new QStyledItemDelegate(this));
+        QComboBox::showPopup();
     }
 
 protected:
