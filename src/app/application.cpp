@@ -156,7 +156,7 @@ int Application::run(int argc, char **argv, bool qa_build)
     for (int i = 1; i < argc; ++i)
         given << QString::fromLocal8Bit(argv[i]);
     set_user_args(given, qa_build);
-    EarlyWork::start(UiFont::read_system_config, 1 + int(TownArt::NOW));
+    EarlyWork::start_beside(UiFont::read_system_config);
     decode_first_street();
     QApplication app(argc, argv);
     TownArt::keep_workers(&app);
