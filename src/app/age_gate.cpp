@@ -33,12 +33,13 @@ namespace {
 constexpr int OLDEST = 120; // years back the year list reaches, and the highest age taken
 const QRectF CARD(460, 180, 680, 540);
 
-// The dark layer under the card. It takes every press, so nothing behind it can be reached.
-class GateCover : public QWidget {
+// Enter anywhere on the gate saves.
+template<class Base>
+class SavesOnEnter : public Base {
 public:
-    using QWidget::QWidget;
+    using Base::Base;
 
-    std::function<void()> on_enter; // Enter anywhere on the gate saves
+    std::function<void()> on_enter;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override
@@ -48,14 +49,36 @@ protected:
             on_enter();
             return;
         }
-        QWidget::keyPressEvent(event);
+        Base::keyPressEvent(event);
     }
+};
+
+// The card stands on the stage on its own, above the cover: a change in it (a list taking the
+// focus, a hovered button) repaints the card, not the whole window under the cover.
+using GateCard = SavesOnEnter<QFrame>;
+
+// The dark layer under the card. It takes every press, so nothing behind it can be reached,
+// and gives the keys back to the card: a press outside the card takes the scene's focus away.
+class GateCover : public SavesOnEnter<QWidget> {
+public:
+    using SavesOnEnter::SavesOnEnter;
+
+    QPointer<QWidget> card;
+
+protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
         p.fillRect(rect(), QColor::fromRgbF(0.02, 0.04, 0.05, 0.94));
     }
-    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        event->accept();
+        if (!card)
+            return;
+        QWidget *focused = card->focusWidget();
+        (focused ? focused : card->nextInFocusChain())->setFocus(Qt::MouseFocusReason);
+    }
     void mouseReleaseEvent(QMouseEvent *event) override { event->accept(); }
     void mouseDoubleClickEvent(QMouseEvent *event) override { event->accept(); }
     void wheelEvent(QWheelEvent *event) override { event->accept(); }
@@ -157,13 +180,12 @@ void AgeGate::show_age_gate()
     required = true;
     if (root.town)
         root.town->locked = true;
-    if (age_overlay)
-        root.remove(age_overlay);
+    remove_gate();
 
     auto *cover = new GateCover;
-    auto *card = new QFrame(cover);
+    auto *card = new GateCard;
     card->setObjectName(QStringLiteral("panel"));
-    card->setGeometry(CARD.toRect());
+    cover->card = card;
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(40, 30, 40, 26);
     column->setSpacing(12);
@@ -247,7 +269,7 @@ void AgeGate::show_age_gate()
     save->setFont(UiFont::font(20));
     save->setMinimumHeight(52);
     column->addWidget(save);
-    cover->on_enter = [save = QPointer<QPushButton>(save)] {
+    cover->on_enter = card->on_enter = [save = QPointer<QPushButton>(save)] {
         if (save)
             save->click();
     };
@@ -264,6 +286,15 @@ void AgeGate::show_age_gate()
         13, Theme::MUTED));
 
     age_overlay = root.fixed(cover, {0, 0}, {Stage::WIDTH, Stage::HEIGHT}, 200);
+    age_card = root.fixed(card, CARD.topLeft(), CARD.size(), 201);
+}
+
+void AgeGate::remove_gate()
+{
+    root.remove(age_card);
+    root.remove(age_overlay);
+    age_card = nullptr;
+    age_overlay = nullptr;
 }
 
 void AgeGate::update_birth_days()
@@ -325,8 +356,7 @@ QCoro::Task<> AgeGate::save_birth_date(QString value)
 
     session().set_birth_date(value, declared);
     required = false;
-    root.remove(age_overlay);
-    age_overlay = nullptr;
+    remove_gate();
 
     if (root.account_host->profile_save &&
         root.account_host->account_profile.value(QLatin1String("has_avatar")).toBool())

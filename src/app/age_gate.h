@@ -17,8 +17,9 @@ class AgeGate : public Screen {
 public:
     explicit AgeGate(MainV2 &root);
 
-    bool required = false; // the gate holds
-    QPointer<QGraphicsProxyWidget> age_overlay;
+    bool required = false;                      // the gate holds
+    QPointer<QGraphicsProxyWidget> age_overlay; // the cover
+    QPointer<QGraphicsProxyWidget> age_card;
     // The day, month and year lists; an item's data is its number, 0 for the placeholder.
     QPointer<QComboBox> birth_day;
     QPointer<QComboBox> birth_month;
@@ -29,6 +30,7 @@ public:
     QString device_today;
 
     void show_age_gate();
+    void remove_gate();
     // Disables the days the chosen month lacks (the year 2000 stands in for no year); a chosen
     // day beyond them falls back to the placeholder.
     void update_birth_days();

@@ -66,6 +66,7 @@ private slots:
     void dates_are_judged_against_today();
     void the_save_button_needs_all_three_lists();
     void the_gate_is_passed_with_the_keys_alone();
+    void a_press_beside_the_card_leaves_the_keys_with_it();
     void age_entry_points_data();
     void age_entry_points();
     void the_service_gives_the_declared_age_when_signed_in();
@@ -385,6 +386,23 @@ void TestAgeGate::the_gate_is_passed_with_the_keys_alone()
     press(gate.birth_year, Qt::Key_Return);
     QVERIFY(!gate.required);
     QCOMPARE(f.profile().birth_date, u"2002-03-02"_qs);
+}
+
+// Catches a press on the dark cover beside the card taking the keys away from the lists: the
+// player clicks the dim town, then the arrow keys (sent to the window, as a keyboard does) still
+// choose the day.
+void TestAgeGate::a_press_beside_the_card_leaves_the_keys_with_it()
+{
+    GateFixture f;
+    AgeGate &gate = *f.root->age_gate;
+    QTRY_VERIFY(gate.birth_day->hasFocus());
+    QTest::mouseClick(f.stage.viewport(), Qt::LeftButton, {},
+                      f.stage.mapFromScene(QPointF(120, 820)));
+    f.settle();
+    for (int i = 0; i < 2; ++i)
+        QTest::keyClick(&f.stage, Qt::Key_Down);
+    f.settle();
+    QCOMPARE(gate.birth_day->currentData().toInt(), 2);
 }
 
 QTEST_MAIN(TestAgeGate)
