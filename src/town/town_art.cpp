@@ -391,7 +391,7 @@ void TownArt::start_job(const QString &key, Urgency urgency,
     jobs.insert(key, Job{id, state, promise->future(), done});
     auto *watcher = new QFutureWatcher<QList<QImage>>(mailbox.get());
     QObject::connect(watcher, &QFutureWatcherBase::finished, mailbox.get(),
-                     [this, watcher, key, id] {
+                     [this, watcher, key, id, urgency] {
                          watcher->deleteLater();
                          const auto it = jobs.find(key);
                          if (it == jobs.end() || it->id != id)
@@ -402,7 +402,10 @@ void TownArt::start_job(const QString &key, Urgency urgency,
                              watcher->future().resultCount() ? watcher->result() : QList<QImage>();
                          job.done(out.value(0), out.value(1));
                          ++arrivals;
-                         if (on_ready)
+                         // What was made ahead of need is for frames to come: nothing drawn
+                         // now lacks it (a picture wanted for drawing is waited for or made
+                         // on the spot), so no frame is drawn again for it.
+                         if (on_ready && urgency > AHEAD)
                              on_ready();
                      });
     watcher->setFuture(promise->future());

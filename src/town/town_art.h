@@ -106,6 +106,7 @@ public:
     // Counts the background results that have arrived; a drawing made before a change of this
     // may lack a picture that is there now.
     int generation() const { return arrivals; }
+    // Called when a background result has arrived, except one made ahead of need (`AHEAD`).
     std::function<void()> on_ready;
 
     // The size the town was last drawn at on its device, for pictures made ahead of need;

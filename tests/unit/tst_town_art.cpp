@@ -164,7 +164,7 @@ private slots:
 
     // Catches background work that never lands, lands in another cache entry than the one the
     // painter reads, or forgets to tell the town: after it, the picture is there without any
-    // decoding on the main thread, and on_ready has been called once per result.
+    // decoding on the main thread, and on_ready has been called once per result wanted soon.
     void pictures_decoded_in_the_background_land_in_the_cache()
     {
         ArtFolder folder;
@@ -175,10 +175,13 @@ private slots:
         art.prefetch(folder.scene(0));
         art.prefetch(folder.scene(0)); // under way already: no second job
         art.prefetch_scaled(folder.scene(1), QSize(400, 225));
+        // Made ahead of need: it lands like the others, but asks for no frame.
+        art.prefetch(folder.scene(2), TownArt::AHEAD);
         QVERIFY(art.busy());
         QTRY_VERIFY(!art.busy());
         QCOMPARE(ready, 2);
-        QCOMPARE(art.generation(), 2);
+        QCOMPARE(art.generation(), 3);
+        QVERIFY(art.cached(folder.scene(2)));
         QVERIFY(art.cached(folder.scene(0)));
         QCOMPARE(art.scene(QStringLiteral("scene0")), TownArt::decode(folder.scene(0)));
         // The worker scales exactly as the main thread would, so a picture made ahead never
