@@ -134,6 +134,11 @@ void Stage::set_world(QGraphicsItem *world)
     world_item = world->toGraphicsObject();
 }
 
+QGraphicsObject *Stage::world() const
+{
+    return world_item;
+}
+
 void Stage::drawBackground(QPainter *painter, const QRectF &exposed)
 {
     // Only the bars beside the design space; inside it the world's picture covers every pixel.
