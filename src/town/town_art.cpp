@@ -16,6 +16,7 @@
 #include <QLoggingCategory>
 #include <QPromise>
 #include <QResource>
+#include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
 
@@ -121,6 +122,27 @@ qint64 cost_of(const QImage &image)
 }
 
 enum JobState { QUEUED, RUNNING, CALLED_OFF };
+
+// A picture scaled for a worker. Qt spreads a large smooth scale over its global thread pool,
+// whose threads also blend the frame's large fills for the main thread: the fills then wait
+// behind the scale's pieces, and a frame of the bus journey took 20 to 30 ms instead of 8.
+// Started inside that pool, Qt's scale stays on its one thread. One runs at a time, so the
+// fills always keep a thread of the pool beside it.
+QImage scale_on_one_thread(const QImage &source, QSize size)
+{
+    static std::mutex one_at_a_time;
+    std::lock_guard<std::mutex> guard(one_at_a_time);
+    QImage out;
+    QSemaphore finished;
+    QThreadPool *pool = QThreadPool::globalInstance();
+    pool->reserveThread();
+    pool->startOnReservedThread([&] {
+        out = TownArt::scale(source, size);
+        finished.release();
+    });
+    finished.acquire();
+    return out;
+}
 
 } // namespace
 
@@ -432,7 +454,7 @@ void TownArt::prefetch_scaled(const QString &path, QSize size, Urgency urgency) 
         key, urgency,
         [path, size, source](QImage &decoded, QImage &made) {
             decoded = source.isNull() ? decode(path) : QImage();
-            made = scale(source.isNull() ? decoded : source, size);
+            made = scale_on_one_thread(source.isNull() ? decoded : source, size);
         },
         [this, path, key](const QImage &decoded, const QImage &made) {
             // The picture is drawn from the copy; kept at its own size too it would cost as
