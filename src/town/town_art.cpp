@@ -127,7 +127,10 @@ enum JobState { QUEUED, RUNNING, CALLED_OFF };
 // whose threads also blend the frame's large fills for the main thread: the fills then wait
 // behind the scale's pieces, and a frame of the bus journey took 20 to 30 ms instead of 8.
 // Started inside that pool, Qt's scale stays on its one thread. One runs at a time, so the
-// fills always keep a thread of the pool beside it.
+// fills always keep a thread of the pool beside it. That thread has the pool's normal priority
+// (a pool thread once made idle could not be given its priority back without privileges), so
+// for the few milliseconds of a scale the worker ahead of need shares the processor with the
+// frame instead of waiting for it to be idle.
 QImage scale_on_one_thread(const QImage &source, QSize size)
 {
     static std::mutex one_at_a_time;
