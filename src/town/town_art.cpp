@@ -72,8 +72,17 @@ PictureWorkers &picture_workers()
         p->setThreadPriority(priority);
         return p;
     };
-    static PictureWorkers workers{make(QThread::InheritPriority), make(QThread::IdlePriority),
-                                  make(QThread::InheritPriority)};
+    static PictureWorkers workers = [&] {
+        // A worker's scale runs in Qt's global pool, which the application's end takes down
+        // after its post routines: the work under way finishes first.
+        qAddPostRoutine([] {
+            for (QThreadPool *pool :
+                 {picture_workers().now, picture_workers().ahead, picture_workers().early})
+                pool->waitForDone();
+        });
+        return PictureWorkers{make(QThread::InheritPriority), make(QThread::IdlePriority),
+                              make(QThread::InheritPriority)};
+    }();
     return workers;
 }
 
@@ -135,9 +144,11 @@ QImage scale_on_one_thread(const QImage &source, QSize size)
 {
     static std::mutex one_at_a_time;
     std::lock_guard<std::mutex> guard(one_at_a_time);
+    QThreadPool *pool = QThreadPool::globalInstance();
+    if (!pool)
+        return TownArt::scale(source, size);
     QImage out;
     QSemaphore finished;
-    QThreadPool *pool = QThreadPool::globalInstance();
     pool->reserveThread();
     pool->startOnReservedThread([&] {
         out = TownArt::scale(source, size);
