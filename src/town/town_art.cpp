@@ -17,6 +17,7 @@
 #include <QLoggingCategory>
 #include <QPromise>
 #include <QResource>
+#include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
 
@@ -71,7 +72,15 @@ PictureWorkers &picture_workers()
         p->setThreadPriority(priority);
         return p;
     };
-    static PictureWorkers workers{make(QThread::InheritPriority), make(QThread::IdlePriority)};
+    static PictureWorkers workers = [&] {
+        // A worker's scale runs in Qt's global pool, which the application's end takes down
+        // after its post routines: the work under way finishes first.
+        qAddPostRoutine([] {
+            for (QThreadPool *pool : {picture_workers().now, picture_workers().ahead})
+                pool->waitForDone();
+        });
+        return PictureWorkers{make(QThread::InheritPriority), make(QThread::IdlePriority)};
+    }();
     return workers;
 }
 
@@ -158,6 +167,32 @@ struct EarlyPictures {
 qint64 cost_of(const QImage &image)
 {
     return qMax<qint64>(1, image.sizeInBytes());
+}
+
+// A picture scaled for a worker. Qt spreads a large smooth scale over its global thread pool,
+// whose threads also blend the frame's large fills for the main thread: the fills then wait
+// behind the scale's pieces, and a frame of the bus journey took 20 to 30 ms instead of 8.
+// Started inside that pool, Qt's scale stays on its one thread. One runs at a time, so the
+// fills always keep a thread of the pool beside it. That thread has the pool's normal priority
+// (a pool thread once made idle could not be given its priority back without privileges), so
+// for the few milliseconds of a scale the worker ahead of need shares the processor with the
+// frame instead of waiting for it to be idle.
+QImage scale_on_one_thread(const QImage &source, QSize size)
+{
+    static std::mutex one_at_a_time;
+    std::lock_guard<std::mutex> guard(one_at_a_time);
+    QThreadPool *pool = QThreadPool::globalInstance();
+    if (!pool)
+        return TownArt::scale(source, size);
+    QImage out;
+    QSemaphore finished;
+    pool->reserveThread();
+    pool->startOnReservedThread([&] {
+        out = TownArt::scale(source, size);
+        finished.release();
+    });
+    finished.acquire();
+    return out;
 }
 
 } // namespace
@@ -458,7 +493,7 @@ void TownArt::prefetch_scaled(const QString &path, QSize size, Urgency urgency) 
         key, urgency,
         [path, size, source](QImage &decoded, QImage &made) {
             decoded = source.isNull() ? decode(path) : QImage();
-            made = scale(source.isNull() ? decoded : source, size);
+            made = scale_on_one_thread(source.isNull() ? decoded : source, size);
         },
         [this, path, key](const QImage &decoded, const QImage &made) {
             // The picture is drawn from the copy; kept at its own size too it would cost as

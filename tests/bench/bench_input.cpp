@@ -7,10 +7,13 @@
 #include "bench_window.h"
 
 #include <QApplication>
+#include <QGraphicsScene>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QRandomGenerator>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -48,6 +51,46 @@ void key(Stage &stage, QEvent::Type type, Qt::Key k, quint32 scan)
     QCoreApplication::postEvent(&stage, new QKeyEvent(type, k, Qt::NoModifier, scan, 0, 0));
 }
 
+// The street's open ground as the town sees it: the centres of free cells that the player can
+// walk to, that are no venue, and where the press reaches the town (no control above it).
+QList<QPointF> ground(const TownV2 &town, const Stage &stage, const QGraphicsItem *world)
+{
+    QList<QPointF> spots;
+    const QPoint from = town.cell(town.player);
+    for (int y = 0; y < WalkGrid::ROWS; ++y)
+        for (int x = 0; x < WalkGrid::COLUMNS; ++x) {
+            const QPoint cell(x, y);
+            const QPointF at = WalkGrid::centre(cell);
+            if (town.grid.solid(cell) || !town.venue_at(at).isEmpty())
+                continue;
+            const QList<QGraphicsItem *> top =
+                stage.stage_scene()->items(at, Qt::IntersectsItemShape, Qt::DescendingOrder);
+            if (top.isEmpty() || top.first() != world)
+                continue;
+            if (!town.grid.find_path(from, cell).isEmpty())
+                spots << at;
+        }
+    return spots;
+}
+
+// A spot of `ground` well away from the player (so that the press starts a walk) and clear of
+// everyone walking in the street, whose figure a press selects (a box from the feet to well
+// above the head).
+QPointF ground_spot(const TownV2 &town, const QList<QPointF> &ground, QRandomGenerator &random)
+{
+    const auto on_figure = [](QPointF at, QPointF feet) {
+        return QRectF(feet.x() - 60, feet.y() - 200, 120, 240).contains(at);
+    };
+    for (;;) {
+        const QPointF at = ground.at(random.bounded(int(ground.size())));
+        if (std::hypot(at.x() - town.player.x(), at.y() - town.player.y()) < 150)
+            continue;
+        if (std::none_of(town.npc_positions.begin(), town.npc_positions.end(),
+                         [&](QPointF feet) { return on_figure(at, feet); }))
+            return at;
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -82,13 +125,17 @@ int main(int argc, char **argv)
     print("walking key -> frame", keys);
 
     std::vector<double> clicks;
-    const QList<QPointF> spots = {{450, 720}, {800, 760}};
+    const QList<QPointF> open = ground(*town, f.stage, f.stage.world());
+    if (open.isEmpty()) {
+        std::fprintf(stderr, "the street has no open ground to press on\n");
+        return 1;
+    }
     for (int i = 0; i < presses; ++i) {
         QTest::qWait(20 + random.bounded(17));
         town->route.clear();
         town->destination.clear();
         QTest::qWait(20 + random.bounded(17));
-        const QPoint at = f.stage.to_window(spots[i % 2]);
+        const QPoint at = f.stage.to_window(ground_spot(*town, open, random));
         const double ms = press_to_frame(
             f,
             [&] {
@@ -108,5 +155,8 @@ int main(int argc, char **argv)
             clicks.push_back(ms);
     }
     print("press on the ground -> frame", clicks);
+    if (clicks.size() < size_t(presses))
+        std::printf("%zu of %d presses on the ground started no walk\n",
+                    size_t(presses) - clicks.size(), presses);
     return 0;
 }

@@ -44,6 +44,20 @@ QWidget *panel(QPushButton *&button, QLabel *&caption)
     return box;
 }
 
+// A caption that counts its paints.
+class CountedLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        ++paints;
+        QLabel::paintEvent(event);
+    }
+};
+
 } // namespace
 
 class TestStage : public QObject {
@@ -112,6 +126,42 @@ private slots:
             stage.stage_scene()->addWidget(new QLabel(QStringLiteral("Konuş")));
         stage.viewport()->repaint();
         QVERIFY(proxy->graphicsEffect());
+    }
+
+    // Catches a control under a full-screen picture (the bus journey) being painted every frame
+    // for nothing, and, the other way, a control that still shows in part, or through a cover
+    // that is fading, being left out.
+    void controls_are_drawn_unless_wholly_covered_data()
+    {
+        QTest::addColumn<QRectF>("cover");
+        QTest::addColumn<int>("alpha");
+        QTest::addColumn<bool>("drawn");
+        QTest::newRow("wholly covered") << QRectF(0, 0, 1600, 900) << 255 << false;
+        QTest::newRow("partly covered") << QRectF(0, 0, 300, 900) << 255 << true;
+        QTest::newRow("under a fading cover") << QRectF(0, 0, 1600, 900) << 128 << true;
+    }
+    void controls_are_drawn_unless_wholly_covered()
+    {
+        QFETCH(QRectF, cover);
+        QFETCH(int, alpha);
+        QFETCH(bool, drawn);
+        Stage stage;
+        stage.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&stage));
+        auto *caption = new CountedLabel(QStringLiteral("Sonraki durak"));
+        stage.place(caption, {200, 150}, {400, 100});
+        auto *above = stage.stage_scene()->addRect(cover, Qt::NoPen, QColor(16, 36, 43, alpha));
+        above->setZValue(1000);
+        settle();
+        caption->paints = 0;
+        caption->setText(QStringLiteral("Sonraki durak: Dere Mahallesi"));
+        settle();
+        QCOMPARE(caption->paints > 0, drawn);
+        // Uncovered, it shows again.
+        delete above;
+        caption->paints = 0;
+        settle();
+        QVERIFY(caption->paints > 0);
     }
 
     // Catches the frame-cost figures of the QA state going blind: every painted frame counts,

@@ -193,6 +193,33 @@ private slots:
         QCOMPARE(art.scaled(folder.scene(0), QSize(320, 180)), art.scene(QStringLiteral("scene0")));
     }
 
+    // Catches pictures of the real size (large enough for Qt to spread a scale over its pool)
+    // that come out otherwise on the workers than on the main thread, or workers that wait on
+    // each other for good when both scale at once.
+    void full_size_pictures_scale_alike_on_both_workers()
+    {
+        ArtFolder folder;
+        const QString big = folder.dir.filePath(QStringLiteral("environments/big.png"));
+        QImage picture(1600, 900, QImage::Format_RGB32);
+        QPainter p(&picture);
+        QLinearGradient g(0, 0, 1600, 900);
+        g.setColorAt(0, QColor(0x6f, 0x93, 0x5e));
+        g.setColorAt(1, QColor(0xd9, 0xcb, 0xae));
+        p.fillRect(picture.rect(), g);
+        p.end();
+        QVERIFY(picture.save(big));
+        TownArt art;
+        art.load(folder.root());
+        const QSize larger(1920, 1080), smaller(1366, 768);
+        art.prefetch_scaled(big, larger, TownArt::NOW);
+        art.prefetch_scaled(big, smaller, TownArt::AHEAD);
+        const QImage decoded = TownArt::decode(big);
+        const QImage here = TownArt::scale(decoded, larger);
+        QTRY_VERIFY_WITH_TIMEOUT(!art.busy(), 10000);
+        QCOMPARE(art.scaled(big, larger), here);
+        QCOMPARE(art.scaled(big, smaller), TownArt::scale(decoded, smaller));
+    }
+
     // Catches a picture kept twice (whole beside its scaled copy or its part), a part cut from
     // the wrong place, or a district change that keeps what the new district does not show.
     void pictures_are_kept_once_and_only_while_wanted()

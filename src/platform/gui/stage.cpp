@@ -20,9 +20,14 @@ namespace {
 // the view's scale. Drawn at a whole device pixel
 // with the transform reset, it gives the very pixels of an uncached paint, so a partial change
 // can never leave a seam at a fractional scale.
+//
+// A control wholly covered by an opaque item above it (the bus journey) is not drawn at all.
 class ControlLayer : public QGraphicsEffect {
 public:
-    using QGraphicsEffect::QGraphicsEffect;
+    explicit ControlLayer(QGraphicsItem *control)
+        : control(control)
+    {
+    }
 
 protected:
     void sourceChanged(ChangeFlags flags) override
@@ -32,6 +37,8 @@ protected:
     }
     void draw(QPainter *painter) override
     {
+        if (control->isObscured())
+            return;
         // A control that has just changed is drawn directly: it may change again at once (a
         // screen being built, the first frames polishing it), and a picture made now would be
         // thrown away. Painted again unchanged, it gets its picture.
@@ -54,6 +61,7 @@ protected:
     }
 
 private:
+    QGraphicsItem *control;
     bool steady = false;
 };
 
@@ -114,7 +122,7 @@ void Stage::cache_control(QGraphicsProxyWidget *proxy)
     // fractional scale leaves faint seams; the layer repaints the whole control instead.
     proxy->setCacheMode(QGraphicsItem::NoCache);
     if (!proxy->graphicsEffect())
-        proxy->setGraphicsEffect(new ControlLayer);
+        proxy->setGraphicsEffect(new ControlLayer(proxy));
 }
 
 void Stage::cache_new_controls()
@@ -132,6 +140,11 @@ void Stage::set_world(QGraphicsItem *world)
     world->setZValue(-100);
     canvas->addItem(world);
     world_item = world->toGraphicsObject();
+}
+
+QGraphicsObject *Stage::world() const
+{
+    return world_item;
 }
 
 void Stage::drawBackground(QPainter *painter, const QRectF &exposed)

@@ -35,6 +35,7 @@ public:
     // cleared.
     QGraphicsProxyWidget *place(QWidget *control, QPointF pos, QSizeF size, qreal z = 10);
     void set_world(QGraphicsItem *world);
+    QGraphicsObject *world() const;
     // Draws `proxy` from a picture of itself that is repainted whole on any change (every
     // control placed here has one; `paintEvent` gives one to proxies added otherwise).
     static void cache_control(QGraphicsProxyWidget *proxy);
