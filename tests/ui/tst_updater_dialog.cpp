@@ -264,9 +264,15 @@ void TestUpdaterDialog::the_dialog_through_a_whole_update()
     QVERIFY2(f.problems().isEmpty(), qPrintable(f.problems().join(u"; ")));
     f.shot(u"updater-connecting-"_qs + lang);
     const QString half = (spanish ? u"Descargando"_qs : u"İndiriliyor"_qs) + u" · 1.5 / 3.0 MB"_qs;
+    // The text rounds to a tenth of a megabyte: it reads "1.5" a little before the whole
+    // half has arrived, so the bar is waited for as well.
     QVERIFY(f.wait_for_text(half));
-    QVERIFY(f.shows(half));
+    for (int i = 0; i < 1000 && f.view->progress_bar()->value() != 500; ++i) {
+        f.step(1.0 / 60.0);
+        QTest::qWait(5);
+    }
     QCOMPARE(f.view->progress_bar()->value(), 500);
+    QVERIFY(f.shows(half));
     QVERIFY2(f.problems().isEmpty(), qPrintable(f.problems().join(u"; ")));
     f.shot(u"updater-downloading-"_qs + lang);
     f.press_action(texts[4]);
