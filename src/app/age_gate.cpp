@@ -33,11 +33,12 @@ namespace {
 constexpr int OLDEST = 120; // years back the year list reaches, and the highest age taken
 const QRectF CARD(460, 180, 680, 540);
 
-// Enter anywhere on the gate saves.
-template<class Base>
-class SavesOnEnter : public Base {
+// The card stands on the stage on its own, above the cover: a change in it (a list taking the
+// focus, a hovered button) repaints the card, not the whole window under the cover. Enter
+// anywhere on it saves.
+class GateCard : public QFrame {
 public:
-    using Base::Base;
+    using QFrame::QFrame;
 
     std::function<void()> on_enter;
 
@@ -49,19 +50,15 @@ protected:
             on_enter();
             return;
         }
-        Base::keyPressEvent(event);
+        QFrame::keyPressEvent(event);
     }
 };
 
-// The card stands on the stage on its own, above the cover: a change in it (a list taking the
-// focus, a hovered button) repaints the card, not the whole window under the cover.
-using GateCard = SavesOnEnter<QFrame>;
-
 // The dark layer under the card. It takes every press, so nothing behind it can be reached,
 // and gives the keys back to the card: a press outside the card takes the scene's focus away.
-class GateCover : public SavesOnEnter<QWidget> {
+class GateCover : public QWidget {
 public:
-    using SavesOnEnter::SavesOnEnter;
+    using QWidget::QWidget;
 
     QPointer<QWidget> card;
 
@@ -74,10 +71,8 @@ protected:
     void mousePressEvent(QMouseEvent *event) override
     {
         event->accept();
-        if (!card)
-            return;
-        QWidget *focused = card->focusWidget();
-        (focused ? focused : card->nextInFocusChain())->setFocus(Qt::MouseFocusReason);
+        if (QWidget *focused = card ? card->focusWidget() : nullptr)
+            focused->setFocus(Qt::MouseFocusReason);
     }
     void mouseReleaseEvent(QMouseEvent *event) override { event->accept(); }
     void mouseDoubleClickEvent(QMouseEvent *event) override { event->accept(); }
@@ -269,7 +264,7 @@ void AgeGate::show_age_gate()
     save->setFont(UiFont::font(20));
     save->setMinimumHeight(52);
     column->addWidget(save);
-    cover->on_enter = card->on_enter = [save = QPointer<QPushButton>(save)] {
+    card->on_enter = [save = QPointer<QPushButton>(save)] {
         if (save)
             save->click();
     };

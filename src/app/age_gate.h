@@ -30,6 +30,7 @@ public:
     QString device_today;
 
     void show_age_gate();
+    // Takes the cover and the card off the stage.
     void remove_gate();
     // Disables the days the chosen month lacks (the year 2000 stands in for no year); a chosen
     // day beyond them falls back to the placeholder.

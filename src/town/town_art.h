@@ -25,7 +25,8 @@
 // view of a district) is kept on its own the same way. `keep_only` lets go of everything a new
 // district does not show. Background work runs on one worker thread and only ever reads files and
 // pixels it was given (and frees pictures let go of); its results are handed back to the main
-// thread, which alone touches the caches. `on_ready` is called there whenever a result has arrived.
+// thread, which alone touches the caches. `on_ready` is called there whenever a result wanted
+// soon has arrived.
 // A file that is missing or does not decode gives a null image, and is not tried again; a region
 // table that is not an object gives an empty table, and entries that are not four numbers with a
 // positive size are left out.
@@ -118,10 +119,10 @@ public:
     static QImage scale(const QImage &source, QSize size);
     // Reads a PNG into the format the raster engine blends fastest (`PngPixels`).
     static QImage decode(const QString &path);
-    // Starts decoding `paths` on the picture worker before any town exists (start-up, while
-    // the window and the screens are being built), through the PictureStore when it is open. A
-    // TownArt that wants one of them takes that result, waiting for it when it is still being
-    // decoded, instead of decoding it again.
+    // Starts decoding `paths` on the start-up thread (`EarlyWork`) before any town exists
+    // (while the window and the screens are being built), through the PictureStore when it is
+    // open. A TownArt that wants one of them takes that result instead of decoding it again:
+    // it waits for one being decoded, and decodes one not yet begun itself.
     static void decode_early(const QStringList &paths);
     // Gives the picture workers to `owner` (the application object) when they were made before
     // it: its end then waits for the work under way.
