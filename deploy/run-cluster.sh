@@ -61,7 +61,7 @@ for n in $(seq 1 "${KOLVEY_CLUSTER_PROCESSES:-3}"); do
     chmod +x "$dir/service$n.sh"
     "$dir/service$n.sh" &
     pids+=($!)
-    upstream+="server 127.0.0.1:$port; "
+    upstream+="server 127.0.0.1:$port fail_timeout=1s; "
 done
 sleep 1
 
@@ -78,7 +78,10 @@ http {
     # Kept-alive upstream connections are dropped by nginx before the service closes them as idle
     # (30 s): otherwise a request sent on a connection the service is closing gets a reset, and a
     # POST is not retried (502).
-    upstream kolvey_service { $upstream keepalive 256; keepalive_timeout 20s; }
+    # A process that refused a connection is passed over for one second (nginx's default is ten),
+    # and the workers share that state in the zone: a restarted process is used again at once,
+    # instead of every worker answering 502 on its own for ten seconds after it is back.
+    upstream kolvey_service { zone kolvey_service 256k; $upstream keepalive 256; keepalive_timeout 20s; }
     server {
         listen 127.0.0.1:$front;
         client_max_body_size 64k;

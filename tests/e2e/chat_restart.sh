@@ -79,10 +79,17 @@ if [ "${2:-}" = cluster ]; then
         for n in 1 2 3; do kill -9 "$(cat "$KOLVEY_CLUSTER_DIR/service$n.pid")"; done
         sleep $DOWN_SECONDS
         for n in 1 2 3; do "$KOLVEY_CLUSTER_DIR/service$n.sh" & done
+        # The restart is over once every process answers on its own port, and then the front.
+        for n in 1 2 3; do
+            address=$(grep -o -- '--listen 127\.0\.0\.1:[0-9]*' "$KOLVEY_CLUSTER_DIR/service$n.sh")
+            wait_for_answer "http://${address#--listen }/kolvey/api/index.php?action=me&pair=es-tr"
+        done
         wait_for_answer "$KOLVEY_FRONT/kolvey/api/index.php?action=me&pair=es-tr"
     }
+    # The front's log, which names every request it could not pass on, is kept with the screenshots.
+    trap 'cp "$KOLVEY_CLUSTER_DIR"/nginx-error.log "$artefacts/" 2>/dev/null || true' EXIT
     play redis "$KOLVEY_FRONT" restart_cluster || {
-        cat "$KOLVEY_CLUSTER_DIR"/service*.log >&2
+        cat "$KOLVEY_CLUSTER_DIR"/service*.log "$KOLVEY_CLUSTER_DIR"/nginx-error.log >&2
         exit 1
     }
     exit 0
