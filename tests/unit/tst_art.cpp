@@ -21,6 +21,8 @@ class TestArt : public QObject {
 private slots:
     void scenes_exist_at_full_size_data();
     void scenes_exist_at_full_size();
+    void districts_have_no_dark_strip_along_an_edge_data();
+    void districts_have_no_dark_strip_along_an_edge();
     void avatar_regions_exist_inside_their_image_data();
     void avatar_regions_exist_inside_their_image();
     void left_frames_as_drawn_mirror_the_right_frames_data();
@@ -66,6 +68,40 @@ void TestArt::scenes_exist_at_full_size()
     const QImage img = image(file);
     QVERIFY2(!img.isNull(), qPrintable(path(file)));
     QCOMPARE(img.size(), size);
+}
+
+void TestArt::districts_have_no_dark_strip_along_an_edge_data()
+{
+    QTest::addColumn<QString>("file");
+    for (int n = 1; n <= Content::CHAPTERS; ++n)
+        QTest::newRow(qPrintable(Content::background_for(n)))
+            << QStringLiteral("environments/%1.png").arg(Content::background_for(n));
+}
+
+// Catches a layer painted whole along the top or left edge, where a mask drawn at an offset did
+// not reach: a dark strip across the sky and down the side of every street. Each pixel of the
+// outer strip is compared with the one a little further in; scenery makes some of them differ,
+// but a strip darkens nearly all of them.
+void TestArt::districts_have_no_dark_strip_along_an_edge()
+{
+    QFETCH(QString, file);
+    const QImage img = image(file).convertToFormat(QImage::Format_RGB32);
+    QVERIFY2(!img.isNull(), qPrintable(path(file)));
+    // The share of the pixels in a strip `width` deep along an edge that are a tenth darker than
+    // the pixel `gap` further in; `along` runs beside the edge, `in` away from it.
+    const auto darker_share = [&](QPoint along, QPoint in, int length, int width, int gap) {
+        int darker = 0;
+        for (int i = 0; i < length; ++i)
+            for (int j = 0; j < width; ++j) {
+                const QPoint at = along * i + in * j;
+                darker += qGray(img.pixel(at)) < qGray(img.pixel(at + in * gap)) * 0.9;
+            }
+        return double(darker) / (length * width);
+    };
+    const double top = darker_share(QPoint(1, 0), QPoint(0, 1), img.width(), 6, 10);
+    const double left = darker_share(QPoint(0, 1), QPoint(1, 0), img.height(), 3, 6);
+    QVERIFY2(top < 0.3, qPrintable(QStringLiteral("top strip: %1 darker").arg(top)));
+    QVERIFY2(left < 0.3, qPrintable(QStringLiteral("left strip: %1 darker").arg(left)));
 }
 
 void TestArt::avatar_regions_exist_inside_their_image_data()

@@ -58,12 +58,20 @@ QImage dilate(const QImage &mask, double radius)
     return out;
 }
 
-// Paints `layer` through the alpha of `mask`.
+// Paints `layer` through the alpha of `mask`, moved by `offset`. The moved mask is laid on a
+// clear canvas first: drawn straight onto the layer, it would leave the strip it moved away from
+// untouched, and that strip of the layer would be painted whole.
 void through(QPainter &p, QImage layer, const QImage &mask, QPointF offset = {})
 {
+    QImage moved = mask;
+    if (!offset.isNull()) {
+        moved = Kit::canvas(mask.width(), mask.height());
+        QPainter mp(&moved);
+        mp.drawImage(offset, mask);
+    }
     QPainter lp(&layer);
     lp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-    lp.drawImage(offset, mask);
+    lp.drawImage(0, 0, moved);
     lp.end();
     p.drawImage(0, 0, layer);
 }
