@@ -235,7 +235,8 @@ void TestFrame::a_language_switch_keeps_a_running_save_failure()
 {
     RootFixture f;
     QVERIFY(f.root->show_tab(u"profile"_qs));
-    f.settle();
+    // A save still on its way would put the file back between the removal and the folder.
+    f.saves_landed();
     const QString path = f.profile().path;
     QFile::remove(path);
     QVERIFY(QDir().mkpath(path + u"/held"_qs));
