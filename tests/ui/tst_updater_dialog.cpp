@@ -14,6 +14,8 @@
 #include <QJsonDocument>
 #include <QProgressBar>
 
+#include <functional>
+
 namespace {
 
 const QString MANIFEST_PATH = QStringLiteral("/kolvey/version-es-tr.json");
@@ -106,17 +108,24 @@ struct UpdaterScreen : RootFixture {
                 return press(b);
         QFAIL(qPrintable(u"no dialog button "_qs + caption));
     }
-    // Runs frames (which poll the download) until the dialog's text is `expected`.
-    bool wait_for_text(const QString &expected)
+    // Runs frames (which poll the download) until `done` holds.
+    bool run_until(const std::function<bool()> &done)
     {
         for (int i = 0; i < 1000; ++i) {
-            if (root->updater->dialog().text == expected && view->shown()) {
+            if (done()) {
                 settle();
                 return true;
             }
             step(1.0 / 60.0);
             QTest::qWait(5);
         }
+        return false;
+    }
+    // The same until the dialog's text is `expected`.
+    bool wait_for_text(const QString &expected)
+    {
+        if (run_until([&] { return root->updater->dialog().text == expected && view->shown(); }))
+            return true;
         qWarning() << "dialog text:" << root->updater->dialog().text;
         return false;
     }
@@ -267,10 +276,7 @@ void TestUpdaterDialog::the_dialog_through_a_whole_update()
     // The text rounds to a tenth of a megabyte: it reads "1.5" a little before the whole
     // half has arrived, so the bar is waited for as well.
     QVERIFY(f.wait_for_text(half));
-    for (int i = 0; i < 1000 && f.view->progress_bar()->value() != 500; ++i) {
-        f.step(1.0 / 60.0);
-        QTest::qWait(5);
-    }
+    f.run_until([&] { return f.view->progress_bar()->value() == 500; });
     QCOMPARE(f.view->progress_bar()->value(), 500);
     QVERIFY(f.shows(half));
     QVERIFY2(f.problems().isEmpty(), qPrintable(f.problems().join(u"; ")));
