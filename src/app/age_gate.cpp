@@ -5,6 +5,7 @@
 #include "content/birth_date.h"
 #include "focus_on_show.h"
 #include "main_v2.h"
+#include "online/account_client.h"
 #include "platform/gui/stage.h"
 #include "platform/ui_font.h"
 #include "session/game_session.h"
@@ -190,13 +191,22 @@ void AgeGate::show_age_gate()
                                30);
     column->addWidget(title);
     column->addWidget(root.label(
-        root.t(QStringLiteral("Doğum tarihiniz"), QStringLiteral("Tu fecha de nacimiento")), 20));
+        root.t(QStringLiteral("Doğum tarihin"), QStringLiteral("Tu fecha de nacimiento")), 20));
+    // Where the date is kept: in the account when signed in, else only in this device's save.
+    const bool in_account = root.account && root.account->signed_in();
     column->addWidget(root.paragraph(
-        root.t(QStringLiteral("Gün, ay ve yıl seç. Doğum tarihin hesabına kaydedilir; yaşın "
-                              "otomatik hesaplanır. Diğer oyuncular doğum tarihini göremez."),
-               QStringLiteral("Elige día, mes y año. Tu fecha de nacimiento se guarda en tu cuenta "
-                              "y tu edad se calcula automáticamente. Los demás jugadores no pueden "
-                              "ver tu fecha de nacimiento.")),
+        in_account
+            ? root.t(QStringLiteral("Gün, ay ve yıl seç. Doğum tarihin hesabına kaydedilir; yaşın "
+                                    "otomatik hesaplanır. Diğer oyuncular doğum tarihini göremez."),
+                     QStringLiteral("Elige día, mes y año. Tu fecha de nacimiento se guarda en tu "
+                                    "cuenta y tu edad se calcula automáticamente. Los demás "
+                                    "jugadores no pueden ver tu fecha de nacimiento."))
+            : root.t(QStringLiteral("Gün, ay ve yıl seç. Doğum tarihin yalnız bu cihazdaki "
+                                    "kayıtta tutulur; yaşın otomatik hesaplanır ve 18 yaşına "
+                                    "girene kadar yeniden sorulmaz."),
+                     QStringLiteral("Elige día, mes y año. Tu fecha de nacimiento se guarda solo "
+                                    "en este dispositivo; tu edad se calcula automáticamente y no "
+                                    "se vuelve a preguntar hasta que cumplas 18 años.")),
         16, Theme::MUTED));
 
     auto *row = new QHBoxLayout;
@@ -234,6 +244,12 @@ void AgeGate::show_age_gate()
             model->item(0)->setForeground(Theme::MUTED);
     connect(birth_month, &QComboBox::currentIndexChanged, this, &AgeGate::update_birth_days);
     connect(birth_year, &QComboBox::currentIndexChanged, this, &AgeGate::update_birth_days);
+    // The request to choose all three goes once all three are chosen.
+    for (QComboBox *list : {birth_day.data(), birth_month.data(), birth_year.data()})
+        connect(list, &QComboBox::currentIndexChanged, this, [this] {
+            if (age_feedback && chosen(birth_day) && chosen(birth_month) && chosen(birth_year))
+                age_feedback->clear();
+        });
     row->addWidget(birth_day);
     row->addWidget(birth_month);
     row->addWidget(birth_year);

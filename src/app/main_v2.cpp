@@ -4,6 +4,8 @@
 #include "account_screen.h"
 #include "age_gate.h"
 #include "avatar_choice.h"
+#include "content/avatars.h"
+#include "content/birth_date.h"
 #include "content/content.h"
 #include "conversation_screen.h"
 #include "discovery_screen.h"
@@ -303,6 +305,8 @@ bool MainV2::tab_refused(const QString &tab) const
 
 void MainV2::before_tab_change(const QString &tab)
 {
+    if (words)
+        words->reset_asked_on.clear();
     if (!town || !town->approach.busy())
         return;
     const ActorApproach &approach = town->approach;
@@ -338,9 +342,17 @@ void MainV2::choose_first_screen()
         }
         return;
     }
-    if (session->profile().birth_date.isEmpty())
+    // The birth date is asked once: a stored one that still gives the band chosen with it goes
+    // straight on (the age follows the calendar); an 18th birthday since, or no date, asks again.
+    const Profile &player = session->profile();
+    if (!BirthDate::same_band(player.birth_date, player.declared_age)) {
         age_gate->show_age_gate();
-    else
+        return;
+    }
+    const int age = BirthDate::age(player.birth_date);
+    if (age != player.declared_age)
+        session->set_birth_date(player.birth_date, age);
+    if (!Avatars::allowed(player.avatar, age))
         avatar_choice->show_avatar_picker(false);
 }
 

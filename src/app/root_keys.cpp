@@ -17,6 +17,7 @@
 #include <QGraphicsScene>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTimer>
 
 RootKeys::RootKeys(MainV2 &root)
     : QObject(&root)
@@ -88,11 +89,17 @@ bool RootKeys::root_key(QKeyEvent *event)
 
 void RootKeys::toggle_full_screen()
 {
-    QWidget *window = root.stage_view()->window();
-    if (window->isFullScreen())
-        window->showNormal();
-    else
+    Stage *stage = root.stage_view();
+    QWidget *window = stage->window();
+    if (!window->isFullScreen()) {
         window->showFullScreen();
+        return;
+    }
+    // Back in a window, it fits the screen; once the window manager has put its frame around
+    // it, the frame is taken into account as well.
+    window->showNormal();
+    stage->fit_window();
+    QTimer::singleShot(150, stage, [stage] { stage->fit_window(); });
 }
 
 void RootKeys::game_key(QKeyEvent *event, bool pressed)

@@ -256,8 +256,7 @@ void StreetChatScreen::render_street_chat()
     QPushButton *leave =
         root.button(root.t(QStringLiteral("← Mahalleye dön"), QStringLiteral("← Volver al barrio")),
                     [this] { root.show_tab(Tab::TOWN); });
-    root.fixed(leave, {24, 115}, {230, 45}, 30);
-    back = leave;
+    back = root.fixed(leave, {24, 115}, {230, 45}, 30);
 
     const QJsonObject line = street_line();
     if (!town || line.isEmpty()) {
@@ -396,8 +395,8 @@ void StreetChatScreen::clear()
             root.remove((*b)->graphicsProxyWidget());
         *b = nullptr;
     }
-    if (back)
-        root.remove(back->graphicsProxyWidget());
+    // The back button sits in a holder of its own: its proxy is the one to remove.
+    root.remove(back);
     back = nullptr;
     walker_meaning = answer_meaning = nullptr;
     answer_button = farewell_button = nullptr;

@@ -11,6 +11,7 @@
 class Bubble;
 class QaProbe;
 class QLabel;
+class QGraphicsProxyWidget;
 class QPushButton;
 
 // The street chat, the "street_chat" tab: a short everyday exchange with one of the district's
@@ -77,6 +78,6 @@ private:
     bool may_approach() const;
     void schedule_layout();
 
-    QPointer<QPushButton> back;
+    QPointer<QGraphicsProxyWidget> back;
     bool layout_pending = false;
 };

@@ -6,6 +6,7 @@
 #include "content/chapters.h"
 #include "content/content.h"
 #include "main_v2.h"
+#include "online/account_client.h"
 #include "online/social_client.h"
 #include "platform/ui_font.h"
 #include "profile/profile.h"
@@ -139,12 +140,17 @@ void TravelScreen::render(const QString &)
                            17, Theme::MUTED));
         }
     }
+    // Where progress is kept: in the account when signed in, else in this device's save.
+    const bool in_account = root.account && root.account->signed_in();
     side->addWidget(root.paragraph(
-        root.t(QStringLiteral("İlerlemen hesabına kaydedilir. Aynı bölüm ve mahalle numarasını "
-                              "seçen oyuncular tüm cihazlarda buluşabilir."),
-               QStringLiteral(
-                   "Tu progreso se guarda en tu cuenta. Los jugadores de cualquier dispositivo "
-                   "pueden encontrarse en el mismo capítulo y número de barrio.")),
+        in_account
+            ? root.t(QStringLiteral("İlerlemen hesabına kaydedilir. Aynı bölüm ve mahalle "
+                                    "numarasını seçen oyuncular tüm cihazlarda buluşabilir."),
+                     QStringLiteral("Tu progreso se guarda en tu cuenta. Los jugadores de "
+                                    "cualquier dispositivo pueden encontrarse en el mismo "
+                                    "capítulo y número de barrio."))
+            : root.t(QStringLiteral("İlerlemen bu cihaza kaydedilir."),
+                     QStringLiteral("Tu progreso se guarda en este dispositivo.")),
         17, Theme::MUTED));
 }
 

@@ -91,9 +91,40 @@ void WordScreen::add_word_reset()
 {
     if (!root.side)
         return;
+    if (reset_asked_on == root.active_tab) {
+        // What a reset erases, counted, before it is done.
+        int practised = 0;
+        for (const WordEntry &entry : profile().word_progress)
+            practised += entry.correct > 0 ? 1 : 0;
+        const int mastered = int(WordGame::mastered(profile()).size());
+        const QString spanish =
+            (practised == 1
+                 ? QStringLiteral("Se borrará el avance de 1 palabra")
+                 : QStringLiteral("Se borrará el avance de %1 palabras").arg(practised)) +
+            (mastered == 0   ? QString()
+             : mastered == 1 ? QStringLiteral(", 1 de ellas ya aprendida")
+                             : QStringLiteral(", %1 de ellas ya aprendidas").arg(mastered)) +
+            QStringLiteral(". Tus puntos se conservan. ¿Reiniciar la práctica?");
+        const QString turkish =
+            QStringLiteral("%1 kelimedeki ilerlemen silinecek").arg(practised) +
+            (mastered == 0 ? QString()
+                           : QStringLiteral(" (%1 öğrenilmiş kelime dahil)").arg(mastered)) +
+            QStringLiteral(". Puanların korunur. Pratiği sıfırlamak istiyor musun?");
+        root.side->addWidget(root.paragraph(root.t(turkish, spanish), 16));
+        QPushButton *confirm = root.button(
+            root.t(QStringLiteral("Evet, sıfırla"), QStringLiteral("Sí, reiniciar")), [this] {
+                reset_asked_on.clear();
+                reset_word_practice();
+            });
+        QPushButton *keep =
+            root.button(root.t(QStringLiteral("Vazgeç"), QStringLiteral("Cancelar")),
+                        [this] { ask_word_reset(false); });
+        root.side->addWidget(root.row({keep, confirm}, 0));
+        return;
+    }
     QPushButton *reset =
         root.button(root.t(QStringLiteral("Pratiği Sıfırla"), QStringLiteral("Reiniciar práctica")),
-                    [this] { reset_word_practice(); });
+                    [this] { ask_word_reset(true); });
     QPushButton *why = root.button(QStringLiteral("?"), [this] {
         root.notify(root.t(
             QStringLiteral("Pratiği sıfırlarsanız, daha önce öğrendiğiniz kelimeler kelime "
@@ -110,6 +141,12 @@ void WordScreen::add_word_reset()
                        "Conservas los puntos; una palabra no puede volver a dar puntos.")));
     why->setFixedWidth(52);
     root.side->addWidget(root.row({reset, why}, 0));
+}
+
+void WordScreen::ask_word_reset(bool asked)
+{
+    reset_asked_on = asked ? root.active_tab : QString();
+    root.render_side();
 }
 
 void WordScreen::render_mastered()

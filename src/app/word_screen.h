@@ -36,6 +36,9 @@ public:
     // keypad) on an answered word moves on. False when the key does nothing here.
     bool answer_key(int index);
     bool next_key();
+    // The panel asks to confirm a reset of the word practice on this tab; a tab change drops it.
+    QString reset_asked_on;
+    // Erases the word practice at once; the panel's button asks first (`ask_word_reset`).
     void reset_word_practice();
     // A new practice round; its button stands in the quest list.
     void start_practice_round();
@@ -46,6 +49,7 @@ public:
 private:
     void render_words();
     void add_word_reset();
+    void ask_word_reset(bool asked);
     void render_mastered();
     void render_notebook();
     void render_word_game();

@@ -1,5 +1,7 @@
 #include "birth_date.h"
 
+#include "avatars.h"
+
 #include <QDate>
 
 namespace {
@@ -81,4 +83,12 @@ int BirthDate::age(const QString &value, const QString &today)
     if (month < born_month || (month == born_month && day < born_day))
         --years;
     return years;
+}
+
+bool BirthDate::same_band(const QString &value, int declared_age, const QString &today)
+{
+    const int years = age(value, today);
+    if (years < 0)
+        return false;
+    return (years >= Avatars::ADULT_AGE) == (declared_age >= Avatars::ADULT_AGE);
 }

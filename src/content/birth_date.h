@@ -13,4 +13,8 @@ public:
     // Whole years from `value` to `today` ("YYYY-MM-DD", read by position and not validated;
     // "" means the device's local date), or −1 when `value` is not valid.
     static int age(const QString &value, const QString &today = QString());
+    // True when a stored birth date still gives the avatar band that `declared_age` chose: the
+    // date is valid, not in the future, and the 18th birthday has not passed since (nor was it
+    // ahead of a date that already gave an adult). A false answer asks for the date again.
+    static bool same_band(const QString &value, int declared_age, const QString &today = QString());
 };

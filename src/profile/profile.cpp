@@ -466,6 +466,8 @@ QByteArray Profile::file_bytes() const
         json.key(QStringLiteral("chapter%1_unlocked").arg(n)).value(unlocked(n));
     json.key("language").value(language);
     json.key("declared_age").value(declared_age);
+    if (!birth_date.isEmpty())
+        json.key("birth_date").value(birth_date);
     json.key("learning_language").value(learning_language);
     json.key("meaning_language").value(meaning_language);
     json.key("avatar").value(avatar);
@@ -654,6 +656,14 @@ bool Profile::restore()
         note(QStringLiteral("language"), MISSING);
     else if (language_text != u"es" && language_text != u"tr")
         note(QStringLiteral("language"), WRONG_TYPE);
+
+    // The birth date is optional (older files have none); a damaged one is dropped, so that the
+    // age gate asks again rather than trusting it.
+    const QJsonValue stored_birth = root.value(u"birth_date");
+    if (stored_birth.isString() && BirthDate::valid(stored_birth.toString()))
+        birth_date = stored_birth.toString();
+    else if (!stored_birth.isUndefined())
+        note(QStringLiteral("birth_date"), WRONG_TYPE);
 
     const QJsonValue age = root.value(u"declared_age");
     declared_age = (age.isDouble() && in_range(age, 1, 120)) ? int(age.toDouble()) : 0;

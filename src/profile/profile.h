@@ -54,7 +54,7 @@ public:
     QMap<QString, int> discovery;
     QStringList discovery_rewards;
     int declared_age = 0;
-    QString birth_date; // held for the run only, never written to the file
+    QString birth_date; // "YYYY-MM-DD" or ""; kept in the file once given, so it is asked once
     int chapter = 1;
     bool chapter2_unlocked = false;
     bool chapter3_unlocked = false;

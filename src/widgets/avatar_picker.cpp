@@ -306,6 +306,12 @@ bool AvatarPicker::key_press(Key key, bool auto_repeat)
     case Key::Return:
         emit selected(candidate);
         return true;
+    case Key::Escape:
+        // Esc is the keyboard's "Vazgeç", where the picker has one.
+        if (!can_cancel)
+            return false;
+        emit dismissed();
+        return true;
     default:
         return false;
     }

@@ -1,9 +1,11 @@
 #include "root_fixture.h"
 
+#include "content/avatars.h"
 #include "widgets/avatar_picker.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDate>
 #include <QFile>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
@@ -56,7 +58,7 @@ class TestAgeGate : public QObject {
     Q_OBJECT
 
 private slots:
-    void every_offline_start_opens_the_gate();
+    void the_gate_asks_once_and_again_when_the_band_changes();
     void the_lists_hold_their_placeholders_and_numbers();
     void february_29_only_in_leap_years_data();
     void february_29_only_in_leap_years();
@@ -75,13 +77,15 @@ private slots:
     void the_account_tab_says_it_is_offline();
 };
 
-// Catches a start that skips the gate, a birth date that leaks into the save file (which would
-// let a later start skip it), and tabs that open behind the gate.
-void TestAgeGate::every_offline_start_opens_the_gate()
+// Catches a start that skips the gate, tabs that open behind it, a birth date asked again at
+// every start (letting a player flip between the youth and adult avatars), and a stored date
+// trusted after the 18th birthday changed the avatar band.
+void TestAgeGate::the_gate_asks_once_and_again_when_the_band_changes()
 {
     RootFixture f(false);
     QVERIFY(f.root->age_gate->required);
     QVERIFY(f.shows(u"Te damos la bienvenida a Kolvey"_qs));
+    QVERIFY(f.shows(u"Tu fecha de nacimiento se guarda solo en este dispositivo"_qs));
     QTRY_VERIFY(f.root->age_gate->birth_day->hasFocus()); // ready for the arrow keys
     QVERIFY(f.root->town->locked);
     QVERIFY(!f.root->show_tab(u"profile"_qs));
@@ -91,9 +95,25 @@ void TestAgeGate::every_offline_start_opens_the_gate()
     QVERIFY(!f.root->age_gate->required);
     QCOMPARE(f.profile().declared_age, 30);
     f.restart(false);
-    QVERIFY(f.root->age_gate->required);
-    QVERIFY(f.profile().birth_date.isEmpty());
+    QVERIFY(!f.root->age_gate->required);
+    QVERIFY(!f.root->avatar_choice->choosing_avatar);
+    QCOMPARE(f.root->active_tab, Tab::TOWN);
+    QVERIFY(!f.root->town->locked);
     QCOMPARE(f.profile().declared_age, 30);
+
+    // A youth whose 18th birthday has come since: asked again. One not there yet is not.
+    const QDate today = QDate::currentDate();
+    for (const auto &[born, asked] :
+         {std::pair{today.addYears(-18), true}, std::pair{today.addYears(-18).addDays(1), false}}) {
+        f.profile().birth_date = born.toString(u"yyyy-MM-dd"_qs);
+        f.profile().declared_age = 17;
+        f.profile().avatar = Avatars::BAND;
+        QVERIFY(f.profile().store());
+        f.restart(false);
+        QCOMPARE(f.root->age_gate->required, asked);
+        if (!asked)
+            QCOMPARE(f.profile().declared_age, 17);
+    }
 }
 
 // Catches lists that miss an end of their range or a wrong placeholder id, and month names in
@@ -227,13 +247,13 @@ void TestAgeGate::dates_are_judged_against_today()
     QCOMPARE(f.profile().birth_date, value);
     QVERIFY(f.root->avatar_choice->choosing_avatar);
     QVERIFY(!f.shows(u"Te damos la bienvenida a Kolvey"_qs));
-    // The declared age is saved; the birth date is not.
+    // The declared age and the birth date are saved, so that the next start does not ask.
     f.saves_landed();
     QFile file(f.dir.filePath(u"save/profile.json"_qs));
     QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray saved = file.readAll();
-    QCOMPARE(QJsonDocument::fromJson(saved).object().value(u"declared_age").toInt(), age);
-    QVERIFY(!saved.contains(value.toUtf8()));
+    const QJsonObject saved = QJsonDocument::fromJson(file.readAll()).object();
+    QCOMPARE(saved.value(u"declared_age").toInt(), age);
+    QCOMPARE(saved.value(u"birth_date").toString(), value);
 }
 
 // Catches a save button that submits with a placeholder, or that builds the date text wrongly

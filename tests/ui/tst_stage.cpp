@@ -181,6 +181,49 @@ private slots:
             stage.viewport()->repaint();
         QCOMPARE(stage.frame_cost().frames, Stage::COST_WINDOW);
     }
+
+    // Catches a window that opens larger than a small screen (its side panel and bottom line
+    // off-screen): on each screen the framed window lies inside the free area, keeps 16:9, and
+    // every control placed anywhere on the design space shows inside the window.
+    void windowed_window_fits_the_screen_data()
+    {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QMargins>("frame");
+        QTest::addColumn<QSize>("client");
+        QTest::newRow("1280x720") << QRect(0, 0, 1280, 720) << QMargins(2, 28, 2, 2)
+                                  << QSize(1226, 690);
+        QTest::newRow("1366x768 with a panel")
+            << QRect(0, 0, 1366, 728) << QMargins(1, 24, 1, 1) << QSize(1249, 703);
+        QTest::newRow("1920x1080")
+            << QRect(0, 0, 1920, 1080) << QMargins(2, 28, 2, 2) << QSize(1600, 900);
+        QTest::newRow("second screen")
+            << QRect(1920, 0, 1366, 768) << QMargins() << QSize(1365, 768);
+    }
+
+    void windowed_window_fits_the_screen()
+    {
+        QFETCH(QRect, available);
+        QFETCH(QMargins, frame);
+        QFETCH(QSize, client);
+        const QRect place = Stage::windowed_geometry(available, frame);
+        QCOMPARE(place.size(), client);
+        QVERIFY(available.contains(place.marginsAdded(frame)));
+        const QRect framed = place.marginsAdded(frame);
+        QVERIFY(qAbs((framed.left() - available.left()) - (available.right() - framed.right())) <=
+                1);
+
+        Stage stage;
+        stage.resize(place.size());
+        stage.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&stage));
+        settle();
+        const QRect window(QPoint(), stage.viewport()->size());
+        for (const QPointF corner :
+             {QPointF(0, 0), QPointF(Stage::WIDTH - 1, 0), QPointF(0, Stage::HEIGHT - 1),
+              QPointF(Stage::WIDTH - 1, Stage::HEIGHT - 1)})
+            QVERIFY2(window.contains(stage.to_window(corner)),
+                     qPrintable(QStringLiteral("%1,%2").arg(corner.x()).arg(corner.y())));
+    }
 };
 
 QTEST_MAIN(TestStage)

@@ -88,6 +88,7 @@ void TestStartup::welcome_names_the_current_district_when_the_town_is_seen()
     f.profile().chapter = chapter;
     for (const Chapter &c : Chapters::all())
         f.profile().set_unlocked(c.number);
+    f.profile().birth_date.clear(); // so that the gate is asked again
     QVERIFY(f.profile().store());
     f.restart(false);
     QCOMPARE(Content::chapter, chapter);

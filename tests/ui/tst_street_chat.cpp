@@ -9,10 +9,13 @@
 #include "voice/speech.h"
 
 #include <QFile>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 
 #include <QCoroTask>
@@ -87,6 +90,7 @@ private slots:
     void chat_stores_and_sends_nothing();
     void keys_alone_play_the_chat();
     void keys_are_typed_into_a_focused_field();
+    void closing_leaves_nothing_on_the_stage();
     void avatar_choice_opens_the_lobby_outside_a_room_data();
     void avatar_choice_opens_the_lobby_outside_a_room();
 };
@@ -508,6 +512,38 @@ void TestStreetChat::keys_alone_play_the_chat()
         press_key(f.stage, keys.close, keys.close_text);
         f.settle();
         QCOMPARE(f.root->active_tab, Tab::TOWN);
+    }
+}
+
+// Catches a control of the chat left on the town after it closed (a dead back button that
+// outlived later conversations): by Esc before or after the answer, and by its own button.
+void TestStreetChat::closing_leaves_nothing_on_the_stage()
+{
+    RootFixture f;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const auto chat_controls = [&] {
+        int shown = 0;
+        for (QGraphicsItem *item : f.stage.stage_scene()->items())
+            if (auto *proxy = dynamic_cast<QGraphicsProxyWidget *>(item);
+                proxy && proxy->isVisible() && proxy->widget())
+                for (auto *button : proxy->widget()->findChildren<QPushButton *>())
+                    shown += button->text().contains(u"Volver al barrio"_qs) ? 1 : 0;
+        return shown;
+    };
+    for (int way = 0; way < 3; ++way) {
+        QVERIFY(meet(f, 4 + way % 2));
+        QCOMPARE(chat_controls(), 1);
+        if (way == 1) {
+            press_key(f.stage, Qt::Key_1, u"1"_qs);
+            f.settle();
+        }
+        if (way == 2)
+            button_with(f.stage, u"← Volver al barrio"_qs)->click();
+        else
+            press_key(f.stage, Qt::Key_Escape, u"\x1b"_qs);
+        f.settle();
+        QCOMPARE(f.root->active_tab, Tab::TOWN);
+        QVERIFY2(chat_controls() == 0, qPrintable(QStringLiteral("close %1").arg(way)));
     }
 }
 

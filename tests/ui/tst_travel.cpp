@@ -117,7 +117,9 @@ void TestTravel::destinations_list_open_and_locked_districts()
     QVERIFY(f.shows(u"○ Dere Mahallesi · Altın Fırın"_qs));
     QVERIFY(f.shows(u"○ Tepe Meydanı · Tepe Durağı"_qs));
     QVERIFY(!f.shows(u"Museum"_qs));
-    QVERIFY(f.shows(u"Tu progreso se guarda en tu cuenta."_qs));
+    // Offline, progress is kept on this device, not in an account.
+    QVERIFY(f.shows(u"Tu progreso se guarda en este dispositivo."_qs));
+    QVERIFY(!f.shows(u"Tu progreso se guarda en tu cuenta."_qs));
 
     // In Turkish the district is named once, never "… Mahallesi mahallesindeki".
     f.root->session->set_language(u"tr"_qs);

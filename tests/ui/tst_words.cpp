@@ -251,7 +251,18 @@ void TestWords::reset_keeps_points_and_asks_again()
     button_with(f.stage, u"?"_qs)->click();
     QVERIFY(f.root->toast_text().startsWith(
         u"Al reiniciar la práctica, las palabras aprendidas vuelven al juego."_qs));
+    // The reset asks first, with what it erases; "Cancelar" keeps everything.
     button_with(f.stage, u"Reiniciar práctica"_qs)->click();
+    f.settle();
+    QVERIFY(f.shows(u"Se borrará el avance de 1 palabra. Tus puntos se conservan. ¿Reiniciar la "
+                    "práctica?"_qs));
+    button_with(f.stage, u"Cancelar"_qs)->click();
+    f.settle();
+    QCOMPARE(f.profile().word_progress.value(first).correct, 1);
+    QVERIFY(button_with(f.stage, u"Reiniciar práctica"_qs));
+    button_with(f.stage, u"Reiniciar práctica"_qs)->click();
+    f.settle();
+    button_with(f.stage, u"Sí, reiniciar"_qs)->click();
     f.settle();
     QCOMPARE(f.root->active_tab, u"word_game"_qs);
     QCOMPARE(asked(f), first);

@@ -14,6 +14,8 @@ private slots:
     void age_data();
     void age();
     void age_without_today_uses_the_local_date();
+    void same_band_data();
+    void same_band();
 };
 
 void TestBirthDate::days_in_month_data()
@@ -100,6 +102,33 @@ void TestBirthDate::age_without_today_uses_the_local_date()
     const QDate now = QDate::currentDate();
     const QString born = QDate(now.year() - 20, 1, 1).toString(u"yyyy-MM-dd"_qs);
     QCOMPARE(BirthDate::age(born), 20);
+}
+
+// A stored date spares the player the gate only while it gives the band chosen with it; a
+// birthday that crosses 18, a future or damaged date, or no date asks again.
+void TestBirthDate::same_band_data()
+{
+    QTest::addColumn<QString>("born");
+    QTest::addColumn<int>("declared");
+    QTest::addColumn<bool>("expected");
+    const QString today = u"2027-01-05"_qs;
+    QTest::newRow("adult stays adult") << u"1990-06-01"_qs << 36 << true;
+    QTest::newRow("youth a year older") << u"2015-01-01"_qs << 11 << true;
+    QTest::newRow("eighteenth birthday today") << u"2009-01-05"_qs << 17 << false;
+    QTest::newRow("eighteenth birthday tomorrow") << u"2009-01-06"_qs << 17 << true;
+    QTest::newRow("adult age with a youth's date") << u"2015-01-01"_qs << 30 << false;
+    QTest::newRow("born today") << today << 0 << true;
+    QTest::newRow("future date") << u"2030-01-01"_qs << 0 << false;
+    QTest::newRow("no date") << QString() << 30 << false;
+    QTest::newRow("damaged date") << u"2010-13-01"_qs << 16 << false;
+}
+
+void TestBirthDate::same_band()
+{
+    QFETCH(QString, born);
+    QFETCH(int, declared);
+    QFETCH(bool, expected);
+    QCOMPARE(BirthDate::same_band(born, declared, u"2027-01-05"_qs), expected);
 }
 
 QTEST_GUILESS_MAIN(TestBirthDate)

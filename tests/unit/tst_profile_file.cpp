@@ -46,6 +46,8 @@ QVariant scalar(const Profile &p, const QString &name)
         return p.language;
     if (name == u"declared_age")
         return p.declared_age;
+    if (name == u"birth_date")
+        return p.birth_date;
     if (name == u"pair")
         return p.pair_id();
     if (name == u"avatar")
@@ -77,7 +79,7 @@ class TestProfileFile : public QObject {
 private slots:
     void init();
     void full_profile_survives_store_and_restore();
-    void file_is_compact_with_every_key_and_no_birth_date();
+    void file_is_compact_with_every_key();
     void clean_file_restores_without_repairs();
     void missing_file_changes_nothing();
     void unusable_file_data();
@@ -158,7 +160,7 @@ void TestProfileFile::full_profile_survives_store_and_restore()
     QCOMPARE(back.points(), p.points());
     QCOMPARE(back.chapter, 8);
     QCOMPARE(back.last_word, p.last_word);
-    QVERIFY(back.birth_date.isEmpty());
+    QCOMPARE(back.birth_date, u"1990-05-05"_qs);
 
     // Restoring into a profile that is already in use starts from the file, not on top of it.
     p.start_round();
@@ -168,7 +170,7 @@ void TestProfileFile::full_profile_survives_store_and_restore()
     QCOMPARE(p.birth_date, u"1990-05-05"_qs);
 }
 
-void TestProfileFile::file_is_compact_with_every_key_and_no_birth_date()
+void TestProfileFile::file_is_compact_with_every_key()
 {
     Profile p = fresh();
     fill(p);
@@ -176,13 +178,13 @@ void TestProfileFile::file_is_compact_with_every_key_and_no_birth_date()
     QVERIFY(p.store());
     const QByteArray bytes = read(save_path());
     QVERIFY(!bytes.contains('\n'));
-    QVERIFY(!bytes.contains("1990-05-05"));
     QVERIFY(!QFile::exists(save_path() + u".tmp"_qs));
     const QJsonObject root = QJsonDocument::fromJson(bytes).object();
     for (const char *key :
          {"schema", "chapter", "language", "declared_age", "learning_language", "meaning_language",
           "avatar", "speech_enabled", "speech_level", "completed", "learned", "steps", "attempts",
-          "rewarded", "legacy_points", "course_progress", "chapter2_unlocked", "chapter8_unlocked"})
+          "birth_date", "rewarded", "legacy_points", "course_progress", "chapter2_unlocked",
+          "chapter8_unlocked"})
         QVERIFY2(root.contains(QLatin1String(key)), key);
     QCOMPARE(root.value(u"schema").toDouble(), 1.0);
     const QJsonObject progress =
@@ -353,6 +355,10 @@ void TestProfileFile::scalar_fields_data()
     row("age 120", "declared_age", "120", "declared_age", 120, false);
     row("age 121", "declared_age", "121", "declared_age", 0);
     row("age text", "declared_age", "\"17\"", "declared_age", 0);
+    row("birth date kept", "birth_date", "\"2010-03-05\"", "birth_date", u"2010-03-05"_qs, false);
+    row("birth date absent", "birth_date", "absent", "birth_date", QString(), false);
+    row("birth date impossible", "birth_date", "\"2010-02-30\"", "birth_date", QString());
+    row("birth date number", "birth_date", "20100305", "birth_date", QString());
     row("avatar above", "avatar", "55", "avatar", 39);
     row("avatar below", "avatar", "-3", "avatar", 0);
     row("avatar whole part", "avatar", "12.7", "avatar", 12);

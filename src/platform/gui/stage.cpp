@@ -5,9 +5,11 @@
 #include <QGraphicsEffect>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPixmapCache>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -94,8 +96,36 @@ Stage::Stage(QWidget *parent)
         QPixmapCache::setCacheLimit(CONTROL_PICTURES_KB);
     setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(640, 360);
-    resize(WIDTH, HEIGHT);
+    // A window smaller than the design size on a small screen, so that it opens whole.
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    resize(screen ? windowed_geometry(screen->availableGeometry()).size() : QSize(WIDTH, HEIGHT));
     since_start.start();
+}
+
+QRect Stage::windowed_geometry(const QRect &available, const QMargins &frame)
+{
+    const QSize room = available.size().shrunkBy(frame).boundedTo(QSize(WIDTH, HEIGHT));
+    const bool width_bound = qint64(room.width()) * HEIGHT <= qint64(room.height()) * WIDTH;
+    const QSize client = width_bound ? QSize(room.width(), room.width() * HEIGHT / WIDTH)
+                                     : QSize(room.height() * WIDTH / HEIGHT, room.height());
+    const QSize framed = client.grownBy(frame);
+    const QPoint corner = available.topLeft() +
+                          QPoint((available.width() - framed.width()) / 2,
+                                 (available.height() - framed.height()) / 2) +
+                          QPoint(frame.left(), frame.top());
+    return {corner, client};
+}
+
+void Stage::fit_window()
+{
+    QWidget *top = window();
+    const QScreen *screen = top->screen();
+    if (!screen || top->isFullScreen())
+        return;
+    const QRect inner = top->geometry(), outer = top->frameGeometry();
+    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(),
+                         outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    top->setGeometry(windowed_geometry(screen->availableGeometry(), frame));
 }
 
 QGraphicsProxyWidget *Stage::place(QWidget *control, QPointF pos, QSizeF size, qreal z)

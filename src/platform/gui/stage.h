@@ -43,6 +43,13 @@ public:
     std::function<bool(QKeyEvent *)> root_keys;
     std::function<void(QKeyEvent *, bool pressed)> game_keys;
 
+    // The windowed place of a window on a screen whose free area is `available`: the largest
+    // 16:9 client area that fits it together with the window's `frame`, at most the design
+    // size, centred. The result is the client area, as QWidget::setGeometry takes it.
+    static QRect windowed_geometry(const QRect &available, const QMargins &frame = {});
+    // Puts the window of this view at its windowed place on its screen.
+    void fit_window();
+
     // Design coordinates of a window point, and the reverse.
     QPointF to_design(QPoint window_point) const { return mapToScene(window_point); }
     QPoint to_window(QPointF design_point) const { return mapFromScene(design_point); }
