@@ -99,7 +99,8 @@ void RootKeys::toggle_full_screen()
     // it, the frame is taken into account as well.
     window->showNormal();
     stage->fit_window();
-    QTimer::singleShot(150, stage, [stage] { stage->fit_window(); });
+    for (int ms : {150, 600})
+        QTimer::singleShot(ms, stage, [stage] { stage->fit_window(); });
 }
 
 void RootKeys::game_key(QKeyEvent *event, bool pressed)

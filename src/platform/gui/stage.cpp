@@ -11,6 +11,7 @@
 #include <QPixmapCache>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -122,9 +123,8 @@ void Stage::fit_window()
     const QScreen *screen = top->screen();
     if (!screen || top->isFullScreen())
         return;
-    const QRect inner = top->geometry(), outer = top->frameGeometry();
-    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(),
-                         outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    // The window system's frame, once it has told it (a moment after the window is shown).
+    const QMargins frame = top->windowHandle() ? top->windowHandle()->frameMargins() : QMargins();
     top->setGeometry(windowed_geometry(screen->availableGeometry(), frame));
 }
 
