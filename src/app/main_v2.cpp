@@ -188,6 +188,10 @@ void MainV2::create_town()
         notify(t(QStringLiteral("Oraya yürünemez. Boş zemine tıkla."),
                  QStringLiteral("No se puede caminar hasta ahí. Haz clic en el suelo libre.")));
     });
+    connect(town, &TownV2::nobody_to_talk_to, this, [this] {
+        notify(t(QStringLiteral("Konuşmak için birine yaklaş."),
+                 QStringLiteral("Acércate a alguien para hablar.")));
+    });
     auto *item = new TownItem(town);
     world = item;
     view->set_world(item);

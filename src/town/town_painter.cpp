@@ -94,9 +94,9 @@ void TownPainter::paint(QPainter &p, const TownV2 &town)
 
 size_t TownPainter::picture_state(const TownV2 &town)
 {
-    size_t h =
-        qHashMulti(0, town.chapter(), town.interior, town.conversation_venue, town.hover_venue,
-                   town.language, town.avatar(), town.art.generation(), town.trip_time);
+    size_t h = qHashMulti(0, town.chapter(), town.interior, town.conversation_venue,
+                          town.hover_venue, town.hover_walker, town.language, town.avatar(),
+                          town.art.generation(), town.trip_time);
     h = qHashMulti(h, town.player.x(), town.player.y(), town.facing.x(), town.facing.y(),
                    town.walk_phase);
     for (int i = 0; i < TownMap::PEOPLE; ++i)
@@ -585,6 +585,9 @@ void TownPainter::markers(QPainter &p, const TownV2 &town)
     }
     if (!town.conversation_venue.isEmpty())
         return;
+    if (town.hover_walker >= TownMap::KEEPERS && town.hover_walker < TownMap::PEOPLE)
+        ring(p, town.npc_positions[town.hover_walker], 30, 3, ROUTE_COLOR);
+    const QString talk = town.talk_target();
     for (const Venue *v : TownMap::venues_of(chapter)) {
         const QPointF door(v->door);
         if (v->id != town.hover_venue &&
@@ -592,6 +595,6 @@ void TownPainter::markers(QPainter &p, const TownV2 &town)
                 TownV2::LABEL_RADIUS)
             continue;
         const bool done = town.completed && town.completed->contains(v->id);
-        tag(p, town.venue_tag(v->id, done), door + QPointF(0, 42));
+        tag(p, town.venue_tag(v->id, done, v->id == talk), door + QPointF(0, 42));
     }
 }

@@ -334,7 +334,15 @@ void TownV2::press(QPointF p)
             return;
         }
     }
-    for (int i = 4; i < PEOPLE; ++i)
+    // A keeper's own figure comes before a walker passing in front of it: the keeper is who
+    // stands there for a reason.
+    const QList<const Venue *> venues = venues_of(chapter());
+    for (int i = 0; i < KEEPERS && i < venues.size(); ++i)
+        if (in_person_box(p, npc_positions[i])) {
+            walk_to(QPointF(venues[i]->door), venues[i]->id);
+            return;
+        }
+    for (int i = KEEPERS; i < PEOPLE; ++i)
         if (in_person_box(p, npc_positions[i])) {
             emit walker_selected(i);
             return;
@@ -380,13 +388,20 @@ void TownV2::key_press(Key key, bool auto_repeat)
         emit redraw_requested();
         return;
     }
-    if (has_gate(chapter()) && length(player - gate_point()) < NEAREST_RADIUS) {
+    const QString target = talk_target();
+    if (target == GATE_ID)
         walk_to(gate_point(), GATE_ID);
-        return;
-    }
-    const QString id = nearest();
-    if (!id.isEmpty())
-        walk_to(interaction_point(id), id);
+    else if (!target.isEmpty())
+        walk_to(interaction_point(target), target);
+    else
+        emit nobody_to_talk_to();
+}
+
+QString TownV2::talk_target() const
+{
+    if (has_gate(chapter()) && length(player - gate_point()) < NEAREST_RADIUS)
+        return GATE_ID;
+    return nearest();
 }
 
 void TownV2::move_player(double delta)
@@ -450,6 +465,10 @@ void TownV2::process(double delta)
     approach.update(delta);
     patrol(delta);
     hover_venue = venue_at(pointer);
+    hover_walker = -1;
+    for (int i = KEEPERS; i < PEOPLE && hover_venue.isEmpty(); ++i)
+        if (in_person_box(pointer, npc_positions[i]))
+            hover_walker = i;
     prefetch_near_door();
     if (started && conversation_venue != travel_prefetched_for) {
         travel_prefetched_for = conversation_venue;
@@ -611,10 +630,12 @@ QPointF TownV2::player_head() const
     return feet + QPointF(-30, -h + 24);
 }
 
-QString TownV2::venue_tag(const QString &venue_id, bool done) const
+QString TownV2::venue_tag(const QString &venue_id, bool done, bool talk) const
 {
-    return (done ? QStringLiteral("✓ ") : QString()) + Content::venue_name(venue_id) +
-           QStringLiteral(" · ") +
+    const QString name = (done ? QStringLiteral("✓ ") : QString()) + Content::venue_name(venue_id);
+    if (!talk)
+        return name;
+    return name + QStringLiteral(" · ") +
            (language == u"es" ? QStringLiteral("Hablar") : QStringLiteral("Konuş"));
 }
 

@@ -65,6 +65,7 @@ public:
     bool locked = false;
     double trip_time = -1;
     QString hover_venue;
+    int hover_walker = -1; // the walker under the pointer, drawn with a ring; −1 for none
     // The quest objects the player has taken, by venue: no longer drawn in their room.
     QMap<QString, QList<QRect>> taken_objects;
     QString interior;
@@ -111,7 +112,11 @@ public:
     QPointF gate_point() const { return TownMap::gate_point(chapter()); }
     // The labels the town draws, in the interface language: a venue's door ("Ayna Kuaför ·
     // Hablar", ✓ once finished), the gate's (its arrow points the way it leads) and the trip's.
-    QString venue_tag(const QString &venue_id, bool done) const;
+    // A venue's label; it offers to talk (" · Hablar") only where `talk` says E would open it.
+    QString venue_tag(const QString &venue_id, bool done, bool talk = true) const;
+    // What the talk key would open from where the player stands: the garden gate's id, the
+    // nearest venue's, or "" when nobody is in reach.
+    QString talk_target() const;
     QString gate_tag() const;
     QString trip_tag() const;
     QPointF indoor_player() const { return TownMap::indoor_player(chapter(), interior); }
@@ -151,6 +156,8 @@ signals:
     void actor_unreachable();
     // A press on a spot nobody can walk to (a planter, a wall) that selects nothing either.
     void press_refused(QPointF at);
+    // The talk key pressed with nobody in reach.
+    void nobody_to_talk_to();
     void redraw_requested();
 
 private:

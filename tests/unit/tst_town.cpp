@@ -268,6 +268,18 @@ private slots:
         }
     }
 
+    // Catches a walker passing in front of a keeper taking the press meant for the keeper.
+    void keeper_behind_a_walker_takes_the_press()
+    {
+        make(1);
+        const QPointF keeper = town->npc_positions[0];
+        town->npc_positions[4] = keeper + QPointF(12, 10);
+        QSignalSpy walkers(town.get(), &TownV2::walker_selected);
+        town->press(keeper + QPointF(0, -90));
+        QVERIFY(walkers.isEmpty());
+        QCOMPARE(town->destination, TownMap::venues_of(1).first()->id);
+    }
+
     // Catches input acting while the town is locked or the bus crosses.
     void locked_and_trip_ignore_input()
     {
@@ -334,11 +346,19 @@ private slots:
         make(chapter);
         town->player = player;
         QSignalSpy arrived(town.get(), &TownV2::arrived);
+        QSignalSpy nobody(town.get(), &TownV2::nobody_to_talk_to);
         town->key_press(Key::E, true); // repeats do nothing
         QVERIFY(town->route.isEmpty() && arrived.isEmpty());
+        // The label offers to talk exactly where the key would.
+        QCOMPARE(town->talk_target(), expected);
+        for (const Venue *v : TownMap::venues_of(chapter))
+            QCOMPARE(town->venue_tag(v->id, false, v->id == town->talk_target())
+                         .endsWith(u" · Konuş"_qs),
+                     v->id == expected);
         town->key_press(Key::E, false);
         const QString started = arrived.isEmpty() ? town->destination : arrived[0][0].toString();
         QCOMPARE(started, expected);
+        QCOMPARE(nobody.size(), expected.isEmpty() ? 1 : 0);
     }
 
     void walkers_pause_at_bounds_and_obstacles()
