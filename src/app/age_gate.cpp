@@ -272,6 +272,12 @@ void AgeGate::show_age_gate()
                 if (age_feedback)
                     age_feedback->setText(root.t(QStringLiteral("Lütfen gün, ay ve yılı seç."),
                                                  QStringLiteral("Elige día, mes y año.")));
+                // The keys go to the first list still to choose, ready for the arrows.
+                for (QComboBox *list : {birth_day.data(), birth_month.data(), birth_year.data()})
+                    if (list && chosen(list) == 0) {
+                        list->setFocus(Qt::OtherFocusReason);
+                        break;
+                    }
                 return;
             }
             submit_birth_date(QString::asprintf("%04d-%02d-%02d", year, month, day));
@@ -296,6 +302,8 @@ void AgeGate::show_age_gate()
                 "con la administración para corregir tu fecha de nacimiento.")),
         13, Theme::MUTED));
 
+    // The card keeps the keyboard focus while it is shown.
+    card->setProperty(Stage::MODAL, true);
     age_overlay = root.fixed(cover, {0, 0}, {Stage::WIDTH, Stage::HEIGHT}, 200);
     age_card = root.fixed(card, CARD.topLeft(), CARD.size(), 201);
 }

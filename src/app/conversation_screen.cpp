@@ -11,6 +11,7 @@
 #include "discovery_screen.h"
 #include "main_v2.h"
 #include "platform/gui/stage.h"
+#include "platform/input.h"
 #include "platform/ui_font.h"
 #include "profile/profile.h"
 #include "session/game_session.h"
@@ -18,6 +19,7 @@
 #include "travel_screen.h"
 #include "voice/speech.h"
 #include "widgets/bubble.h"
+#include "widgets/link_label.h"
 
 #include <QApplication>
 #include <QGraphicsProxyWidget>
@@ -35,12 +37,10 @@ namespace {
 // A link inside a bubble reports the key it points at (the link's href).
 QLabel *rich(const QString &html, int size, const QColor &color)
 {
-    auto *l = new QLabel(html);
-    l->setTextFormat(Qt::RichText);
+    auto *l = new LinkLabel(html);
     l->setWordWrap(true);
     l->setFont(UiFont::font(size));
     l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(Theme::css(color)));
-    l->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
     l->setCursor(Qt::ArrowCursor);
     return l;
 }
@@ -218,8 +218,8 @@ void ConversationScreen::render(const QString &)
     QVBoxLayout *npc_footer = npc_bubble->footer();
     if (garden)
         npc_footer->setSpacing(6);
-    npc_footer->addWidget(listen_row(Languages::recording(speech_lang, venue, stage, line_kind), {},
-                                     show_translation));
+    keeper_line = Languages::recording(speech_lang, venue, stage, line_kind);
+    npc_footer->addWidget(listen_row(keeper_line, {}, show_translation));
     if (answered)
         npc_footer->addWidget(listen_row(
             Languages::recording(speech_lang, venue, stage, QStringLiteral("say")),
@@ -428,6 +428,25 @@ bool ConversationScreen::answer_key(int index)
             .toArray();
     if (index < choices.size())
         submit(choices.at(index).toString());
+    return false;
+}
+
+bool ConversationScreen::letter_key(Key key, bool shift)
+{
+    if (root.active_tab != Tab::CONVERSATION)
+        return false;
+    if (key == Key::T && !answered) {
+        typed_mode = !typed_mode;
+        root.render_side();
+        return true;
+    }
+    if (key == Key::R && root.voice && !keeper_line.isEmpty()) {
+        if (shift)
+            root.voice->replay_slower(keeper_line);
+        else
+            root.voice->replay(keeper_line);
+        return true;
+    }
     return false;
 }
 

@@ -7,6 +7,7 @@
 
 class Bubble;
 class ConversationLayout;
+enum class Key;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -44,6 +45,9 @@ public:
     // Return or keypad Enter: sends the typed answer from the step's field; on an answered
     // step, the next button (not while another text field has the keys). True when used.
     bool enter_key();
+    // The conversation's letter keys: T switches between the choices and typing, R replays the
+    // keeper's line and Shift+R replays it slower. False when the key does nothing here.
+    bool letter_key(Key key, bool shift);
 
     QStringList tabs() const override;
     bool draws_itself(const QString &) const override { return true; }
@@ -54,6 +58,7 @@ public:
     QPointer<QLabel> status_label;
 
 private:
+    QString keeper_line; // the recording of the keeper's line shown, for the replay keys
     QString status_text() const;
     // A listen button for `path` and its slower replay, after `before` when given.
     QWidget *listen_row(const QString &path, const QString &title, QPushButton *before = nullptr);

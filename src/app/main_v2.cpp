@@ -39,6 +39,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGraphicsScene>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QPushButton>
 #include <QTimer>
@@ -132,9 +133,13 @@ void MainV2::start()
     build_ui();
     choose_first_screen();
 
-    if (!(Features::has(QStringLiteral("web")) || Features::has(QStringLiteral("android"))) &&
-        !qa_mode)
+    const bool desktop =
+        !(Features::has(QStringLiteral("web")) || Features::has(QStringLiteral("android")));
+    if (desktop && !qa_mode)
         view->window()->showFullScreen();
+    else if (desktop && QGuiApplication::platformName() != u"offscreen")
+        view->fit_window(true); // a test window on a small screen opens whole (offscreen has
+                                // no screen of a real size)
 
     if (Features::has(QStringLiteral("android")) && !qa_mode && account->enabled) {
         updater = attach_updater(*this, AndroidRuntime::platform());

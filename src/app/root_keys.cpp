@@ -9,6 +9,7 @@
 #include "town/town_v2.h"
 #include "word_screen.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
@@ -16,6 +17,7 @@
 #include <QComboBox>
 #include <QGraphicsScene>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -51,11 +53,40 @@ bool RootKeys::root_key(QKeyEvent *event)
     }
     if (event->isAutoRepeat())
         return false;
+    // Return presses the control that the keys have moved to, as Space does; on a line's
+    // links it opens the link in focus.
+    if (auto *label = qobject_cast<QLabel *>(focus);
+        label && label->hasFocus() && (label->textInteractionFlags() & Qt::LinksAccessibleByKeyboard) &&
+        (key == Key::Return || key == Key::KeypadEnter))
+        return false;
+    auto *button = qobject_cast<QAbstractButton *>(focus);
+    if (button && root.stage_view()->focus_ring_shown() &&
+        (key == Key::Return || key == Key::KeypadEnter)) {
+        button->animateClick();
+        return true;
+    }
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
     switch (key) {
     case Key::Escape:
+        // The keys go back to the town, and so does the screen.
+        root.stage_view()->release_focus();
         if (root.active_tab != Tab::TOWN)
             root.show_tab(Tab::TOWN);
         return true;
+    case Key::M:
+    case Key::P:
+    case Key::O:
+        if (editing)
+            return false;
+    {
+        // The panel's shortcut opens it, and closes it again when it is open.
+        const QString tab = key == Key::M ? Tab::TASKS : key == Key::P ? Tab::WORDS : Tab::SETTINGS;
+        root.show_tab(root.active_tab == tab ? Tab::TOWN : tab);
+        return true;
+    }
+    case Key::T:
+    case Key::R:
+        return !editing && root.conversation->letter_key(key, shift);
     case Key::F11:
         toggle_full_screen();
         return true;

@@ -19,6 +19,16 @@ Key Input::from_scan_code(quint32 scan_code)
         return Key::E;
     case 55:
         return Key::V;
+    case 58:
+        return Key::M;
+    case 33:
+        return Key::P;
+    case 32:
+        return Key::O;
+    case 28:
+        return Key::T;
+    case 27:
+        return Key::R;
     case 10:
         return Key::Digit1;
     case 11:
@@ -73,6 +83,16 @@ Key Input::from_windows_scan_code(quint32 scan_code)
         return Key::E;
     case 0x2f:
         return Key::V;
+    case 0x32:
+        return Key::M;
+    case 0x19:
+        return Key::P;
+    case 0x18:
+        return Key::O;
+    case 0x14:
+        return Key::T;
+    case 0x13:
+        return Key::R;
     case 0x02:
         return Key::Digit1;
     case 0x03:
@@ -127,6 +147,16 @@ Key Input::from_windows_virtual_key(quint32 virtual_key)
         return Key::E;
     case 'V':
         return Key::V;
+    case 'M':
+        return Key::M;
+    case 'P':
+        return Key::P;
+    case 'O':
+        return Key::O;
+    case 'T':
+        return Key::T;
+    case 'R':
+        return Key::R;
     case '1':
         return Key::Digit1;
     case '2':
@@ -178,6 +208,16 @@ Key Input::from_mac_key_code(quint32 key_code)
         return Key::E;
     case 0x09:
         return Key::V;
+    case 0x2e:
+        return Key::M;
+    case 0x23:
+        return Key::P;
+    case 0x1f:
+        return Key::O;
+    case 0x11:
+        return Key::T;
+    case 0x0f:
+        return Key::R;
     case 0x12:
         return Key::Digit1;
     case 0x13:
@@ -231,6 +271,16 @@ Key Input::from_key(int key, Qt::KeyboardModifiers modifiers)
         return Key::E;
     case Qt::Key_V:
         return Key::V;
+    case Qt::Key_M:
+        return Key::M;
+    case Qt::Key_P:
+        return Key::P;
+    case Qt::Key_O:
+        return Key::O;
+    case Qt::Key_T:
+        return Key::T;
+    case Qt::Key_R:
+        return Key::R;
     case Qt::Key_1:
     case Qt::Key_Exclam:
         return keypad ? Key::Keypad1 : Key::Digit1;

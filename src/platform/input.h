@@ -15,6 +15,11 @@ enum class Key {
     D,
     E,
     V,
+    M, // Misiones
+    P, // Palabras
+    O, // Ajustes (options)
+    T, // typing mode in a conversation
+    R, // replay in a conversation
     Digit1,
     Digit2,
     Digit3,

@@ -4,6 +4,7 @@
 #include <QGraphicsEffect>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -223,6 +224,79 @@ private slots:
               QPointF(Stage::WIDTH - 1, Stage::HEIGHT - 1)})
             QVERIFY2(window.contains(stage.to_window(corner)),
                      qPrintable(QStringLiteral("%1,%2").arg(corner.x()).arg(corner.y())));
+    }
+
+    // Catches a Tab that leaves controls out or visits them out of reading order, a modal card
+    // that lets the focus escape behind its cover, a ring missing around a control reached by
+    // the keys (or drawn around one pressed with the mouse), and a rebuilt panel that drops the
+    // keys instead of keeping their place.
+    void tab_walks_the_controls_in_reading_order()
+    {
+        Stage stage;
+        stage.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&stage));
+        stage.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&stage));
+        const auto button = [&](const QString &text, QPointF at, qreal z = 10) {
+            auto *b = new QPushButton(text);
+            return std::pair{b, stage.place(b, at, {160, 44}, z)};
+        };
+        auto [ajustes, p1] = button(u"Ajustes"_qs, {1300, 20});
+        auto [misiones, p2] = button(u"Misiones"_qs, {1100, 20});
+        auto [volver, p3] = button(u"Volver"_qs, {24, 115});
+        auto [hidden, p4] = button(u"Oculto"_qs, {24, 400});
+        p4->setVisible(false);
+        settle();
+        const auto tab = [&](Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Tab, modifiers, u"\t"_qs);
+            QCoreApplication::sendEvent(&stage, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Tab, modifiers, u"\t"_qs);
+            QCoreApplication::sendEvent(&stage, &release);
+            settle();
+            return qobject_cast<QPushButton *>(QApplication::focusWidget());
+        };
+        QCOMPARE(stage.focus_order(), (QList<QWidget *>{misiones, ajustes, volver}));
+        QCOMPARE(tab(), misiones);
+        QVERIFY(stage.focus_ring_shown());
+        QVERIFY(stage.focus_ring_rect().contains(p2->sceneBoundingRect().center()));
+        QCOMPARE(tab(), ajustes);
+        QCOMPARE(tab(), volver);
+        QCOMPARE(tab(), misiones); // wraps around
+        QCOMPARE(tab(Qt::ShiftModifier), volver);
+
+        // A control rebuilt while it has the keys: its successor at the same place gets them.
+        delete p3;
+        auto [again, p5] = button(u"Volver"_qs, {24, 115});
+        stage.viewport()->repaint();
+        settle();
+        QCOMPARE(QApplication::focusWidget(), again);
+        QVERIFY(stage.focus_ring_shown());
+
+        // A modal card keeps the keys inside itself.
+        auto *card = new QWidget;
+        card->setProperty(Stage::MODAL, true);
+        auto *column = new QVBoxLayout(card);
+        auto *day = new QPushButton(u"Día"_qs);
+        auto *save = new QPushButton(u"Guardar"_qs);
+        column->addWidget(day);
+        column->addWidget(save);
+        stage.place(card, {500, 300}, {300, 200}, 200);
+        settle();
+        QCOMPARE(stage.focus_order(), (QList<QWidget *>{day, save}));
+        QCOMPARE(tab(), day);
+        QCOMPARE(tab(), save);
+        QCOMPARE(tab(), day);
+
+        // The mouse focuses without a ring; Esc's release leaves nothing focused or ringed.
+        QTest::mouseClick(stage.viewport(), Qt::LeftButton, {},
+                          stage.to_window(QPointF(650, 380)));
+        settle();
+        QVERIFY(!stage.focus_ring_shown());
+        stage.release_focus();
+        stage.viewport()->repaint();
+        settle();
+        QVERIFY(!stage.focus_ring_shown());
+        QVERIFY(!stage.stage_scene()->focusItem());
     }
 };
 

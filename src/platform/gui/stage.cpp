@@ -2,11 +2,13 @@
 
 #include "platform/input.h"
 
+#include <QApplication>
 #include <QGraphicsEffect>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QScreen>
@@ -73,6 +75,37 @@ constexpr int CONTROL_PICTURES_KB = 12 * 1024;
 
 } // namespace
 
+// The ring around the control that has the keyboard focus: drawn above every control, taking
+// no press, in the theme's colour and a width that reads at every window scale.
+class FocusRing : public QGraphicsItem {
+public:
+    FocusRing()
+    {
+        setZValue(10000);
+        setAcceptedMouseButtons(Qt::NoButton);
+        setVisible(false);
+    }
+    void set_rect(const QRectF &next)
+    {
+        if (next == around)
+            return;
+        prepareGeometryChange();
+        around = next;
+    }
+    QRectF rect() const { return around; }
+    QRectF boundingRect() const override { return around.adjusted(-4, -4, 4, 4); }
+    void paint(QPainter *p, const QStyleOptionGraphicsItem *, QWidget *) override
+    {
+        p->setRenderHint(QPainter::Antialiasing);
+        p->setPen(QPen(Stage::FOCUS_RING, 3));
+        p->setBrush(Qt::NoBrush);
+        p->drawRoundedRect(around.adjusted(-2, -2, 2, 2), 10, 10);
+    }
+
+private:
+    QRectF around;
+};
+
 Stage::Stage(QWidget *parent)
     : QGraphicsView(parent)
     , canvas(new QGraphicsScene(0, 0, WIDTH, HEIGHT, this))
@@ -97,10 +130,12 @@ Stage::Stage(QWidget *parent)
         QPixmapCache::setCacheLimit(CONTROL_PICTURES_KB);
     setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(640, 360);
-    // A window smaller than the design size on a small screen, so that it opens whole.
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    resize(screen ? windowed_geometry(screen->availableGeometry()).size() : QSize(WIDTH, HEIGHT));
+    resize(WIDTH, HEIGHT);
     since_start.start();
+    ring = new FocusRing;
+    canvas->addItem(ring);
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget *, QWidget *now) { follow_focus(now); });
 }
 
 QRect Stage::windowed_geometry(const QRect &available, const QMargins &frame)
@@ -117,15 +152,174 @@ QRect Stage::windowed_geometry(const QRect &available, const QMargins &frame)
     return {corner, client};
 }
 
-void Stage::fit_window()
+void Stage::fit_window(bool only_shrink)
 {
     QWidget *top = window();
     const QScreen *screen = top->screen();
     if (!screen || top->isFullScreen())
         return;
+    if (only_shrink && screen->availableGeometry().contains(top->frameGeometry()))
+        return;
     // The window system's frame, once it has told it (a moment after the window is shown).
     const QMargins frame = top->windowHandle() ? top->windowHandle()->frameMargins() : QMargins();
     top->setGeometry(windowed_geometry(screen->availableGeometry(), frame));
+}
+
+namespace {
+
+// The proxy on `scene` that holds `widget`, or none.
+QGraphicsProxyWidget *proxy_of(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget())
+        if (QGraphicsProxyWidget *proxy = w->graphicsProxyWidget())
+            return proxy;
+    return nullptr;
+}
+
+bool takes_tab(const QWidget *w, const QWidget *top)
+{
+    return (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(top) &&
+           !w->focusProxy();
+}
+
+} // namespace
+
+QList<QWidget *> Stage::focus_order() const
+{
+    struct Stop {
+        QPointF at;
+        QWidget *widget;
+    };
+    QList<QGraphicsProxyWidget *> proxies;
+    QGraphicsProxyWidget *modal = nullptr;
+    for (QGraphicsItem *item : canvas->items()) { // topmost first
+        auto *proxy = qgraphicsitem_cast<QGraphicsProxyWidget *>(item);
+        if (!proxy || !proxy->isVisible() || !proxy->widget() || !proxy->isEnabled())
+            continue;
+        proxies << proxy;
+        const QWidget *top = proxy->widget();
+        const bool holds =
+            top->property(MODAL).toBool() ||
+            std::any_of(top->children().cbegin(), top->children().cend(), [](QObject *child) {
+                return child->isWidgetType() && child->property(MODAL).toBool();
+            });
+        if (!modal && holds)
+            modal = proxy;
+    }
+    QList<Stop> stops;
+    for (QGraphicsProxyWidget *proxy : std::as_const(proxies)) {
+        if (modal && proxy != modal)
+            continue;
+        QWidget *top = proxy->widget();
+        QList<QWidget *> inside = top->findChildren<QWidget *>();
+        inside.prepend(top);
+        for (QWidget *w : std::as_const(inside))
+            if (takes_tab(w, top))
+                stops.append({proxy->mapToScene(QPointF(w->mapTo(top, QPoint(0, 0)))), w});
+    }
+    // Reading order: rows from the top (controls within 12 design pixels of each other's top
+    // share a row), then from the left.
+    std::stable_sort(stops.begin(), stops.end(), [](const Stop &a, const Stop &b) {
+        if (std::abs(a.at.y() - b.at.y()) > 12)
+            return a.at.y() < b.at.y();
+        return a.at.x() < b.at.x();
+    });
+    QList<QWidget *> order;
+    for (const Stop &stop : std::as_const(stops))
+        order << stop.widget;
+    return order;
+}
+
+bool Stage::move_focus(bool forward, QWidget *from)
+{
+    const QList<QWidget *> order = focus_order();
+    if (order.isEmpty())
+        return false;
+    const qsizetype here = order.indexOf(from ? from : QApplication::focusWidget());
+    const qsizetype next = here < 0 ? (forward ? 0 : order.size() - 1)
+                                    : (here + (forward ? 1 : order.size() - 1)) % order.size();
+    QWidget *target = order[next];
+    pointer_focus = false;
+    if (QGraphicsProxyWidget *proxy = proxy_of(target))
+        canvas->setFocusItem(proxy, forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    target->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    follow_focus(target);
+    return true;
+}
+
+void Stage::release_focus()
+{
+    pointer_focus = true; // as if pressed away: nothing to put back
+    if (QWidget *focus = QApplication::focusWidget(); focus && proxy_of(focus))
+        focus->clearFocus();
+    canvas->setFocusItem(nullptr);
+    setFocus(Qt::OtherFocusReason);
+    follow_focus(nullptr);
+    pointer_focus = false;
+}
+
+void Stage::follow_focus(QWidget *now)
+{
+    // A control focused by a press of the mouse shows no ring; one reached by the keys, or
+    // focused by the program (an answer field ready for typing), does.
+    const bool on_stage = now && proxy_of(now) && proxy_of(now)->scene() == canvas;
+    ringed = on_stage && !pointer_focus ? now : nullptr;
+    if (ringed) {
+        ring_index = int(focus_order().indexOf(now));
+        restore_focus = false;
+    } else if (!now && !pointer_focus && ring_index >= 0) {
+        // The focused control went away without a press elsewhere: its replacement gets the
+        // focus once the controls are rebuilt.
+        restore_focus = true;
+    } else {
+        ring_index = -1;
+        restore_focus = false;
+    }
+    place_focus_ring();
+}
+
+void Stage::place_focus_ring()
+{
+    if (restore_focus && !QApplication::focusWidget()) {
+        const QList<QWidget *> order = focus_order();
+        if (!order.isEmpty()) {
+            restore_focus = false;
+            QWidget *target = order[std::min<qsizetype>(ring_index, order.size() - 1)];
+            if (QGraphicsProxyWidget *proxy = proxy_of(target))
+                canvas->setFocusItem(proxy, Qt::TabFocusReason);
+            target->setFocus(Qt::TabFocusReason);
+            return; // the focus change places the ring
+        }
+    } else if (restore_focus) {
+        restore_focus = false;
+    }
+    QWidget *target = ringed;
+    QGraphicsProxyWidget *proxy = target ? proxy_of(target) : nullptr;
+    const bool shown = proxy && proxy->isVisible() && target->isVisible() && target->hasFocus();
+    if (shown) {
+        const QWidget *top = proxy->widget();
+        const QRectF local(QPointF(target->mapTo(top, QPoint(0, 0))), QSizeF(target->size()));
+        ring->set_rect(proxy->mapRectToScene(local));
+    }
+    if (ring->isVisible() != shown)
+        ring->setVisible(shown);
+}
+
+bool Stage::focus_ring_shown() const
+{
+    return ring->isVisible();
+}
+
+QRectF Stage::focus_ring_rect() const
+{
+    return ring->rect();
+}
+
+void Stage::mousePressEvent(QMouseEvent *event)
+{
+    pointer_focus = true;
+    QGraphicsView::mousePressEvent(event);
+    pointer_focus = false;
 }
 
 QGraphicsProxyWidget *Stage::place(QWidget *control, QPointF pos, QSizeF size, qreal z)
@@ -224,9 +418,31 @@ bool Stage::event(QEvent *event)
 
 void Stage::keyPressEvent(QKeyEvent *event)
 {
+    pointer_focus = false;
     if (root_keys && root_keys(event)) {
         event->accept();
         return;
+    }
+    // Tab moves the focus over the stage's controls, whichever control has it now.
+    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) &&
+        !(event->modifiers() & Qt::ControlModifier)) {
+        const bool forward =
+            event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier);
+        // A control with stops of its own (the links of a line) steps through them first.
+        QWidget *from = QApplication::focusWidget();
+        bool stepped = false;
+        if (from && proxy_of(from) && from->metaObject()->indexOfMethod("step_link(bool)") >= 0)
+            QMetaObject::invokeMethod(from, "step_link", Q_RETURN_ARG(bool, stepped),
+                                      Q_ARG(bool, forward));
+        if (stepped) {
+            follow_focus(from);
+            event->accept();
+            return;
+        }
+        if (move_focus(forward, from)) {
+            event->accept();
+            return;
+        }
     }
     event->ignore();
     QGraphicsView::keyPressEvent(event);
@@ -260,6 +476,7 @@ void Stage::paintEvent(QPaintEvent *event)
     // Bubbles and panels placed by others than `place` get their layer here, before their
     // first paint.
     cache_new_controls();
+    place_focus_ring();
     QGraphicsView::paintEvent(event);
     const qint64 end = since_start.nsecsElapsed();
     if (costs.size() >= COST_WINDOW)

@@ -19,6 +19,11 @@ class QKeyEvent;
 // Keys go to `root_keys` first (the root screen; it returns true to consume), then to the
 // focused control, and what nobody accepted to `game_keys`. The held-key set of Input follows
 // the keys that reach the game, never automatic repeats.
+//
+// Tab and Shift+Tab move the keyboard focus over every control on the stage in reading order
+// (`move_focus`); a control whose top widget carries the MODAL property keeps the focus inside
+// itself while it is shown. A ring in the theme's colour marks the focused control whenever
+// the focus came from the keyboard or the program, not from a press of the mouse.
 class Stage : public QGraphicsView {
     Q_OBJECT
 public:
@@ -47,8 +52,24 @@ public:
     // 16:9 client area that fits it together with the window's `frame`, at most the design
     // size, centred. The result is the client area, as QWidget::setGeometry takes it.
     static QRect windowed_geometry(const QRect &available, const QMargins &frame = {});
-    // Puts the window of this view at its windowed place on its screen.
-    void fit_window();
+    // Puts the window of this view at its windowed place on its screen; with `only_shrink`,
+    // only when it does not fit the screen as it is.
+    void fit_window(bool only_shrink = false);
+
+    // The dynamic property that makes a placed control hold the keyboard focus (a modal card).
+    static constexpr const char *MODAL = "kolvey_modal";
+    static inline const QColor FOCUS_RING{0x1f, 0x6f, 0x8b};
+    // Moves the keyboard focus to the next (or previous) control in reading order from `from`
+    // (the focused control when none), wrapping around; false when the stage has no control
+    // that takes the focus.
+    bool move_focus(bool forward, QWidget *from = nullptr);
+    // The controls that Tab visits now, in order.
+    QList<QWidget *> focus_order() const;
+    // Gives the keys back to the town: no control keeps the focus.
+    void release_focus();
+    // Whether the focus ring shows now, and around what (design coordinates).
+    bool focus_ring_shown() const;
+    QRectF focus_ring_rect() const;
 
     // Design coordinates of a window point, and the reverse.
     QPointF to_design(QPoint window_point) const { return mapToScene(window_point); }
@@ -83,14 +104,24 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
     bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
     void drawBackground(QPainter *painter, const QRectF &exposed) override;
 
 private:
     void fit();
     void cache_new_controls();
+    void follow_focus(QWidget *now);
+    void place_focus_ring();
 
     QGraphicsScene *canvas;
     QPointer<QGraphicsObject> world_item;
     QElapsedTimer since_start;
     QList<double> costs; // the last COST_WINDOW paints, oldest first, ms
+    class FocusRing *ring = nullptr;
+    QPointer<QWidget> ringed; // the control the ring marks, or none
+    bool pointer_focus = false; // the last input was a press of the mouse
+    // Where in the focus order the keys last stood, so that a rebuild of the controls (a tab
+    // redrawn) puts the focus back at the same place instead of dropping it.
+    int ring_index = -1;
+    bool restore_focus = false;
 };
