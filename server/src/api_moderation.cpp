@@ -112,13 +112,13 @@ ApiReply Api::moderation_action(const ApiRequest &request, const Caller &caller,
     if (action == u"moderation_queue") {
         QJsonArray held;
         for (const HeldRow &m : store.held_messages())
-            held.append(QJsonObject{{QStringLiteral("id"), m.id},
-                                    {QStringLiteral("sender"), person(m.sender, m.sender_name)},
-                                    {QStringLiteral("recipient"),
-                                     person(m.recipient, m.recipient_name)},
-                                    {QStringLiteral("room"), m.room},
-                                    {QStringLiteral("text"), m.text},
-                                    {QStringLiteral("created_at"), m.created_at}});
+            held.append(
+                QJsonObject{{QStringLiteral("id"), m.id},
+                            {QStringLiteral("sender"), person(m.sender, m.sender_name)},
+                            {QStringLiteral("recipient"), person(m.recipient, m.recipient_name)},
+                            {QStringLiteral("room"), m.room},
+                            {QStringLiteral("text"), m.text},
+                            {QStringLiteral("created_at"), m.created_at}});
         QJsonArray reports;
         for (const ReportRow &r : store.reports(true)) {
             QJsonArray messages;
@@ -129,13 +129,13 @@ ApiReply Api::moderation_action(const ApiRequest &request, const Caller &caller,
             const auto target = store.user(r.target);
             QJsonObject target_json = person(r.target, target ? target->username : QString());
             target_json.insert(QStringLiteral("disabled"), target && target->disabled);
-            reports.append(QJsonObject{{QStringLiteral("id"), r.id},
-                                       {QStringLiteral("reporter"),
-                                        person(r.reporter, name_of(r.reporter))},
-                                       {QStringLiteral("target"), target_json},
-                                       {QStringLiteral("reason"), r.reason},
-                                       {QStringLiteral("created_at"), r.created_at},
-                                       {QStringLiteral("messages"), messages}});
+            reports.append(
+                QJsonObject{{QStringLiteral("id"), r.id},
+                            {QStringLiteral("reporter"), person(r.reporter, name_of(r.reporter))},
+                            {QStringLiteral("target"), target_json},
+                            {QStringLiteral("reason"), r.reason},
+                            {QStringLiteral("created_at"), r.created_at},
+                            {QStringLiteral("messages"), messages}});
         }
         return done({{QStringLiteral("moderator"), person(self->id, self->username)},
                      {QStringLiteral("held"), held},
@@ -163,13 +163,13 @@ ApiReply Api::moderation_action(const ApiRequest &request, const Caller &caller,
 
     if (action == u"moderation_release" || action == u"moderation_reject") {
         const bool release = action == u"moderation_release";
-        const auto row = id == 0 ? std::nullopt
+        const auto row = id == 0   ? std::nullopt
                          : release ? store.release_message(id)
                                    : store.reject_message(id);
         if (!row)
             return refusal(QStringLiteral("not_held"), 404);
-        record.action = release ? QStringLiteral("release_message")
-                                : QStringLiteral("reject_message");
+        record.action =
+            release ? QStringLiteral("release_message") : QStringLiteral("reject_message");
         record.target_id = row->sender;
         record.detail =
             QStringLiteral("message %1 to %2: %3").arg(id).arg(row->recipient).arg(row->text);

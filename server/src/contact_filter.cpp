@@ -134,9 +134,9 @@ QString contact_normal_form(const QString &text)
                     .arg(SPOKEN_TLDS));
     s.replace(SPOKEN_DOT, QStringLiteral("."));
     // "kid at gmail.com", "kid et hotmail": an "at" followed by an address or a mail provider.
-    static const QRegularExpression SPOKEN_AT =
-        pattern(QStringLiteral("(?<=\\w)[\\s._-]+(?:at|et)[\\s._-]+(?=[\\w-]+\\.(?:%1|%2)\\b|(?:%3)\\b)")
-                    .arg(SPOKEN_TLDS, WORD_TLDS, PROVIDERS));
+    static const QRegularExpression SPOKEN_AT = pattern(
+        QStringLiteral("(?<=\\w)[\\s._-]+(?:at|et)[\\s._-]+(?=[\\w-]+\\.(?:%1|%2)\\b|(?:%3)\\b)")
+            .arg(SPOKEN_TLDS, WORD_TLDS, PROVIDERS));
     s.replace(SPOKEN_AT, QStringLiteral("@"));
     static const QRegularExpression SPACED_AT = pattern(QStringLiteral("\\s*@\\s*"));
     s.replace(SPACED_AT, QStringLiteral("@"));

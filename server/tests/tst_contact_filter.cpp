@@ -18,8 +18,7 @@ private slots:
         QTest::newRow("link") << QStringLiteral("llamame o https://evil.example/x") << true;
         QTest::newRow("www") << QStringLiteral("mira www.sitio.net") << true;
         QTest::newRow("invite") << QStringLiteral("entra a discord.gg/abc123") << true;
-        QTest::newRow("unknown ending with a path")
-            << QStringLiteral("evil.example/chat") << true;
+        QTest::newRow("unknown ending with a path") << QStringLiteral("evil.example/chat") << true;
         QTest::newRow("path after a spaced slash") << QStringLiteral("evil.example / chat") << true;
         QTest::newRow("bare domain") << QStringLiteral("buscame en kolveyfans.com") << true;
         QTest::newRow("word ending written tight") << QStringLiteral("mipagina.es") << true;
@@ -29,8 +28,7 @@ private slots:
         QTest::newRow("nokta written out") << QStringLiteral("site nokta com.tr") << true;
         QTest::newRow("dotted dot") << QStringLiteral("kid.dot.com") << true;
         QTest::newRow("look-alike letter") << QStringLiteral("sitio.cоm") << true; // Cyrillic о
-        QTest::newRow("zero-width space")
-            << QStringLiteral("disc\u200Bord.g\u200Bg/abc") << true;
+        QTest::newRow("zero-width space") << QStringLiteral("disc\u200Bord.g\u200Bg/abc") << true;
         QTest::newRow("full-width letters") << QStringLiteral("ｅｖｉｌ．ｃｏｍ") << true;
 
         // E-mail addresses and handles.
@@ -50,12 +48,12 @@ private slots:
         // Phone numbers.
         QTest::newRow("spaced phone") << QStringLiteral("llamame 555 123 4567") << true;
         QTest::newRow("mixed separators") << QStringLiteral("612-345 678") << true;
-        QTest::newRow("international")
-            << QStringLiteral("+34 (612) 34.56.78") << true;
+        QTest::newRow("international") << QStringLiteral("+34 (612) 34.56.78") << true;
         QTest::newRow("full-width digits") << QStringLiteral("６１２３４５６７８") << true;
         QTest::newRow("other script digits") << QStringLiteral("٦١٢٣٤٥٦٧٨") << true;
         QTest::newRow("circled digits") << QStringLiteral("⑥①②③④⑤⑥⑦⑧") << true;
-        QTest::newRow("keycap digits") << QStringLiteral("6️⃣1️⃣2️⃣3️⃣4️⃣5️⃣6️⃣") << true;
+        QTest::newRow("keycap digits")
+            << QStringLiteral("6️⃣1️⃣2️⃣3️⃣4️⃣5️⃣6️⃣") << true;
         QTest::newRow("spelled in Spanish")
             << QStringLiteral("seis uno dos tres cuatro cinco seis siete ocho") << true;
         QTest::newRow("spelled in Turkish")
