@@ -99,8 +99,8 @@ void TestModeration::admin_commands_data()
                                   << u"moderator"_s << u"1"_s;
     QTest::newRow("moderator 1 is refused")
         << QStringList{u"set-moderator"_s, u"op"_s, u"1"_s} << 1 << u"moderator"_s << u"1"_s;
-    QTest::newRow("moderator off") << QStringList{u"set-moderator"_s, u"op"_s, u"off"_s} << 0
-                                   << u"moderator"_s << u"0"_s;
+    QTest::newRow("moderator off")
+        << QStringList{u"set-moderator"_s, u"op"_s, u"off"_s} << 0 << u"moderator"_s << u"0"_s;
     QTest::newRow("disable") << QStringList{u"disable"_s, u"op"_s} << 0 << u"disabled"_s << u"1"_s;
     QTest::newRow("enable") << QStringList{u"enable"_s, u"op"_s} << 0 << u"disabled"_s << u"0"_s;
     QTest::newRow("unknown user") << QStringList{u"disable"_s, u"nobody"_s} << 1 << u"disabled"_s
@@ -187,9 +187,8 @@ void TestModeration::admin_ends_every_session()
     QElapsedTimer waited;
     waited.start();
     for (const QByteArray &token : {first, second})
-        QTRY_COMPARE_WITH_TIMEOUT(
-            service.game(u"me"_s, {}, token).json.value(u"error").toString(), u"login_required"_s,
-            1500);
+        QTRY_COMPARE_WITH_TIMEOUT(service.game(u"me"_s, {}, token).json.value(u"error").toString(),
+                                  u"login_required"_s, 1500);
     if (service.live.startsWith(u"redis://"))
         QVERIFY2(waited.elapsed() < 500, "the tool's marks end the sessions at once");
 
@@ -244,9 +243,10 @@ TestModeration::Chat TestModeration::youth_chat()
 QString TestModeration::send(const QByteArray &token, const QString &channel, const QString &text)
 {
     return service
-        .game(u"text_exchange"_s,
-              {{u"channel"_s, channel}, {u"text"_s, text}, {u"nonce"_s, ServiceFixture::event_id()}},
-              token)
+        .game(
+            u"text_exchange"_s,
+            {{u"channel"_s, channel}, {u"text"_s, text}, {u"nonce"_s, ServiceFixture::event_id()}},
+            token)
         .json.value(u"error")
         .toString();
 }
@@ -332,22 +332,22 @@ void TestModeration::moderation_api_is_for_moderators_only()
                  .json.value(u"error")
                  .toString(),
              u"forbidden_origin"_s);
-    QCOMPARE(service
-                 .call(release, body, true, {},
-                       {{"Cookie", cookie}, {"Origin", "https://evil.example"}})
-                 .json.value(u"error")
-                 .toString(),
-             u"login_required"_s);
+    QCOMPARE(
+        service
+            .call(release, body, true, {}, {{"Cookie", cookie}, {"Origin", "https://evil.example"}})
+            .json.value(u"error")
+            .toString(),
+        u"login_required"_s);
     QCOMPARE(service.call(release, body, true, {}, {{"Cookie", cookie}}).json.value(u"error"),
              u"login_required"_s);
     QCOMPARE(service.call(release, body, true, chat.b).json.value(u"error").toString(),
              u"forbidden"_s);
     QVERIFY(received(chat.b, chat.channel).isEmpty());
-    QVERIFY(service
-                .call(release, body, true, {},
-                      {{"Cookie", cookie}, {"Origin", "https://kolvey.app"}})
-                .json.value(u"ok")
-                .toBool());
+    QVERIFY(
+        service
+            .call(release, body, true, {}, {{"Cookie", cookie}, {"Origin", "https://kolvey.app"}})
+            .json.value(u"ok")
+            .toBool());
     QCOMPARE(received(chat.b, chat.channel).size(), 1);
 
     // A disable from the page ends the player's sessions and takes them out of the town.
@@ -372,9 +372,8 @@ void TestModeration::moderation_api_is_for_moderators_only()
     QVERIFY(reply->readAll().contains("moderation.js"));
     QVERIFY(reply->rawHeader("Content-Security-Policy").contains("frame-ancestors 'none'"));
     reply->deleteLater();
-    const auto missing =
-        service.call(QUrl(u"http://127.0.0.1:%1/kolvey/moderation/store.h"_s.arg(service.port)),
-                     {}, false);
+    const auto missing = service.call(
+        QUrl(u"http://127.0.0.1:%1/kolvey/moderation/store.h"_s.arg(service.port)), {}, false);
     QCOMPARE(missing.status, 404);
 }
 
