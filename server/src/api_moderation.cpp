@@ -58,13 +58,18 @@ QString Api::room_name(const Live::RoomKey &room)
 void Api::forget_ended_sessions()
 {
     const qint64 now = live.now();
-    if (ends_seen >= 0 && now - ends_checked_ms < 1000 && now >= ends_checked_ms)
+    if (now - ends_checked_ms < 1000 && now >= ends_checked_ms)
         return;
     ends_checked_ms = now;
-    const qint64 ends = store.session_ends();
-    if (ends != ends_seen)
-        sessions.clear();
-    ends_seen = ends;
+    try {
+        const qint64 ends = store.session_ends();
+        if (ends != ends_seen)
+            sessions.clear();
+        ends_seen = ends;
+    } catch (const StoreFailure &) {
+        // Requests that need no database (presence) go on meanwhile; the count is read again
+        // in a second.
+    }
 }
 
 void Api::end_sessions_of(qint64 uid)
