@@ -128,14 +128,14 @@ QString contact_normal_form(const QString &text)
     static const QRegularExpression ARROBA = pattern(QStringLiteral("\\barroba\\b"));
     s.replace(ARROBA, QStringLiteral("@"));
     // A dot written out, or spaced, before an ending that is no everyday word.
-    static const QRegularExpression SPOKEN_DOT =
-        pattern(QStringLiteral("(?<=\\w)(?:[\\s._-]+(?:dot|punto|nokta)[\\s._-]+|\\s*\\.\\s+|\\s+"
-                               "\\.\\s*)(?=(?:%1)\\b)")
-                    .arg(SPOKEN_TLDS));
+    static const QRegularExpression SPOKEN_DOT = pattern(
+        QStringLiteral("(?<=\\w)(?:[\\s._-]++(?:dot|punto|nokta)[\\s._-]++|\\s*+\\.\\s++|\\s++"
+                       "\\.\\s*+)(?=(?:%1)\\b)")
+            .arg(SPOKEN_TLDS));
     s.replace(SPOKEN_DOT, QStringLiteral("."));
     // "kid at gmail.com", "kid et hotmail": an "at" followed by an address or a mail provider.
     static const QRegularExpression SPOKEN_AT = pattern(
-        QStringLiteral("(?<=\\w)[\\s._-]+(?:at|et)[\\s._-]+(?=[\\w-]+\\.(?:%1|%2)\\b|(?:%3)\\b)")
+        QStringLiteral("(?<=\\w)[\\s._-]++(?:at|et)[\\s._-]++(?=[\\w-]+\\.(?:%1|%2)\\b|(?:%3)\\b)")
             .arg(SPOKEN_TLDS, WORD_TLDS, PROVIDERS));
     s.replace(SPOKEN_AT, QStringLiteral("@"));
     static const QRegularExpression SPACED_AT = pattern(QStringLiteral("\\s*@\\s*"));
@@ -172,7 +172,8 @@ bool needs_review(const QString &text)
     static const QRegularExpression HANDLE = pattern(
         QStringLiteral("\\b(?:%1)\\b\\s*[:=]\\s*\\S{2,}"
                        "|\\b(?:%1)\\b[\\s:=-]*(?:\\w+[\\s:=-]+){0,2}?"
-                       "(?:[\\w.]*[a-z][\\w.]*[\\d_][\\w.]*|[\\w.]*[\\d_][\\w.]*[a-z][\\w.]*)")
+                       // One token with a letter and a digit or "_", read once (possessive).
+                       "\\b(?=[\\w.]*?[a-z])(?=[\\w.]*?[\\d_])[\\w.]++")
             .arg(PLATFORMS));
     if (HANDLE.match(s).hasMatch())
         return true;
@@ -180,6 +181,6 @@ bool needs_review(const QString &text)
     // Seven digits or more with separators between them: "612-345 678", "+34 (612) 34.56.78",
     // also spelled out, "seis uno dos …".
     static const QRegularExpression DIGITS =
-        pattern(QStringLiteral("\\d(?:[\\s.\\-()/+_,·]{0,3}\\d){6,}"));
+        pattern(QStringLiteral("\\d(?:[\\s.\\-()/+_,·]{0,3}+\\d){6,}+"));
     return DIGITS.match(digits_of_number_words(s)).hasMatch();
 }
