@@ -163,8 +163,8 @@ void TestModeration::admin_commands()
 }
 
 // Catches a session that outlives a password change or a disable on a process that remembered
-// it: the very next requests are refused (within a second on a service whose live state the tool
-// cannot reach, at once when it shares Redis with the tool).
+// it: the very next requests are refused on both of two processes of the same database (within a
+// second where the tool cannot reach their live state, at once where it shares their Redis).
 void TestModeration::admin_ends_every_session_data()
 {
     QTest::addColumn<QString>("command");
@@ -175,20 +175,31 @@ void TestModeration::admin_ends_every_session_data()
 void TestModeration::admin_ends_every_session()
 {
     QFETCH(QString, command);
+    ServiceFixture other;
+    other.database = service.database;
+    other.binary = service.binary;
+    other.live = service.live;
+    other.files = service.files;
+    QString error;
+    QVERIFY2(other.launch(&error), qPrintable(error));
+
     const QString name = u"ses_"_s + command;
     service.add_user(name, u"old-pass"_s);
     const QByteArray first = service.login(name, u"old-pass"_s);
-    const QByteArray second = service.login(name, u"old-pass"_s);
+    const QByteArray second = other.login(name, u"old-pass"_s);
     QVERIFY(!first.isEmpty() && !second.isEmpty());
-    for (const QByteArray &token : {first, second})
-        QVERIFY(service.game(u"me"_s, {}, token).json.value(u"ok").toBool());
+    for (ServiceFixture *process : {&service, &other})
+        for (const QByteArray &token : {first, second})
+            QVERIFY(process->game(u"me"_s, {}, token).json.value(u"ok").toBool());
 
     QCOMPARE(admin({command, name}, u"new-pass"_s).exit, 0);
     QElapsedTimer waited;
     waited.start();
-    for (const QByteArray &token : {first, second})
-        QTRY_COMPARE_WITH_TIMEOUT(service.game(u"me"_s, {}, token).json.value(u"error").toString(),
-                                  u"login_required"_s, 1500);
+    for (ServiceFixture *process : {&service, &other})
+        for (const QByteArray &token : {first, second})
+            QTRY_COMPARE_WITH_TIMEOUT(
+                process->game(u"me"_s, {}, token).json.value(u"error").toString(),
+                u"login_required"_s, 1500);
     if (service.live.startsWith(u"redis://"))
         QVERIFY2(waited.elapsed() < 500, "the tool's marks end the sessions at once");
 
@@ -196,9 +207,9 @@ void TestModeration::admin_ends_every_session()
     if (command == u"set-password") {
         QVERIFY(!service.login(name, u"new-pass"_s).isEmpty());
     } else {
-        QVERIFY(service.login(name, u"new-pass"_s).isEmpty());
+        QVERIFY(other.login(name, u"new-pass"_s).isEmpty());
         QCOMPARE(admin({u"enable"_s, name}).exit, 0);
-        QVERIFY(!service.login(name, u"old-pass"_s).isEmpty());
+        QVERIFY(!other.login(name, u"old-pass"_s).isEmpty());
     }
 }
 
