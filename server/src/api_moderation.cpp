@@ -116,14 +116,17 @@ ApiReply Api::moderation_action(const ApiRequest &request, const Caller &caller,
 
     if (action == u"moderation_queue") {
         QJsonArray held;
-        for (const HeldRow &m : store.held_messages())
+        for (const HeldRow &m : store.held_messages()) {
+            QJsonObject sender = person(m.sender, m.sender_name);
+            sender.insert(QStringLiteral("rejected"), m.sender_rejected);
             held.append(
                 QJsonObject{{QStringLiteral("id"), m.id},
-                            {QStringLiteral("sender"), person(m.sender, m.sender_name)},
+                            {QStringLiteral("sender"), sender},
                             {QStringLiteral("recipient"), person(m.recipient, m.recipient_name)},
                             {QStringLiteral("room"), m.room},
                             {QStringLiteral("text"), m.text},
                             {QStringLiteral("created_at"), m.created_at}});
+        }
         QJsonArray reports;
         for (const ReportRow &r : store.reports(true)) {
             QJsonArray messages;

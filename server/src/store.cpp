@@ -720,8 +720,8 @@ qint64 Store::session_ends()
 }
 
 #define HELD_COLUMNS                                                                               \
-    "m.id, m.channel, m.sender_id, s.username, m.recipient_id, r.username, m.room, m.text,"        \
-    " m.created_at"
+    "m.id, m.channel, m.sender_id, s.username, s.rejected_messages, m.recipient_id, r.username,"   \
+    " m.room, m.text, m.created_at"
 #define HELD_FROM                                                                                  \
     " FROM messages m LEFT JOIN users s ON s.id = m.sender_id"                                     \
     " LEFT JOIN users r ON r.id = m.recipient_id WHERE m.held = 1"
@@ -730,9 +730,18 @@ namespace {
 
 HeldRow held_row(const Store::Rows &q)
 {
-    return HeldRow{q.value(0).toLongLong(), q.value(1).toString(),   q.value(2).toLongLong(),
-                   q.value(3).toString(),   q.value(4).toLongLong(), q.value(5).toString(),
-                   q.value(6).toString(),   q.value(7).toString(),   q.value(8).toLongLong()};
+    HeldRow row;
+    row.id = q.value(0).toLongLong();
+    row.channel = q.value(1).toString();
+    row.sender = q.value(2).toLongLong();
+    row.sender_name = q.value(3).toString();
+    row.sender_rejected = q.value(4).toInt();
+    row.recipient = q.value(5).toLongLong();
+    row.recipient_name = q.value(6).toString();
+    row.room = q.value(7).toString();
+    row.text = q.value(8).toString();
+    row.created_at = q.value(9).toLongLong();
+    return row;
 }
 
 } // namespace

@@ -43,6 +43,7 @@ struct HeldRow {
     QString channel;
     qint64 sender = 0;
     QString sender_name;
+    int sender_rejected = 0; // the sender's messages rejected before
     qint64 recipient = 0;
     QString recipient_name;
     QString room;

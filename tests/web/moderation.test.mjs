@@ -178,8 +178,13 @@ test('a moderator releases one held message and rejects another', async () => {
   evil.close();
   assert.doesNotMatch(admin('users'), /disabled/);
 
-  // Resolving the report from the page.
+  // Disabling the reported player from the page ends their session, and resolving the report.
   await page.click('[data-language="es"]');
+  await page.locator('#reports').getByRole('button', { name: 'Desactivar cuenta' }).click();
+  await page.getByText('Cuenta desactivada.').waitFor();
+  await page.locator('#reports .tag').getByText('cuenta desactivada').waitFor();
+  assert.match(admin('users'), /disabled/);
+  assert.equal((await api('me', undefined, deniz.token)).error, 'login_required');
   await page.fill('#reports .resolution', 'Avisado');
   await page.getByRole('button', { name: 'Resolver' }).click();
   await page.getByText('No hay denuncias abiertas.').waitFor();

@@ -30,6 +30,7 @@ const TEXTS = {
     resolve: 'Resolver',
     disable: 'Desactivar cuenta',
     disabled: 'cuenta desactivada',
+    rejected_before: (n) => (n === 1 ? '1 mensaje rechazado antes' : `${n} mensajes rechazados antes`),
     room: (chapter, youth, number) =>
       `Capítulo ${chapter} · ${youth ? 'jóvenes' : 'adultos'} · sala ${number}`,
     no_room: 'Fuera de las salas',
@@ -69,6 +70,7 @@ const TEXTS = {
     resolve: 'Sonuçlandır',
     disable: 'Hesabı kapat',
     disabled: 'hesap kapalı',
+    rejected_before: (n) => `daha önce ${n} mesajı reddedildi`,
     room: (chapter, youth, number) =>
       `Bölüm ${chapter} · ${youth ? 'gençler' : 'yetişkinler'} · oda ${number}`,
     no_room: 'Odaların dışında',
@@ -160,8 +162,12 @@ async function change(action, body, done_key) {
 }
 
 function held_card(m) {
+  const sender = element('span', { text: `${t('from')}: ${person_text(m.sender)}` });
+  if (m.sender.rejected > 0) {
+    sender.append(element('span', { className: 'tag', text: t('rejected_before')(m.sender.rejected) }));
+  }
   const meta = element('div', { className: 'meta' }, [
-    element('span', { text: `${t('from')}: ${person_text(m.sender)}` }),
+    sender,
     element('span', { text: `${t('to')}: ${person_text(m.recipient)}` }),
     element('span', { text: room_text(m.room) }),
     element('span', { className: 'time', text: time_text(m.created_at) }),
@@ -169,6 +175,8 @@ function held_card(m) {
   const actions = element('div', { className: 'actions' }, [
     action_button(t('release'), 'primary', () => change('moderation_release', { id: m.id }, 'released')),
     action_button(t('reject'), 'danger', () => change('moderation_reject', { id: m.id }, 'rejected')),
+    action_button(t('disable'), 'danger quiet-danger',
+      () => change('moderation_disable', { target: m.sender.id }, 'disabled_done')),
   ]);
   const card = element('article', { className: 'card' }, [
     meta, element('p', { className: 'message', text: m.text }), actions,
