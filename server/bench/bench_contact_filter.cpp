@@ -60,10 +60,10 @@ int main(int argc, char **argv)
     const int count = option("--texts", 20000);
     QRandomGenerator rng(quint32(option("--seed", 7)));
 
-    const QStringList everyday = {
-        QStringLiteral("Saat 3'te buluşalım"), QStringLiteral("tengo 12 años"),
-        QStringLiteral("¿qué tal? nos vemos a las 3 en punto"),
-        QStringLiteral("Çay 5 lira, simit 10 lira")};
+    const QStringList everyday = {QStringLiteral("Saat 3'te buluşalım"),
+                                  QStringLiteral("tengo 12 años"),
+                                  QStringLiteral("¿qué tal? nos vemos a las 3 en punto"),
+                                  QStringLiteral("Çay 5 lira, simit 10 lira")};
     const QStringList contacts = {
         QStringLiteral("kid at gmail dot com"), QStringLiteral("entra a discord.gg/abc123"),
         QStringLiteral("612-345 678"), QStringLiteral("insta: @kid_2013")};

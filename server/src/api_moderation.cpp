@@ -116,7 +116,8 @@ ApiReply Api::moderation_action(const ApiRequest &request, const Caller &caller,
 
     if (action == u"moderation_queue") {
         QJsonArray held;
-        for (const HeldRow &m : store.held_messages()) {
+        // The oldest first, as many as a moderator works through at one sitting.
+        for (const HeldRow &m : store.held_messages(200)) {
             QJsonObject sender = person(m.sender, m.sender_name);
             sender.insert(QStringLiteral("rejected"), m.sender_rejected);
             held.append(

@@ -746,9 +746,10 @@ HeldRow held_row(const Store::Rows &q)
 
 } // namespace
 
-QList<HeldRow> Store::held_messages()
+QList<HeldRow> Store::held_messages(int limit)
 {
-    Rows q = run(QStringLiteral("SELECT " HELD_COLUMNS HELD_FROM " ORDER BY m.id"));
+    Rows q =
+        run(QStringLiteral("SELECT " HELD_COLUMNS HELD_FROM " ORDER BY m.id LIMIT ?"), {limit});
     QList<HeldRow> out;
     while (q.next())
         out << held_row(q);

@@ -194,7 +194,7 @@ public:
     // The review queue: messages held back, oldest first. Releasing one delivers it under a new
     // id (after everything its recipient has read); rejecting one deletes it and counts it on its
     // sender. Both give nullopt when the id is not a held message.
-    QList<HeldRow> held_messages();
+    QList<HeldRow> held_messages(int limit = 100000);
     std::optional<HeldRow> held_message(qint64 id);
     std::optional<HeldRow> release_message(qint64 id);
     std::optional<HeldRow> reject_message(qint64 id);

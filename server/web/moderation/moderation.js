@@ -87,7 +87,9 @@ const TEXTS = {
 
 const GAME = '/kolvey/api/index.php';
 const ACCOUNT = '/api/index.php';
-let language = localStorage.getItem('kolvey_moderation_language') === 'tr' ? 'tr' : 'es';
+let language = localStorage.getItem('kolvey_moderation_language') ||
+  (navigator.language.startsWith('tr') ? 'tr' : 'es');
+if (!Object.hasOwn(TEXTS, language)) language = 'es';
 let queue = null;      // the last answer of moderation_queue
 let status_key = '';   // the key of the status line's text, so it follows a language switch
 
