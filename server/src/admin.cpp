@@ -333,7 +333,8 @@ int main(int argc, char **argv)
                     r.resolved_at ? qPrintable(escaped(r.resolution)) : "open");
                 // The chat that came with the report, one message per indented line.
                 for (const MessageRow &m : store.report_messages(r.id))
-                    std::printf("\t%lld\t%s\n", m.sender, qPrintable(escaped(m.text)));
+                    std::printf("\t%lld\t%s%s\n", m.sender, m.held ? "[held] " : "",
+                                qPrintable(escaped(m.text)));
             }
             return 0;
         }

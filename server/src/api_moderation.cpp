@@ -134,7 +134,8 @@ ApiReply Api::moderation_action(const ApiRequest &request, const Caller &caller,
             for (const MessageRow &m : store.report_messages(r.id))
                 messages.append(QJsonObject{{QStringLiteral("id"), m.id},
                                             {QStringLiteral("sender"), m.sender},
-                                            {QStringLiteral("text"), m.text}});
+                                            {QStringLiteral("text"), m.text},
+                                            {QStringLiteral("held"), m.held}});
             const auto target = store.user(r.target);
             QJsonObject target_json = person(r.target, target ? target->username : QString());
             target_json.insert(QStringLiteral("disabled"), target && target->disabled);

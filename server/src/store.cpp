@@ -557,10 +557,14 @@ qint64 Store::add_report(qint64 reporter, qint64 target, const QString &reason, 
 
 QList<MessageRow> Store::report_messages(qint64 report)
 {
-    Rows q = run(QStringLiteral("SELECT message_id, sender_id, text FROM report_messages"
+    Rows q = run(QStringLiteral("SELECT message_id, sender_id, text, held FROM report_messages"
                                 " WHERE report_id = ? ORDER BY message_id"),
                  {report});
-    return message_rows(q);
+    QList<MessageRow> out;
+    while (q.next())
+        out << MessageRow{q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toString(),
+                          q.value(3).toInt() != 0};
+    return out;
 }
 
 QList<ReportRow> Store::reports(bool open_only)

@@ -79,6 +79,7 @@ struct MessageRow {
     qint64 id = 0;
     qint64 sender = 0;
     QString text;
+    bool held = false; // read by `report_messages` only
 };
 
 // The durable data of the service: users, sessions, rounds, accepted events with their ids,

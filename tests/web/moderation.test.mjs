@@ -138,6 +138,9 @@ test('a moderator releases one held message and rejects another', async () => {
   const reason = page.locator('#reports .reason');
   assert.ok((await reason.textContent()).includes(probe));
   assert.equal(await page.locator('#reports img').count(), 0);
+  // The report's copy of the chat marks the messages that were held.
+  assert.deepEqual(await page.locator('#reports .copied li .tag').allTextContents(),
+    ['retenido', 'retenido']);
   assert.equal(await page.evaluate(() => window.pwned), undefined);
   await page.screenshot({ path: join(ARTEFACTS, 'moderation-es.png'), fullPage: true });
 

@@ -24,6 +24,7 @@ const TEXTS = {
     no_reason: '(sin motivo)',
     copied: 'Mensajes copiados',
     no_copied: 'Sin mensajes.',
+    was_held: 'retenido',
     release: 'Entregar',
     reject: 'Rechazar',
     resolution: 'Resolución',
@@ -64,6 +65,7 @@ const TEXTS = {
     no_reason: '(neden yok)',
     copied: 'Kopyalanan mesajlar',
     no_copied: 'Mesaj yok.',
+    was_held: 'bekletildi',
     release: 'İlet',
     reject: 'Reddet',
     resolution: 'Karar',
@@ -202,10 +204,12 @@ function report_card(r) {
   const names = { [r.reporter.id]: r.reporter.username, [r.target.id]: r.target.username };
   const copied = element('ol', { className: 'copied' });
   for (const m of r.messages) {
-    copied.append(element('li', {}, [
+    const line = element('li', {}, [
       element('span', { className: 'sender', text: names[m.sender] || `#${m.sender}` }),
       element('span', { text: m.text }),
-    ]));
+    ]);
+    if (m.held) line.append(element('span', { className: 'tag', text: t('was_held') }));
+    copied.append(line);
   }
   if (r.messages.length === 0) copied.append(element('li', { className: 'empty', text: t('no_copied') }));
   const resolution = element('input', { className: 'resolution' });
