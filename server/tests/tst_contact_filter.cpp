@@ -30,6 +30,8 @@ private slots:
         QTest::newRow("look-alike letter") << QStringLiteral("sitio.cоm") << true; // Cyrillic о
         QTest::newRow("zero-width space") << QStringLiteral("disc\u200Bord.g\u200Bg/abc") << true;
         QTest::newRow("full-width letters") << QStringLiteral("ｅｖｉｌ．ｃｏｍ") << true;
+        QTest::newRow("mathematical letters") << QStringLiteral("𝐝𝐢𝐬𝐜𝐨𝐫𝐝.𝐠𝐠/𝐚𝐛𝐜") << true;
+        QTest::newRow("circled letters") << QStringLiteral("ⓔⓥⓘⓛ.ⓒⓞⓜ") << true;
 
         // E-mail addresses and handles.
         QTest::newRow("e-mail") << QStringLiteral("kid@gmail.com") << true;
