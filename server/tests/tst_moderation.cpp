@@ -121,6 +121,8 @@ void TestModeration::admin_commands_data()
         << QStringList{u"add-user"_s, u"ev\x1b[2Jil"_s} << 1 << u"out"_s << QString();
     QTest::newRow("line break in a name is refused")
         << QStringList{u"add-user"_s, u"two\nlines"_s} << 1 << u"out"_s << QString();
+    QTest::newRow("right-to-left override in a name is refused")
+        << QStringList{u"add-user"_s, u"adm\u202Enimi"_s} << 1 << u"out"_s << QString();
     QTest::newRow("zero-width space in a name is refused")
         << QStringList{u"add-user"_s, u"o\u200Bp"_s} << 1 << u"out"_s << QString();
     QTest::newRow("Turkish name") << QStringList{u"add-user"_s, u"Çağrı Işık"_s} << 0 << u"out"_s
