@@ -22,4 +22,4 @@ export KOLVEY_SERVICE_BINARY="$build/server/kolvey-service"
 export KOLVEY_ADMIN_BINARY="$build/server/kolvey-admin"
 export KOLVEY_ARTEFACTS="$artefacts"
 export KOLVEY_CHROMIUM="$browser"
-exec node --test --test-reporter=spec "$here"/*.test.mjs
+exec node --test "$here"/*.test.mjs
