@@ -1,5 +1,6 @@
 #include "api.h"
 
+#include "contact_filter.h"
 #include "live.h"
 #include "passwords.h"
 #include "store.h"
@@ -13,7 +14,6 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoroFuture>
@@ -86,16 +86,6 @@ bool finite_number(const QJsonValue &value)
 QString short_text(const QJsonValue &value, int limit)
 {
     return value.isString() && value.toString().size() <= limit ? value.toString() : QString();
-}
-
-// Messages in the youth rooms that carry a link, an address or a phone number are kept back for
-// a moderator instead of being delivered.
-bool needs_review(const QString &text)
-{
-    static const QRegularExpression CONTACT(
-        QStringLiteral("(https?://|www\\.|\\b[\\w.+-]+@[\\w-]+\\.[\\w.]+\\b|(\\d[\\s.-]?){7,})"),
-        QRegularExpression::CaseInsensitiveOption);
-    return CONTACT.match(text).hasMatch();
 }
 
 // JSON text written straight into a buffer, for the presence answer that every player asks for
@@ -332,9 +322,9 @@ QCoro::Task<ApiReply> Api::handle(ApiRequest request)
     if (plan.deferred)
         co_return co_await run_later(plan.deferred);
     if (!plan.verify)
-        co_return plan.reply;
+        co_return note_sign_in(request, std::move(plan.reply));
     const bool match = co_await verify_later(plan.encoded, plan.password);
-    co_return finish_login(plan, match);
+    co_return note_sign_in(request, finish_login(plan, match));
 }
 
 QFuture<ApiReply> Api::run_later(const std::function<ApiReply()> &work)
@@ -494,6 +484,7 @@ Api::Caller Api::authenticate(const ApiRequest &request)
     // so that the session ends at once everywhere (a presence report asks for it in the same
     // exchange as the rest of its live state).
     const qint64 now = live.now();
+    forget_ended_sessions();
     auto it = sessions.find(caller.token_hash);
     if (it != sessions.end() && now - it->checked_ms < SESSION_CHECK_MS && now >= it->checked_ms &&
         settings.now_s() < it->expires_s) {
@@ -644,6 +635,8 @@ ApiReply Api::game_action(const ApiRequest &request, const Caller &caller, const
         deferred_work = [this, event] { return answer_on_worker(event); };
         return reply;
     }
+    if (action.startsWith(u"moderation_"))
+        return moderation_action(request, caller, body);
     return social_action(request, caller, body);
 }
 
@@ -957,7 +950,7 @@ ApiReply Api::social_action(const ApiRequest &request, const Caller &caller,
             const auto self = live.player(uid);
             const bool held = self && self->room.cohort == u"youth" && needs_review(text);
             store.add_message(channel->id, uid, channel->other(uid), text, held, nonce.toString(),
-                              settings.now_s());
+                              settings.now_s(), self ? room_name(self->room) : QString());
             if (held)
                 extra.insert(QStringLiteral("status"), QStringLiteral("review"));
         }

@@ -119,6 +119,17 @@ private:
     ApiReply game_action(const ApiRequest &request, const Caller &caller, const QJsonObject &body);
     ApiReply social_action(const ApiRequest &request, const Caller &caller,
                            const QJsonObject &body);
+    // The moderation page's actions ("moderation_…"): moderators only, changes by POST only.
+    ApiReply moderation_action(const ApiRequest &request, const Caller &caller,
+                               const QJsonObject &body);
+    // Ends every session of a player on every process, as a sign-out does.
+    void end_sessions_of(qint64 uid);
+    // Sessions ended by kolvey-admin are seen through the database's count of endings, read at
+    // most once a second: when it moves, every remembered session is checked again.
+    void forget_ended_sessions();
+    // Records the outcome of a sign-in (name, address, time) and gives the reply back.
+    ApiReply note_sign_in(const ApiRequest &request, ApiReply reply);
+    static QString room_name(const Live::RoomKey &room);
 
     // As remembered unless the live state's `circle_mark` (asked when `mark` is -1) is newer.
     QList<qint64> friends_of(qint64 uid, qint64 mark = -1);
@@ -174,6 +185,8 @@ private:
         qint64 expires_s = 0;
     };
     QHash<QString, Session> sessions;
+    qint64 ends_checked_ms = 0;
+    qint64 ends_seen = -1;
     QThreadPool worker;
     // Used on the worker thread only.
     std::unique_ptr<Store> worker_store;

@@ -1,6 +1,7 @@
 #include "http_front.h"
 
 #include "api.h"
+#include "moderation_page.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -471,10 +472,15 @@ void HttpFront::handle(http::Connection *connection, http::Request request)
     if (!account && raw_path != "/kolvey/api/index.php") {
         const QString path =
             QString::fromUtf8(QByteArray::fromPercentEncoding(raw_path.toByteArray()));
+        QByteArray page, type;
         if (request.method != "GET" || !path.startsWith(u"/kolvey/"))
             connection->reply_refusal(404, "not_found");
-        else
+        else if (!path.startsWith(ModerationPage::PREFIX))
             serve_file(connection, path);
+        else if (ModerationPage::find(path, &page, &type))
+            connection->reply(200, type, page, ModerationPage::headers());
+        else
+            connection->reply_refusal(404, "not_found");
         return;
     }
 

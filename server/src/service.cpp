@@ -142,6 +142,9 @@ bool Service::start(const ServiceOptions &given, QString *error)
             const qint64 now = QDateTime::currentSecsSinceEpoch();
             database->remove_expired_sessions(now);
             database->remove_messages_before(now - 30 * 86400);
+            // Sign-in records are kept 90 days; moderators' actions stay.
+            for (const char *action : {"sign_in", "sign_in_failed"})
+                database->remove_audit_before(now - 90 * 86400, QString::fromLatin1(action));
         } catch (const StoreFailure &) {
         }
     };
