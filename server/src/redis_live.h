@@ -80,4 +80,6 @@ private:
         Player player;
     };
     QHash<qint64, Parsed> parsed;
+    // The rate limits' counts while Redis cannot be reached, for this process alone.
+    MemoryLive local_limits;
 };

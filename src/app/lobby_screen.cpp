@@ -189,7 +189,10 @@ QCoro::Task<QJsonObject> LobbyScreen::join()
                 .arg(root.social->room));
         co_return answer;
     }
-    const QString message = answer.value(u"message").toString();
+    // The service words its refusals in both languages; an answer with Turkish only is shown
+    // as it is.
+    const QString turkish = answer.value(u"message").toString();
+    const QString message = root.t(turkish, answer.value(u"message_es").toString(turkish));
     say(message.isEmpty()
             ? root.t(QStringLiteral("Mahalleye bağlanılamadı. Bağlantını kontrol et."),
                      QStringLiteral("No se ha podido conectar al barrio. Comprueba la conexión."))
