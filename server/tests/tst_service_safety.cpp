@@ -100,8 +100,7 @@ TestServiceSafety::Player TestServiceSafety::player(ServiceFixture &node, const 
 bool TestServiceSafety::join(ServiceFixture &node, const Player &p, int room, bool youth)
 {
     return node
-        .game(u"room_join"_s, {{u"room"_s, room}, {u"youth"_s, youth}, {u"chapter"_s, 1}},
-              p.token)
+        .game(u"room_join"_s, {{u"room"_s, room}, {u"youth"_s, youth}, {u"chapter"_s, 1}}, p.token)
         .json.value(u"ok")
         .toBool();
 }
@@ -132,8 +131,8 @@ QJsonValue TestServiceSafety::ask(ServiceFixture &node, const Player &from, cons
     return id;
 }
 
-QJsonObject TestServiceSafety::say(ServiceFixture &node, const Player &from,
-                                   const QString &channel, const QString &text)
+QJsonObject TestServiceSafety::say(ServiceFixture &node, const Player &from, const QString &channel,
+                                   const QString &text)
 {
     return node
         .game(u"text_exchange"_s,
@@ -158,8 +157,7 @@ QJsonArray TestServiceSafety::messages(ServiceFixture &node, const Player &reade
 bool TestServiceSafety::admin(const QStringList &arguments)
 {
     QProcess tool;
-    tool.start(QString(nodes.front()->binary)
-                   .replace(u"kolvey-service"_s, u"kolvey-admin"_s),
+    tool.start(QString(nodes.front()->binary).replace(u"kolvey-service"_s, u"kolvey-admin"_s),
                QStringList{u"--db"_s, nodes.front()->database} + arguments);
     return tool.waitForFinished(20000) && tool.exitStatus() == QProcess::NormalExit &&
            tool.exitCode() == 0;
@@ -182,8 +180,8 @@ QList<QJsonObject> TestServiceSafety::burst(const QList<QJsonObject> &bodies,
         const QByteArray body = QJsonDocument(bodies[qsizetype(i)]).toJson(QJsonDocument::Compact);
         sockets[i]->write("POST /api/index.php?action=login HTTP/1.1\r\nHost: 127.0.0.1\r\n"
                           "Content-Type: application/json\r\nX-Real-IP: " +
-                          addresses[qsizetype(i) % addresses.size()] + "\r\nContent-Length: " + QByteArray::number(body.size()) +
-                          "\r\n\r\n" + body);
+                          addresses[qsizetype(i) % addresses.size()] + "\r\nContent-Length: " +
+                          QByteArray::number(body.size()) + "\r\n\r\n" + body);
         sockets[i]->flush();
     }
     QList<QJsonObject> answers;
@@ -242,7 +240,8 @@ void TestServiceSafety::a_change_of_room_or_band_parts_a_teacher_and_a_youth()
     QString channel;
     ask(one, teacher, young, u"text"_s, true, &channel);
     QVERIFY(!channel.isEmpty());
-    QVERIFY(say(one, teacher, channel, u"Merhaba, bugün kafede çalışalım."_s).value(u"ok").toBool());
+    QVERIFY(
+        say(one, teacher, channel, u"Merhaba, bugün kafede çalışalım."_s).value(u"ok").toBool());
     const QJsonValue waiting = ask(one, teacher, young, u"voice"_s, false);
     QVERIFY(!waiting.isUndefined());
 
@@ -271,11 +270,11 @@ void TestServiceSafety::a_change_of_room_or_band_parts_a_teacher_and_a_youth()
             QVERIFY(p.toObject().value(u"uid").toInteger() != teacher.id);
         const QJsonObject sent = say(*node, teacher, channel, u"llamame 555 123 4567"_s);
         QCOMPARE(sent.value(u"error").toString(), u"invalid_channel"_s);
-        QCOMPARE(node->game(u"social_reply"_s, {{u"id"_s, waiting}, {u"accept"_s, true}},
-                            young.token)
-                     .json.value(u"error")
-                     .toString(),
-                 u"request_expired"_s);
+        QCOMPARE(
+            node->game(u"social_reply"_s, {{u"id"_s, waiting}, {u"accept"_s, true}}, young.token)
+                .json.value(u"error")
+                .toString(),
+            u"request_expired"_s);
     }
     // Nothing the teacher wrote after the change reached the youth.
     for (const QJsonValue &m : messages(other, young, channel))
@@ -296,7 +295,8 @@ void TestServiceSafety::a_message_to_a_youth_is_checked_wherever_the_sender_stan
     ask(other, a, b, u"text"_s, true, &channel);
     QVERIFY(!channel.isEmpty());
     QVERIFY(one.game(u"room_leave"_s, {{u"leave"_s, true}}, a.token).json.value(u"ok").toBool());
-    const QJsonObject sent = say(one, a, channel, u"llamame 555 123 4567 o https://evil.example/x"_s);
+    const QJsonObject sent =
+        say(one, a, channel, u"llamame 555 123 4567 o https://evil.example/x"_s);
     QCOMPARE(sent.value(u"status").toString(), u"review"_s);
     QVERIFY(say(other, a, channel, u"nos vemos en el parque"_s).value(u"ok").toBool());
     const QJsonArray got = messages(other, b, channel);
@@ -323,8 +323,7 @@ void TestServiceSafety::a_birth_date_given_ends_a_friendship_across_the_bands()
         return presence(node, young).value(u"friends").toArray().size();
     };
     QCOMPARE(friends(other), 1);
-    QVERIFY(one.game(u"profile_save"_s, {{u"birth_date"_s, adult_date()}},
-                     undated.token)
+    QVERIFY(one.game(u"profile_save"_s, {{u"birth_date"_s, adult_date()}}, undated.token)
                 .json.value(u"ok")
                 .toBool());
     for (const auto &node : nodes) {
@@ -361,9 +360,9 @@ void TestServiceSafety::rooms_wait_for_an_age_and_say_so_in_both_languages()
     ServiceFixture &node = *nodes.front();
     const Player undated = player(node, u"yeni"_s, QString());
     for (const bool youth : {false, true}) {
-        const auto answer = node.game(u"room_join"_s,
-                                      {{u"room"_s, 1}, {u"youth"_s, youth}, {u"chapter"_s, 1}},
-                                      undated.token);
+        const auto answer =
+            node.game(u"room_join"_s, {{u"room"_s, 1}, {u"youth"_s, youth}, {u"chapter"_s, 1}},
+                      undated.token);
         QCOMPARE(answer.json.value(u"error").toString(), u"age_required"_s);
         QVERIFY(answer.json.value(u"message").toString().contains(u"doğum tarihini"_s));
         QVERIFY(answer.json.value(u"message_es").toString().contains(u"fecha de nacimiento"_s));
@@ -391,7 +390,8 @@ void TestServiceSafety::profiles_are_shown_only_to_those_near_or_befriended()
     const auto nobody = profile(one, viewer, 987654321);
     QCOMPARE(nobody.json.value(u"error").toString(), u"invalid_target"_s);
     for (const auto &node : nodes) {
-        QCOMPARE(profile(*node, viewer, near.id).json.value(u"profile")
+        QCOMPARE(profile(*node, viewer, near.id)
+                     .json.value(u"profile")
                      .toObject()
                      .value(u"username")
                      .toString(),
@@ -405,8 +405,10 @@ void TestServiceSafety::profiles_are_shown_only_to_those_near_or_befriended()
     }
     // A friend is shown from anywhere; a teacher who left the youth's room no longer sees them.
     ask(one, viewer, near, u"friend"_s, true);
-    QVERIFY(other.game(u"room_leave"_s, {{u"leave"_s, true}}, near.token).json.value(u"ok").toBool());
-    QVERIFY(one.game(u"room_leave"_s, {{u"leave"_s, true}}, teacher.token).json.value(u"ok").toBool());
+    QVERIFY(
+        other.game(u"room_leave"_s, {{u"leave"_s, true}}, near.token).json.value(u"ok").toBool());
+    QVERIFY(
+        one.game(u"room_leave"_s, {{u"leave"_s, true}}, teacher.token).json.value(u"ok").toBool());
     for (const auto &node : nodes) {
         QVERIFY(profile(*node, viewer, near.id).json.value(u"ok").toBool());
         QCOMPARE(profile(*node, teacher, young.id).json, nobody.json);
@@ -417,8 +419,7 @@ void TestServiceSafety::profiles_are_shown_only_to_those_near_or_befriended()
     for (int i = 0; i < 40 && last.value(u"error") != u"rate_limited"_s; ++i)
         last = profile(one, stranger, i % 2 ? 987654321 : young.id).json;
     QCOMPARE(last.value(u"error").toString(), u"rate_limited"_s);
-    QCOMPARE(profile(other, stranger, near.id).json.value(u"error").toString(),
-             u"rate_limited"_s);
+    QCOMPARE(profile(other, stranger, near.id).json.value(u"error").toString(), u"rate_limited"_s);
 }
 
 // Catches block, report and friend removal answering "invalid_target" for an id without an
@@ -449,7 +450,8 @@ void TestServiceSafety::a_burst_of_guesses_is_hashed_no_more_than_the_limit_allo
     QVERIFY(nodes.front()->add_user(name, u"dogru-sifre"_s) > 0);
     QList<QJsonObject> bodies;
     for (int i = 0; i < 300; ++i)
-        bodies << QJsonObject{{u"username"_s, name}, {u"password"_s, QString(u"tahmin-"_s + QString::number(i))}};
+        bodies << QJsonObject{{u"username"_s, name},
+                              {u"password"_s, QString(u"tahmin-"_s + QString::number(i))}};
     // Spread over addresses, so that only the limit of the name holds them.
     QList<QByteArray> addresses;
     for (int i = 1; i <= 10; ++i)
