@@ -750,7 +750,7 @@ std::optional<Safety::Record> Api::record_of(qint64 uid, const std::optional<Liv
         return std::nullopt;
     Safety::Record r;
     r.uid = uid;
-    r.youth = Game::youth(user->birth_date, settings.today());
+    r.youth = Game::youth(user->birth_date, date_now());
     // A teacher counts as one where they entered as one: an adult who was young when they
     // joined a youth room is no teacher there.
     r.teacher = user->teacher && (!present || present->teacher);
@@ -763,6 +763,18 @@ bool Api::may_contact(qint64 a, qint64 b)
 {
     const auto ra = record_of(a), rb = record_of(b);
     return ra && rb && Safety::may_contact(*ra, *rb);
+}
+
+QDate Api::date_now()
+{
+    // The rule asks for the date on every exchange across the bands; the local date costs a
+    // look at the time zone file.
+    const qint64 t = live.now();
+    if (!date.isValid() || t < date_at || t - date_at >= 1000) {
+        date = settings.today();
+        date_at = t;
+    }
+    return date;
 }
 
 void Api::part_unsafe(qint64 uid)

@@ -137,6 +137,7 @@ private:
     std::optional<Safety::Record> record_of(qint64 uid);
     std::optional<Safety::Record> record_of(qint64 uid, const std::optional<Live::Player> &present);
     bool may_contact(qint64 a, qint64 b);
+    QDate date_now(); // settings.today(), asked at most once a second
     // After the player's band or room changed: their channels and the requests waiting for them
     // that the rule no longer allows are ended, and a player left in a room that no longer
     // takes them leaves it.
@@ -162,6 +163,8 @@ private:
     };
     QHash<qint64, Cached> social_cache;
     QHash<qint64, QString> names;
+    QDate date;
+    qint64 date_at = 0;
     // Each player's part of the presence answer as last written, with what it was written from:
     // in a room of 40 every part is read 39 times for each time it changes.
     struct PeerText {
