@@ -546,9 +546,10 @@ Api::LoginPlan Api::plan_login(const ApiRequest &request, const QJsonObject &bod
     // Each attempt is counted before its hash is checked, in one step with the test of the
     // limit, so that attempts sent at once cannot all pass a count that none of them has raised
     // yet; a sign-in that succeeds takes its count back. A name is slowed down, never shut: a
-    // stranger's guesses make its owner wait at most login_delay_max_ms. An address is shut for
-    // the window after too many failures. A refused attempt is told when to try again, which
-    // says nothing about the account, as names without one are counted alike.
+    // stranger's guesses make its owner wait at most login_delay_max_ms. An address is shut
+    // while too many of its attempts in the window failed or are under way. A refused attempt
+    // is told when to try again, which says nothing about the account, as names without one are
+    // counted alike.
     const auto refused = [&](qint64 wait_ms) {
         plan.reply.json.insert(QStringLiteral("retry_after"), double(wait_ms) / 1000);
         return plan;

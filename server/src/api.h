@@ -67,7 +67,9 @@ public:
         int login_free_per_name = 5;
         qint64 login_delay_ms = 1000;
         qint64 login_delay_max_ms = 60000;
-        int login_limit_per_address = 30; // failed sign-ins per address per window
+        // Sign-ins per address per window, failed or under way: a classroom behind one address
+        // signs in at once.
+        int login_limit_per_address = 100;
         qint64 login_window_ms = 15 * 60 * 1000;
         std::function<QDate()> today = [] { return QDate::currentDate(); };
         std::function<qint64()> now_s;

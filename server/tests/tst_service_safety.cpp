@@ -522,7 +522,7 @@ void TestServiceSafety::a_stranger_slows_a_name_down_and_never_locks_its_owner_o
     // An address guessing across many names is shut; the owner elsewhere is not.
     const QString owner = name + u"x"_s;
     QVERIFY(node.add_user(owner, u"benim-sifrem"_s) > 0);
-    for (int i = 0; i < 30; ++i)
+    for (int i = 0; i < 100; ++i)
         login(*nodes[std::size_t(i) % nodes.size()], name + QString::number(i), u"x"_s, "10.3.0.3");
     QVERIFY(login(node, owner, u"benim-sifrem"_s, "10.3.0.3").contains(u"retry_after"));
     QVERIFY(login(*nodes.back(), owner, u"benim-sifrem"_s, "10.4.0.4").value(u"ok").toBool());
