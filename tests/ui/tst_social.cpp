@@ -39,8 +39,8 @@ struct Online {
             return false;
         }
         port = service->port();
-        service->add_user(u"ana"_qs, u"secreto-1"_qs);
-        service->add_user(u"bora"_qs, u"secreto-2"_qs);
+        service->add_user(u"ana"_qs, u"secreto-1"_qs, false, u"1990-05-01"_qs);
+        service->add_user(u"bora"_qs, u"secreto-2"_qs, false, u"1990-05-01"_qs);
         return true;
     }
 
