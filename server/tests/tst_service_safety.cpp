@@ -237,12 +237,18 @@ void TestServiceSafety::a_change_of_room_or_band_parts_a_teacher_and_a_youth()
     QVERIFY(join(other, young, 2, true));
     presence(one, teacher);
     presence(other, young);
-    QString channel;
+    QString channel, voice;
     ask(one, teacher, young, u"text"_s, true, &channel);
-    QVERIFY(!channel.isEmpty());
+    ask(other, young, teacher, u"voice"_s, true, &voice);
+    QVERIFY(!channel.isEmpty() && !voice.isEmpty());
     QVERIFY(
         say(one, teacher, channel, u"Merhaba, bugün kafede çalışalım."_s).value(u"ok").toBool());
-    const QJsonValue waiting = ask(one, teacher, young, u"voice"_s, false);
+    const auto speak = [&](ServiceFixture &node) {
+        return node.game(u"voice_exchange"_s,
+                         {{u"channel"_s, voice}, {u"seq"_s, 1}, {u"after"_s, 0}}, teacher.token);
+    };
+    QVERIFY(speak(one).json.value(u"ok").toBool());
+    const QJsonValue waiting = ask(one, teacher, young, u"text"_s, false);
     QVERIFY(!waiting.isUndefined());
 
     if (change == u"join") {
@@ -270,6 +276,7 @@ void TestServiceSafety::a_change_of_room_or_band_parts_a_teacher_and_a_youth()
             QVERIFY(p.toObject().value(u"uid").toInteger() != teacher.id);
         const QJsonObject sent = say(*node, teacher, channel, u"llamame 555 123 4567"_s);
         QCOMPARE(sent.value(u"error").toString(), u"invalid_channel"_s);
+        QCOMPARE(speak(*node).json.value(u"error").toString(), u"invalid_channel"_s);
         QCOMPARE(
             node->game(u"social_reply"_s, {{u"id"_s, waiting}, {u"accept"_s, true}}, young.token)
                 .json.value(u"error")
