@@ -708,9 +708,12 @@ QList<qint64> Api::friends_of(qint64 uid, qint64 mark)
         c.friends.clear();
         if (!circle.friends.isEmpty()) {
             const auto self = record_of(uid, std::nullopt);
+            const QHash<qint64, QString> born = store.friends_birth_dates(uid);
             for (const qint64 f : std::as_const(circle.friends)) {
-                const auto other = record_of(f, std::nullopt);
-                if (self && other && Safety::may_befriend(*self, *other))
+                Safety::Record other;
+                other.uid = f;
+                other.youth = Game::youth(born.value(f), date_now());
+                if (self && born.contains(f) && Safety::may_befriend(*self, other))
                     c.friends << f;
             }
         }
