@@ -43,8 +43,8 @@ void TestSafety::the_rule_follows_both_records_data()
     QTest::addColumn<bool>("filtered");
     const auto youth_room = room(u"youth"_s), adult_room = room(u"adult"_s);
     QTest::newRow("two youths in a room") << young() << young() << true << true << true;
-    QTest::newRow("two youths, one in no room") << young() << young(std::nullopt) << true << true
-                                                << true;
+    QTest::newRow("two youths, one in no room")
+        << young() << young(std::nullopt) << true << true << true;
     QTest::newRow("two adults in different rooms")
         << adult(adult_room) << adult(room(u"adult"_s, 3)) << true << true << false;
     QTest::newRow("a teacher in the youth's room")
@@ -57,8 +57,8 @@ void TestSafety::the_rule_follows_both_records_data()
         << adult(room(u"youth"_s, 1, 2), true) << young() << false << false << true;
     QTest::newRow("a teacher in an adult room")
         << adult(adult_room, true) << young() << false << false << true;
-    QTest::newRow("a teacher in no room") << adult(std::nullopt, true) << young() << false << false
-                                          << true;
+    QTest::newRow("a teacher in no room")
+        << adult(std::nullopt, true) << young() << false << false << true;
     QTest::newRow("a teacher with the youth in no room")
         << adult(youth_room, true) << young(std::nullopt) << false << false << true;
     QTest::newRow("an adult without the flag in a youth room")
