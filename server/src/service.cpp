@@ -194,9 +194,13 @@ void Service::stop()
     listening = 0;
 }
 
-qint64 Service::add_user(const QString &username, const QString &password, bool teacher)
+qint64 Service::add_user(const QString &username, const QString &password, bool teacher,
+                         const QString &birth_date)
 {
-    return database->add_user(
+    const qint64 id = database->add_user(
         username, Passwords::hash(password.toUtf8(), {options.hash_time, options.hash_memory_kib}),
         teacher);
+    if (id != 0 && !birth_date.isEmpty())
+        database->set_birth_date(id, birth_date);
+    return id;
 }

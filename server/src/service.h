@@ -59,8 +59,10 @@ public:
     void stop();
     quint16 port() const { return listening; }
 
-    // Creates an account with an argon2id hash of `password`; 0 when the name is taken.
-    qint64 add_user(const QString &username, const QString &password, bool teacher = false);
+    // Creates an account with an argon2id hash of `password` (and `birth_date` when given, as
+    // "YYYY-MM-DD"); 0 when the name is taken.
+    qint64 add_user(const QString &username, const QString &password, bool teacher = false,
+                    const QString &birth_date = {});
 
     Store &store() { return *database; }
     Live &live() { return *live_state; }

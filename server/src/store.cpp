@@ -610,6 +610,18 @@ Store::Circle Store::circle(qint64 user)
     return out;
 }
 
+QHash<qint64, QString> Store::friends_birth_dates(qint64 user)
+{
+    Rows q = run(QStringLiteral("SELECT f.friend_id, u.birth_date FROM friendships f"
+                                " JOIN users u ON u.id = f.friend_id WHERE f.user_id = ?"),
+                 {user});
+    QHash<qint64, QString> out;
+    while (q.next())
+        out.insert(q.value(0).toLongLong(),
+                   q.value(1).isNull() ? QString() : q.value(1).toString());
+    return out;
+}
+
 bool Store::are_friends(qint64 a, qint64 b)
 {
     Rows q = run(QStringLiteral("SELECT 1 FROM friendships WHERE user_id = ? AND friend_id = ?"),

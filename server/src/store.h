@@ -212,6 +212,8 @@ public:
     };
     Circle circle(qint64 user);
     bool are_friends(qint64 a, qint64 b);
+    // The birth date of each of the user's friends ("" when not given), by id.
+    QHash<qint64, QString> friends_birth_dates(qint64 user);
     void add_friendship(qint64 a, qint64 b, qint64 now);
     void remove_friendship(qint64 a, qint64 b);
     void add_block(qint64 user, qint64 target, const QString &reason, qint64 now);

@@ -189,9 +189,12 @@ void TestService::bad_input_gets_a_json_error_data()
     QTest::newRow("notices ids not an array")
         << false << u"notices_ack"_s << u"es-tr"_s << QByteArray(R"({"ids":"1"})") << true
         << u"invalid_ids"_s;
-    QTest::newRow("report of nobody")
-        << false << u"report"_s << u"es-tr"_s << QByteArray(R"({"target":999999,"reason":"x"})")
-        << true << u"invalid_target"_s;
+    QTest::newRow("report of no id")
+        << false << u"report"_s << u"es-tr"_s << QByteArray(R"({"target":0,"reason":"x"})") << true
+        << u"invalid_target"_s;
+    QTest::newRow("room before an age is given")
+        << false << u"room_join"_s << u"es-tr"_s
+        << QByteArray(R"({"room":1,"youth":false,"chapter":1})") << true << u"age_required"_s;
     QTest::newRow("login without password")
         << true << u"login"_s << u""_s << QByteArray(R"({"username":"a"})") << false
         << u"invalid_login"_s;
@@ -504,10 +507,15 @@ void TestService::leaderboard_shows_the_viewers_cohort_only()
         QVERIFY(row.contains(QStringView(key)));
 }
 
-// Catches a logout that leaves the token usable.
+// Catches a logout that leaves the token usable, and one that a GET can do (a link or an image
+// on another page, sent with the visitor's cookie).
 void TestService::logout_revokes_the_token()
 {
     const QByteArray t = service.account(u"leaver"_s);
+    QVERIFY(service.game(u"me"_s, {}, t).json.value(u"ok").toBool());
+    const auto got = service.call(service.url(true, u"logout"_s), {}, false, {},
+                                  {{"Cookie", "kolvey_session=" + t}});
+    QCOMPARE(got.json.value(u"error").toString(), u"post_required"_s);
     QVERIFY(service.game(u"me"_s, {}, t).json.value(u"ok").toBool());
     const auto out = service.call(service.url(true, u"logout"_s), {}, true, t);
     QCOMPARE(out.json.value(u"ok"), QJsonValue(true));

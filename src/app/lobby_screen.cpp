@@ -132,6 +132,23 @@ void LobbyScreen::render_lobby()
                                     [this] { root.show_tab(Tab::TOWN); }));
 }
 
+namespace {
+
+// What the lobby says of a refused join. The service words its refusals in both languages; an
+// answer in Turkish only is shown as it is. Kept out of the coroutine: GCC 12 mishandles the
+// locals of larger coroutine bodies (there the label got the Turkish text).
+QString refusal_text(const ScreenKit &root, const QJsonObject &answer)
+{
+    const QString turkish = answer.value(u"message").toString();
+    const QString message = root.t(turkish, answer.value(u"message_es").toString(turkish));
+    if (message.isEmpty())
+        return root.t(QStringLiteral("Mahalleye bağlanılamadı. Bağlantını kontrol et."),
+                      QStringLiteral("No se ha podido conectar al barrio. Comprueba la conexión."));
+    return message.left(300);
+}
+
+} // namespace
+
 QCoro::Task<QJsonObject> LobbyScreen::join()
 {
     const auto refused = [](const char *why) {
@@ -189,11 +206,7 @@ QCoro::Task<QJsonObject> LobbyScreen::join()
                 .arg(root.social->room));
         co_return answer;
     }
-    const QString message = answer.value(u"message").toString();
-    say(message.isEmpty()
-            ? root.t(QStringLiteral("Mahalleye bağlanılamadı. Bağlantını kontrol et."),
-                     QStringLiteral("No se ha podido conectar al barrio. Comprueba la conexión."))
-            : message.left(300));
+    say(refusal_text(root, answer));
     show_alternatives(answer.value(u"alternatives").toArray());
     co_return answer;
 }

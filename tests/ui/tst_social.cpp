@@ -39,8 +39,8 @@ struct Online {
             return false;
         }
         port = service->port();
-        service->add_user(u"ana"_qs, u"secreto-1"_qs);
-        service->add_user(u"bora"_qs, u"secreto-2"_qs);
+        service->add_user(u"ana"_qs, u"secreto-1"_qs, false, u"1990-05-01"_qs);
+        service->add_user(u"bora"_qs, u"secreto-2"_qs, false, u"1990-05-01"_qs);
         return true;
     }
 
@@ -117,6 +117,8 @@ private slots:
     void the_panel_stands_away_from_a_player_met();
     void social_failures_read_in_the_interface_language_data();
     void social_failures_read_in_the_interface_language();
+    void a_refused_join_reads_in_the_interface_language_data();
+    void a_refused_join_reads_in_the_interface_language();
 };
 
 void TestSocial::youth_toggle_only_for_adult_teachers_data()
@@ -490,6 +492,36 @@ void TestSocial::social_failures_read_in_the_interface_language()
                                 u"Se ha cortado la voz. Puedes enviar otra solicitud."_qs);
     f.settle();
     QCOMPARE(f.root->toast_text(), shown);
+}
+
+void TestSocial::a_refused_join_reads_in_the_interface_language_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("tr") << u"tr"_qs << u"Mahalleye girmeden önce doğum tarihini girmelisin."_qs;
+    QTest::newRow("es") << u"es"_qs
+                        << u"Antes de entrar en el barrio tienes que indicar tu fecha de "
+                           "nacimiento."_qs;
+}
+
+// Catches the service's wording of a refused join shown in Turkish to a Spanish interface.
+void TestSocial::a_refused_join_reads_in_the_interface_language()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, shown);
+    RootFixture f;
+    Online online;
+    QVERIFY(online.start());
+    online.service->add_user(u"cem"_qs, u"secreto-3"_qs); // no age given to the service
+    QVERIFY(online.sign_in(*f.root->account, u"cem"_qs, u"secreto-3"_qs));
+    QMetaObject::invokeMethod(f.root.get(), "qa_set_language", Q_ARG(QString, language));
+    f.settle();
+    QVERIFY(f.root->show_tab(Tab::LOBBY));
+    const QJsonObject answer = QCoro::waitFor(f.root->lobby->join());
+    f.settle();
+    QCOMPARE(answer.value(u"error").toString(), u"age_required"_qs);
+    QVERIFY(!f.root->social->joined);
+    QVERIFY2(f.shows(shown), qPrintable(f.texts().join(u'|')));
 }
 
 QTEST_MAIN(TestSocial)

@@ -214,6 +214,10 @@ void TestOnlineService::two_players_meet_befriend_chat_and_block()
 {
     auto ana = client(u"ana"_qs, dir->filePath(u"a"_qs));
     auto bora = client(u"bora"_qs, dir->filePath(u"b"_qs));
+    for (AccountClient *grown : {ana.get(), bora.get()}) // rooms wait for an age
+        QVERIFY(QCoro::waitFor(grown->request(u"profile_save"_qs, {{"birth_date", "1990-04-02"}}))
+                    .value(u"ok")
+                    .toBool());
     TownV2 town_a, town_b;
     town_a.player = QPointF(500, 700);
     town_b.player = QPointF(650, 720);
