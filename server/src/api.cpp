@@ -1145,7 +1145,7 @@ ApiReply Api::social_action(const ApiRequest &request, const Caller &caller,
                 return error_reply(QStringLiteral("rate_limited"), 429);
             const bool held = Safety::filtered(*self, *other) && needs_review(text);
             store.add_message(channel->id, uid, channel->other(uid), text, held, nonce.toString(),
-                              settings.now_s(), self ? room_name(self->room) : QString());
+                              settings.now_s(), self->room ? room_name(*self->room) : QString());
             if (held)
                 extra.insert(QStringLiteral("status"), QStringLiteral("review"));
         }
