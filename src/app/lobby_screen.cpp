@@ -7,9 +7,11 @@
 #include "content/word_game.h"
 #include "main_v2.h"
 #include "online/account_client.h"
+#include "online/outside_text.h"
 #include "online/social_client.h"
 #include "platform/ui_font.h"
 #include "profile/profile.h"
+#include "service_errors.h"
 #include "session/game_session.h"
 #include "social_host.h"
 #include "town/town_v2.h"
@@ -189,11 +191,16 @@ QCoro::Task<QJsonObject> LobbyScreen::join()
                 .arg(root.social->room));
         co_return answer;
     }
-    const QString message = answer.value(u"message").toString();
-    say(message.isEmpty()
+    // A refusal the client knows reads in the interface language; the service's own message
+    // (in one language only) is shown only for a refusal it has no words for.
+    const QString known =
+        ServiceErrors::join_refusal(answer.value(u"error").toString(), root.language());
+    const QString message = OutsideText::plain(answer.value(u"message"), 300);
+    say(!known.isEmpty() ? known
+        : message.isEmpty()
             ? root.t(QStringLiteral("Mahalleye bağlanılamadı. Bağlantını kontrol et."),
                      QStringLiteral("No se ha podido conectar al barrio. Comprueba la conexión."))
-            : message.left(300));
+            : message);
     show_alternatives(answer.value(u"alternatives").toArray());
     co_return answer;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "outside_text.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
@@ -96,7 +98,7 @@ public:
     static constexpr int MAX_MESSAGES = 60;
     static constexpr int MAX_PEERS = 32;
     static constexpr int MAX_RECORDS = 100; // requests, notices, channels, friends per answer
-    static constexpr int NAME_LIMIT = 40;
+    static constexpr int NAME_LIMIT = OutsideText::NAME_LIMIT;
     static constexpr int TEXT_LIMIT = 300;
     static constexpr double VOICE_SECONDS = 0.2;      // one voice exchange this often
     static constexpr double CHUNK_SECONDS = 0.3;      // at most this much audio per exchange
