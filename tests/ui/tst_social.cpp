@@ -207,6 +207,7 @@ private slots:
     void the_panel_stands_away_from_a_player_met();
     void social_failures_read_in_the_interface_language_data();
     void social_failures_read_in_the_interface_language();
+    void a_markup_name_through_the_service_shows_as_it_is();
     void outside_text_shows_as_it_is_data();
     void outside_text_shows_as_it_is();
     void service_codes_read_in_the_interface_language_data();
@@ -588,6 +589,34 @@ void TestSocial::social_failures_read_in_the_interface_language()
                                 u"Se ha cortado la voz. Puedes enviar otra solicitud."_qs);
     f.settle();
     QCOMPARE(f.root->toast_text(), shown);
+}
+
+// Catches the attack end to end: a player named `<img src="/dev/zero">` asks for friendship
+// through the real service; the other game lists the request and rings with the name as it is,
+// and reads nothing (an endless read here would hang the test).
+void TestSocial::a_markup_name_through_the_service_shows_as_it_is()
+{
+    TurkishRoot f;
+    Online online;
+    QVERIFY(online.start());
+    const QString name = u"<img src=\"/dev/zero\">"_qs;
+    online.service->add_user(name, u"secreto-3"_qs);
+    QVERIFY(sign_in_root(f, online));
+    Other attacker;
+    QVERIFY(online.sign_in(attacker.account, name, u"secreto-3"_qs));
+    QVERIFY(QCoro::waitFor(f.root->social->join(1, false, 1)).value(u"ok").toBool());
+    QVERIFY(QCoro::waitFor(attacker.social.join(1, false, 1)).value(u"ok").toBool());
+    QVERIFY(QCoro::waitFor(attacker.social.invite(f.root->account->user_id(), u"friend"_qs))
+                .value(u"ok")
+                .toBool());
+    QCoro::waitFor(f.root->social->poll());
+    f.settle();
+    QCOMPARE(f.root->social_host->bell->pending_count, 1);
+    f.root->social_host->bell->click();
+    f.step(0.5);
+    QVERIFY2(f.shows(name + u": arkadaşlık isteği"_qs), qPrintable(f.texts().join(u'|')));
+    QVERIFY(button_with(f.stage, name + u" · Seç"_qs));
+    expect_plain_and_inside(f.stage);
 }
 
 void TestSocial::outside_text_shows_as_it_is_data()
