@@ -30,23 +30,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace {
-
-// A link inside a bubble reports the key it points at (the link's href).
-QLabel *rich(const QString &html, int size, const QColor &color)
-{
-    auto *l = new QLabel(html);
-    l->setTextFormat(Qt::RichText);
-    l->setWordWrap(true);
-    l->setFont(UiFont::font(size));
-    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(Theme::css(color)));
-    l->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
-    l->setCursor(Qt::ArrowCursor);
-    return l;
-}
-
-} // namespace
-
 ConversationScreen::ConversationScreen(MainV2 &root)
     : Screen(root)
     , layout(new ConversationLayout(root, this))
@@ -187,9 +170,10 @@ void ConversationScreen::render(const QString &)
     const QString line = answered ? L.value(u"reply").toString() : L.value(u"say").toString();
     const QMap<QString, QString> glossary = Content::vocabulary(speech_lang);
     speech_label =
-        rich(Content::linked_line(line, glossary,
-                                  QStringLiteral("color: #9a4f37; text-decoration: underline;")),
-             garden ? 23 : 25, Theme::INK);
+        root.rich_paragraph(Content::linked_line(line, glossary,
+                                                 QStringLiteral("color: #9a4f37; "
+                                                                "text-decoration: underline;")),
+                            garden ? 23 : 25, Theme::INK);
     connect(speech_label, &QLabel::linkActivated, this, [this](const QString &key) { learn(key); });
     npc.box->addWidget(speech_label);
 

@@ -7,9 +7,11 @@
 #include "content/word_game.h"
 #include "main_v2.h"
 #include "online/account_client.h"
+#include "online/outside_text.h"
 #include "online/social_client.h"
 #include "platform/ui_font.h"
 #include "profile/profile.h"
+#include "service_errors.h"
 #include "session/game_session.h"
 #include "social_host.h"
 #include "town/town_v2.h"
@@ -139,12 +141,19 @@ namespace {
 // locals of larger coroutine bodies (there the label got the Turkish text).
 QString refusal_text(const ScreenKit &root, const QJsonObject &answer)
 {
-    const QString turkish = answer.value(u"message").toString();
-    const QString message = root.t(turkish, answer.value(u"message_es").toString(turkish));
+    // A refusal the client knows reads in the interface language; for one it has no words for,
+    // the service's own message in that language (plain, capped), else a general text.
+    const QString known =
+        ServiceErrors::join_refusal(answer.value(u"error").toString(), root.language());
+    if (!known.isEmpty())
+        return known;
+    const QString turkish = OutsideText::plain(answer.value(u"message"), 300);
+    const QString spanish = OutsideText::plain(answer.value(u"message_es"), 300);
+    const QString message = root.t(turkish, spanish.isEmpty() ? turkish : spanish);
     if (message.isEmpty())
         return root.t(QStringLiteral("Mahalleye bağlanılamadı. Bağlantını kontrol et."),
                       QStringLiteral("No se ha podido conectar al barrio. Comprueba la conexión."));
-    return message.left(300);
+    return message;
 }
 
 } // namespace

@@ -39,6 +39,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGraphicsScene>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QPushButton>
 #include <QTimer>
@@ -132,9 +133,13 @@ void MainV2::start()
     build_ui();
     choose_first_screen();
 
-    if (!(Features::has(QStringLiteral("web")) || Features::has(QStringLiteral("android"))) &&
-        !qa_mode)
+    const bool desktop =
+        !(Features::has(QStringLiteral("web")) || Features::has(QStringLiteral("android")));
+    if (desktop && !qa_mode)
         view->window()->showFullScreen();
+    else if (desktop && QGuiApplication::platformName() != u"offscreen")
+        view->fit_window(true); // a test window on a small screen opens whole (offscreen has
+                                // no screen of a real size)
 
     if (Features::has(QStringLiteral("android")) && !qa_mode && account->enabled) {
         updater = attach_updater(*this, AndroidRuntime::platform());
@@ -505,6 +510,8 @@ void MainV2::social_changed()
 
 void MainV2::add_qa_actions(QaProbe *probe)
 {
-    street->add_qa_actions(probe);
+    // Without a course module only the missing-module screen exists: no street, no screens.
+    if (street)
+        street->add_qa_actions(probe);
     (new QaActions(*this))->attach(probe);
 }

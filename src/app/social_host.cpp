@@ -51,6 +51,12 @@ void SocialHost::create_client()
             });
     if (Features::has(QStringLiteral("android")))
         social->android = AndroidRuntime::platform();
+    // A finger held anywhere on the stage talks in push-to-talk mode.
+    if (Stage *stage = root.stage_view())
+        stage->touches = [client = QPointer<SocialClient>(social)](int finger, bool down) {
+            if (client)
+                client->touch_event(finger, down);
+        };
     // The chime needs an output of its own only where requests can arrive at all.
     const bool chime = root.account->enabled && !root.qa_mode;
     root.notifications =
@@ -69,7 +75,11 @@ void SocialHost::fill_online_row()
     auto *ring = new NotificationBell;
     ring->set_pending(root.notifications ? root.notifications->pending_count : 0, root.language());
     connect(ring, &QPushButton::clicked, this, [this] { root.show_tab(Tab::SOCIAL); });
-    row->insertWidget(1, ring);
+    // On Android the bell stands alone in the top corner, where a thumb finds it.
+    if (Features::has(QStringLiteral("android")))
+        root.fixed(ring, ANDROID_BELL.topLeft(), ANDROID_BELL.size());
+    else
+        row->insertWidget(1, ring);
     bell = ring;
     // After the account state, before the stretch: the room state.
     QFrame *badge = root.dark_panel();

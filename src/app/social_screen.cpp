@@ -6,6 +6,7 @@
 #include "online/account_client.h"
 #include "online/social_client.h"
 #include "platform/ui_font.h"
+#include "service_errors.h"
 #include "social_host.h"
 
 #include <QJsonArray>
@@ -22,11 +23,10 @@ namespace {
 
 const QColor GOOD{0x2f, 0x8a, 0x4f};
 
+// The failure's reason in the player's words: the service's code is never shown as it is.
 QString error_or_connection(const MainV2 &app, const QJsonObject &answer)
 {
-    const QString error = answer.value(u"error").toString();
-    return error.isEmpty() ? app.t(QStringLiteral("bağlantı"), QStringLiteral("conexión"))
-                           : error.left(120);
+    return ServiceErrors::reason(answer.value(u"error").toString(), app.language());
 }
 
 // The operations behind the panel's buttons. Each takes its arguments by value: the button
@@ -61,8 +61,9 @@ QCoro::Task<> send_request(QPointer<MainV2> app, qint64 uid, QString kind)
     const QJsonObject answer = co_await app->social->invite(uid, kind);
     if (!app)
         co_return;
-    if (answer.value(u"error").toString() == u"already_friends" ||
-        answer.value(u"status").toString() == u"already_friends")
+    // The service answers a friend request between friends with success and this flag.
+    if (answer.value(u"already_friends").toBool() ||
+        answer.value(u"error").toString() == u"already_friends")
         app->notify(
             app->t(QStringLiteral("Zaten arkadaşsınız."), QStringLiteral("Ya sois amigos.")));
     else if (answer.value(u"ok").toBool())
@@ -274,7 +275,7 @@ void SocialUI::render(MainV2 &app)
     for (const QJsonValue &v : std::as_const(s->peers)) {
         const QJsonObject peer = v.toObject();
         const qint64 uid = SocialClient::uid_of(peer.value(u"uid"));
-        side->addWidget(app.button(
+        side->addWidget(app.wrap_button(
             peer.value(u"username").toString() +
                 app.t(QStringLiteral(" · Seç"), QStringLiteral(" · Elegir")),
             [root, uid] {
@@ -340,7 +341,7 @@ void SocialUI::render(MainV2 &app)
                         QStringLiteral("🟢 En línea · "))
                 : app.t(QStringLiteral("Çevrimdışı · "), QStringLiteral("Desconectado · "));
         side->addWidget(
-            app.button(state + friend_record.value(u"username").toString(), [root, uid] {
+            app.wrap_button(state + friend_record.value(u"username").toString(), [root, uid] {
                 if (root)
                     root->social_host->select_peer(uid);
             }));

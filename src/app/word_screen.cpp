@@ -190,7 +190,7 @@ void WordScreen::render_notebook()
         const QString meaning = glossary.value(word);
         QPushButton *b = root.button(
             word, [this, word, meaning] { root.notify(word + QStringLiteral("  →  ") + meaning); });
-        b->setToolTip(meaning);
+        ScreenKit::plain_tooltip(b, meaning);
         root.side->addWidget(b);
     }
     root.side->addWidget(root.button(

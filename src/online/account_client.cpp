@@ -1,4 +1,5 @@
 #include "account_client.h"
+#include "outside_text.h"
 
 #include "content/chapter_content.h"
 #include "platform/features.h"
@@ -356,7 +357,8 @@ QCoro::Task<QJsonObject> AccountClient::accept_session(QJsonObject result)
     if (whole_id(who.value(u"id")) <= 0)
         co_return failure(QStringLiteral("invalid_response"));
     user = {{QStringLiteral("id"), double(whole_id(who.value(u"id")))},
-            {QStringLiteral("username"), who.value(u"username").toString()}};
+            {QStringLiteral("username"),
+             OutsideText::plain(who.value(u"username"), OutsideText::NAME_LIMIT)}};
     const bool web = Features::has(QStringLiteral("web"));
     token = web ? QString() : result.value(u"token").toString();
 
@@ -424,7 +426,8 @@ QCoro::Task<QJsonObject> AccountClient::refresh()
         cloud = answer;
         user = {{QStringLiteral("id"), double(id)},
                 {QStringLiteral("username"),
-                 answer.value(u"user").toObject().value(u"username").toString()}};
+                 OutsideText::plain(answer.value(u"user").toObject().value(u"username"),
+                                    OutsideText::NAME_LIMIT)}};
         const QJsonValue s = answer.value(u"score");
         score = s.isDouble() ? qint64(std::clamp(s.toDouble(), 0.0, 9007199254740992.0)) : 0;
         const QJsonValue round = answer.value(u"round");

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPixmapCache>
 #include <QScreen>
+#include <QTouchEvent>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -97,9 +98,7 @@ Stage::Stage(QWidget *parent)
         QPixmapCache::setCacheLimit(CONTROL_PICTURES_KB);
     setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(640, 360);
-    // A window smaller than the design size on a small screen, so that it opens whole.
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    resize(screen ? windowed_geometry(screen->availableGeometry()).size() : QSize(WIDTH, HEIGHT));
+    resize(WIDTH, HEIGHT);
     since_start.start();
 }
 
@@ -117,11 +116,13 @@ QRect Stage::windowed_geometry(const QRect &available, const QMargins &frame)
     return {corner, client};
 }
 
-void Stage::fit_window()
+void Stage::fit_window(bool only_shrink)
 {
     QWidget *top = window();
     const QScreen *screen = top->screen();
     if (!screen || top->isFullScreen())
+        return;
+    if (only_shrink && screen->availableGeometry().contains(top->frameGeometry()))
         return;
     // The window system's frame, once it has told it (a moment after the window is shown).
     const QMargins frame = top->windowHandle() ? top->windowHandle()->frameMargins() : QMargins();
@@ -220,6 +221,36 @@ bool Stage::event(QEvent *event)
         }
     }
     return QGraphicsView::event(event);
+}
+
+void Stage::showEvent(QShowEvent *event)
+{
+    QGraphicsView::showEvent(event);
+    // Touches are watched on the way into the window, before any control or the town sees
+    // them: a finger held anywhere talks, and the same touch still taps what it lands on.
+    QWindow *handle = window()->windowHandle();
+    if (handle && handle != touch_window) {
+        if (touch_window)
+            touch_window->removeEventFilter(this);
+        touch_window = handle;
+        handle->installEventFilter(this);
+    }
+}
+
+bool Stage::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (watched == touch_window && touches &&
+        (type == QEvent::TouchBegin || type == QEvent::TouchUpdate || type == QEvent::TouchEnd ||
+         type == QEvent::TouchCancel)) {
+        for (const QEventPoint &point : static_cast<QTouchEvent *>(event)->points()) {
+            if (type == QEvent::TouchCancel || point.state() == QEventPoint::Released)
+                touches(point.id(), false);
+            else if (point.state() == QEventPoint::Pressed)
+                touches(point.id(), true);
+        }
+    }
+    return QGraphicsView::eventFilter(watched, event);
 }
 
 void Stage::keyPressEvent(QKeyEvent *event)
