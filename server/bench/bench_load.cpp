@@ -166,7 +166,9 @@ int main(int argc, char **argv)
             QCoreApplication::applicationDirPath() + QStringLiteral("/../kolvey-service"),
             {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port),
              QStringLiteral("--db"), database, QStringLiteral("--room-capacity"),
-             QString::number(room_size), QStringLiteral("--event-rate"), QStringLiteral("100000")});
+             QString::number(room_size), QStringLiteral("--event-rate"), QStringLiteral("100000"),
+             // every player's connection comes from loopback
+             QStringLiteral("--connections-per-address"), QStringLiteral("0")});
         if (!service.waitForReadyRead(20000)) {
             std::fprintf(stderr, "the service did not start\n");
             return 1;
@@ -189,7 +191,7 @@ int main(int argc, char **argv)
     const QString stem =
         QStringLiteral("load%1_").arg(QRandomGenerator::global()->bounded(1000000));
     for (int i = 0; i < players; ++i)
-        store.add_user(stem + QString::number(i), hash, false);
+        bench::open_every_chapter(store, store.add_user(stem + QString::number(i), hash, false));
 
     struct Player {
         Connection *connection = nullptr;

@@ -60,7 +60,7 @@ public:
         QStringList origins;   // pages allowed to use the session cookie for changes
         quint32 hash_time = 2; // argon2id cost
         quint32 hash_memory_kib = 19456;
-        int events_per_10s = 600;         // scoring events per player
+        int events_per_10s = 60;          // scoring events per player
         int login_limit_per_name = 10;    // failed sign-ins per name per window
         int login_limit_per_address = 30; // failed sign-ins per address per window
         qint64 login_window_ms = 15 * 60 * 1000;

@@ -48,7 +48,7 @@ int main(int argc, char **argv)
                       QStringLiteral("n"), QStringLiteral("20")});
     parser.addOption({QStringLiteral("event-rate"),
                       QStringLiteral("Scoring events a player may send per 10 s."),
-                      QStringLiteral("n"), QStringLiteral("600")});
+                      QStringLiteral("n"), QStringLiteral("60")});
     parser.addOption({QStringLiteral("connections-per-address"),
                       QStringLiteral("Open connections per client address (0: no cap)."),
                       QStringLiteral("n"), QStringLiteral("256")});

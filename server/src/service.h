@@ -41,7 +41,7 @@ struct ServiceOptions {
     quint32 hash_memory_kib = 19456;
     QString live = QStringLiteral("memory"); // "memory" or "redis://host:port"
     int room_capacity = 20;
-    int events_per_10s = 600; // scoring events a player may send per 10 s
+    int events_per_10s = 60; // scoring events a player may send per 10 s
     qint64 body_limit = 64 * 1024;
     int idle_ms = 30000;
     int header_ms = 10000;             // deadline for a request's headers

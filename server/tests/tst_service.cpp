@@ -611,7 +611,7 @@ void TestService::peers_are_seen_where_they_last_reported()
     qint64 b_id = 0;
     const QByteArray a = adult(u"ada"_s, false, nullptr);
     const QByteArray b = adult(u"ben"_s, false, &b_id);
-    const QJsonObject join{{u"room"_s, 4}, {u"youth"_s, false}, {u"chapter"_s, 6}};
+    const QJsonObject join{{u"room"_s, 4}, {u"youth"_s, false}, {u"chapter"_s, 1}};
     QVERIFY(service.game(u"room_join"_s, join, a).json.value(u"ok").toBool());
     QVERIFY(service.game(u"room_join"_s, join, b).json.value(u"ok").toBool());
     const QJsonObject here{{u"x"_s, 100}, {u"y"_s, 100}};
@@ -656,7 +656,7 @@ void TestService::every_viewer_sees_the_room_but_themselves()
         tokens << adult(name, false, &id);
         ids << id;
     }
-    const QJsonObject join{{u"room"_s, 2}, {u"youth"_s, false}, {u"chapter"_s, 3}};
+    const QJsonObject join{{u"room"_s, 2}, {u"youth"_s, false}, {u"chapter"_s, 1}};
     for (const QByteArray &t : tokens) {
         const auto joined = service.game(u"room_join"_s, join, t).json;
         QVERIFY2(joined.value(u"ok").toBool(), QJsonDocument(joined).toJson().constData());
@@ -699,7 +699,7 @@ void TestService::friends_and_text_chat_between_two_players()
     qint64 a_id = 0, b_id = 0;
     const QByteArray a = adult(u"amy"_s, false, &a_id);
     const QByteArray b = adult(u"bob"_s, false, &b_id);
-    const QJsonObject join{{u"room"_s, 3}, {u"youth"_s, false}, {u"chapter"_s, 2}};
+    const QJsonObject join{{u"room"_s, 3}, {u"youth"_s, false}, {u"chapter"_s, 1}};
     QVERIFY(service.game(u"room_join"_s, join, a).json.value(u"ok").toBool());
     QVERIFY(service.game(u"room_join"_s, join, b).json.value(u"ok").toBool());
     const QJsonObject at{{u"x"_s, 400}, {u"y"_s, 500}, {u"fx"_s, 1}, {u"fy"_s, 0}};
