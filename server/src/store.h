@@ -100,7 +100,7 @@ public:
     // A checkpoint empties the log once it passes WAL_LIMIT bytes.
     void checkpoint_elsewhere();
     void checkpoint();
-    static constexpr qint64 WAL_LIMIT = 4 * 1024 * 1024;
+    static constexpr qint64 WAL_LIMIT = 2 * 1024 * 1024;
     bool migrate(QString *error);
     int schema_version();
     static int latest_version();
