@@ -208,7 +208,7 @@ private:
     std::unique_ptr<QFile> file; // being sent after `out`, from file_at on
     off_t file_at = 0;
     qint64 last_ms = 0;
-    qint64 head_since_ms = 0; // when the request head now awaited began; 0 when none is
+    qint64 request_since_ms = 0; // when the request now awaited began; 0 when none is
     qint64 closing_since_ms = 0;
     bool busy = false;
     bool parsing = false;
@@ -230,7 +230,7 @@ public:
     {
         // One sweep closes the idle and slow connections, instead of a timer per connection
         // restarted on every read and write.
-        sweeper.setInterval(std::max(250, std::min(limits.idle_ms, limits.header_ms) / 4));
+        sweeper.setInterval(std::max(250, std::min(limits.idle_ms, limits.request_ms) / 4));
         connect(&sweeper, &QTimer::timeout, this, [this] {
             const qint64 now = now_ms();
             for (Connection *c : std::as_const(alive)) // a sweep only schedules deletion
@@ -311,7 +311,7 @@ Connection::Connection(int descriptor, QHostAddress address, HttpFront &f, Serve
     connect(reader, &QSocketNotifier::activated, this, &Connection::readable);
     connect(writer, &QSocketNotifier::activated, this, &Connection::pump);
     touch();
-    head_since_ms = last_ms;
+    request_since_ms = last_ms;
 }
 
 Connection::~Connection()
@@ -329,8 +329,8 @@ void Connection::sweep(qint64 now)
 {
     if (fd < 0)
         return;
-    const bool slow_head =
-        !busy && head_since_ms > 0 && !closing && now - head_since_ms > front.limits.header_ms;
+    const bool slow_head = !busy && request_since_ms > 0 && !closing &&
+                           now - request_since_ms > front.limits.request_ms;
     if (now - last_ms > front.limits.idle_ms || slow_head ||
         (closing && closing_since_ms > 0 && now - closing_since_ms > LINGER_MS))
         drop();
@@ -339,7 +339,9 @@ void Connection::sweep(qint64 now)
 void Connection::readable()
 {
     char chunk[64 * 1024];
-    for (;;) {
+    // A few reads per turn of the loop, so that a client sending without pause (also one whose
+    // input is being thrown away) cannot keep the loop here.
+    for (int reads = 0; reads < 8; ++reads) {
         // While a request is answered at most one more is read ahead; the kernel keeps the rest.
         if (!closing && !rejected && buffer.size() > read_limit()) {
             reader->setEnabled(false);
@@ -350,7 +352,7 @@ void Connection::readable()
             touch();
             if (!closing && !rejected) {
                 if (buffer.isEmpty() && !busy)
-                    head_since_ms = last_ms;
+                    request_since_ms = last_ms;
                 buffer.append(chunk, n);
             }
             continue;
@@ -384,9 +386,9 @@ void Connection::next()
     if (fd < 0 || busy || closing || rejected)
         return;
     if (buffer.isEmpty())
-        head_since_ms = 0;
-    else if (head_since_ms == 0)
-        head_since_ms = now_ms();
+        request_since_ms = 0;
+    else if (request_since_ms == 0)
+        request_since_ms = now_ms();
     // Nothing more comes from a client that has ended its stream: the part of a request still
     // waiting can never be completed.
     if (peer_done && waiting() < OUT_LIMIT)
@@ -463,8 +465,6 @@ bool Connection::take()
             return false;
         }
     }
-    // The head is complete: from here the idle limit, not the head's deadline, waits for a body.
-    head_since_ms = 0;
     if (buffer.size() < end + 4 + length) {
         if (!continued && r.headers.value("expect").toLower() == "100-continue") {
             send("HTTP/1.1 100 Continue\r\n\r\n");

@@ -52,8 +52,8 @@ int main(int argc, char **argv)
     parser.addOption({QStringLiteral("connections-per-address"),
                       QStringLiteral("Open connections per client address (0: no cap)."),
                       QStringLiteral("n"), QStringLiteral("256")});
-    parser.addOption({QStringLiteral("header-timeout-ms"),
-                      QStringLiteral("Time a client has to send a request's headers."),
+    parser.addOption({QStringLiteral("request-timeout-ms"),
+                      QStringLiteral("Time a client has to send a whole request."),
                       QStringLiteral("ms"), QStringLiteral("10000")});
     parser.addOption(
         {QStringLiteral("behind-proxy"),
@@ -93,7 +93,7 @@ int main(int argc, char **argv)
     options.events_per_10s = std::max(1, parser.value(QStringLiteral("event-rate")).toInt());
     options.connections_per_address =
         std::max(0, parser.value(QStringLiteral("connections-per-address")).toInt());
-    options.header_ms = std::max(100, parser.value(QStringLiteral("header-timeout-ms")).toInt());
+    options.request_ms = std::max(100, parser.value(QStringLiteral("request-timeout-ms")).toInt());
     options.trust_proxy = parser.isSet(QStringLiteral("behind-proxy"));
     if (parser.isSet(QStringLiteral("origin")))
         options.origins = parser.values(QStringLiteral("origin"));

@@ -125,7 +125,7 @@ bool Service::start(const ServiceOptions &given, QString *error)
     HttpFront::Limits limits;
     limits.body = options.body_limit;
     limits.idle_ms = options.idle_ms;
-    limits.header_ms = options.header_ms;
+    limits.request_ms = options.request_ms;
     limits.per_address = options.connections_per_address;
     limits.trust_proxy = options.trust_proxy;
     front = new HttpFront(*api, options.files, limits, this);

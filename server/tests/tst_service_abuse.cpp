@@ -47,8 +47,9 @@ QByteArray get(const QByteArray &target, const QByteArray &token = {})
 
 QByteArray post(const QByteArray &target, const QByteArray &body, const QByteArray &token = {})
 {
-    QByteArray r = "POST " + target + " HTTP/1.1\r\nHost: x\r\nContent-Length: " +
-                   QByteArray::number(body.size()) + "\r\n";
+    QByteArray r = "POST " + target +
+                   " HTTP/1.1\r\nHost: x\r\nContent-Length: " + QByteArray::number(body.size()) +
+                   "\r\n";
     if (!token.isEmpty())
         r += "Authorization: Bearer " + token + "\r\n";
     return r + "\r\n" + body;
@@ -85,7 +86,7 @@ class TestServiceAbuse : public QObject {
 private slots:
     void init();
     void cleanup();
-    void slow_headers_do_not_stop_a_real_request();
+    void slow_requests_do_not_stop_a_real_one();
     void unread_downloads_keep_the_memory_bounded();
     void every_request_sent_gets_its_answer_data();
     void every_request_sent_gets_its_answer();
@@ -111,11 +112,11 @@ void TestServiceAbuse::cleanup()
     service.reset();
 }
 
-// Catches a front that lets a client hold a connection by sending its headers slowly, or lets
+// Catches a front that lets a client hold a connection by sending its request slowly, or lets
 // one address take every connection: 200 connections from one address drip a byte every 300 ms.
-void TestServiceAbuse::slow_headers_do_not_stop_a_real_request()
+void TestServiceAbuse::slow_requests_do_not_stop_a_real_one()
 {
-    service->arguments = {u"--header-timeout-ms"_s, u"1500"_s, u"--connections-per-address"_s,
+    service->arguments = {u"--request-timeout-ms"_s, u"1500"_s, u"--connections-per-address"_s,
                           u"64"_s};
     QString error;
     QVERIFY2(service->start(&error), qPrintable(error));
@@ -207,8 +208,8 @@ void TestServiceAbuse::unread_downloads_keep_the_memory_bounded()
     QTest::qWait(2000);
     const qint64 after = status_kib(pid, "VmRSS");
     const qint64 peak = status_kib(pid, "VmHWM");
-    qInfo("VmRSS %lld kB before, %lld kB after 300 unread downloads; VmHWM %lld kB", before,
-          after, peak);
+    qInfo("VmRSS %lld kB before, %lld kB after 300 unread downloads; VmHWM %lld kB", before, after,
+          peak);
     for (const int fd : idle)
         ::close(fd);
     QVERIFY2(after - before < 32 * 1024, qPrintable(QString::number(after - before)));
@@ -228,9 +229,9 @@ void TestServiceAbuse::unread_downloads_keep_the_memory_bounded()
         },
         20000));
     QCOMPARE(statuses(got), QByteArrayList{"200"});
-    QCOMPARE(QCryptographicHash::hash(got.mid(got.indexOf("\r\n\r\n") + 4),
-                                      QCryptographicHash::Sha256),
-             digest);
+    QCOMPARE(
+        QCryptographicHash::hash(got.mid(got.indexOf("\r\n\r\n") + 4), QCryptographicHash::Sha256),
+        digest);
 }
 
 // Catches a front that drops the answers of a client that half-closes after its requests (an
@@ -244,19 +245,19 @@ void TestServiceAbuse::every_request_sent_gets_its_answer_data()
     QTest::addColumn<QByteArrayList>("expected");
 
     const QByteArray me = get("/kolvey/api/index.php?action=me&pair=es-tr", "TOKEN");
-    const QByteArray login = post("/api/index.php?action=login",
-                                  R"({"username":"nobody","password":"wrong"})");
+    const QByteArray login =
+        post("/api/index.php?action=login", R"({"username":"nobody","password":"wrong"})");
     const QByteArray event =
         post("/kolvey/api/index.php?action=answer&pair=es-tr",
              R"({"question":"market:0","answer":"x","event_id":")" + EVENT + "\"}", "TOKEN");
-    QTest::newRow("half-closed, answered at once") << QByteArrayList{me} << true
-                                                    << QByteArrayList{"200"};
+    QTest::newRow("half-closed, answered at once")
+        << QByteArrayList{me} << true << QByteArrayList{"200"};
     QTest::newRow("half-closed, a sign-in hashed on a worker")
         << QByteArrayList{login} << true << QByteArrayList{"401"};
     QTest::newRow("half-closed, an event judged on a worker")
         << QByteArrayList{event} << true << QByteArrayList{"200"};
-    QTest::newRow("half-closed after three") << QByteArrayList{login, me, event} << true
-                                             << QByteArrayList{"401", "200", "200"};
+    QTest::newRow("half-closed after three")
+        << QByteArrayList{login, me, event} << true << QByteArrayList{"401", "200", "200"};
     QByteArrayList pipeline, answers;
     for (int i = 0; i < 700; ++i) { // about 110 KB: more than a request's limits
         pipeline << (i % 100 == 99 ? event : me);
@@ -298,8 +299,8 @@ void TestServiceAbuse::every_request_sent_gets_its_answer()
     QCOMPARE(statuses(got), expected);
     // A half-closed connection is closed once its last answer is out.
     if (half_close)
-        QVERIFY(QTest::qWaitFor(
-            [&] { return socket.state() == QAbstractSocket::UnconnectedState; }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::UnconnectedState; },
+                                3000));
 }
 
 // Catches a write-ahead log that only grows: 40 players send events and read their progress and
@@ -348,8 +349,8 @@ void TestServiceAbuse::the_sqlite_log_stays_bounded_under_load()
             if (end < 0)
                 return;
             const qsizetype at = pp->got.indexOf("Content-Length: ");
-            const qsizetype length = pp->got.mid(at + 16, pp->got.indexOf('\r', at) - at - 16)
-                                         .toLongLong();
+            const qsizetype length =
+                pp->got.mid(at + 16, pp->got.indexOf('\r', at) - at - 16).toLongLong();
             if (pp->got.size() < end + 4 + length)
                 return;
             pp->got.remove(0, end + 4 + length);
