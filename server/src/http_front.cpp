@@ -126,15 +126,16 @@ class Server;
 // One client connection on its non-blocking descriptor, read and written by hand rather than
 // through QTcpSocket, which closes a socket as soon as its peer stops sending: a client that
 // half-closes after its request must still get the answer. Requests are parsed as they arrive and
-// answered one at a time in their order; what waits is bounded in both directions: at most one
-// request's limits are read ahead (the kernel holds back the rest), and the next request is taken
-// only while less than OUT_LIMIT of answers wait to be sent. A large file goes from the page cache
+// answered one at a time in their order; what waits is bounded in both directions: no more is read
+// than one request may take, and while one is answered no more than the next one's head (the
+// kernel holds back the rest), and the next request is taken only while less than OUT_LIMIT of
+// answers wait to be sent. A large file goes from the page cache
 // to the socket with sendfile(2) as the socket drains, so a client that never reads costs no
 // memory here. A connection that is closed on purpose says so with shutdown(2) and reads what is
 // still coming for a moment, so that its last answer is not lost to a reset.
 class Connection : public QObject {
 public:
-    static constexpr qsizetype OUT_LIMIT = 64 * 1024;
+    static constexpr qsizetype OUT_LIMIT = 16 * 1024;
     static constexpr qint64 LINGER_MS = 2000;
 
     Connection(int descriptor, QHostAddress address, HttpFront &f, Server &s);
@@ -144,6 +145,12 @@ public:
     // headers, or lingers past its time after a close.
     void sweep(qint64 now);
     bool connected() const { return fd >= 0 && !rejected; }
+    // How long the request now awaited has taken so far; -1 when none is awaited.
+    qint64 request_age(qint64 now) const
+    {
+        return fd >= 0 && !busy && !closing && request_since_ms > 0 ? now - request_since_ms : -1;
+    }
+    void drop();
     const QHostAddress &address() const { return peer_address; }
 
     // Writes the answer to the request being handled and goes on to the next one.
@@ -182,7 +189,11 @@ public:
 private:
     void touch() { last_ms = now_ms(); }
     qsizetype waiting() const { return out.size() - out_at; }
-    qint64 read_limit() const { return front.limits.header + front.limits.body + 4; }
+    // One request's limits; while one is being answered, the head of the next.
+    qint64 read_limit() const
+    {
+        return busy ? front.limits.header : front.limits.header + front.limits.body + 4;
+    }
 
     void readable();
     void next();
@@ -191,7 +202,6 @@ private:
     void send(const QByteArray &bytes);
     void pump();
     void close_softly();
-    void drop();
     void refuse(int status, const char *code);
 
     int fd;
@@ -266,6 +276,8 @@ protected:
             return;
         }
         const QHostAddress address(reinterpret_cast<sockaddr *>(&storage));
+        if (open >= limits.connections)
+            make_room();
         if (open >= limits.connections ||
             (capped(address) && per_address.value(address) >= limits.per_address)) {
             ::close(fd);
@@ -283,6 +295,23 @@ protected:
     }
 
 private:
+    // With every connection taken, the one that has spent longest over its request (more than a
+    // second: a real client sends a request at once) makes way for the new one, so that slow
+    // clients from many addresses cannot hold the service until their deadline.
+    void make_room()
+    {
+        const qint64 now = now_ms();
+        Connection *slowest = nullptr;
+        qint64 longest = 1000;
+        for (Connection *c : std::as_const(alive))
+            if (const qint64 age = c->request_age(now); age > longest) {
+                longest = age;
+                slowest = c;
+            }
+        if (slowest)
+            slowest->drop();
+    }
+
     bool capped(const QHostAddress &address) const
     {
         return limits.per_address > 0 && !(limits.trust_proxy && address.isLoopback());
@@ -342,7 +371,7 @@ void Connection::readable()
     // A few reads per turn of the loop, so that a client sending without pause (also one whose
     // input is being thrown away) cannot keep the loop here.
     for (int reads = 0; reads < 8; ++reads) {
-        // While a request is answered at most one more is read ahead; the kernel keeps the rest.
+        // No more is read than one request may take; the kernel keeps the rest.
         if (!closing && !rejected && buffer.size() > read_limit()) {
             reader->setEnabled(false);
             break;
@@ -739,7 +768,7 @@ void HttpFront::serve_file(http::Connection *connection, const QString &path)
         mime = "application/vnd.android.package-archive";
     // Small files are sent from memory, larger ones straight from the page cache as the client
     // takes them.
-    if (file->size() <= 64 * 1024)
+    if (file->size() <= 16 * 1024)
         connection->reply(200, mime, file->readAll(), "Cache-Control: no-cache\r\n");
     else
         connection->reply_file(std::move(file), mime);

@@ -49,6 +49,8 @@ int main(int argc, char **argv)
     parser.addOption({QStringLiteral("event-rate"),
                       QStringLiteral("Scoring events a player may send per 10 s."),
                       QStringLiteral("n"), QStringLiteral("60")});
+    parser.addOption({QStringLiteral("max-connections"), QStringLiteral("Open connections in all."),
+                      QStringLiteral("n"), QStringLiteral("8192")});
     parser.addOption({QStringLiteral("connections-per-address"),
                       QStringLiteral("Open connections per client address (0: no cap)."),
                       QStringLiteral("n"), QStringLiteral("256")});
@@ -91,6 +93,7 @@ int main(int argc, char **argv)
         std::clamp(parser.value(QStringLiteral("content-revision")).toInt(), 1, 8);
     options.room_capacity = std::max(1, parser.value(QStringLiteral("room-capacity")).toInt());
     options.events_per_10s = std::max(1, parser.value(QStringLiteral("event-rate")).toInt());
+    options.max_connections = std::max(1, parser.value(QStringLiteral("max-connections")).toInt());
     options.connections_per_address =
         std::max(0, parser.value(QStringLiteral("connections-per-address")).toInt());
     options.request_ms = std::max(100, parser.value(QStringLiteral("request-timeout-ms")).toInt());

@@ -127,6 +127,7 @@ bool Service::start(const ServiceOptions &given, QString *error)
     limits.idle_ms = options.idle_ms;
     limits.request_ms = options.request_ms;
     limits.per_address = options.connections_per_address;
+    limits.connections = options.max_connections;
     limits.trust_proxy = options.trust_proxy;
     front = new HttpFront(*api, options.files, limits, this);
     listening = front->start(options.address, options.port);

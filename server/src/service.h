@@ -44,7 +44,8 @@ struct ServiceOptions {
     int events_per_10s = 60; // scoring events a player may send per 10 s
     qint64 body_limit = 64 * 1024;
     int idle_ms = 30000;
-    int request_ms = 10000;            // deadline for a whole request
+    int request_ms = 10000; // deadline for a whole request
+    int max_connections = 8192;
     int connections_per_address = 256; // 0: no cap
     bool trust_proxy = false;          // client address from X-Real-IP of a loopback proxy
 };

@@ -78,7 +78,7 @@ const QByteArray EVENT(32, 'E');
 } // namespace
 
 // The real service binary under a hostile or careless client: connections that send their
-// headers a byte at a time, downloads that are never read, clients that half-close, long
+// requests a byte at a time, downloads that are never read, clients that half-close, long
 // pipelines, and a write load that would let SQLite's log grow without end.
 class TestServiceAbuse : public QObject {
     Q_OBJECT
@@ -86,6 +86,7 @@ class TestServiceAbuse : public QObject {
 private slots:
     void init();
     void cleanup();
+    void slow_requests_do_not_stop_a_real_one_data();
     void slow_requests_do_not_stop_a_real_one();
     void unread_downloads_keep_the_memory_bounded();
     void every_request_sent_gets_its_answer_data();
@@ -112,12 +113,24 @@ void TestServiceAbuse::cleanup()
     service.reset();
 }
 
-// Catches a front that lets a client hold a connection by sending its request slowly, or lets
-// one address take every connection: 200 connections from one address drip a byte every 300 ms.
+// Catches a front that lets clients hold their connections by sending their requests slowly:
+// 200 connections drip a byte every 300 ms, from one address (which may hold only 64) or from 40
+// (which fill all 100 connections allowed here).
+void TestServiceAbuse::slow_requests_do_not_stop_a_real_one_data()
+{
+    QTest::addColumn<int>("addresses");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("held");
+    QTest::newRow("one address") << 1 << QStringList{u"--connections-per-address"_s, u"64"_s} << 64;
+    QTest::newRow("many addresses") << 40 << QStringList{u"--max-connections"_s, u"100"_s} << 100;
+}
+
 void TestServiceAbuse::slow_requests_do_not_stop_a_real_one()
 {
-    service->arguments = {u"--request-timeout-ms"_s, u"1500"_s, u"--connections-per-address"_s,
-                          u"64"_s};
+    QFETCH(int, addresses);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, held);
+    service->arguments = QStringList{u"--request-timeout-ms"_s, u"3000"_s} + arguments;
     QString error;
     QVERIFY2(service->start(&error), qPrintable(error));
     const QByteArray token = service->account(u"slow"_s);
@@ -129,6 +142,8 @@ void TestServiceAbuse::slow_requests_do_not_stop_a_real_one()
         QObject::connect(socket.get(), &QTcpSocket::connected, socket.get(), [s = socket.get()] {
             s->write("GET /kolvey/api/index.php?action=me&pair=es-tr HTTP/1.1\r\n");
         });
+        if (addresses > 1)
+            socket->bind(QHostAddress(QStringLiteral("127.0.1.%1").arg(1 + i % addresses)));
         socket->connectToHost(QHostAddress::LocalHost, service->port);
         slow.push_back(std::move(socket));
     }
@@ -144,10 +159,10 @@ void TestServiceAbuse::slow_requests_do_not_stop_a_real_one()
             return s->state() == QAbstractSocket::ConnectedState;
         });
     };
-    QTest::qWait(800);
-    QVERIFY2(open() <= 64, qPrintable(QString::number(open())));
+    QTest::qWait(1500);
+    QVERIFY2(open() <= held, qPrintable(QString::number(open())));
 
-    // Another address is served at once while they hold their connections.
+    // A real client is served at once while they hold their connections.
     QTcpSocket real;
     QVERIFY(real.bind(QHostAddress(u"127.0.0.2"_s)));
     real.connectToHost(QHostAddress::LocalHost, service->port);
@@ -166,10 +181,9 @@ void TestServiceAbuse::slow_requests_do_not_stop_a_real_one()
     QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
 
     // The dripping connections are closed at their deadline, however steadily they send.
-    QVERIFY2(QTest::qWaitFor([&] { return open() == 0; }, 4000),
+    QVERIFY2(QTest::qWaitFor([&] { return open() == 0; }, 5000),
              qPrintable(QString::number(open())));
-    const auto me = service->game(u"me"_s, {}, token);
-    QCOMPARE(me.status, 200);
+    QCOMPARE(service->game(u"me"_s, {}, token).status, 200);
 }
 
 // Catches a front that queues a large file in memory for a client that does not read it:
