@@ -39,6 +39,8 @@ private slots:
     void text_with_nul_never_reaches_the_database_data();
     void text_with_nul_never_reaches_the_database();
     void events_in_a_closed_chapter_earn_nothing();
+    void blocks_and_reports_are_limited_data();
+    void blocks_and_reports_are_limited();
     void a_repeated_event_scores_once_and_a_forged_score_is_ignored();
     void a_wrong_first_answer_makes_the_question_score_nothing();
     void me_carries_the_progress_the_game_merges();
@@ -314,6 +316,31 @@ void TestService::events_in_a_closed_chapter_earn_nothing()
     QCOMPARE(join(2).value(u"ok"), QJsonValue(true));
     QCOMPARE(join(3).value(u"error").toString(), u"chapter_locked"_s);
     service.game(u"room_leave"_s, {{u"leave"_s, true}}, t);
+}
+
+// Catches an action that writes a row per call with no limit: a script could fill the tables
+// (and a moderator's queue) as fast as it can send.
+void TestService::blocks_and_reports_are_limited_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("allowed");
+    QTest::newRow("block, 30 an hour") << u"block"_s << 30;
+    QTest::newRow("report, 10 an hour") << u"report"_s << 10;
+}
+
+void TestService::blocks_and_reports_are_limited()
+{
+    QFETCH(QString, action);
+    QFETCH(int, allowed);
+    const QByteArray t = service.account(u"limited"_s);
+    qint64 target = 0;
+    service.account(u"limited_target"_s, false, &target);
+    const QJsonObject body{{u"target"_s, target}, {u"reason"_s, u"spam"_s}};
+    for (int i = 0; i < allowed; ++i)
+        QVERIFY(service.game(action, body, t).json.value(u"ok").toBool());
+    const auto refused = service.game(action, body, t);
+    QCOMPARE(refused.json.value(u"error").toString(), u"rate_limited"_s);
+    QCOMPARE(refused.status, 429);
 }
 
 // Catches a service that counts a retried event twice or takes the client's word for a score.
