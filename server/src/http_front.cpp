@@ -129,10 +129,10 @@ class Server;
 // answered one at a time in their order; what waits is bounded in both directions: no more is read
 // than one request may take, and while one is answered no more than the next one's head (the
 // kernel holds back the rest), and the next request is taken only while less than OUT_LIMIT of
-// answers wait to be sent. A large file goes from the page cache
-// to the socket with sendfile(2) as the socket drains, so a client that never reads costs no
-// memory here. A connection that is closed on purpose says so with shutdown(2) and reads what is
-// still coming for a moment, so that its last answer is not lost to a reset.
+// answers wait to be sent. A large file goes from the page cache to the socket with sendfile(2)
+// as the socket drains, so a client that never reads costs no memory here. A connection that is
+// closed on purpose says so with shutdown(2) and reads what is still coming for a moment, so that
+// its last answer is not lost to a reset.
 class Connection : public QObject {
 public:
     static constexpr qsizetype OUT_LIMIT = 16 * 1024;
@@ -141,8 +141,8 @@ public:
     Connection(int descriptor, QHostAddress address, HttpFront &f, Server &s);
     ~Connection() override;
 
-    // Closes at once when the connection has been idle, has taken too long over a request's
-    // headers, or lingers past its time after a close.
+    // Closes at once when the connection has been idle, has taken too long over a request, or
+    // lingers past its time after a close.
     void sweep(qint64 now);
     bool connected() const { return fd >= 0 && !rejected; }
     // How long the request now awaited has taken so far; -1 when none is awaited.
@@ -260,7 +260,8 @@ public:
         --open;
         if (!capped(c->address()))
             return;
-        if (const auto it = per_address.find(c->address()); it != per_address.end() && --*it <= 0)
+        if (const auto it = per_address.find(client(c->address()));
+            it != per_address.end() && --*it <= 0)
             per_address.erase(it);
     }
     void gone(Connection *c) { alive.remove(c); }
@@ -279,7 +280,7 @@ protected:
         if (open >= limits.connections)
             make_room();
         if (open >= limits.connections ||
-            (capped(address) && per_address.value(address) >= limits.per_address)) {
+            (capped(address) && per_address.value(client(address)) >= limits.per_address)) {
             ::close(fd);
             return;
         }
@@ -289,7 +290,7 @@ protected:
         const int one = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         if (capped(address))
-            ++per_address[address];
+            ++per_address[client(address)];
         ++open;
         alive.insert(new Connection(fd, address, front, *this));
     }
@@ -310,6 +311,19 @@ private:
             }
         if (slowest)
             slowest->drop();
+    }
+
+    // What the cap per address counts by: an IPv4 address, or the /64 network of an IPv6 one
+    // (a single host is commonly given a whole /64).
+    static QHostAddress client(const QHostAddress &address)
+    {
+        bool v4 = false;
+        address.toIPv4Address(&v4);
+        if (v4 || address.protocol() != QAbstractSocket::IPv6Protocol)
+            return address;
+        Q_IPV6ADDR bytes = address.toIPv6Address();
+        std::fill(bytes.c + 8, bytes.c + 16, quint8(0));
+        return QHostAddress(bytes);
     }
 
     bool capped(const QHostAddress &address) const

@@ -928,7 +928,9 @@ void TestService::friends_and_text_chat_between_two_players()
         Store store;
         QString error;
         QVERIFY2(store.open(service.database, &error), qPrintable(error));
-        const QList<ReportRow> reports = store.reports(true);
+        QList<ReportRow> reports = store.reports(true);
+        // Other tests report other players in the same database.
+        reports.removeIf([&](const ReportRow &r) { return r.target != a_id; });
         QCOMPARE(reports.size(), 1);
         const QList<MessageRow> kept = store.report_messages(reports.at(0).id);
         QCOMPARE(kept.size(), 1);
