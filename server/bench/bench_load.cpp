@@ -12,9 +12,11 @@
 // (for example the three processes of deploy/run-cluster.sh behind nginx) whose database it can
 // reach to create the players.
 //
-// Each simulated player keeps one connection, reports its presence every 1.5 s and sends an
-// answer event about every 4 s. Printed: requests, errors, median and p99 latency per kind, the
-// closed-loop presence throughput and, with nginx, the ratio.
+// The players' accounts have every chapter open (rooms are taken only in open chapters) and the
+// started service takes any number of connections from loopback. Each simulated player keeps one
+// connection, reports its presence every 1.5 s and sends an answer event about every 4 s.
+// Printed: requests, errors, median and p99 latency per kind, the closed-loop presence throughput
+// and, with nginx, the ratio.
 
 #include "bench_client.h"
 #include "epoll_dispatcher.h"

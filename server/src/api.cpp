@@ -88,8 +88,9 @@ QString short_text(const QJsonValue &value, int limit)
     return value.isString() && value.toString().size() <= limit ? value.toString() : QString();
 }
 
-// The top-level field of a body that holds U+0000 in its value or its name, at any depth; "" when
-// none does. PostgreSQL refuses the character in text, so such a body never reaches a statement.
+// The top-level field of a body that holds U+0000 in its value or its name, at any depth; none
+// when no field does. PostgreSQL refuses the character in text, so such a body never reaches a
+// statement.
 std::optional<QString> field_with_nul(const QJsonObject &body)
 {
     const std::function<bool(const QJsonValue &)> holds = [&holds](const QJsonValue &v) {
