@@ -126,17 +126,18 @@ class Server;
 // One client connection on its non-blocking descriptor, read and written by hand rather than
 // through QTcpSocket, which closes a socket as soon as its peer stops sending: a client that
 // half-closes after its request must still get the answer. Requests are parsed as they arrive and
-// answered one at a time in their order; what waits is bounded in both directions: no more is read
-// than one request may take, and while one is answered no more than the next one's head (the
-// kernel holds back the rest), and the next request is taken only while less than OUT_LIMIT of
-// answers wait to be sent. A large file goes from the page cache to the socket with sendfile(2)
-// as the socket drains, so a client that never reads costs no memory here. A connection that is
-// closed on purpose says so with shutdown(2) and reads what is still coming for a moment, so that
-// its last answer is not lost to a reset.
+// answered one at a time in their order, a few per turn of the loop; what waits is bounded in both
+// directions: no more is read ahead than a request's head, and its body once the head declares
+// one (the kernel holds back the rest), and the next request is taken only while less than
+// OUT_LIMIT of answers wait to be sent. A large file goes from the page cache to the socket with
+// sendfile(2) as the socket drains, so a client that never reads costs no memory here. A connection
+// that is closed on purpose says so with shutdown(2) and reads what is still coming for a moment,
+// so that its last answer is not lost to a reset.
 class Connection : public QObject {
 public:
     static constexpr qsizetype OUT_LIMIT = 16 * 1024;
     static constexpr qint64 LINGER_MS = 2000;
+    static constexpr int TURN_REQUESTS = 8; // taken from a pipeline per turn of the loop
 
     Connection(int descriptor, QHostAddress address, HttpFront &f, Server &s);
     ~Connection() override;
@@ -189,11 +190,16 @@ public:
 private:
     void touch() { last_ms = now_ms(); }
     qsizetype waiting() const { return out.size() - out_at; }
-    // One request's limits; while one is being answered, the head of the next.
+    // What may be read ahead: a request's head, or the whole request once its head has declared
+    // a body; while one is being answered, the head of the next; nothing while answers wait to be
+    // sent.
     qint64 read_limit() const
     {
-        return busy ? front.limits.header : front.limits.header + front.limits.body + 4;
+        if (waiting() >= OUT_LIMIT)
+            return 0;
+        return busy ? front.limits.header : std::max<qint64>(front.limits.header, wanted);
     }
+    void resume_later();
 
     void readable();
     void next();
@@ -219,6 +225,7 @@ private:
     off_t file_at = 0;
     qint64 last_ms = 0;
     qint64 request_since_ms = 0; // when the request now awaited began; 0 when none is
+    qint64 wanted = 0;           // the bytes of the request whose head is in, its body included
     qint64 closing_since_ms = 0;
     bool busy = false;
     bool parsing = false;
@@ -227,6 +234,7 @@ private:
     bool continued = false;
     bool peer_done = false; // the client sends no more (end of its stream seen)
     bool closing = false;   // ends once what waits is sent
+    bool resuming = false;  // the rest of a pipeline waits for the next turn of the loop
 };
 
 // The listening socket: caps the connections in all and per client address (a proxy on loopback
@@ -381,16 +389,19 @@ void Connection::sweep(qint64 now)
 
 void Connection::readable()
 {
-    char chunk[64 * 1024];
+    char chunk[16 * 1024];
     // A few reads per turn of the loop, so that a client sending without pause (also one whose
     // input is being thrown away) cannot keep the loop here.
     for (int reads = 0; reads < 8; ++reads) {
-        // No more is read than one request may take; the kernel keeps the rest.
-        if (!closing && !rejected && buffer.size() > read_limit()) {
+        // No more is read than the request under way may take; the kernel keeps the rest.
+        if (!closing && !rejected && (read_limit() == 0 || buffer.size() > read_limit())) {
             reader->setEnabled(false);
             break;
         }
-        const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+        const qint64 room = closing || rejected
+                                ? qint64(sizeof chunk)
+                                : std::min<qint64>(sizeof chunk, read_limit() + 1 - buffer.size());
+        const ssize_t n = ::recv(fd, chunk, size_t(room), 0);
         if (n > 0) {
             touch();
             if (!closing && !rejected) {
@@ -422,11 +433,25 @@ void Connection::next()
     if (parsing || fd < 0)
         return;
     parsing = true;
-    while (!busy && !rejected && !closing && !buffer.isEmpty() && waiting() < OUT_LIMIT)
+    // A long pipeline is answered a few requests per turn of the loop, so that the other clients
+    // are answered in between.
+    for (int taken = 0;
+         !busy && !rejected && !closing && !buffer.isEmpty() && waiting() < OUT_LIMIT; ++taken) {
+        if (taken == TURN_REQUESTS) {
+            resume_later();
+            break;
+        }
         if (!take())
             break;
+    }
     parsing = false;
-    if (fd < 0 || busy || closing || rejected)
+    // What was taken leaves its room behind: given back, so that thousands of connections
+    // waiting on their clients hold only what they still need.
+    if (buffer.isEmpty())
+        buffer = QByteArray();
+    else if (buffer.capacity() > 2 * buffer.size() + 4096)
+        buffer.squeeze();
+    if (fd < 0 || busy || closing || rejected || resuming)
         return;
     if (buffer.isEmpty())
         request_since_ms = 0;
@@ -436,8 +461,22 @@ void Connection::next()
     // waiting can never be completed.
     if (peer_done && waiting() < OUT_LIMIT)
         return close_softly();
-    if (!peer_done && buffer.size() <= read_limit() && !reader->isEnabled())
+    if (!peer_done && read_limit() > 0 && buffer.size() <= read_limit() && !reader->isEnabled())
         reader->setEnabled(true);
+}
+
+void Connection::resume_later()
+{
+    if (resuming)
+        return;
+    resuming = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            resuming = false;
+            next();
+        },
+        Qt::QueuedConnection);
 }
 
 // Takes one request from the buffer; false when it is not complete yet.
@@ -508,7 +547,8 @@ bool Connection::take()
             return false;
         }
     }
-    if (buffer.size() < end + 4 + length) {
+    wanted = end + 4 + length;
+    if (buffer.size() < wanted) {
         if (!continued && r.headers.value("expect").toLower() == "100-continue") {
             send("HTTP/1.1 100 Continue\r\n\r\n");
             continued = true;
@@ -517,6 +557,7 @@ bool Connection::take()
     }
     r.body = buffer.mid(end + 4, length);
     buffer.remove(0, end + 4 + length);
+    wanted = 0;
     continued = false;
     const QByteArray connection = r.headers.value("connection").toLower();
     close_after = old ? !connection.contains("keep-alive") : connection.contains("close");
@@ -542,8 +583,8 @@ void Connection::send(const QByteArray &bytes)
 {
     if (fd < 0)
         return;
-    if (waiting() == 0) {
-        out.clear();
+    if (out_at > 0) {
+        out = out.mid(out_at); // what was sent is given back
         out_at = 0;
     }
     out.append(bytes);
