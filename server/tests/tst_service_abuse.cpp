@@ -89,6 +89,7 @@ private slots:
     void slow_requests_do_not_stop_a_real_one_data();
     void slow_requests_do_not_stop_a_real_one();
     void unread_downloads_keep_the_memory_bounded();
+    void stalled_pipelines_do_not_stop_a_real_request();
     void every_request_sent_gets_its_answer_data();
     void every_request_sent_gets_its_answer();
     void the_sqlite_log_stays_bounded_under_load();
@@ -246,6 +247,43 @@ void TestServiceAbuse::unread_downloads_keep_the_memory_bounded()
     QCOMPARE(
         QCryptographicHash::hash(got.mid(got.indexOf("\r\n\r\n") + 4), QCryptographicHash::Sha256),
         digest);
+}
+
+// Catches a front that reads a whole pipeline ahead, or answers it all in one go, for clients that
+// never read their answers: 300 connections each send 1,000 requests for a file and read nothing.
+void TestServiceAbuse::stalled_pipelines_do_not_stop_a_real_request()
+{
+    service->arguments = {u"--connections-per-address"_s, u"0"_s};
+    QString error;
+    QVERIFY2(service->start(&error), qPrintable(error));
+    QByteArray pipeline;
+    for (int i = 0; i < 1000; ++i)
+        pipeline += get("/kolvey/modules/module_catalog.json");
+    const qint64 pid = service->process->processId();
+    QVERIFY(service->game(u"me"_s, {}, {}).parsed);
+    const qint64 before = status_kib(pid, "VmRSS");
+    std::vector<int> stalled;
+    for (int i = 0; i < 300; ++i) {
+        const int fd = small_socket(service->port);
+        QVERIFY(fd >= 0);
+        ::send(fd, pipeline.constData(), size_t(pipeline.size()), MSG_DONTWAIT);
+        stalled.push_back(fd);
+    }
+    QTest::qWait(1000);
+    QElapsedTimer clock;
+    clock.start();
+    const auto served =
+        service->call(QUrl(QStringLiteral("http://127.0.0.1:%1/kolvey/modules/module_catalog.json")
+                               .arg(service->port)),
+                      {}, false);
+    const qint64 waited = clock.elapsed();
+    const qint64 grown = status_kib(pid, "VmHWM") - before;
+    qInfo("a real request waited %lld ms; the service grew by %lld kB", waited, grown);
+    for (const int fd : stalled)
+        ::close(fd);
+    QCOMPARE(served.status, 200);
+    QVERIFY2(waited < 1000, qPrintable(QString::number(waited)));
+    QVERIFY2(grown < 16 * 1024, qPrintable(QString::number(grown)));
 }
 
 // Catches a front that drops the answers of a client that half-closes after its requests (an
