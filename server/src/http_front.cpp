@@ -380,9 +380,9 @@ void Connection::sweep(qint64 now)
 {
     if (fd < 0)
         return;
-    const bool slow_head = !busy && request_since_ms > 0 && !closing &&
-                           now - request_since_ms > front.limits.request_ms;
-    if (now - last_ms > front.limits.idle_ms || slow_head ||
+    const bool too_slow = !busy && request_since_ms > 0 && !closing &&
+                          now - request_since_ms > front.limits.request_ms;
+    if (now - last_ms > front.limits.idle_ms || too_slow ||
         (closing && closing_since_ms > 0 && now - closing_since_ms > LINGER_MS))
         drop();
 }
