@@ -97,6 +97,56 @@ QString short_text(const QJsonValue &value, int limit)
     return value.isString() && value.toString().size() <= limit ? value.toString() : QString();
 }
 
+// The top-level field of a body that holds U+0000 in its value or its name, at any depth; none
+// when no field does. PostgreSQL refuses the character in text, so such a body never reaches a
+// statement.
+std::optional<QString> field_with_nul(const QJsonObject &body)
+{
+    const std::function<bool(const QJsonValue &)> holds = [&holds](const QJsonValue &v) {
+        if (v.isString())
+            return v.toString().contains(QChar(0));
+        if (v.isArray())
+            return std::any_of(v.toArray().begin(), v.toArray().end(),
+                               [&holds](const QJsonValue &item) { return holds(item); });
+        if (v.isObject()) {
+            const QJsonObject o = v.toObject();
+            for (auto it = o.begin(); it != o.end(); ++it)
+                if (it.key().contains(QChar(0)) || holds(it.value()))
+                    return true;
+        }
+        return false;
+    };
+    for (auto it = body.begin(); it != body.end(); ++it)
+        if (it.key().contains(QChar(0)) || holds(it.value()))
+            return it.key();
+    return std::nullopt;
+}
+
+// The error a field's bad value gets elsewhere, for a field refused for holding U+0000.
+QString nul_error(const QString &field)
+{
+    static const QHash<QString, QString> CODES = {
+        {QStringLiteral("reason"), QStringLiteral("invalid_reason")},
+        {QStringLiteral("round_id"), QStringLiteral("invalid_round")},
+        {QStringLiteral("text"), QStringLiteral("invalid_text")},
+        {QStringLiteral("answer"), QStringLiteral("invalid_answer")},
+        {QStringLiteral("question"), QStringLiteral("invalid_question")},
+        {QStringLiteral("word"), QStringLiteral("invalid_word")},
+        {QStringLiteral("choice"), QStringLiteral("invalid_word")},
+        {QStringLiteral("quest"), QStringLiteral("unknown_quest")},
+        {QStringLiteral("event"), QStringLiteral("invalid_event")},
+        {QStringLiteral("object"), QStringLiteral("invalid_object")},
+        {QStringLiteral("event_id"), QStringLiteral("invalid_event_id")},
+        {QStringLiteral("target"), QStringLiteral("invalid_target")},
+        {QStringLiteral("kind"), QStringLiteral("invalid_kind")},
+        {QStringLiteral("channel"), QStringLiteral("invalid_channel")},
+        {QStringLiteral("nonce"), QStringLiteral("invalid_nonce")},
+        {QStringLiteral("ids"), QStringLiteral("invalid_ids")},
+        {QStringLiteral("birth_date"), QStringLiteral("invalid_birth_date")},
+    };
+    return CODES.value(field, QStringLiteral("invalid_body"));
+}
+
 // JSON text written straight into a buffer, for the presence answer that every player asks for
 // every 1.5 s; building it as a QJsonObject costs several times more.
 struct JsonText {
@@ -437,6 +487,11 @@ Api::LoginPlan Api::route(const ApiRequest &request)
             return plan;
         }
         body = doc.object();
+        if (const auto field = field_with_nul(body)) {
+            plan.reply =
+                error_reply(request.account ? QStringLiteral("invalid_login") : nul_error(*field));
+            return plan;
+        }
     }
     try {
         if (!store.ensure_open()) {
@@ -879,6 +934,8 @@ ApiReply Api::social_action(const ApiRequest &request, const Caller &caller,
             return error_reply(QStringLiteral("invalid_youth"));
         room = qint64(r.toDouble());
         chapter = qint64(c.toDouble());
+        if (!game.chapter_open(uid, request.pair, int(chapter)))
+            return error_reply(QStringLiteral("chapter_locked"));
         const auto user = store.user(uid);
         if (!user)
             return error_reply(QStringLiteral("login_required"), 401);
@@ -1189,6 +1246,8 @@ ApiReply Api::social_action(const ApiRequest &request, const Caller &caller,
             if (exists)
                 store.remove_friendship(uid, target);
         } else if (action == u"block") {
+            if (!live.allow(QStringLiteral("blocks:") + QString::number(uid), 30, 3600000))
+                return error_reply(QStringLiteral("rate_limited"), 429);
             if (exists)
                 store.add_block(uid, target, reason.toString(), settings.now_s());
             live.end_channels_between(uid, target);

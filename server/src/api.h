@@ -61,7 +61,7 @@ public:
         QStringList origins;   // pages allowed to use the session cookie for changes
         quint32 hash_time = 2; // argon2id cost
         quint32 hash_memory_kib = 19456;
-        int events_per_10s = 600; // scoring events per player
+        int events_per_10s = 60; // scoring events per player
         // Sign-ins per name within the window at any pace; each one after that waits twice as
         // long as the one before, from login_delay_ms up to login_delay_max_ms.
         int login_free_per_name = 5;

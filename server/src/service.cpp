@@ -125,6 +125,9 @@ bool Service::start(const ServiceOptions &given, QString *error)
     HttpFront::Limits limits;
     limits.body = options.body_limit;
     limits.idle_ms = options.idle_ms;
+    limits.request_ms = options.request_ms;
+    limits.per_address = options.connections_per_address;
+    limits.connections = options.max_connections;
     limits.trust_proxy = options.trust_proxy;
     front = new HttpFront(*api, options.files, limits, this);
     listening = front->start(options.address, options.port);
@@ -148,14 +151,19 @@ bool Service::start(const ServiceOptions &given, QString *error)
         } catch (const StoreFailure &) {
         }
     };
-    // SQLite: the log is copied into the database file once a second on a thread of its own.
+    // SQLite: the log is copied into the database file once a second on a thread of its own, and
+    // at once when it has passed its bound (a busy second can add several times the bound).
     if (!database->is_postgres()) {
         database->checkpoint_elsewhere();
         checkpointer.setMaxThreadCount(1);
         checkpointer.setExpiryTimeout(-1);
         auto *copy = new QTimer(this);
-        connect(copy, &QTimer::timeout, this, [this, url = options.database] {
-            if (checkpointer.activeThreadCount() > 0)
+        auto ticks = std::make_shared<int>(0);
+        connect(copy, &QTimer::timeout, this, [this, ticks, url = options.database] {
+            const bool due =
+                ++*ticks % 10 == 0 ||
+                QFileInfo(url.mid(7) + QStringLiteral("-wal")).size() > Store::WAL_LIMIT;
+            if (!due || checkpointer.activeThreadCount() > 0)
                 return;
             checkpointer.start([this, url] {
                 std::unique_ptr<Store> &own = checkpoint_store;
@@ -172,7 +180,7 @@ bool Service::start(const ServiceOptions &given, QString *error)
                 }
             });
         });
-        copy->start(1000);
+        copy->start(100);
     }
     auto *timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, sweep);

@@ -3,6 +3,7 @@
 #include <QAtomicInt>
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QUrl>
@@ -190,6 +191,9 @@ bool Store::open(const QString &url, QString *error)
             // process is killed, only on a power cut.
             run(QStringLiteral("PRAGMA journal_mode=WAL"));
             run(QStringLiteral("PRAGMA synchronous=NORMAL"));
+            // A log restarted after a checkpoint is cut back to this size instead of keeping
+            // the largest size it ever had.
+            run(QStringLiteral("PRAGMA journal_size_limit=%1").arg(WAL_LIMIT));
             run(QStringLiteral("PRAGMA foreign_keys=ON"));
         }
     } catch (const StoreFailure &failure) {
@@ -208,8 +212,14 @@ void Store::checkpoint_elsewhere()
 
 void Store::checkpoint()
 {
-    if (!postgres)
-        run(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+    if (postgres)
+        return;
+    run(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+    // Under steady load some reader always holds a snapshot in the log, so it is never restarted
+    // and grows without end; past the bound the checkpoint waits for the readers (at most the
+    // busy timeout) and empties the file.
+    if (QFileInfo(database.databaseName() + QStringLiteral("-wal")).size() > WAL_LIMIT)
+        run(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
 }
 
 bool Store::ensure_open()

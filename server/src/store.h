@@ -129,8 +129,10 @@ public:
     bool open(const QString &url, QString *error);
     // SQLite only: leave the write-ahead log's checkpoints to `checkpoint`, called from a
     // thread of its own, so that a commit never waits for the database file to reach the disk.
+    // A checkpoint empties the log once it passes WAL_LIMIT bytes.
     void checkpoint_elsewhere();
     void checkpoint();
+    static constexpr qint64 WAL_LIMIT = 2 * 1024 * 1024;
     bool migrate(QString *error);
     int schema_version();
     static int latest_version();
