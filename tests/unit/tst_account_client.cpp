@@ -214,6 +214,8 @@ private slots:
     void an_event_survives_a_kill_the_moment_it_is_sent();
     void a_tampered_queue_sends_only_scoring_events();
     void an_answer_waits_for_the_round_begun_before_it();
+    void only_whole_scores_in_range_are_taken_data();
+    void only_whole_scores_in_range_are_taken();
     void hostile_answers_end_within_the_deadline_data();
     void hostile_answers_end_within_the_deadline();
 
@@ -814,6 +816,44 @@ void TestAccountClient::an_answer_waits_for_the_round_begun_before_it()
         if (s.action == u"answer")
             rounds << s.body.value(u"round_id").toString();
     QCOMPARE(rounds, (QStringList{"r1", "r2", "r3"}));
+}
+
+// A score from the service is shown and merged into the profile: anything but a whole number in
+// range is no score at all (1e300 once showed as «9007199254740992 puntos»).
+void TestAccountClient::only_whole_scores_in_range_are_taken_data()
+{
+    QTest::addColumn<QByteArray>("score");
+    QTest::addColumn<qint64>("taken");
+    QTest::newRow("whole") << QByteArray("420") << qint64(420);
+    QTest::newRow("the highest") << QByteArray::number(AccountClient::MAX_SCORE)
+                                 << AccountClient::MAX_SCORE;
+    QTest::newRow("one more") << QByteArray::number(AccountClient::MAX_SCORE + 1) << qint64(0);
+    QTest::newRow("1e300") << QByteArray("1e300") << qint64(0);
+    QTest::newRow("negative") << QByteArray("-10") << qint64(0);
+    QTest::newRow("fraction") << QByteArray("10.5") << qint64(0);
+    QTest::newRow("text") << QByteArray("\"10\"") << qint64(0);
+}
+
+void TestAccountClient::only_whole_scores_in_range_are_taken()
+{
+    QFETCH(QByteArray, score);
+    QFETCH(qint64, taken);
+    service->raw = [&](const ScriptedService::Seen &s) -> std::optional<QByteArray> {
+        if (s.action == u"me")
+            return R"({"ok":true,"user":{"id":7,"username":"ana"},"score":)" + score + "}";
+        if (s.action == u"word_answer")
+            return R"({"ok":true,"score":)" + score + "}";
+        return std::nullopt;
+    };
+    AccountClient client;
+    configure(client, service->origin());
+    QVERIFY(QCoro::waitFor(sign_in(client)).value(u"ok").toBool());
+    QCOMPARE(client.score, taken);
+    QCOMPARE(client.cloud.contains(u"score"), taken > 0);
+    client.score = 0;
+    client.event(QStringLiteral("word_answer"), {{"word", "su"}, {"choice", "agua"}});
+    QTRY_VERIFY(client.queue.isEmpty());
+    QCOMPARE(client.score, taken);
 }
 
 Q_DECLARE_METATYPE(HostileServer::Mode)
