@@ -25,8 +25,9 @@ int main(int argc, char **argv)
         return 1;
     Files::SaveWriter::shared().write(client.storage + QStringLiteral("/profile.json"),
                                       QByteArray(8 << 20, '{'));
-    client.event(QStringLiteral("word_answer"), {{QStringLiteral("word"), QStringLiteral("elma")},
-                                                 {QStringLiteral("choice"), QStringLiteral("manzana")},
-                                                 {QStringLiteral("hint"), false}});
+    client.event(QStringLiteral("word_answer"),
+                 {{QStringLiteral("word"), QStringLiteral("elma")},
+                  {QStringLiteral("choice"), QStringLiteral("manzana")},
+                  {QStringLiteral("hint"), false}});
     return app.exec();
 }
