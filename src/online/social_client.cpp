@@ -305,6 +305,8 @@ QCoro::Task<> SocialClient::poll()
         emit changed();
     } else {
         ++errors;
+        if (errors < 2)
+            emit changed(); // the online row tells of the failure
         if (errors >= 2) {
             errors = 0;
             drop_room();
