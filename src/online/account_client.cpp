@@ -311,7 +311,9 @@ QCoro::Task<QJsonObject> AccountClient::exchange(QString action, QJsonObject bod
         if (qa_mode)
             qa_print("QA HTTP transport retry: " + action.toUtf8() +
                      " result=" + result.error.toUtf8());
-        co_return failure(QStringLiteral("connection"));
+        QJsonObject lost = failure(QStringLiteral("connection"));
+        lost.insert(QStringLiteral("transport"), result.error);
+        co_return lost;
     }
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(result.body, &error);
@@ -348,7 +350,10 @@ QCoro::Task<QJsonObject> AccountClient::request(QString action, QJsonObject body
         result = co_await request_once(action, payload, account);
         if (!*token_alive)
             co_return failure(QStringLiteral("connection"));
-        if (result.value(u"error").toString() != u"connection" || attempt == attempts)
+        // An exchange that ran into its deadline (or its silence time-out) is not tried again:
+        // the whole request stays within that one deadline.
+        if (result.value(u"error").toString() != u"connection" || attempt == attempts ||
+            result.value(u"transport").toString() == u"timeout")
             break;
         QTimer pause;
         pause.setSingleShot(true);

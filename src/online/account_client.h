@@ -24,7 +24,9 @@ class WebHost;
 // later, exactly once from the service's point of view.
 //
 // Every request gives a result object: the service's JSON object when one arrived, else
-// {"ok": false, "error": <local code>}. Nothing is ever thrown. Owned by the root screen for the
+// {"ok": false, "error": <local code>} (with "transport": the HTTP client's error when the
+// exchange itself failed). Each exchange ends by its action's deadline, and one that ran into it
+// is not repeated. Nothing is ever thrown. Owned by the root screen for the
 // whole run; the session's "event queued" signal feeds `event`.
 class AccountClient : public QObject {
     Q_OBJECT

@@ -892,11 +892,13 @@ void TestAccountClient::hostile_answers_end_within_the_deadline()
     const qint64 took = clock.elapsed();
     QCOMPARE(result.value(u"error").toString(), u"connection"_qs);
     QVERIFY(!client.signed_in());
-    // Two attempts at most, each cut at its deadline.
+    // Cut at the deadline, and not tried again after it: the request takes one deadline.
     const int deadline = AccountClient::deadline_ms(action);
-    QVERIFY2(took < 2 * deadline + 2000, qPrintable(u"%1 ms"_qs.arg(took)));
-    if (mode == HostileServer::Mode::drip)
+    QVERIFY2(took < deadline + 2000, qPrintable(u"%1 ms"_qs.arg(took)));
+    if (mode == HostileServer::Mode::drip) {
         QVERIFY2(took >= deadline - 50, qPrintable(u"%1 ms"_qs.arg(took)));
+        QCOMPARE(server.requests(), 1);
+    }
     QVERIFY2(resident_bytes() - before < (64 << 20),
              qPrintable(u"%1 MB more"_qs.arg((resident_bytes() - before) >> 20)));
 }

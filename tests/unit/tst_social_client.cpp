@@ -450,11 +450,11 @@ void TestSocialClient::a_trickled_chat_never_holds_presence_up()
         QCoro::waitFor(social->poll());
     QCOMPARE(endpoint.calls.value(u"presence"_qs), 4);
     QVERIFY(social->joined);
-    // The chat's own exchange ends at its deadline (twice, as it is repeatable), and the next
-    // presence starts another.
+    // The chat's own exchange ends at its deadline, and the next presence starts another.
     QTRY_VERIFY_WITH_TIMEOUT(!social->text_busy, 10000);
+    QCOMPARE(endpoint.calls.value(u"text_exchange"_qs), 1);
     QCoro::waitFor(social->poll());
-    QTRY_COMPARE(endpoint.calls.value(u"text_exchange"_qs), 3);
+    QTRY_COMPARE(endpoint.calls.value(u"text_exchange"_qs), 2);
 
     endpoint.trickled.insert(u"presence"_qs);
     QCoro::waitFor(social->poll());
