@@ -68,3 +68,6 @@ private:
 
 // The resident memory of this process in bytes (VmRSS), or -1 where it cannot be read.
 qint64 resident_bytes();
+// Whether the growth of resident_bytes tells what a piece of code holds: not under the address
+// sanitizer, whose allocator keeps freed memory for a while.
+bool resident_growth_meaningful();

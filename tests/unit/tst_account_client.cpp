@@ -899,8 +899,9 @@ void TestAccountClient::hostile_answers_end_within_the_deadline()
         QVERIFY2(took >= deadline - 50, qPrintable(u"%1 ms"_qs.arg(took)));
         QCOMPARE(server.requests(), 1);
     }
-    QVERIFY2(resident_bytes() - before < (64 << 20),
-             qPrintable(u"%1 MB more"_qs.arg((resident_bytes() - before) >> 20)));
+    if (resident_growth_meaningful())
+        QVERIFY2(resident_bytes() - before < (64 << 20),
+                 qPrintable(u"%1 MB more"_qs.arg((resident_bytes() - before) >> 20)));
 }
 
 QTEST_GUILESS_MAIN(TestAccountClient)

@@ -782,7 +782,7 @@ void TestAppUpdater::a_stalled_check_ends_and_the_next_one_works()
     QVERIFY(!f.updater->checking);
     QCOMPARE(hostile.requests(), 1);
     QVERIFY(f.updater->dialog().text.contains(u"Güncelleme bilgisi alınamadı"_qs));
-    QVERIFY(resident_bytes() - before < (64 << 20));
+    QVERIFY(!resident_growth_meaningful() || resident_bytes() - before < (64 << 20));
 
     Features::set_service_origin(f.server.origin());
     QCoro::waitFor(f.updater->check_updates(true));
