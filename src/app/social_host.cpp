@@ -100,7 +100,11 @@ QString SocialHost::online_status_text() const
     // With a voice channel open: in free talk both sides are always on; in push-to-talk and
     // turn-taking the microphone is on while this player may send (V held, or the turn free).
     QString voice_state;
-    if (social->voice_channel.isEmpty())
+    if (social->errors > 0)
+        // The last presence failed: the row must not claim a connection while none works.
+        voice_state = root.t(QStringLiteral("Bağlantı sorunu, yeniden deneniyor"),
+                             QStringLiteral("Problema de conexión, reintentando"));
+    else if (social->voice_channel.isEmpty())
         voice_state = root.t(QStringLiteral("Bağlı"), QStringLiteral("Conectado"));
     else if (social->voice_mode() == 1)
         voice_state = root.t(QStringLiteral("Ses açık"), QStringLiteral("Voces activadas"));

@@ -286,14 +286,15 @@ QCoro::Task<> SocialClient::poll()
             messages = {};
         }
         text_peer = text_channel.isEmpty() ? 0 : text_with;
-        if (!text_channel.isEmpty()) {
-            co_await exchange_text();
-            if (!*token)
-                co_return;
-        }
+        // The chat's own exchange runs beside presence, never in front of it: a slow chat
+        // answer must not keep the player's position from the service.
+        if (!text_channel.isEmpty() && !text_busy)
+            poll_text();
         emit changed();
     } else {
         ++errors;
+        if (errors < 2)
+            emit changed(); // the online row tells of the failure
         if (errors >= 2) {
             errors = 0;
             drop_room();
@@ -358,6 +359,15 @@ QCoro::Task<QJsonObject> SocialClient::read_notices()
     if (is_ok(answer))
         co_await poll();
     co_return answer;
+}
+
+QCoro::Task<> SocialClient::poll_text()
+{
+    text_busy = true;
+    const auto token = alive;
+    co_await exchange_text();
+    if (*token)
+        text_busy = false;
 }
 
 QCoro::Task<QJsonObject> SocialClient::exchange_text(QString text)

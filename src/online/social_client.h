@@ -54,6 +54,7 @@ public:
     double time = 0;
     int presence_epoch = 0;
     bool busy = false;
+    bool text_busy = false; // the chat's poll is under way
     int errors = 0;
     qint64 last_ping_ms = 0;
     QString text_channel;
@@ -119,6 +120,8 @@ public:
     QCoro::Task<QJsonObject> reply(QString id, bool accept);
     QCoro::Task<QJsonObject> read_notices();
     QCoro::Task<QJsonObject> exchange_text(QString text = {});
+    // The chat's poll (exchange_text without text), started by presence and not waited for.
+    QCoro::Task<> poll_text();
     QCoro::Task<> end_channel(QString kind);
     QCoro::Task<> leave();
     // A player action of the social panel ("block", "friend_remove", "report").

@@ -23,7 +23,7 @@
 namespace {
 
 // A save file is a few kilobytes; anything far larger is not one of ours and is not parsed.
-constexpr qint64 MAX_FILE_BYTES = 16 * 1024 * 1024;
+constexpr qint64 MAX_FILE_BYTES = Files::SAVE_LIMIT;
 
 const char *const MISSING = "missing";
 const char *const WRONG_TYPE = "wrong type";

@@ -332,7 +332,7 @@ public:
         if (action == u"login" || action == u"me")
             out = {{"ok", true},
                    {"user", QJsonObject{{"id", 7}, {"username", "ana"}}},
-                   {"token", "tok7"}};
+                   {"token", QString(64, u'a')}};
         else if (action == u"room_join")
             out = {{"ok", true}, {"room", 1}, {"cohort", "adult"}};
         else if (action == u"presence")
