@@ -1,5 +1,6 @@
 #include "content.h"
 
+#include "answers.h"
 #include "chapters.h"
 #include "distribution/modules.h"
 #include "json_order.h"
@@ -381,19 +382,7 @@ QString Content::normalize(const QString &value)
 
 bool Content::accepts(const QJsonObject &lesson, const QString &answer)
 {
-    const QString key = normalize(answer);
-    const QJsonArray choices = lesson.value(u"choices").toArray();
-    const QJsonValue correct = lesson.value(u"correct");
-    if (correct.isDouble()) {
-        const double index = correct.toDouble();
-        if (index >= 0 && index < choices.size() && index == double(int(index)) &&
-            key == normalize(choices.at(int(index)).toString()))
-            return true;
-    }
-    for (const QJsonValue &form : lesson.value(u"accept").toArray())
-        if (form.isString() && key == normalize(form.toString()))
-            return true;
-    return false;
+    return Answers::accepts(lesson, answer);
 }
 
 QMap<QString, QString> Content::vocabulary(const QString &language)

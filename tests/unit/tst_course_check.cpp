@@ -233,19 +233,20 @@ void TestCourseCheck::broken_course_is_reported_data()
     QTest::newRow("right answers under one button five times in a row")
         << course << u"market[0],market[1],market[2],cafe[0],cafe[1]"_qs << CORRECT_AT + u"2"_qs
         << u"lessons.market[0]: this and the next 4 steps all have the correct choice at index 2 (5 in a row; at most 4)"_qs;
-    // A learner on a Spanish keyboard types ç, ö and ü but not ş, ğ or ı.
-    QTest::newRow("accept form without its Spanish-keyboard form")
-        << course << u"lessons.cafe[2].accept[0]"_qs << u"\"teşekkür ederim efendim\""_qs
-        << u"lessons.cafe[2].accept[0]: typed on a Spanish keyboard as \"tesekkür ederim efendim\" it is refused"_qs;
-    QTest::newRow("accept form without its plain form")
-        << course << u"lessons.cafe[2].accept[0]"_qs << u"\"çok güzel\""_qs
-        << u"lessons.cafe[2].accept[0]: typed without Turkish letters as \"cok guzel\" it is refused"_qs;
-    QTest::newRow("correct choice without its Spanish-keyboard form")
-        << course << u"lessons.cafe[2].choices[1]"_qs << u"\"Çok sağ olun.\""_qs
-        << u"lessons.cafe[2].choices[1]: typed on a Spanish keyboard as \"çok sag olun\" it is refused"_qs;
+    // The answer rule folds both sides: a wrong choice that folds to an accepted sentence would
+    // be accepted when typed.
+    QTest::newRow("wrong choice folds to an accept form")
+        << course << u"lessons.cafe[2].choices[0]"_qs << u"\"ÇOK TESEKKURLER!\""_qs
+        << u"lessons.cafe[2].accept[3]: accepts the wrong choice 0"_qs;
+    QTest::newRow("accept form folds like the correct choice")
+        << course << u"lessons.cafe[2].accept[0]"_qs << u"\"TESEKKÜR EDERIM\""_qs
+        << u"lessons.cafe[2].accept[0]: folds to \"tesekkur ederim\" like the correct choice"_qs;
+    QTest::newRow("accept form folds like another")
+        << course << u"lessons.cafe[2].accept[3]"_qs << u"\"Sag olun!\""_qs
+        << u"lessons.cafe[2].accept[3]: folds to \"sag olun\" like accept[1]"_qs;
     QTest::newRow("wrong choice typed like the right one")
         << course << u"lessons.salon[2].choices[0]"_qs << u"\"Biraz kisa, lütfen.\""_qs
-        << u"lessons.salon[2].choices[2]: typed on a Spanish keyboard as \"biraz kisa lütfen\" it reads as the wrong choice 0"_qs;
+        << u"lessons.salon[2].choices[2]: same as choice 0 once folded"_qs;
     QTest::newRow("accept not an array")
         << course << u"lessons.bakery[1].accept"_qs << u"\"iki poğaça\""_qs
         << u"lessons.bakery[1].accept: must be an array"_qs;
@@ -357,6 +358,9 @@ void TestCourseCheck::correct_choice_typed_on_a_spanish_keyboard_is_accepted_dat
     // As typed on a Spanish keyboard: ç, ö and ü are there, ş, ğ and the dotless ı are not.
     const QList<QPair<QChar, QChar>> keyboard = {{u'ş', u's'}, {u'Ş', u'S'}, {u'ğ', u'g'},
                                                  {u'Ğ', u'G'}, {u'ı', u'i'}, {u'İ', u'I'}};
+    const QList<QPair<QChar, QChar>> latin_american = {{u'ç', u'c'}, {u'Ç', u'C'}, {u'ö', u'o'},
+                                                       {u'Ö', u'O'}, {u'ü', u'u'}, {u'Ü', u'U'},
+                                                       {u'â', u'a'}};
     for (auto it = lessons.begin(); it != lessons.end(); ++it) {
         const QJsonArray steps = it.value().toArray();
         for (qsizetype i = 0; i < steps.size(); ++i) {
@@ -367,6 +371,13 @@ void TestCourseCheck::correct_choice_typed_on_a_spanish_keyboard_is_accepted_dat
                 typed.replace(from, to);
             QTest::addRow("%s[%d] %s", qPrintable(it.key()), int(i), qPrintable(typed))
                 << lesson << typed;
+            // In capitals on a Latin American keyboard, which has no ç either.
+            QString latin = typed;
+            for (const auto &[from, to] : latin_american)
+                latin.replace(from, to);
+            latin = latin.toUpper();
+            QTest::addRow("%s[%d] %s", qPrintable(it.key()), int(i), qPrintable(latin))
+                << lesson << latin;
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "course_check.h"
 
+#include "content/answers.h"
 #include "content/content.h"
 #include "content/discovery_tables.h"
 #include "content/speech_lines.h"
@@ -50,38 +51,6 @@ bool is_text(const QJsonValue &v)
     return v.isString() && !v.toString().trimmed().isEmpty();
 }
 
-// A sentence as a learner types it without Turkish letters: "Şekersiz, lütfen." -> "sekersiz
-// lutfen".
-QString folded(const QString &sentence)
-{
-    static const QString from = QStringLiteral("çşğıöüâîû");
-    static const QString to = QStringLiteral("csgiouaiu");
-    QString out = Content::normalize(sentence);
-    for (QChar &c : out) {
-        const qsizetype at = from.indexOf(c);
-        if (at >= 0)
-            c = to.at(at);
-    }
-    return out;
-}
-
-// The same sentence as typed on a Spanish keyboard, which has ç, ö and ü but no ş, ğ or dotless ı:
-// "Teşekkür ederim." -> "tesekkür ederim". With `circumflex`, also without the circumflex, which
-// everyday Turkish spelling often leaves out ("kâğıt" -> "kagit").
-QString keyboard_folded(const QString &sentence, bool circumflex = false)
-{
-    static const QString from = QStringLiteral("şğıâîû");
-    static const QString to = QStringLiteral("sgiaiu");
-    const qsizetype letters = circumflex ? from.size() : 3;
-    QString out = Content::normalize(sentence);
-    for (QChar &c : out) {
-        const qsizetype at = from.indexOf(c);
-        if (at >= 0 && at < letters)
-            c = to.at(at);
-    }
-    return out;
-}
-
 bool is_integer(const QJsonValue &v)
 {
     return v.isDouble() && v.toDouble() == double(qint64(v.toDouble()));
@@ -96,52 +65,31 @@ void require_texts(Report &report, const QString &file, const QString &path,
             report.add(file, path + u'.' + key, QStringLiteral("missing or empty text"));
 }
 
-// A learner who types an accepted sentence on a Spanish keyboard, or without any Turkish letter,
-// must be accepted as well; and neither way of typing may turn a wrong choice into a right one.
-void check_typed_forms(Report &report, const QString &path, const QJsonObject &lesson, int right)
+// The answer rule folds what is typed and what is accepted alike, so each accepted sentence is
+// listed once, and no wrong choice may fold to one of them.
+void check_accepted_forms(Report &report, const QString &path, const QJsonObject &lesson, int right)
 {
     const QJsonArray choices = lesson.value(u"choices").toArray();
     const QJsonArray accept = lesson.value(u"accept").toArray();
-    QSet<QString> accepted;
-    QList<QPair<QString, QString>> forms; // JSON path, text
-    if (right >= 0) {
-        forms.append(
-            {path + QStringLiteral(".choices[%1]").arg(right), choices.at(right).toString()});
-        accepted.insert(Content::normalize(choices.at(right).toString()));
-    }
+    QMap<QString, QString> accepted; // folded form -> where it is first listed
+    if (right >= 0)
+        accepted.insert(Answers::fold(choices.at(right).toString()),
+                        QStringLiteral("the correct choice"));
     for (qsizetype i = 0; i < accept.size(); ++i) {
-        if (!accept.at(i).isString())
+        if (!is_text(accept.at(i)))
             continue;
-        forms.append({path + QStringLiteral(".accept[%1]").arg(i), accept.at(i).toString()});
-        accepted.insert(Content::normalize(accept.at(i).toString()));
-    }
-    QMap<QString, qsizetype> wrong; // every way of typing a wrong choice -> its index
-    for (qsizetype c = 0; c < choices.size(); ++c) {
-        if (c == right)
-            continue;
-        const QString choice = choices.at(c).toString();
-        for (const QString &typed : {Content::normalize(choice), keyboard_folded(choice),
-                                     keyboard_folded(choice, true), folded(choice)})
-            wrong.insert(typed, c);
-    }
-    for (const auto &[where, text] : std::as_const(forms)) {
-        const QList<QPair<QString, QString>> typings = {
-            {QStringLiteral("on a Spanish keyboard"), keyboard_folded(text)},
-            {QStringLiteral("on a Spanish keyboard without circumflex"),
-             keyboard_folded(text, true)},
-            {QStringLiteral("without Turkish letters"), folded(text)}};
-        for (const auto &[how, typed] : typings) {
-            if (!accepted.contains(typed))
-                report.add(
-                    COURSE, where,
-                    QStringLiteral("typed %1 as \"%2\" it is refused: add that form to accept")
-                        .arg(how, typed));
-            if (wrong.contains(typed))
-                report.add(COURSE, where,
-                           QStringLiteral("typed %1 as \"%2\" it reads as the wrong choice %3")
-                               .arg(how, typed)
-                               .arg(wrong.value(typed)));
-        }
+        const QString where = path + QStringLiteral(".accept[%1]").arg(i);
+        const QString form = Answers::fold(accept.at(i).toString());
+        for (qsizetype c = 0; c < choices.size(); ++c)
+            if (c != right && form == Answers::fold(choices.at(c).toString()))
+                report.add(COURSE, where, QStringLiteral("accepts the wrong choice %1").arg(c));
+        if (accepted.contains(form))
+            report.add(COURSE, where,
+                       QStringLiteral("folds to \"%1\" like %2; the answer rule folds, so list it "
+                                      "once")
+                           .arg(form, accepted.value(form)));
+        else
+            accepted.insert(form, QStringLiteral("accept[%1]").arg(i));
     }
 }
 
@@ -166,11 +114,11 @@ void check_lesson(Report &report, const QString &path, const QJsonValue &value,
         if (!is_text(choices.at(i)))
             report.add(COURSE, path + QStringLiteral(".choices[%1]").arg(i),
                        QStringLiteral("missing or empty text"));
-        const QString key = Content::normalize(choices.at(i).toString());
+        // Typed, a choice that folds like another is that other one.
+        const QString key = Answers::fold(choices.at(i).toString());
         if (keys.contains(key))
-            report.add(
-                COURSE, path + QStringLiteral(".choices[%1]").arg(i),
-                QStringLiteral("same as choice %1 after normalising").arg(keys.indexOf(key)));
+            report.add(COURSE, path + QStringLiteral(".choices[%1]").arg(i),
+                       QStringLiteral("same as choice %1 once folded").arg(keys.indexOf(key)));
         keys << key;
     }
 
@@ -189,23 +137,12 @@ void check_lesson(Report &report, const QString &path, const QJsonValue &value,
         report.add(COURSE, path + QStringLiteral(".accept"),
                    QStringLiteral("must be an array of texts"));
     const QJsonArray accept = accept_value.toArray();
-    for (qsizetype i = 0; i < accept.size(); ++i) {
-        const QString where = path + QStringLiteral(".accept[%1]").arg(i);
-        if (!is_text(accept.at(i))) {
-            report.add(COURSE, where, QStringLiteral("missing or empty text"));
-            continue;
-        }
-        // A form that matches a wrong choice, also as typed without Turkish letters, would
-        // accept that wrong answer.
-        const QString form = Content::normalize(accept.at(i).toString());
-        for (qsizetype c = 0; c < choices.size(); ++c) {
-            const QString choice = choices.at(c).toString();
-            if (c != right && (form == Content::normalize(choice) || form == folded(choice)))
-                report.add(COURSE, where, QStringLiteral("accepts the wrong choice %1").arg(c));
-        }
-    }
+    for (qsizetype i = 0; i < accept.size(); ++i)
+        if (!is_text(accept.at(i)))
+            report.add(COURSE, path + QStringLiteral(".accept[%1]").arg(i),
+                       QStringLiteral("missing or empty text"));
 
-    check_typed_forms(report, path, lesson, right);
+    check_accepted_forms(report, path, lesson, right);
 
     const QJsonValue words_value = lesson.value(u"words");
     if (!words_value.isObject())
