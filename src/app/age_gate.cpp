@@ -190,7 +190,7 @@ void AgeGate::show_age_gate()
                                30);
     column->addWidget(title);
     column->addWidget(root.label(
-        root.t(QStringLiteral("Doğum tarihiniz"), QStringLiteral("Tu fecha de nacimiento")), 20));
+        root.t(QStringLiteral("Doğum tarihin"), QStringLiteral("Tu fecha de nacimiento")), 20));
     column->addWidget(root.paragraph(
         root.t(QStringLiteral("Gün, ay ve yıl seç. Doğum tarihin hesabına kaydedilir; yaşın "
                               "otomatik hesaplanır. Diğer oyuncular doğum tarihini göremez."),

@@ -100,7 +100,7 @@ void add_voice_controls(Main &root, SocialClient &social, std::function<void()> 
         explanation = root.t(QStringLiteral("İkiniz de kulaklık ve mikrofon kullanın. Ekrana "
                                             "basmadan aynı anda konuşabilirsiniz."),
                              QStringLiteral("Ambos participantes deben usar auriculares y "
-                                            "micrófono. Podéis hablar a la vez sin mantener "
+                                            "micrófono. Pueden hablar a la vez sin mantener "
                                             "pulsada la pantalla."));
         break;
     default:
