@@ -102,11 +102,12 @@ void SettingsScreen::render(const QString &)
     }
     side->addWidget(root.row(languages, ScreenKit::SHARE));
     side->addWidget(root.paragraph(
-        root.t(
-            QStringLiteral("Çalışılan dil: Türkçe · A1\nAnlam desteği: İspanyolca\nWASD / oklar: "
-                           "yürü · E: konuş\nEsc: mahalle · F11: tam ekran/pencere"),
-            QStringLiteral("Idioma de estudio: Turco · A1\nSignificados: Español\nWASD / flechas: "
-                           "caminar · E: hablar\nEsc: barrio · F11: pantalla completa/ventana")),
+        root.t(QStringLiteral(
+                   "Çalışılan dil: Türkçe · A1–A2\nAnlam desteği: İspanyolca\nWASD / oklar: "
+                   "yürü · E: konuş\nEsc: mahalle · F11: tam ekran/pencere"),
+               QStringLiteral(
+                   "Idioma de estudio: Turco · A1–A2\nSignificados: Español\nWASD / flechas: "
+                   "caminar · E: hablar\nEsc: barrio · F11: pantalla completa/ventana")),
         17));
 
     auto *speech = new SwitchButton(
@@ -115,6 +116,21 @@ void SettingsScreen::render(const QString &)
     speech->setChecked(player.speech_enabled);
     connect(speech, &SwitchButton::toggled, this, [this](bool on) { session().set_speech(on); });
     side->addWidget(speech);
+
+    auto *listening =
+        new SwitchButton(root.t(QStringLiteral("Dinleme modu"), QStringLiteral("Modo escucha")));
+    listening->setObjectName(QStringLiteral("listening_mode"));
+    listening->setFont(UiFont::font(17));
+    listening->setChecked(player.listening_mode);
+    connect(listening, &SwitchButton::toggled, this,
+            [this](bool on) { session().set_listening_mode(on); });
+    side->addWidget(listening);
+    side->addWidget(root.paragraph(
+        root.t(QStringLiteral("Sohbette karşındakinin sözünü önce yalnızca duyarsın; yazısı ve "
+                              "çevirisi cevap verince görünür."),
+               QStringLiteral("En las conversaciones solo oyes lo que te dicen; el texto y su "
+                              "traducción aparecen al responder.")),
+        15, Theme::MUTED));
 
     side->addWidget(root.label(
         root.t(QStringLiteral("Konuşma ses seviyesi"), QStringLiteral("Volumen de las voces")),
