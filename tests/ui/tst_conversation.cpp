@@ -1,5 +1,6 @@
 #include "root_fixture.h"
 
+#include "content/answers.h"
 #include "content/content.h"
 #include "voice/speech.h"
 #include "widgets/theme.h"
@@ -23,10 +24,13 @@ QString correct(const QString &venue, int step)
     const QJsonObject l = lesson(venue, step);
     return l.value(u"choices").toArray().at(l.value(u"correct").toInt()).toString();
 }
+int wrong_index(const QString &venue, int step)
+{
+    return lesson(venue, step).value(u"correct").toInt() == 0 ? 1 : 0;
+}
 QString wrong(const QString &venue, int step)
 {
-    const QJsonObject l = lesson(venue, step);
-    return l.value(u"choices").toArray().at(l.value(u"correct").toInt() == 0 ? 1 : 0).toString();
+    return lesson(venue, step).value(u"choices").toArray().at(wrong_index(venue, step)).toString();
 }
 
 // A key press as the keyboard gives it: by key code offscreen, where there is no scan code.
@@ -70,6 +74,10 @@ private slots:
     void typing_keeps_the_keys_in_the_field_and_enter_moves_on();
     void enter_belongs_to_another_focused_field();
     void wrong_answer_changes_the_status_line_at_once();
+    void wrong_choice_says_what_it_meant_data();
+    void wrong_choice_says_what_it_meant();
+    void refused_typing_shows_the_right_sentence_at_the_second_miss();
+    void listening_mode_keeps_the_line_back_until_the_answer();
     void slower_listen_button_sits_beside_the_keepers_line();
     void field_and_buttons_follow_the_theme();
     void quest_offer_answers_with_the_turkish_line_data();
@@ -87,7 +95,7 @@ void TestConversation::wrong_then_right_earns_nothing_and_plays_the_reply()
 
     f.root->_submit(wrong(u"market"_qs, 0));
     QVERIFY(!f.root->conversation->answered);
-    QVERIFY(f.root->conversation->feedback->text().startsWith(u"Vamos a intentarlo de nuevo. "_qs));
+    QVERIFY(f.root->conversation->feedback->text().startsWith(u"Elegiste «"_qs));
     f.root->_submit(correct(u"market"_qs, 0));
     f.settle();
     QVERIFY(f.root->conversation->answered);
@@ -374,6 +382,130 @@ void TestConversation::wrong_answer_changes_the_status_line_at_once()
     f.root->_submit(wrong(u"cafe"_qs, 0));
     QVERIFY(!f.shows(u"Correcto al primer intento: +10 puntos"_qs));
     QVERIFY(f.shows(u"Nuevo intento: esta pregunta no da puntos"_qs));
+}
+
+void TestConversation::wrong_choice_says_what_it_meant_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("listening");
+    QTest::addColumn<QString>("said");  // before the chosen sentence and its meaning
+    QTest::addColumn<QString>("asked"); // the hint line; %1 the keeper, %2 the line's meaning
+    QTest::newRow("es") << u"es"_qs << false << u"Elegiste "_qs << u"%1 te dijo: «%2»"_qs;
+    QTest::newRow("tr") << u"tr"_qs << false << u"Seçtiğin: "_qs
+                        << u"%1 sana şunu söyledi: «%2»"_qs;
+    QTest::newRow("es listening") << u"es"_qs << true << u"Elegiste "_qs
+                                  << u"¿Qué te dice %1? Escúchalo otra vez y vuelve a probar."_qs;
+    QTest::newRow("tr listening") << u"tr"_qs << true << u"Seçtiğin: "_qs
+                                  << u"%1 ne diyor? Bir daha dinle ve tekrar dene."_qs;
+}
+
+// Catches a wrong choice answered by a bare "try again": the player reads the Spanish of what
+// they said and what the keeper asked, except that listening mode keeps the keeper's line back.
+void TestConversation::wrong_choice_says_what_it_meant()
+{
+    QFETCH(QString, language);
+    QFETCH(bool, listening);
+    QFETCH(QString, said);
+    QFETCH(QString, asked);
+    RootFixture f;
+    f.session().set_language(language);
+    f.session().set_listening_mode(listening);
+    for (const QString &venue : {u"market"_qs, u"cafe"_qs}) {
+        f.root->_open_venue(venue);
+        f.settle();
+        const QJsonObject L = lesson(venue, 0);
+        const QString meaning = Answers::choice_meaning(L, wrong_index(venue, 0));
+        QVERIFY2(!meaning.isEmpty(), qPrintable(venue));
+        f.root->_submit(wrong(venue, 0));
+        f.settle();
+        QVERIFY(!f.root->conversation->answered);
+        const QStringList lines = f.root->conversation->feedback->text().split(u'\n');
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines.at(0), said + u"«%1» — «%2»"_qs.arg(wrong(venue, 0), meaning));
+        const QString person = Content::venue(venue)->person;
+        QCOMPARE(lines.at(1), asked.arg(person, L.value(u"tr").toString()));
+        QVERIFY(f.root->conversation->feedback->isVisible());
+        QCOMPARE(f.shows(L.value(u"tr").toString()), !listening);
+    }
+}
+
+// Catches the right sentence given away at the first refused typing, or never: the first miss
+// gives the goal, the second the correct choice with its meaning. A typed wrong choice is named.
+void TestConversation::refused_typing_shows_the_right_sentence_at_the_second_miss()
+{
+    RootFixture f;
+    f.root->_open_venue(u"market"_qs);
+    f.settle();
+    button_with(f.stage, u"Escribir mi respuesta"_qs)->click();
+    f.settle();
+    const QJsonObject L = lesson(u"market"_qs, 0);
+    const QString right = correct(u"market"_qs, 0);
+    const auto send = [&](const QString &text) {
+        f.root->conversation->answer_field->setText(text);
+        emit f.root->conversation->answer_field->returnPressed();
+        f.settle();
+        const QPointer<QLabel> feedback = f.root->conversation->feedback;
+        return feedback ? feedback->text() : QString();
+    };
+    QString first = send(u"Üç armut istiyorum"_qs);
+    QVERIFY2(first.startsWith(u"Vamos a intentarlo de nuevo. "_qs + L.value(u"goal_en").toString()),
+             qPrintable(first));
+    QVERIFY(!first.contains(right));
+    // A wrong choice typed in capitals and without its marks is still that choice.
+    const QString typed_wrong = wrong(u"market"_qs, 0).toUpper().remove(u'.').remove(u',');
+    QCOMPARE(send(typed_wrong),
+             u"Escribiste «%1» — «%2»"_qs.arg(
+                 wrong(u"market"_qs, 0), Answers::choice_meaning(L, wrong_index(u"market"_qs, 0))) +
+                 u'\n' +
+                 u"%1 te dijo: «%2»"_qs.arg(Content::venue(u"market"_qs)->person,
+                                            L.value(u"tr").toString()));
+    const QString third = send(u"Üç armut istiyorum"_qs);
+    QCOMPARE(third, u"Puedes decir: «%1» — «%2»"_qs.arg(right, Answers::correct_meaning(L)));
+    QVERIFY(!Answers::correct_meaning(L).isEmpty());
+    // The next step starts over: its first miss keeps the sentence back again.
+    send(right);
+    QVERIFY(f.root->conversation->answered);
+    f.root->_next();
+    f.settle();
+    QVERIFY(!send(u"Üç armut istiyorum"_qs).contains(correct(u"market"_qs, 1)));
+}
+
+// Catches the keeper's text or translation on screen (or a way to it) before the step is
+// answered in listening mode, or a replay missing; once answered, both lines are shown.
+void TestConversation::listening_mode_keeps_the_line_back_until_the_answer()
+{
+    RootFixture f;
+    f.session().set_listening_mode(true);
+    f.root->_open_venue(u"cafe"_qs);
+    f.settle();
+    const QJsonObject L = lesson(u"cafe"_qs, 0);
+    const QString say = L.value(u"say").toString(), meaning = L.value(u"tr").toString();
+    QVERIFY(!f.shows(say));
+    QVERIFY(!f.shows(meaning));
+    QVERIFY(!button_with(f.stage, u"Significado en español"_qs));
+    for (QLabel *label : f.root->conversation->npc_bubble->findChildren<QLabel *>())
+        QVERIFY2(!label->text().contains(say) && !label->text().contains(meaning),
+                 qPrintable(label->text()));
+    QVERIFY(f.shows(u"Escucha y responde."_qs));
+    // Both replays stay, and they play the keeper's line.
+    QAbstractButton *slower = button_with(f.stage, u"🐢"_qs, true);
+    QVERIFY(slower && f.root->conversation->npc_bubble->isAncestorOf(slower));
+    slower->click();
+    QVERIFY2(f.root->voice->last_path().endsWith(u"cafe_0_say.mp3"_qs),
+             qPrintable(f.root->voice->last_path()));
+    QAbstractButton *listen = button_with(f.stage, u"Escuchar"_qs);
+    QVERIFY(listen && f.root->conversation->npc_bubble->isAncestorOf(listen));
+
+    f.root->_submit(correct(u"cafe"_qs, 0));
+    f.settle();
+    QVERIFY(f.root->conversation->answered);
+    QVERIFY(f.shows(say));
+    QVERIFY(f.shows(L.value(u"reply").toString()));
+    QVERIFY(button_with(f.stage, u"Significado en español"_qs));
+    // The next step is heard first again.
+    f.root->_next();
+    f.settle();
+    QVERIFY(!f.shows(lesson(u"cafe"_qs, 1).value(u"say").toString()));
 }
 
 // Catches a slower replay button missing beside the keeper's line or playing another clip.
