@@ -21,6 +21,11 @@ const QString REMOVE = QStringLiteral("<remove>");
 const QString GARBAGE = QStringLiteral("<garbage>");
 const QString CORRECT_AT =
     QStringLiteral("<correct at>"); // followed by the index; the path lists steps
+// Rewrites every step so that the right choice is the one a guesser picks: the longest, the one
+// repeating the keeper's line, or the one the goal quotes.
+const QString RIGHT_LONGEST = QStringLiteral("<right longest>");
+const QString RIGHT_ECHOES_KEEPER = QStringLiteral("<right echoes keeper>");
+const QString GOAL_QUOTES_RIGHT = QStringLiteral("<goal quotes right>");
 
 // Our own course and chapter files, copied into `dir` in the folder layout the checker reads.
 bool copy_course(const QString &dir)
@@ -76,25 +81,52 @@ QStringList path_steps(const QString &path)
     return steps;
 }
 
-// Moves the correct choice of each listed step ("market[0],cafe[1]", or "*" for every step) to
-// `index`, keeping the texts of the step.
+// Moves the correct choice of each listed step ("market[0],cafe[1]", "*[1]" for step 1 of every
+// venue, or "*" for every step) to `index`, keeping the texts of the step.
 QJsonObject move_correct(QJsonObject course, const QString &steps, int index)
 {
     QJsonObject lessons = course.value(u"lessons").toObject();
     for (const QString &venue : lessons.keys()) {
         QJsonArray lesson = lessons.value(venue).toArray();
         for (qsizetype i = 0; i < lesson.size(); ++i) {
-            if (steps != u"*" &&
-                !steps.split(u',').contains(QStringLiteral("%1[%2]").arg(venue).arg(i)))
+            const QString step = QStringLiteral("[%1]").arg(i);
+            if (steps != u"*" && steps != u'*' + step && !steps.split(u',').contains(venue + step))
                 continue;
+            QJsonObject record = lesson.at(i).toObject();
+            const int right = record.value(u"correct").toInt();
+            for (const QString &key : {u"choices"_qs, u"choices_es"_qs}) {
+                QJsonArray texts = record.value(key).toArray();
+                const QJsonValue text = texts.at(right);
+                texts[right] = texts.at(index);
+                texts[index] = text;
+                record.insert(key, texts);
+            }
+            record.insert(u"correct"_qs, index);
+            lesson[i] = record;
+        }
+        lessons.insert(venue, lesson);
+    }
+    course.insert(u"lessons"_qs, lessons);
+    return course;
+}
+
+QJsonObject make_guessable(QJsonObject course, const QString &how)
+{
+    QJsonObject lessons = course.value(u"lessons").toObject();
+    for (const QString &venue : lessons.keys()) {
+        QJsonArray lesson = lessons.value(venue).toArray();
+        for (qsizetype i = 0; i < lesson.size(); ++i) {
             QJsonObject record = lesson.at(i).toObject();
             QJsonArray choices = record.value(u"choices").toArray();
             const int right = record.value(u"correct").toInt();
-            const QJsonValue text = choices.at(right);
-            choices[right] = choices.at(index);
-            choices[index] = text;
+            const QString text = choices.at(right).toString();
+            if (how == RIGHT_LONGEST)
+                choices[right] = QString(text + u" Çok teşekkür ederim, iyi günler!"_qs);
+            else if (how == RIGHT_ECHOES_KEEPER)
+                choices[right] = QString(record.value(u"say").toString() + u' ' + text);
+            else
+                record.insert(u"goal"_qs, text);
             record.insert(u"choices"_qs, choices);
-            record.insert(u"correct"_qs, index);
             lesson[i] = record;
         }
         lessons.insert(venue, lesson);
@@ -112,6 +144,10 @@ bool apply_fault(const QString &dir, const QString &file, const QString &path, c
     f.close();
     if (value == GARBAGE) {
         text = "{\"lessons\": ";
+    } else if (value == RIGHT_LONGEST || value == RIGHT_ECHOES_KEEPER ||
+               value == GOAL_QUOTES_RIGHT) {
+        text =
+            QJsonDocument(make_guessable(QJsonDocument::fromJson(text).object(), value)).toJson();
     } else if (value.startsWith(CORRECT_AT)) {
         const int index = value.mid(CORRECT_AT.size()).toInt();
         text = QJsonDocument(move_correct(QJsonDocument::fromJson(text).object(), path, index))
@@ -220,12 +256,12 @@ void TestCourseCheck::broken_course_is_reported_data()
     QTest::newRow("two choices only") << course << u"lessons.cafe[1].choices[2]"_qs << REMOVE
                                       << u"lessons.cafe[1].choices: needs three choices"_qs;
     QTest::newRow("accept form is a wrong choice")
-        << course << u"lessons.bakery[0].accept[0]"_qs << u"\"Bir bilet, lütfen.\""_qs
-        << u"lessons.bakery[0].accept[0]: accepts the wrong choice 0"_qs;
+        << course << u"lessons.bakery[0].accept[0]"_qs << u"\"Bir simit, lütfen.\""_qs
+        << u"lessons.bakery[0].accept[0]: accepts the wrong choice 1"_qs;
     // Typed without Turkish letters, the wrong choice would still be accepted.
     QTest::newRow("accept form is a wrong choice without Turkish letters")
-        << course << u"lessons.bakery[0].accept[0]"_qs << u"\"bir bilet lutfen\""_qs
-        << u"lessons.bakery[0].accept[0]: accepts the wrong choice 0"_qs;
+        << course << u"lessons.bakery[0].accept[0]"_qs << u"\"BIR SIMIT LUTFEN\""_qs
+        << u"lessons.bakery[0].accept[0]: accepts the wrong choice 1"_qs;
     // Pressing 1 (or any one number) must not pass the course.
     QTest::newRow("right answers all under one button")
         << course << u"*"_qs << CORRECT_AT + u"0"_qs
@@ -247,6 +283,41 @@ void TestCourseCheck::broken_course_is_reported_data()
     QTest::newRow("wrong choice typed like the right one")
         << course << u"lessons.salon[2].choices[0]"_qs << u"\"Biraz kisa, lütfen.\""_qs
         << u"lessons.salon[2].choices[2]: same as choice 0 once folded"_qs;
+    // Choices that can be told apart without Turkish.
+    QTest::newRow("right choice the longest")
+        << course << u"*"_qs << RIGHT_LONGEST
+        << u"course.json: lessons: the correct choice is strictly the longest in 96 of 96 steps"_qs;
+    QTest::newRow("right choice repeats the keeper's line")
+        << course << u"*"_qs << RIGHT_ECHOES_KEEPER
+        << u"lessons: picking the choice sharing most words with the keeper's line wins"_qs;
+    QTest::newRow("goal quotes the right choice")
+        << course << u"*"_qs << GOAL_QUOTES_RIGHT
+        << u"lessons: picking the choice sharing most words with the goal wins"_qs;
+    QTest::newRow("wrong choice met in an earlier venue")
+        << course << u"lessons.cafe[0].choices[1]"_qs << u"\"İKİ ARMUT LÜTFEN\""_qs
+        << u"lessons.cafe[0].choices[1]: wrong choice already offered at market"_qs;
+    QTest::newRow("one button right at a step in most venues")
+        << course << u"*[1]"_qs << CORRECT_AT + u"2"_qs
+        << u"lessons: at step 1 the correct choice is at index 2 in 32 of 32 venues"_qs;
+    // What a wrong answer is explained with.
+    QTest::newRow("choice meanings missing")
+        << course << u"lessons.market[0].choices_es"_qs << REMOVE
+        << u"lessons.market[0].choices_es: missing"_qs;
+    QTest::newRow("choice meaning empty")
+        << course << u"lessons.market[2].choices_es[2]"_qs << u"\" \""_qs
+        << u"lessons.market[2].choices_es[2]: missing or empty text"_qs;
+    QTest::newRow("choice meaning short of the choices")
+        << course << u"lessons.bus[1].choices_es[1]"_qs << REMOVE
+        << u"lessons.bus[1].choices_es: has 2 meanings for 3 choices"_qs;
+    QTest::newRow("meaning-changing fold without its line")
+        << course << u"lessons.cafe[0].folds"_qs << REMOVE
+        << u"lessons.cafe[0].folds: an accepted sentence has \"çay\", which is accepted typed as \"cay\""_qs;
+    QTest::newRow("fold line for a word no answer has")
+        << course << u"lessons.cafe[1].folds.kahve"_qs << u"\"Se escribe «kahve».\""_qs
+        << u"lessons.cafe[1].folds.kahve: no accepted sentence has a word"_qs;
+    QTest::newRow("fold line with capitals in its key")
+        << course << u"lessons.museum[2].folds.İste"_qs << u"\"Se escribe «işte».\""_qs
+        << u"lessons.museum[2].folds.İste: key must be one word in lower case"_qs;
     QTest::newRow("accept not an array")
         << course << u"lessons.bakery[1].accept"_qs << u"\"iki poğaça\""_qs
         << u"lessons.bakery[1].accept: must be an array"_qs;

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -42,6 +43,9 @@ void TestSpeechJobs::lexicon_replaces_whole_words_data()
     QTest::newRow("phrase split by a mark") << u"Hoşça, kalın"_qs << u"Hoşça, kalın"_qs;
     QTest::newRow("every occurrence") << u"evet evet"_qs << u"[[E]] [[E]]"_qs;
     QTest::newRow("phonemes left alone") << u"[['evet]] evet"_qs << u"[['evet]] [[E]]"_qs;
+    // An apostrophe before a suffix would be a pause in the recording.
+    QTest::newRow("apostrophe dropped")
+        << u"Kerem'in, Çınar Parkı’na 'evet'"_qs << u"Keremin, Çınar Parkına '[[E]]'"_qs;
 }
 
 // Catches a lexicon that misses a word because of its case, a following mark or an apostrophe,
@@ -101,9 +105,14 @@ void TestSpeechJobs::recordings_say_the_lexicon_forms()
                  qPrintable(clip + u": "_qs + spoken.value(clip)));
         QVERIFY2(!spoken.value(clip).contains(u"Tarihî"_qs), qPrintable(clip));
     }
-    for (auto it = spoken.begin(); it != spoken.end(); ++it)
+    static const QRegularExpression joined(QStringLiteral("\\w['’]\\w"));
+    static const QRegularExpression phonemes(QStringLiteral("\\[\\[.*?\\]\\]"));
+    for (auto it = spoken.begin(); it != spoken.end(); ++it) {
         QVERIFY2(lexicon.used_in(it.value()).isEmpty(),
                  qPrintable(it.key() + u": "_qs + it.value()));
+        QVERIFY2(!joined.match(QString(it.value()).remove(phonemes)).hasMatch(),
+                 qPrintable(it.key() + u" keeps an apostrophe: "_qs + it.value()));
+    }
 
     QMap<int, QJsonObject> chapters;
     for (int n = 2; n <= 8; ++n)

@@ -135,6 +135,17 @@ QString Pronunciation::spoken(const QString &text) const
         spans.append({first, count});
         keys.append(key);
     });
+    // An apostrophe inside a word ("Kerem'in") is read as a pause; the synthesiser gets the word
+    // without it. Words that the lexicon replaces are left to the next loop.
+    qsizetype next_span = 0;
+    for (qsizetype i = 1; i < tokens.size(); i += 2) {
+        while (next_span < spans.size() &&
+               spans.at(next_span).first + spans.at(next_span).second <= i)
+            ++next_span;
+        if (next_span < spans.size() && spans.at(next_span).first <= i)
+            continue;
+        tokens[i].remove(u'\'').remove(QChar(0x2019));
+    }
     for (qsizetype k = spans.size() - 1; k >= 0; --k) {
         const auto [first, count] = spans.at(k);
         tokens[first] = entries.value(keys.at(k));

@@ -16,7 +16,8 @@ public:
     static Pronunciation from_file(const QString &path, QString *error);
     static Pronunciation from_map(const QHash<QString, QString> &entries);
 
-    // The line as the synthesiser is to read it; punctuation and spacing stay.
+    // The line as the synthesiser is to read it; punctuation and spacing stay, apostrophes inside
+    // words go ("Kerem'in" -> "Keremin").
     QString spoken(const QString &text) const;
     // The keys that `text` uses.
     QStringList used_in(const QString &text) const;
