@@ -545,6 +545,7 @@ void ConversationScreen::add_state(QJsonObject &state) const
     state.insert(QStringLiteral("stage"), stage);
     state.insert(QStringLiteral("answered"), answered);
     state.insert(QStringLiteral("typing"), typed_mode);
+    state.insert(QStringLiteral("listening"), profile().listening_mode);
     state.insert(QStringLiteral("answer_focus"), answer_field && answer_field->hasFocus());
     state.insert(QStringLiteral("answer_text"), answer_field ? answer_field->text() : QString());
     if (npc_bubble && player_bubble) {

@@ -117,21 +117,6 @@ void SettingsScreen::render(const QString &)
     connect(speech, &SwitchButton::toggled, this, [this](bool on) { session().set_speech(on); });
     side->addWidget(speech);
 
-    auto *listening =
-        new SwitchButton(root.t(QStringLiteral("Dinleme modu"), QStringLiteral("Modo escucha")));
-    listening->setObjectName(QStringLiteral("listening_mode"));
-    listening->setFont(UiFont::font(17));
-    listening->setChecked(player.listening_mode);
-    connect(listening, &SwitchButton::toggled, this,
-            [this](bool on) { session().set_listening_mode(on); });
-    side->addWidget(listening);
-    side->addWidget(root.paragraph(
-        root.t(QStringLiteral("Sohbette karşındakinin sözünü önce yalnızca duyarsın; yazısı ve "
-                              "çevirisi cevap verince görünür."),
-               QStringLiteral("En las conversaciones solo oyes lo que te dicen; el texto y su "
-                              "traducción aparecen al responder.")),
-        15, Theme::MUTED));
-
     side->addWidget(root.label(
         root.t(QStringLiteral("Konuşma ses seviyesi"), QStringLiteral("Volumen de las voces")),
         16));
@@ -146,4 +131,19 @@ void SettingsScreen::render(const QString &)
     connect(slider, &QSlider::valueChanged, this,
             [this](int value) { session().set_speech_level(value / 20.0); });
     side->addWidget(slider);
+
+    auto *listening =
+        new SwitchButton(root.t(QStringLiteral("Dinleme modu"), QStringLiteral("Modo escucha")));
+    listening->setObjectName(QStringLiteral("listening_mode"));
+    listening->setFont(UiFont::font(17));
+    listening->setChecked(player.listening_mode);
+    connect(listening, &SwitchButton::toggled, this,
+            [this](bool on) { session().set_listening_mode(on); });
+    side->addWidget(listening);
+    side->addWidget(root.paragraph(
+        root.t(QStringLiteral("Sohbette karşındakinin sözünü önce yalnızca duyarsın; yazısı ve "
+                              "çevirisi cevap verince görünür."),
+               QStringLiteral("En las conversaciones solo oyes lo que te dicen; el texto y su "
+                              "traducción aparecen al responder.")),
+        15, Theme::MUTED));
 }

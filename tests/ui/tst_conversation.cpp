@@ -78,6 +78,8 @@ private slots:
     void wrong_choice_says_what_it_meant();
     void refused_typing_shows_the_right_sentence_at_the_second_miss();
     void listening_mode_keeps_the_line_back_until_the_answer();
+    void accepted_typing_read_as_another_word_gets_its_note_data();
+    void accepted_typing_read_as_another_word_gets_its_note();
     void slower_listen_button_sits_beside_the_keepers_line();
     void field_and_buttons_follow_the_theme();
     void quest_offer_answers_with_the_turkish_line_data();
@@ -506,6 +508,41 @@ void TestConversation::listening_mode_keeps_the_line_back_until_the_answer()
     f.root->_next();
     f.settle();
     QVERIFY(!f.shows(lesson(u"cafe"_qs, 1).value(u"say").toString()));
+}
+
+void TestConversation::accepted_typing_read_as_another_word_gets_its_note_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("note");
+    QTest::newRow("plain c") << u"bir cay istiyorum"_qs << true;
+    QTest::newRow("capitals without the cedilla") << u"BIR CAY ISTIYORUM"_qs << true;
+    QTest::newRow("written right") << u"Bir çay istiyorum."_qs << false;
+    QTest::newRow("capital Ç") << u"BİR ÇAY, LÜTFEN"_qs << false;
+}
+
+// Catches an answer accepted through the folding with no word on the letters that change its
+// meaning, or a note shown to a player who wrote the word right.
+void TestConversation::accepted_typing_read_as_another_word_gets_its_note()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, note);
+    RootFixture f;
+    f.root->_open_venue(u"cafe"_qs);
+    f.settle();
+    button_with(f.stage, u"Escribir mi respuesta"_qs)->click();
+    f.settle();
+    f.root->conversation->answer_field->setText(typed);
+    emit f.root->conversation->answer_field->returnPressed();
+    f.settle();
+    QVERIFY(f.root->conversation->answered);
+    QCOMPARE(f.profile().points(), 10);
+    const QString line = lesson(u"cafe"_qs, 0).value(u"folds").toObject().value(u"cay").toString();
+    QVERIFY(line.startsWith(u"Se escribe «çay»"_qs));
+    QCOMPARE(f.shows(line), note);
+    // The next step starts without it.
+    f.root->_next();
+    f.settle();
+    QVERIFY(!f.shows(line));
 }
 
 // Catches a slower replay button missing beside the keeper's line or playing another clip.
