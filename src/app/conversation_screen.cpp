@@ -188,7 +188,7 @@ void ConversationScreen::render(const QString &)
 
     // In listening mode the keeper's line is only heard until the step is answered: neither its
     // text nor its translation is put on the screen before then.
-    const bool listening = player.listening_mode && !answered;
+    const bool listening = hears_only() && !answered;
     if (listening) {
         speech_label = root.paragraph(
             root.t(QStringLiteral("🎧 Dinle ve cevap ver. Yazısını cevap verince göreceksin."),
@@ -384,6 +384,13 @@ void ConversationScreen::submit(const QString &answer)
         next_button->setEnabled(true);
 }
 
+bool ConversationScreen::hears_only() const
+{
+    // With the voices off or silent the line could be neither heard nor read: it is shown.
+    const Profile &player = profile();
+    return player.listening_mode && player.speech_enabled && player.speech_level > 0.0;
+}
+
 void ConversationScreen::reset_step()
 {
     typed_misses = 0;
@@ -413,7 +420,7 @@ QString ConversationScreen::refusal_text(const QJsonObject &L, const QString &an
                      .arg(said);
         const Venue *v = Content::venue(root.current_venue);
         const QString person = v ? v->person : QString();
-        if (profile().listening_mode)
+        if (hears_only())
             lines << root.t(QStringLiteral("%1 ne diyor? Bir daha dinle ve tekrar dene."),
                             QStringLiteral(
                                 "¿Qué te dice %1? Escúchalo otra vez y vuelve a probar."))

@@ -60,6 +60,8 @@ private:
     QString status_text() const;
     // The feedback line after a refused answer to the step of lesson `L`.
     QString refusal_text(const QJsonObject &L, const QString &answer) const;
+    // Listening mode is on and the keeper's line can be heard, so its text is held back.
+    bool hears_only() const;
     // Leaves the per-step feedback state behind when another step is shown.
     void reset_step();
     // A listen button for `path` and its slower replay, after `before` when given.

@@ -142,8 +142,10 @@ void SettingsScreen::render(const QString &)
     side->addWidget(listening);
     side->addWidget(root.paragraph(
         root.t(QStringLiteral("Sohbette karşındakinin sözünü önce yalnızca duyarsın; yazısı ve "
-                              "çevirisi cevap verince görünür."),
+                              "çevirisi cevap verince görünür. Seslendirme kapalıyken yazı "
+                              "hep görünür."),
                QStringLiteral("En las conversaciones solo oyes lo que te dicen; el texto y su "
-                              "traducción aparecen al responder.")),
+                              "traducción aparecen al responder. Con las voces apagadas, el "
+                              "texto se muestra siempre.")),
         15, Theme::MUTED));
 }

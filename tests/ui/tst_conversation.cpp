@@ -507,7 +507,17 @@ void TestConversation::listening_mode_keeps_the_line_back_until_the_answer()
     // The next step is heard first again.
     f.root->_next();
     f.settle();
-    QVERIFY(!f.shows(lesson(u"cafe"_qs, 1).value(u"say").toString()));
+    const QString next_say = lesson(u"cafe"_qs, 1).value(u"say").toString();
+    QVERIFY(!f.shows(next_say));
+    // With the voices off, or at no volume, the line cannot be heard: it is shown.
+    for (const bool off_by_switch : {true, false}) {
+        f.session().set_speech(!off_by_switch);
+        f.session().set_speech_level(off_by_switch ? 0.85 : 0.0);
+        f.root->_open_venue(u"cafe"_qs);
+        f.settle();
+        QVERIFY(f.shows(next_say));
+        QVERIFY(button_with(f.stage, u"Significado en español"_qs));
+    }
 }
 
 void TestConversation::accepted_typing_read_as_another_word_gets_its_note_data()
