@@ -46,6 +46,33 @@ QLabel *rich(const QString &html, int size, const QColor &color)
     return l;
 }
 
+// Past this many characters of sentence and meaning together, a pressed choice's feedback
+// names it by its number.
+constexpr qsizetype LONG_CHOICE = 80;
+
+// What the keeper asked, in one line: the last question of the line's meaning ("¿Qué desea?" of
+// "¡Hola! Tenemos manzanas frescas. ¿Qué desea?"), else the whole meaning when it is short, else
+// its last sentence. `question` tells whether it is a question.
+QString keeper_point(const QString &meaning, bool &question)
+{
+    const QString text = meaning.trimmed();
+    const qsizetype open = text.lastIndexOf(u'¿');
+    const qsizetype close = open < 0 ? -1 : text.indexOf(u'?', open);
+    question = close > open;
+    if (question)
+        return text.mid(open, close - open + 1);
+    if (text.size() <= 60)
+        return text;
+    // The last sentence: after the last full stop, exclamation mark or ellipsis that ends one.
+    qsizetype start = 0;
+    for (qsizetype i = 0; i + 1 < text.size(); ++i)
+        if ((text.at(i) == u'.' || text.at(i) == u'!' || text.at(i) == u'…') &&
+            text.at(i + 1).isSpace())
+            start = i + 2;
+    const QString last = text.mid(start).trimmed();
+    return last.isEmpty() ? text : last;
+}
+
 } // namespace
 
 ConversationScreen::ConversationScreen(MainV2 &root)
@@ -411,13 +438,20 @@ QString ConversationScreen::refusal_text(const QJsonObject &L, const QString &an
     };
     QStringList lines;
     if (chosen >= 0) {
-        // What the player said, then what the keeper asked (only heard in listening mode).
-        const QString said =
-            quoted(choices.at(chosen).toString(), Answers::choice_meaning(L, chosen));
-        lines << (typed_mode
-                      ? root.t(QStringLiteral("Yazdığın: %1"), QStringLiteral("Escribiste %1"))
-                      : root.t(QStringLiteral("Seçtiğin: %1"), QStringLiteral("Elegiste %1")))
-                     .arg(said);
+        // What the player said, then what the keeper asked (only heard in listening mode). A
+        // long pressed choice is named by its number, the sentence being on its button: both
+        // in full would push the bubble over the frame's controls.
+        const QString sentence = choices.at(chosen).toString();
+        const QString meaning = Answers::choice_meaning(L, chosen);
+        if (!typed_mode && !meaning.isEmpty() && sentence.size() + meaning.size() > LONG_CHOICE)
+            lines << root.t(QStringLiteral("Seçtiğin: %1. seçenek — «%2»"),
+                            QStringLiteral("Elegiste la opción %1 — «%2»"))
+                         .arg(QString::number(chosen + 1), meaning);
+        else
+            lines << (typed_mode
+                          ? root.t(QStringLiteral("Yazdığın: %1"), QStringLiteral("Escribiste %1"))
+                          : root.t(QStringLiteral("Seçtiğin: %1"), QStringLiteral("Elegiste %1")))
+                         .arg(quoted(sentence, meaning));
         const Venue *v = Content::venue(root.current_venue);
         const QString person = v ? v->person : QString();
         if (hears_only())
@@ -425,10 +459,15 @@ QString ConversationScreen::refusal_text(const QJsonObject &L, const QString &an
                             QStringLiteral(
                                 "¿Qué te dice %1? Escúchalo otra vez y vuelve a probar."))
                          .arg(person);
-        else
-            lines << root.t(QStringLiteral("%1 sana şunu söyledi: «%2»"),
-                            QStringLiteral("%1 te dijo: «%2»"))
-                         .arg(person, L.value(u"tr").toString());
+        else {
+            bool question = false;
+            const QString point = keeper_point(L.value(u"tr").toString(), question);
+            lines << (question ? root.t(QStringLiteral("%1 sordu: «%2»"),
+                                        QStringLiteral("%1 te preguntó: «%2»"))
+                               : root.t(QStringLiteral("%1 dedi ki: «%2»"),
+                                        QStringLiteral("%1 te dijo: «%2»")))
+                         .arg(person, point);
+        }
     } else if (typed_misses < 2) {
         // A first refused sentence keeps the right one back: the goal is the hint.
         const QString goal =

@@ -390,45 +390,68 @@ void TestConversation::wrong_choice_says_what_it_meant_data()
 {
     QTest::addColumn<QString>("language");
     QTest::addColumn<bool>("listening");
-    QTest::addColumn<QString>("said");  // before the chosen sentence and its meaning
-    QTest::addColumn<QString>("asked"); // the hint line; %1 the keeper, %2 the line's meaning
-    QTest::newRow("es") << u"es"_qs << false << u"Elegiste "_qs << u"%1 te dijo: «%2»"_qs;
-    QTest::newRow("tr") << u"tr"_qs << false << u"Seçtiğin: "_qs
-                        << u"%1 sana şunu söyledi: «%2»"_qs;
-    QTest::newRow("es listening") << u"es"_qs << true << u"Elegiste "_qs
-                                  << u"¿Qué te dice %1? Escúchalo otra vez y vuelve a probar."_qs;
-    QTest::newRow("tr listening") << u"tr"_qs << true << u"Seçtiğin: "_qs
-                                  << u"%1 ne diyor? Bir daha dinle ve tekrar dene."_qs;
+    QTest::addColumn<int>("chapter");
+    QTest::addColumn<QString>("venue");
+    QTest::addColumn<int>("step");
+    // What the player said: %1 the sentence, %2 its meaning, %3 its number.
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<QString>("asked"); // the hint line; %1 the keeper
+    QTest::newRow("question") << u"es"_qs << false << 1 << u"market"_qs << 0
+                              << u"Elegiste «%1» — «%2»"_qs << u"%1 te preguntó: «¿Qué desea?»"_qs;
+    QTest::newRow("question in Turkish")
+        << u"tr"_qs << false << 1 << u"cafe"_qs << 0 << u"Seçtiğin: «%1» — «%2»"_qs
+        << u"%1 sordu: «¿Qué le gustaría beber?»"_qs;
+    QTest::newRow("short line whole")
+        << u"es"_qs << false << 1 << u"market"_qs << 2 << u"Elegiste «%1» — «%2»"_qs
+        << u"%1 te dijo: «Son cincuenta liras en total, por favor.»"_qs;
+    // A long choice is named by its number; the keeper's long line by its last sentence.
+    QTest::newRow("long choice and line")
+        << u"tr"_qs << false << 6 << u"hillcrest_stop"_qs << 2 << u"Seçtiğin: %3. seçenek — «%2»"_qs
+        << u"%1 dedi ki: «Hay siete paradas en el camino.»"_qs;
+    QTest::newRow("listening") << u"es"_qs << true << 1 << u"market"_qs << 0
+                               << u"Elegiste «%1» — «%2»"_qs
+                               << u"¿Qué te dice %1? Escúchalo otra vez y vuelve a probar."_qs;
+    QTest::newRow("listening in Turkish")
+        << u"tr"_qs << true << 1 << u"cafe"_qs << 0 << u"Seçtiğin: «%1» — «%2»"_qs
+        << u"%1 ne diyor? Bir daha dinle ve tekrar dene."_qs;
 }
 
 // Catches a wrong choice answered by a bare "try again": the player reads the Spanish of what
-// they said and what the keeper asked, except that listening mode keeps the keeper's line back.
+// they said and, in one line, what the keeper asked, except that listening mode keeps the
+// keeper's line back.
 void TestConversation::wrong_choice_says_what_it_meant()
 {
     QFETCH(QString, language);
     QFETCH(bool, listening);
+    QFETCH(int, chapter);
+    QFETCH(QString, venue);
+    QFETCH(int, step);
     QFETCH(QString, said);
     QFETCH(QString, asked);
     RootFixture f;
     f.session().set_language(language);
     f.session().set_listening_mode(listening);
-    for (const QString &venue : {u"market"_qs, u"cafe"_qs}) {
-        f.root->_open_venue(venue);
-        f.settle();
-        const QJsonObject L = lesson(venue, 0);
-        const QString meaning = Answers::choice_meaning(L, wrong_index(venue, 0));
-        QVERIFY2(!meaning.isEmpty(), qPrintable(venue));
-        f.root->_submit(wrong(venue, 0));
-        f.settle();
-        QVERIFY(!f.root->conversation->answered);
-        const QStringList lines = f.root->conversation->feedback->text().split(u'\n');
-        QCOMPARE(lines.size(), 2);
-        QCOMPARE(lines.at(0), said + u"«%1» — «%2»"_qs.arg(wrong(venue, 0), meaning));
-        const QString person = Content::venue(venue)->person;
-        QCOMPARE(lines.at(1), asked.arg(person, L.value(u"tr").toString()));
-        QVERIFY(f.root->conversation->feedback->isVisible());
-        QCOMPARE(f.shows(L.value(u"tr").toString()), !listening);
-    }
+    f.root->qa_set_chapter(chapter);
+    f.profile().steps.insert(venue, step);
+    f.root->_open_venue(venue);
+    f.settle();
+    QCOMPARE(f.root->conversation->stage, step);
+    const QJsonObject L = lesson(venue, step);
+    const QString meaning = Answers::choice_meaning(L, wrong_index(venue, step));
+    QVERIFY(!meaning.isEmpty());
+    f.root->_submit(wrong(venue, step));
+    f.settle();
+    QVERIFY(!f.root->conversation->answered);
+    QVERIFY(f.root->conversation->feedback->isVisible());
+    const QStringList lines = f.root->conversation->feedback->text().split(u'\n');
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.at(0), QString(said)
+                              .replace(u"%1"_qs, wrong(venue, step))
+                              .replace(u"%2"_qs, meaning)
+                              .replace(u"%3"_qs, QString::number(wrong_index(venue, step) + 1)));
+    QCOMPARE(lines.at(1), asked.arg(Content::venue(venue)->person));
+    if (listening)
+        QVERIFY(!f.shows(L.value(u"tr").toString()));
 }
 
 // Catches the right sentence given away at the first refused typing, or never: the first miss
@@ -459,8 +482,7 @@ void TestConversation::refused_typing_shows_the_right_sentence_at_the_second_mis
              u"Escribiste «%1» — «%2»"_qs.arg(
                  wrong(u"market"_qs, 0), Answers::choice_meaning(L, wrong_index(u"market"_qs, 0))) +
                  u'\n' +
-                 u"%1 te dijo: «%2»"_qs.arg(Content::venue(u"market"_qs)->person,
-                                            L.value(u"tr").toString()));
+                 u"%1 te preguntó: «¿Qué desea?»"_qs.arg(Content::venue(u"market"_qs)->person));
     const QString third = send(u"Üç armut istiyorum"_qs);
     QCOMPARE(third, u"Puedes decir: «%1» — «%2»"_qs.arg(right, Answers::correct_meaning(L)));
     QVERIFY(!Answers::correct_meaning(L).isEmpty());
