@@ -144,6 +144,10 @@ void TestBubbleLayout::every_step_shows_what_the_learner_needs()
             talk->typed_mode = true;
             f.root->render_side();
             measure(venue, step, u"typing"_qs);
+            // The second refused sentence brings the right one with its meaning.
+            f.root->_submit(u"xyz"_qs);
+            f.root->_submit(u"xyz"_qs);
+            measure(venue, step, u"typing refused"_qs);
             talk->typed_mode = false;
             f.root->render_side();
             f.root->_submit(choice(venue, step, true));
