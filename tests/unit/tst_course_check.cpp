@@ -220,6 +220,8 @@ class TestCourseCheck : public QObject {
 
 private slots:
     void shipped_course_passes();
+    void shipped_course_judges_as_a_teacher_data();
+    void shipped_course_judges_as_a_teacher();
     void broken_course_is_reported_data();
     void broken_course_is_reported();
     void correct_choice_typed_on_a_spanish_keyboard_is_accepted_data();
@@ -235,6 +237,50 @@ void TestCourseCheck::shipped_course_passes()
 {
     const QStringList messages = CourseCheck::check_folder(QStringLiteral(KOLVEY_SOURCE_DIR));
     QVERIFY2(messages.isEmpty(), qPrintable(messages.join(u'\n')));
+}
+
+void TestCourseCheck::shipped_course_judges_as_a_teacher_data()
+{
+    QTest::addColumn<QString>("venue");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("accepted");
+    // Natural paraphrases, typed in any case and without Turkish letters.
+    QTest::newRow("wish") << u"cafe"_qs << 0 << u"Bir çay istiyorum."_qs << true;
+    QTest::newRow("wish in capitals without ç")
+        << u"cafe"_qs << 0 << u"BIR CAY ISTIYORUM"_qs << true;
+    QTest::newRow("may I have") << u"bakery"_qs << 0 << u"bir ekmek alabilir miyim"_qs << true;
+    QTest::newRow("capitals") << u"cafe"_qs << 1 << u"HAYIR, ŞEKERSİZ, LÜTFEN"_qs << true;
+    QTest::newRow("plain no thanks") << u"cafe"_qs << 1 << u"Hayır, teşekkürler."_qs << true;
+    QTest::newRow("yes please") << u"bus"_qs << 1 << u"Evet, lütfen."_qs << true;
+    QTest::newRow("no thank you") << u"bookshop"_qs << 2 << u"Hayır, teşekkür ederim."_qs << true;
+    QTest::newRow("without yes") << u"market"_qs << 1 << u"bir kilo portakal istiyorum"_qs << true;
+    QTest::newRow("size then the request")
+        << u"clothes"_qs << 1 << u"Orta beden giyiyorum, deneyebilir miyim?"_qs << true;
+    // An answer that does not answer the keeper's line.
+    QTest::newRow("asks to try on, no size")
+        << u"clothes"_qs << 1 << u"deneyebilir miyim"_qs << false;
+    QTest::newRow("thanks without the ticket") << u"bus"_qs << 1 << u"Teşekkürler."_qs << false;
+    QTest::newRow("wrong drink") << u"cafe"_qs << 0 << u"Bir su, lütfen."_qs << false;
+    QTest::newRow("opposite answer") << u"cafe"_qs << 1 << u"EVET, IKI TANE, LUTFEN"_qs << false;
+}
+
+// Our course with the answer rule, on answers a teacher would accept or refuse.
+void TestCourseCheck::shipped_course_judges_as_a_teacher()
+{
+    QFETCH(QString, venue);
+    QFETCH(int, step);
+    QFETCH(QString, typed);
+    QFETCH(bool, accepted);
+    const QJsonObject lesson = read_course(QStringLiteral(KOLVEY_SOURCE_DIR))
+                                   .value(u"lessons")
+                                   .toObject()
+                                   .value(venue)
+                                   .toArray()
+                                   .at(step)
+                                   .toObject();
+    QVERIFY(!lesson.isEmpty());
+    QCOMPARE(Content::accepts(lesson, typed), accepted);
 }
 
 void TestCourseCheck::broken_course_is_reported_data()

@@ -5,7 +5,7 @@ Usage: tools/coursecheck/fairness.py [course.json]
 
 For each way of guessing it gives the share of steps it wins (a tie between choices counts as a
 draw among them): picking the longest choice, the choice sharing most words with the keeper's
-line, and the one sharing most words with the Turkish goal. It also counts the steps whose right
+line, and the one sharing most words with the Turkish goal, and the opposite of each. It also counts the steps whose right
 choice is strictly the longest, the right button per step number, and the wrong choices that
 repeat a choice of another venue. Texts are compared folded as the answer rule folds them.
 """
@@ -52,6 +52,7 @@ def main():
         lessons = json.load(f)["lessons"]
     steps = 0
     strictly_longest = longest = keeper = goal = 0.0
+    shortest = keeper_fewest = goal_fewest = 0.0
     buttons = {}
     seen = {}  # folded choice -> first venue
     copies = []
@@ -64,8 +65,13 @@ def main():
             longest += guess_share(lengths, right)
             if all(lengths[right] > n for i, n in enumerate(lengths) if i != right):
                 strictly_longest += 1
-            keeper += guess_share([overlap(c, step["say"]) for c in choices], right)
-            goal += guess_share([overlap(c, step["goal"]) for c in choices], right)
+            shortest += guess_share([-n for n in lengths], right)
+            with_keeper = [overlap(c, step["say"]) for c in choices]
+            with_goal = [overlap(c, step["goal"]) for c in choices]
+            keeper += guess_share(with_keeper, right)
+            goal += guess_share(with_goal, right)
+            keeper_fewest += guess_share([-n for n in with_keeper], right)
+            goal_fewest += guess_share([-n for n in with_goal], right)
             buttons.setdefault(number, [0] * len(choices))[right] += 1
             for i, c in enumerate(choices):
                 key = fold(c)
@@ -80,6 +86,11 @@ def main():
     print(f"picking the longest wins: {pct(longest)}")
     print(f"picking most words shared with the keeper's line wins: {pct(keeper)}")
     print(f"picking most words shared with the Turkish goal wins: {pct(goal)}")
+    print(f"the opposite guesses win: shortest {pct(shortest)}, fewest words shared with the "
+          f"keeper's line {pct(keeper_fewest)}, with the goal {pct(goal_fewest)}")
+    overall = [sum(counts[b] for counts in buttons.values()) for b in range(3)]
+    print("right button over all steps: " + ", ".join(f"button {b + 1}: {n}"
+                                                      for b, n in enumerate(overall)))
     for number in sorted(buttons):
         counts = buttons[number]
         total = sum(counts)

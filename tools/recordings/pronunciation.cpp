@@ -117,8 +117,12 @@ void Pronunciation::scan(const QStringList &tokens, F found) const
                 spaced = tokens.at(j - 1) == u" ";
                 key += u' ' + lower(tokens.at(j));
             }
-            if (spaced && entries.contains(key)) {
-                found(i, 2 * n - 1, key);
+            // A key matches a word as written ("ispanya'ya") or without its apostrophe
+            // ("hanıma" for "Hanım'a"), which is how the synthesiser gets it.
+            const QString plain = QString(key).remove(u'\'').remove(QChar(0x2019));
+            const QString match = entries.contains(key) ? key : plain;
+            if (spaced && entries.contains(match)) {
+                found(i, 2 * n - 1, match);
                 i = last;
                 break;
             }

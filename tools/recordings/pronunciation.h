@@ -9,7 +9,8 @@
 // recordings use it; the texts shown in the game stay as written.
 //
 // Keys are lower-case as Turkish writes them ("ispanya'ya", "hoşça kalın"); a key matches a
-// whole word of a line in any case, and a phrase matches words separated by single spaces.
+// whole word of a line in any case, also without the word's apostrophe ("hanıma" matches
+// "Hanım'a"), and a phrase matches words separated by single spaces.
 class Pronunciation {
 public:
     // Reads a JSON object key -> replacement. On failure returns an empty lexicon and sets `error`.
