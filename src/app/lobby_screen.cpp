@@ -232,7 +232,7 @@ void LobbyScreen::show_alternatives(const QJsonArray &list)
             if (status)
                 status->setText(
                     root.t(QStringLiteral("Mahalle seçildi. Devam et düğmesiyle geçişi onayla."),
-                           QStringLiteral("Sala elegida. Pulsa Continuar para entrar.")));
+                           QStringLiteral("Sala elegida. Presiona Continuar para entrar.")));
         }));
     }
 }

@@ -251,7 +251,7 @@ void SocialUI::render(MainV2 &app)
         auto *field = new QLineEdit;
         field->setMaxLength(SocialClient::TEXT_LIMIT);
         field->setPlaceholderText(app.t(QStringLiteral("Mesajın · Enter ile gönder"),
-                                        QStringLiteral("Tu mensaje · Pulsa Intro para enviar")));
+                                        QStringLiteral("Tu mensaje · Presiona Enter para enviar")));
         field->setFont(UiFont::font(17));
         field->setMinimumHeight(42);
         QPointer<QLineEdit> guarded(field);
