@@ -454,20 +454,19 @@ QString ConversationScreen::refusal_text(const QJsonObject &L, const QString &an
                          .arg(quoted(sentence, meaning));
         const Venue *v = Content::venue(root.current_venue);
         const QString person = v ? v->person : QString();
+        bool question = false;
+        const QString point = keeper_point(L.value(u"tr").toString(), question);
         if (hears_only())
             lines << root.t(QStringLiteral("%1 ne diyor? Bir daha dinle ve tekrar dene."),
                             QStringLiteral(
                                 "¿Qué te dice %1? Escúchalo otra vez y vuelve a probar."))
                          .arg(person);
-        else {
-            bool question = false;
-            const QString point = keeper_point(L.value(u"tr").toString(), question);
+        else if (!point.isEmpty())
             lines << (question ? root.t(QStringLiteral("%1 sordu: «%2»"),
                                         QStringLiteral("%1 te preguntó: «%2»"))
                                : root.t(QStringLiteral("%1 dedi ki: «%2»"),
                                         QStringLiteral("%1 te dijo: «%2»")))
                          .arg(person, point);
-        }
     } else if (typed_misses < 2) {
         // A first refused sentence keeps the right one back: the goal is the hint.
         const QString goal =
