@@ -182,20 +182,21 @@ QCoro::Task<> AccountScreen::show_leaderboard(bool all_pairs)
                            QStringLiteral("No se ha podido cargar la clasificación.")));
         co_return;
     }
-    const QString districts = root.t(QStringLiteral("mahalle"), QStringLiteral("barrios"));
     // Before the panel's closing stretch, so the rows follow the buttons.
     const int at = std::max(0, root.side->count() - 1);
     int added = 0;
     for (const QJsonValue &value : answer.value(u"rows").toArray()) {
         const QJsonObject row = value.toObject();
+        const qint64 visited = qint64(row.value(u"neighbourhoods_visited").toDouble(0));
         // One pass over the pattern: a name holding "%1" stays as it is.
         const QString text =
             QStringLiteral("%1. %2 · %3 · %4 %5")
                 .arg(QString::number(qint64(row.value(u"rank").toDouble())),
                      row.value(u"username").toString(),
                      QString::number(qint64(row.value(u"score").toDouble())),
-                     QString::number(qint64(row.value(u"neighbourhoods_visited").toDouble(0))),
-                     districts);
+                     QString::number(visited),
+                     root.t(QStringLiteral("mahalle"),
+                            visited == 1 ? QStringLiteral("barrio") : QStringLiteral("barrios")));
         QLabel *line = root.label(text, 16);
         line->setObjectName(QStringLiteral("leaderboard_row"));
         root.side->insertWidget(at + added++, line);

@@ -70,14 +70,21 @@ void LobbyScreen::render_lobby()
         root.label(name + root.t(QStringLiteral(" · %1 puan"), QStringLiteral(" · %1 puntos"))
                               .arg(player.points()),
                    18));
+    const qsizetype mastered = WordGame::mastered(player).size();
     side->addWidget(root.paragraph(
         root.t(QStringLiteral("%1 / 4 sohbet tamamlandı · %2 kelime öğrenildi.\nÇözmediğin "
                               "sorular, görevler ve kelimeler hesabından yüklendi."),
-               QStringLiteral(
-                   "%1 / 4 conversaciones completadas · %2 palabras aprendidas.\nTus preguntas, "
-                   "misiones y palabras pendientes se han cargado desde tu cuenta."))
+               mastered == 1
+                   ? QStringLiteral(
+                         "%1 / 4 conversaciones completadas · %2 palabra aprendida.\nTus "
+                         "preguntas, misiones y palabras pendientes se han cargado desde tu "
+                         "cuenta.")
+                   : QStringLiteral(
+                         "%1 / 4 conversaciones completadas · %2 palabras aprendidas.\nTus "
+                         "preguntas, misiones y palabras pendientes se han cargado desde tu "
+                         "cuenta."))
             .arg(Content::completed_count(player.completed))
-            .arg(WordGame::mastered(player).size()),
+            .arg(mastered),
         16));
 
     // The toggle's state always goes into the join; only an adult teacher may change it.
@@ -110,8 +117,8 @@ void LobbyScreen::render_lobby()
 
     status = root.paragraph(
         root.t(QStringLiteral(
-                   "Windows, web ve Android’de aynı mahalle numarasını seçin. Genç hesaplar "
-                   "gençler ortamına alınır; melvo hesabı öğretmen seçeneğini kullanabilir."),
+                   "Windows, web ve Android’de aynı mahalle numarasını seç. Genç hesaplar "
+                   "gençler ortamına alınır; onaylı öğretmenler öğretmen seçeneğini kullanabilir."),
                QStringLiteral("Elige el mismo número de sala en Windows, web y Android. Las "
                               "cuentas de menores entran en salas para jóvenes; los profesores "
                               "aprobados pueden usar la opción de profesor.")),
@@ -233,19 +240,21 @@ void LobbyScreen::show_alternatives(const QJsonArray &list)
         const int number = entry.value(u"room").toInt();
         if (number < 1 || number > 4)
             continue;
+        const int capacity = entry.value(u"capacity").toInt();
         const QString text =
             root.t(QStringLiteral("Mahalle %1 · %2 / %3 oyuncu · Bu mahalleyi seç"),
-                   QStringLiteral("Sala %1 · %2 / %3 jugadores · Elegir esta sala"))
+                   capacity == 1 ? QStringLiteral("Sala %1 · %2 / %3 jugador · Elegir esta sala")
+                                 : QStringLiteral("Sala %1 · %2 / %3 jugadores · Elegir esta sala"))
                 .arg(number)
                 .arg(entry.value(u"players").toInt())
-                .arg(entry.value(u"capacity").toInt());
+                .arg(capacity);
         alternatives->addWidget(root.button(text, [this, number] {
             if (room_field)
                 room_field->setValue(number);
             if (status)
                 status->setText(
                     root.t(QStringLiteral("Mahalle seçildi. Devam et düğmesiyle geçişi onayla."),
-                           QStringLiteral("Sala elegida. Pulsa Continuar para entrar.")));
+                           QStringLiteral("Sala elegida. Presiona Continuar para entrar.")));
         }));
     }
 }

@@ -112,11 +112,13 @@ QString SocialHost::online_status_text() const
         voice_state = root.t(QStringLiteral("Mikrofon açık"), QStringLiteral("Micrófono activado"));
     else
         voice_state = root.t(QStringLiteral("Dinliyorsun"), QStringLiteral("Escuchando"));
+    const qsizetype players = social->peers.size() + 1;
     return root
         .t(QStringLiteral("Mahalle %1 · %2 oyuncu · %3"),
-           QStringLiteral("Barrio %1 · %2 jugadores · %3"))
+           players == 1 ? QStringLiteral("Sala %1 · %2 jugador · %3")
+                        : QStringLiteral("Sala %1 · %2 jugadores · %3"))
         .arg(social->room)
-        .arg(social->peers.size() + 1)
+        .arg(players)
         .arg(voice_state);
 }
 

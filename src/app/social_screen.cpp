@@ -2,6 +2,8 @@
 
 #include "voice_controls.h"
 
+#include "content/chapters.h"
+#include "content/content.h"
 #include "main_v2.h"
 #include "online/account_client.h"
 #include "online/social_client.h"
@@ -65,7 +67,7 @@ QCoro::Task<> send_request(QPointer<MainV2> app, qint64 uid, QString kind)
     if (answer.value(u"already_friends").toBool() ||
         answer.value(u"error").toString() == u"already_friends")
         app->notify(
-            app->t(QStringLiteral("Zaten arkadaşsınız."), QStringLiteral("Ya sois amigos.")));
+            app->t(QStringLiteral("Zaten arkadaşsınız."), QStringLiteral("Ya son amigos.")));
     else if (answer.value(u"ok").toBool())
         app->notify(
             app->t(QStringLiteral("İstek gönderildi. Karşı tarafın onayı bekleniyor."),
@@ -171,22 +173,26 @@ void SocialUI::render(MainV2 &app)
     QPointer<MainV2> root(&app);
     app.social_host->social_fingerprint = app.social_host->social_state_text();
 
-    app.heading(
-        app.t(QStringLiteral("Topluluk · Çınar Meydanı %1"), QStringLiteral("Comunidad · Sala %1"))
-            .arg(s->room));
+    app.heading(app.t(QStringLiteral("Topluluk · %1 · Mahalle %2"),
+                      QStringLiteral("Comunidad · %1 · Sala %2"))
+                    .arg(Chapters::row(Content::chapter).name, QString::number(s->room)));
     side->addWidget(app.paragraph(
         s->cohort == u"youth"
             ? app.t(QStringLiteral("Gençler ve onaylı öğretmenler"),
                     QStringLiteral("Estudiantes jóvenes y profesores aprobados"))
             : app.t(QStringLiteral("Yetişkin mahallesi"), QStringLiteral("Barrio de adultos")),
         16, Theme::MUTED));
+    const qsizetype players = s->peers.size() + 1;
     side->addWidget(app.paragraph(
         app.t(QStringLiteral("Bağlantı: %1 ms · %2 oyuncu\nSes ve yazışma yalnız Vantoro üzerinden "
                              "aktarılır."),
-              QStringLiteral(
-                  "Conexión: %1 ms · %2 jugadores\nLa voz y el texto pasan por Vantoro."))
+              players == 1
+                  ? QStringLiteral(
+                        "Conexión: %1 ms · %2 jugador\nLa voz y el texto pasan por Vantoro.")
+                  : QStringLiteral(
+                        "Conexión: %1 ms · %2 jugadores\nLa voz y el texto pasan por Vantoro."))
             .arg(s->last_ping_ms)
-            .arg(s->peers.size() + 1),
+            .arg(players),
         16));
     if (!s->joined) {
         side->addWidget(app.button(
@@ -246,7 +252,7 @@ void SocialUI::render(MainV2 &app)
         auto *field = new QLineEdit;
         field->setMaxLength(SocialClient::TEXT_LIMIT);
         field->setPlaceholderText(app.t(QStringLiteral("Mesajın · Enter ile gönder"),
-                                        QStringLiteral("Tu mensaje · Pulsa Intro para enviar")));
+                                        QStringLiteral("Tu mensaje · Presiona Enter para enviar")));
         field->setFont(UiFont::font(17));
         field->setMinimumHeight(42);
         QPointer<QLineEdit> guarded(field);
@@ -291,7 +297,7 @@ void SocialUI::render(MainV2 &app)
         side->addWidget(app.label(app.social_host->peer_name(uid), 19));
         if (s->is_friend(uid))
             side->addWidget(app.label(
-                app.t(QStringLiteral("✓ Arkadaşsınız"), QStringLiteral("✓ Ya sois amigos")), 17,
+                app.t(QStringLiteral("✓ Arkadaşsınız"), QStringLiteral("✓ Ya son amigos")), 17,
                 GOOD));
         else
             side->addWidget(app.button(

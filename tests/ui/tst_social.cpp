@@ -203,6 +203,8 @@ private slots:
     void a_new_partner_close_by_is_faced_once();
     void peers_moving_alone_do_not_redraw_the_panel();
     void leaving_the_room_shows_the_reconnect_button();
+    void the_heading_names_the_district_data();
+    void the_heading_names_the_district();
     void the_panel_stands_away_from_a_player_met_data();
     void the_panel_stands_away_from_a_player_met();
     void social_failures_read_in_the_interface_language_data();
@@ -528,6 +530,39 @@ void TestSocial::leaving_the_room_shows_the_reconnect_button()
     QVERIFY(!f.shows(u"Mahalledeki oyuncular"_qs));
     QVERIFY(press(f, u"Mahalleye yeniden bağlan"_qs));
     QCOMPARE(f.root->active_tab, Tab::LOBBY);
+}
+
+void TestSocial::the_heading_names_the_district_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<int>("chapter");
+    QTest::addColumn<QString>("heading");
+    QTest::addColumn<QString>("players");
+    QTest::newRow("tr first") << u"tr"_qs << 1 << u"Topluluk · Çınar Meydanı · Mahalle 1"_qs
+                              << u"ms · 1 oyuncu\nSes"_qs;
+    QTest::newRow("tr second") << u"tr"_qs << 2 << u"Topluluk · Dere Mahallesi · Mahalle 1"_qs
+                               << u"ms · 1 oyuncu\nSes"_qs;
+    QTest::newRow("es second") << u"es"_qs << 2 << u"Comunidad · Dere Mahallesi · Sala 1"_qs
+                               << u"ms · 1 jugador\nLa voz"_qs;
+}
+
+// Catches the heading naming the first district wherever the player is, and a player alone
+// counted in the plural.
+void TestSocial::the_heading_names_the_district()
+{
+    QFETCH(QString, language);
+    QFETCH(int, chapter);
+    QFETCH(QString, heading);
+    QFETCH(QString, players);
+    RootFixture f;
+    f.session().set_language(language);
+    QVERIFY(f.session().change_chapter(chapter));
+    f.root->build_ui();
+    f.settle();
+    QVERIFY(f.root->show_tab(Tab::SOCIAL));
+    QVERIFY2(f.texts().contains(heading), qPrintable(f.texts().join(u" | "_qs)));
+    QVERIFY2(f.shows(players), qPrintable(f.texts().join(u" | "_qs)));
+    QCOMPARE(f.shows(u"Çınar Meydanı"_qs), chapter == 1);
 }
 
 void TestSocial::the_panel_stands_away_from_a_player_met_data()
