@@ -34,7 +34,10 @@ endif()
 if(NOT old STREQUAL content)
     file(WRITE "${QRC}" "${content}")
 endif()
-execute_process(COMMAND "${RCC}" -binary --no-compress "${QRC}" -o "${OUTPUT}.part"
+# rcc writes each file's modification time into the pack; a fixed one keeps a rebuilt pack (and
+# its catalog digest) byte-identical when the files are, so clients do not fetch it again.
+execute_process(COMMAND ${CMAKE_COMMAND} -E env QT_RCC_SOURCE_DATE_OVERRIDE=1
+    "${RCC}" -binary --no-compress "${QRC}" -o "${OUTPUT}.part"
     RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
     message(FATAL_ERROR "rcc failed for ${QRC}")

@@ -55,7 +55,7 @@ for n in $(seq 1 "${KOLVEY_CLUSTER_PROCESSES:-3}"); do
         printf '#!/usr/bin/env bash\necho $$ > %q\nexec' "$dir/service$n.pid"
         printf ' %q' "${pinned[@]}" "$build/server/kolvey-service" --listen "127.0.0.1:$port" \
             --db "$db" --live "redis://127.0.0.1:$redis_port" --files "$dir/public" \
-            --behind-proxy --room-capacity "${KOLVEY_ROOM_CAPACITY:-40}" --event-rate 100000
+            --behind-proxy --room-capacity "${KOLVEY_ROOM_CAPACITY:-40}"
         printf ' >> %q 2>&1\n' "$dir/service$n.log"
     } > "$dir/service$n.sh"
     chmod +x "$dir/service$n.sh"
@@ -66,6 +66,9 @@ done
 sleep 1
 
 front=$(free_port)
+# nginx hands its temporary folders to its worker user: they get a folder of their own, so that
+# the shared one stays PostgreSQL's (its socket and lock live there) and it can be restarted.
+mkdir -p "$dir/nginx-temp"
 cat > "$dir/nginx.conf" <<CONF
 worker_processes 3;
 pid $dir/nginx.pid;
@@ -73,7 +76,9 @@ error_log $dir/nginx-error.log;
 events { worker_connections 4096; }
 http {
     access_log off;
-    client_body_temp_path $dir; proxy_temp_path $dir; fastcgi_temp_path $dir; uwsgi_temp_path $dir; scgi_temp_path $dir;
+    client_body_temp_path $dir/nginx-temp/body; proxy_temp_path $dir/nginx-temp/proxy;
+    fastcgi_temp_path $dir/nginx-temp/fastcgi; uwsgi_temp_path $dir/nginx-temp/uwsgi;
+    scgi_temp_path $dir/nginx-temp/scgi;
     keepalive_requests 1000000;
     # Kept-alive upstream connections are dropped by nginx before the service closes them as idle
     # (30 s): otherwise a request sent on a connection the service is closing gets a reset, and a

@@ -13,12 +13,15 @@ packages=(
     pulseaudio pulseaudio-utils dbus-daemon
     libargon2-dev libhiredis-dev libqt6sql6-psql libsoundtouch-dev
     postgresql-15 redis-server nginx wrk clang-format
+    chromium nodejs
 )
 
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+# npm comes with some builds of nodejs and as a package of its own with Debian's.
+command -v npm >/dev/null || missing+=(npm)
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 sudo=""

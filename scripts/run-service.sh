@@ -20,9 +20,16 @@ if ! "$admin" --db "$db" users | grep -q $'\tdemo\t'; then
     echo "kolvey-teacher" | "$admin" --db "$db" add-user teacher --teacher >/dev/null
     "$admin" --db "$db" set-birth-date teacher 1985-04-12
 fi
+if ! "$admin" --db "$db" users | grep -q $'\tmoderator\t'; then
+    echo "kolvey-moderator" | "$admin" --db "$db" add-user moderator >/dev/null
+    "$admin" --db "$db" set-moderator moderator on
+    "$admin" --db "$db" set-birth-date moderator 1980-09-03
+fi
 cat <<TEXT
 Game service on http://127.0.0.1:$port   (database $state/kolvey.db)
 Demo accounts:  demo / kolvey-demo      teacher / kolvey-teacher (adult teacher)
+Moderation:     http://127.0.0.1:$port/kolvey/moderation/   moderator / kolvey-moderator
 Point a QA build at it:  build/release/kolvey-qa --qa-service=http://127.0.0.1:$port
 TEXT
-exec "$build/server/kolvey-service" --listen "127.0.0.1:$port" --db "$db" --files "$public"
+exec "$build/server/kolvey-service" --listen "127.0.0.1:$port" --db "$db" --files "$public" \
+    --origin "http://127.0.0.1:$port"

@@ -3,9 +3,12 @@
 // The client side shared by the service benchmarks: one keep-alive HTTP/1.1 connection with one
 // request in flight at a time, the request text, and a wait that runs the event loop.
 
+#include "store.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStringList>
 #include <QTcpSocket>
 #include <QTimer>
@@ -15,6 +18,23 @@
 #include <functional>
 
 namespace bench {
+
+// Opens every chapter of the es-tr course for a new account, as a player who has finished them
+// all: rooms are joined only in open chapters, and the benchmarks spread their players over the
+// rooms of all eight.
+inline void open_every_chapter(Store &store, qint64 user)
+{
+    quint32 w[4];
+    QRandomGenerator::global()->fillRange(w);
+    const QString round =
+        QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(w), sizeof w).toHex());
+    store.run(QStringLiteral("INSERT INTO rounds (id, user_id, pair, number, created_at)"
+                             " VALUES (?, ?, 'es-tr', 1, 0)"),
+              {round, user});
+    store.run(QStringLiteral("INSERT INTO progress (user_id, pair, round_id, unlocked)"
+                             " VALUES (?, 'es-tr', ?, 508)"),
+              {user, round});
+}
 
 class Connection : public QObject {
 public:

@@ -12,9 +12,11 @@
 // (for example the three processes of deploy/run-cluster.sh behind nginx) whose database it can
 // reach to create the players.
 //
-// Each simulated player keeps one connection, reports its presence every 1.5 s and sends an
-// answer event about every 4 s. Printed: requests, errors, median and p99 latency per kind, the
-// closed-loop presence throughput and, with nginx, the ratio.
+// The players' accounts have every chapter open (rooms are taken only in open chapters) and the
+// started service takes any number of connections from loopback. Each simulated player keeps one
+// connection, reports its presence every 1.5 s and sends an answer event about every 4 s.
+// Printed: requests, errors, median and p99 latency per kind, the closed-loop presence throughput
+// and, with nginx, the ratio.
 
 #include "bench_client.h"
 #include "epoll_dispatcher.h"
@@ -166,7 +168,9 @@ int main(int argc, char **argv)
             QCoreApplication::applicationDirPath() + QStringLiteral("/../kolvey-service"),
             {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port),
              QStringLiteral("--db"), database, QStringLiteral("--room-capacity"),
-             QString::number(room_size), QStringLiteral("--event-rate"), QStringLiteral("100000")});
+             QString::number(room_size), QStringLiteral("--event-rate"), QStringLiteral("100000"),
+             // every player's connection comes from loopback
+             QStringLiteral("--connections-per-address"), QStringLiteral("0")});
         if (!service.waitForReadyRead(20000)) {
             std::fprintf(stderr, "the service did not start\n");
             return 1;
@@ -189,7 +193,7 @@ int main(int argc, char **argv)
     const QString stem =
         QStringLiteral("load%1_").arg(QRandomGenerator::global()->bounded(1000000));
     for (int i = 0; i < players; ++i)
-        store.add_user(stem + QString::number(i), hash, false);
+        bench::open_every_chapter(store, store.add_user(stem + QString::number(i), hash, false));
 
     struct Player {
         Connection *connection = nullptr;

@@ -102,6 +102,7 @@ int main(int argc, char **argv)
         options.database = QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("kolvey.db"));
         options.hash_memory_kib = 1024;
         options.hash_time = 1;
+        options.connections_per_address = 0; // every pair's connections come from loopback
         QString error;
         if (!service.start(options, &error)) {
             std::fprintf(stderr, "service: %s\n", qPrintable(error));
@@ -109,7 +110,9 @@ int main(int argc, char **argv)
             return;
         }
         for (int i = 0; i < 2 * pairs; ++i)
-            service.add_user(QStringLiteral("voz%1").arg(i), QStringLiteral("secreto-%1").arg(i));
+            bench::open_every_chapter(service.store(),
+                                      service.add_user(QStringLiteral("voz%1").arg(i),
+                                                       QStringLiteral("secreto-%1").arg(i)));
         port = service.port();
         QEventLoop loop; // until the thread is told to quit
         loop.exec();

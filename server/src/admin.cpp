@@ -1,4 +1,5 @@
 #include "passwords.h"
+#include "redis_live.h"
 #include "store.h"
 
 #include "content/birth_date.h"
@@ -14,38 +15,88 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
 int usage()
 {
-    std::fputs("usage: kolvey-admin --db URL COMMAND …\n"
+    std::fputs("usage: kolvey-admin --db URL [--live redis://HOST:PORT] COMMAND …\n"
                "  add-user NAME [--teacher]          password read from standard input\n"
-               "  set-password NAME                  password read from standard input\n"
+               "  set-password NAME                  password read from standard input; ends\n"
+               "                                     every session of the player\n"
                "  set-teacher NAME on|off\n"
+               "  set-moderator NAME on|off\n"
+               "  disable NAME | enable NAME         a disabled account cannot sign in\n"
                "  set-birth-date NAME YYYY-MM-DD     corrects a stored birth date\n"
                "  users\n"
                "  reports [--all]\n"
                "  resolve-report ID TEXT\n"
+               "  held                               messages held for review\n"
+               "  release ID | reject ID             delivers or drops a held message\n"
+               "  audit [N]                          the last N (100) moderation and sign-in "
+               "records\n"
                "  publish-pack FILES PACK [ORIGIN]   copies PACK to FILES/kolvey/modules/ and "
                "updates its catalog\n"
                "  publish-apk FILES APK CODE NAME [PACKAGE] [ORIGIN]\n"
                "                                     copies the APK and writes "
                "FILES/kolvey/version-es-tr.json\n"
-               "(publish-pack and publish-apk need no --db)\n",
+               "(publish-pack and publish-apk need no --db; --live marks ended sessions for the\n"
+               "service processes sharing that Redis at once, without it they notice within a "
+               "second)\n",
                stderr);
     return 2;
 }
 
 // Text written by players, shown on one line: control characters (line breaks, tabs, terminal
-// escapes) become spaces, so a message cannot fake further lines or drive the terminal.
-QString one_line(QString text)
+// escapes, invisible format characters) are written as escapes, so a name or a message can
+// neither fake further lines nor drive the terminal, and the moderator still sees they are there.
+QString escaped(const QString &text)
 {
-    for (QChar &c : text)
-        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
-            c == QChar::ParagraphSeparator)
-            c = u' ';
-    return text;
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const auto category = c.category();
+        if (c == u'\\')
+            out += QStringLiteral("\\\\");
+        else if (c == u'\n')
+            out += QStringLiteral("\\n");
+        else if (c == u'\t')
+            out += QStringLiteral("\\t");
+        else if (category == QChar::Other_Control || category == QChar::Other_Format ||
+                 category == QChar::Separator_Line || category == QChar::Separator_Paragraph)
+            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QChar(u'0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
+// A name as sign-in takes it: trimmed, 1 to 64 characters, and no control or invisible
+// characters, which would make two names look the same or break the lines they are shown on.
+bool acceptable_name(const QString &name)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty() || trimmed.size() > 64 || !trimmed.isValidUtf16())
+        return false;
+    for (const QChar c : trimmed) {
+        const auto category = c.category();
+        if (category == QChar::Other_Control || category == QChar::Other_Format ||
+            category == QChar::Separator_Line || category == QChar::Separator_Paragraph)
+            return false;
+    }
+    return true;
+}
+
+// "on" or "off" exactly; anything else is refused rather than read as off.
+std::optional<bool> switch_value(const QString &text)
+{
+    if (text == u"on")
+        return true;
+    if (text == u"off")
+        return false;
+    std::fputs("give on or off\n", stderr);
+    return std::nullopt;
 }
 
 QString read_password()
@@ -73,6 +124,12 @@ int main(int argc, char **argv)
     if (db_at >= 0 && db_at + 1 < args.size()) {
         db_url = args.at(db_at + 1);
         args.remove(db_at, 2);
+    }
+    QString live_url;
+    const qsizetype live_at = args.indexOf(QStringLiteral("--live"));
+    if (live_at >= 0 && live_at + 1 < args.size()) {
+        live_url = args.at(live_at + 1);
+        args.remove(live_at, 2);
     }
     if (args.isEmpty())
         return usage();
@@ -147,25 +204,60 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "kolvey-admin: %s\n", qPrintable(error));
         return 1;
     }
+    std::unique_ptr<RedisLive> live;
+    if (!live_url.isEmpty()) {
+        QString host;
+        int port = 0;
+        if (!RedisLive::parse_url(live_url, &host, &port))
+            return usage();
+        live = std::make_unique<RedisLive>([] { return QDateTime::currentMSecsSinceEpoch(); }, 20,
+                                           host, port);
+        if (!live->connected()) {
+            std::fprintf(stderr, "kolvey-admin: cannot reach Redis at %s\n", qPrintable(live_url));
+            return 1;
+        }
+    }
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    // Every change made here is recorded, with the command as given (passwords come from
+    // standard input and never appear in it).
+    const auto record = [&](const QString &action, qint64 target, const QString &detail = {}) {
+        store.add_audit({0, now, 0, QStringLiteral("kolvey-admin"), action, target, detail, {}});
+    };
+    // Sessions end in the database, and, with --live, by the same mark a sign-out leaves, so
+    // that every process drops them at once.
+    const auto end_sessions = [&](qint64 uid) {
+        const QStringList hashes = store.end_sessions(uid);
+        if (live)
+            for (const QString &hash : hashes)
+                live->revoke_session(hash, 60000);
+    };
     try {
         auto find = [&](const QString &name) {
             auto user = store.user_by_name(name);
             if (!user)
-                std::fprintf(stderr, "no user %s\n", qPrintable(name));
+                std::fprintf(stderr, "no user %s\n", qPrintable(escaped(name)));
             return user;
         };
         if (command == u"add-user" && !args.isEmpty()) {
+            if (!acceptable_name(args.at(0))) {
+                std::fputs("not a name sign-in accepts (1 to 64 characters, no control "
+                           "characters)\n",
+                           stderr);
+                return 1;
+            }
             const QString password = read_password();
             if (password.isEmpty()) {
                 std::fputs("empty password\n", stderr);
                 return 1;
             }
-            const qint64 id = store.add_user(args.at(0), Passwords::hash(password.toUtf8()),
-                                             args.contains(QStringLiteral("--teacher")));
+            const bool teacher = args.contains(QStringLiteral("--teacher"));
+            const qint64 id =
+                store.add_user(args.at(0), Passwords::hash(password.toUtf8()), teacher);
             if (id == 0) {
                 std::fputs("name taken\n", stderr);
                 return 1;
             }
+            record(QStringLiteral("add_user"), id, teacher ? QStringLiteral("teacher") : QString());
             std::printf("%lld\n", id);
             return 0;
         }
@@ -175,29 +267,61 @@ int main(int argc, char **argv)
             if (!user || password.isEmpty())
                 return 1;
             store.set_password(user->id, Passwords::hash(password.toUtf8()));
+            end_sessions(user->id);
+            record(QStringLiteral("set_password"), user->id);
             return 0;
         }
-        if (command == u"set-teacher" && args.size() == 2) {
+        if ((command == u"set-teacher" || command == u"set-moderator") && args.size() == 2) {
+            const auto on = switch_value(args.at(1));
+            const auto user = on ? find(args.at(0)) : std::nullopt;
+            if (!user)
+                return 1;
+            if (command == u"set-teacher")
+                store.set_teacher(user->id, *on);
+            else
+                store.set_moderator(user->id, *on);
+            record(QString(command).replace(u'-', u'_'), user->id, args.at(1));
+            return 0;
+        }
+        if ((command == u"disable" || command == u"enable") && args.size() == 1) {
             const auto user = find(args.at(0));
             if (!user)
                 return 1;
-            store.set_teacher(user->id, args.at(1) == u"on");
+            store.set_disabled(user->id, command == u"disable");
+            if (command == u"disable")
+                end_sessions(user->id);
+            record(command, user->id);
             return 0;
         }
         if (command == u"set-birth-date" && args.size() == 2) {
             const auto user = find(args.at(0));
-            if (!user || !BirthDate::valid(args.at(1))) {
-                std::fputs("not a valid date\n", stderr);
+            const QString &date = args.at(1);
+            const QString today = QDate::currentDate().toString(Qt::ISODate);
+            if (!user)
+                return 1;
+            if (!BirthDate::valid(date) || date > today || BirthDate::age(date, today) > 120) {
+                std::fputs("not a valid date (YYYY-MM-DD, not after today)\n", stderr);
                 return 1;
             }
-            store.set_birth_date(user->id, args.at(1));
+            store.set_birth_date(user->id, date);
+            record(QStringLiteral("set_birth_date"), user->id, date);
             return 0;
         }
         if (command == u"users") {
-            for (const UserRow &u : store.users())
-                std::printf("%lld\t%s\t%s\t%s\n", u.id, qPrintable(u.username),
-                            u.teacher ? "teacher" : "-",
+            for (const UserRow &u : store.users()) {
+                QStringList flags;
+                if (u.teacher)
+                    flags << QStringLiteral("teacher");
+                if (u.moderator)
+                    flags << QStringLiteral("moderator");
+                if (u.disabled)
+                    flags << QStringLiteral("disabled");
+                if (u.rejected_messages > 0)
+                    flags << QStringLiteral("rejected:%1").arg(u.rejected_messages);
+                std::printf("%lld\t%s\t%s\t%s\n", u.id, qPrintable(escaped(u.username)),
+                            flags.isEmpty() ? "-" : qPrintable(flags.join(u',')),
                             u.birth_date.isEmpty() ? "-" : qPrintable(u.birth_date));
+            }
             return 0;
         }
         if (command == u"reports") {
@@ -205,20 +329,65 @@ int main(int argc, char **argv)
                 std::printf(
                     "%lld\t%lld -> %lld\t%s\t%s\t%s\n", r.id, r.reporter, r.target,
                     qPrintable(QDateTime::fromSecsSinceEpoch(r.created_at).toString(Qt::ISODate)),
-                    qPrintable(one_line(r.reason)),
-                    r.resolved_at ? qPrintable(one_line(r.resolution)) : "open");
+                    qPrintable(escaped(r.reason)),
+                    r.resolved_at ? qPrintable(escaped(r.resolution)) : "open");
                 // The chat that came with the report, one message per indented line.
                 for (const MessageRow &m : store.report_messages(r.id))
-                    std::printf("\t%lld\t%s\n", m.sender, qPrintable(one_line(m.text)));
+                    std::printf("\t%lld\t%s%s\n", m.sender, m.held ? "[held] " : "",
+                                qPrintable(escaped(m.text)));
             }
             return 0;
         }
         if (command == u"resolve-report" && args.size() >= 2) {
-            const bool done = store.resolve_report(args.at(0).toLongLong(), args.mid(1).join(u' '),
-                                                   QDateTime::currentSecsSinceEpoch());
-            if (!done)
+            const QString resolution = args.mid(1).join(u' ');
+            const bool done = store.resolve_report(args.at(0).toLongLong(), resolution, now);
+            if (!done) {
                 std::fputs("no open report with that id\n", stderr);
-            return done ? 0 : 1;
+                return 1;
+            }
+            record(QStringLiteral("resolve_report"), 0,
+                   QStringLiteral("report %1: %2").arg(args.at(0), resolution));
+            return 0;
+        }
+        if (command == u"held") {
+            for (const HeldRow &m : store.held_messages())
+                std::printf(
+                    "%lld\t%lld %s -> %lld %s\t%s\t%s\t%s\n", m.id, m.sender,
+                    qPrintable(escaped(m.sender_name)), m.recipient,
+                    qPrintable(escaped(m.recipient_name)),
+                    m.room.isEmpty() ? "-" : qPrintable(m.room),
+                    qPrintable(QDateTime::fromSecsSinceEpoch(m.created_at).toString(Qt::ISODate)),
+                    qPrintable(escaped(m.text)));
+            return 0;
+        }
+        if ((command == u"release" || command == u"reject") && args.size() == 1) {
+            bool number = false;
+            const qint64 id = args.at(0).toLongLong(&number);
+            const auto row = !number                 ? std::nullopt
+                             : command == u"release" ? store.release_message(id)
+                                                     : store.reject_message(id);
+            if (!row) {
+                std::fputs("no held message with that id\n", stderr);
+                return 1;
+            }
+            record(
+                command == u"release" ? QStringLiteral("release_message")
+                                      : QStringLiteral("reject_message"),
+                row->sender,
+                QStringLiteral("message %1 to %2: %3").arg(id).arg(row->recipient).arg(row->text));
+            return 0;
+        }
+        if (command == u"audit" && args.size() <= 1) {
+            const int limit = args.isEmpty() ? 100 : args.at(0).toInt();
+            if (limit <= 0)
+                return usage();
+            for (const AuditRow &a : store.audit(limit))
+                std::printf("%lld\t%s\t%s\t%s\t%lld\t%s\t%s\n", a.id,
+                            qPrintable(QDateTime::fromSecsSinceEpoch(a.at).toString(Qt::ISODate)),
+                            qPrintable(escaped(a.actor)), qPrintable(a.action), a.target_id,
+                            a.address.isEmpty() ? "-" : qPrintable(escaped(a.address)),
+                            qPrintable(escaped(a.detail)));
+            return 0;
         }
     } catch (const StoreFailure &failure) {
         std::fprintf(stderr, "kolvey-admin: %s\n", failure.what());

@@ -1,5 +1,6 @@
 #include "api.h"
 
+#include "contact_filter.h"
 #include "live.h"
 #include "passwords.h"
 #include "store.h"
@@ -13,7 +14,6 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoroFuture>
@@ -36,6 +36,15 @@ ApiReply error_reply(const QString &code, int status = 400, const QString &messa
     if (!message.isEmpty())
         json.insert(QStringLiteral("message"), message);
     return {json, status, {}, {}};
+}
+
+// A refusal with a message for the player in both languages of the pair: "message" in Turkish,
+// "message_es" in Spanish.
+ApiReply told_reply(const QString &code, int status, const QString &turkish, const QString &spanish)
+{
+    ApiReply reply = error_reply(code, status, turkish);
+    reply.json.insert(QStringLiteral("message_es"), spanish);
+    return reply;
 }
 
 ApiReply ok_reply(QJsonObject json = {})
@@ -88,14 +97,54 @@ QString short_text(const QJsonValue &value, int limit)
     return value.isString() && value.toString().size() <= limit ? value.toString() : QString();
 }
 
-// Messages in the youth rooms that carry a link, an address or a phone number are kept back for
-// a moderator instead of being delivered.
-bool needs_review(const QString &text)
+// The top-level field of a body that holds U+0000 in its value or its name, at any depth; none
+// when no field does. PostgreSQL refuses the character in text, so such a body never reaches a
+// statement.
+std::optional<QString> field_with_nul(const QJsonObject &body)
 {
-    static const QRegularExpression CONTACT(
-        QStringLiteral("(https?://|www\\.|\\b[\\w.+-]+@[\\w-]+\\.[\\w.]+\\b|(\\d[\\s.-]?){7,})"),
-        QRegularExpression::CaseInsensitiveOption);
-    return CONTACT.match(text).hasMatch();
+    const std::function<bool(const QJsonValue &)> holds = [&holds](const QJsonValue &v) {
+        if (v.isString())
+            return v.toString().contains(QChar(0));
+        if (v.isArray())
+            return std::any_of(v.toArray().begin(), v.toArray().end(),
+                               [&holds](const QJsonValue &item) { return holds(item); });
+        if (v.isObject()) {
+            const QJsonObject o = v.toObject();
+            for (auto it = o.begin(); it != o.end(); ++it)
+                if (it.key().contains(QChar(0)) || holds(it.value()))
+                    return true;
+        }
+        return false;
+    };
+    for (auto it = body.begin(); it != body.end(); ++it)
+        if (it.key().contains(QChar(0)) || holds(it.value()))
+            return it.key();
+    return std::nullopt;
+}
+
+// The error a field's bad value gets elsewhere, for a field refused for holding U+0000.
+QString nul_error(const QString &field)
+{
+    static const QHash<QString, QString> CODES = {
+        {QStringLiteral("reason"), QStringLiteral("invalid_reason")},
+        {QStringLiteral("round_id"), QStringLiteral("invalid_round")},
+        {QStringLiteral("text"), QStringLiteral("invalid_text")},
+        {QStringLiteral("answer"), QStringLiteral("invalid_answer")},
+        {QStringLiteral("question"), QStringLiteral("invalid_question")},
+        {QStringLiteral("word"), QStringLiteral("invalid_word")},
+        {QStringLiteral("choice"), QStringLiteral("invalid_word")},
+        {QStringLiteral("quest"), QStringLiteral("unknown_quest")},
+        {QStringLiteral("event"), QStringLiteral("invalid_event")},
+        {QStringLiteral("object"), QStringLiteral("invalid_object")},
+        {QStringLiteral("event_id"), QStringLiteral("invalid_event_id")},
+        {QStringLiteral("target"), QStringLiteral("invalid_target")},
+        {QStringLiteral("kind"), QStringLiteral("invalid_kind")},
+        {QStringLiteral("channel"), QStringLiteral("invalid_channel")},
+        {QStringLiteral("nonce"), QStringLiteral("invalid_nonce")},
+        {QStringLiteral("ids"), QStringLiteral("invalid_ids")},
+        {QStringLiteral("birth_date"), QStringLiteral("invalid_birth_date")},
+    };
+    return CODES.value(field, QStringLiteral("invalid_body"));
 }
 
 // JSON text written straight into a buffer, for the presence answer that every player asks for
@@ -332,9 +381,9 @@ QCoro::Task<ApiReply> Api::handle(ApiRequest request)
     if (plan.deferred)
         co_return co_await run_later(plan.deferred);
     if (!plan.verify)
-        co_return plan.reply;
+        co_return note_sign_in(request, std::move(plan.reply));
     const bool match = co_await verify_later(plan.encoded, plan.password);
-    co_return finish_login(plan, match);
+    co_return note_sign_in(request, finish_login(plan, match));
 }
 
 QFuture<ApiReply> Api::run_later(const std::function<ApiReply()> &work)
@@ -438,6 +487,11 @@ Api::LoginPlan Api::route(const ApiRequest &request)
             return plan;
         }
         body = doc.object();
+        if (const auto field = field_with_nul(body)) {
+            plan.reply =
+                error_reply(request.account ? QStringLiteral("invalid_login") : nul_error(*field));
+            return plan;
+        }
     }
     try {
         if (!store.ensure_open()) {
@@ -445,9 +499,11 @@ Api::LoginPlan Api::route(const ApiRequest &request)
         } else if (request.account) {
             if (request.action == u"login")
                 return plan_login(request, body);
-            plan.reply = request.action == u"logout"
-                             ? logout(request)
-                             : error_reply(QStringLiteral("unknown_action"), 404);
+            // Signing out is a change: a GET (a link, an image on another page) never does it.
+            plan.reply = request.action != u"logout"
+                             ? error_reply(QStringLiteral("unknown_action"), 404)
+                         : request.post ? logout(request)
+                                        : error_reply(QStringLiteral("post_required"), 405);
         } else {
             const Caller caller = authenticate(request);
             plan.reply = caller.uid == 0 ? error_reply(QStringLiteral("login_required"), 401)
@@ -494,6 +550,7 @@ Api::Caller Api::authenticate(const ApiRequest &request)
     // so that the session ends at once everywhere (a presence report asks for it in the same
     // exchange as the rest of its live state).
     const qint64 now = live.now();
+    forget_ended_sessions();
     auto it = sessions.find(caller.token_hash);
     if (it != sessions.end() && now - it->checked_ms < SESSION_CHECK_MS && now >= it->checked_ms &&
         settings.now_s() < it->expires_s) {
@@ -532,9 +589,25 @@ Api::LoginPlan Api::plan_login(const ApiRequest &request, const QJsonObject &bod
     plan.name_key = QStringLiteral("login-name:") + username.toCaseFolded();
     plan.address_key = QStringLiteral("login-address:") + request.peer;
     plan.reply = error_reply(QStringLiteral("invalid_login"), 401);
-    if (live.hits(plan.name_key, settings.login_window_ms) >= settings.login_limit_per_name ||
-        live.hits(plan.address_key, settings.login_window_ms) >= settings.login_limit_per_address)
+    // Each attempt is counted before its hash is checked, in one step with the test of the
+    // limit, so that attempts sent at once cannot all pass a count that none of them has raised
+    // yet; a sign-in that succeeds takes its count back. A name is slowed down, never shut: a
+    // stranger's guesses make its owner wait at most login_delay_max_ms. An address is shut
+    // while too many of its attempts in the window failed or are under way. A refused attempt
+    // is told when to try again, which says nothing about the account, as names without one are
+    // counted alike.
+    const auto refused = [&](qint64 wait_ms) {
+        plan.reply.json.insert(QStringLiteral("retry_after"), double(wait_ms) / 1000);
         return plan;
+    };
+    if (!live.allow(plan.address_key, settings.login_limit_per_address, settings.login_window_ms))
+        return refused(settings.login_window_ms);
+    if (const qint64 wait =
+            live.throttle(plan.name_key, settings.login_free_per_name, settings.login_delay_ms,
+                          settings.login_delay_max_ms, settings.login_window_ms)) {
+        live.release(plan.address_key);
+        return refused(wait);
+    }
 
     plan.user = store.user_by_name(username);
     plan.encoded = plan.user && !plan.user->disabled
@@ -546,12 +619,10 @@ Api::LoginPlan Api::plan_login(const ApiRequest &request, const QJsonObject &bod
 
 ApiReply Api::finish_login(const LoginPlan &plan, bool match)
 {
-    if (!match || !plan.user || plan.user->disabled) {
-        live.allow(plan.name_key, INT_MAX, settings.login_window_ms);
-        live.allow(plan.address_key, INT_MAX, settings.login_window_ms);
-        return plan.reply;
-    }
-    live.forget(plan.name_key);
+    if (!match || !plan.user || plan.user->disabled)
+        return plan.reply; // the attempt stays counted
+    live.release(plan.name_key);
+    live.release(plan.address_key);
     return grant_session(*plan.user);
 }
 
@@ -616,10 +687,18 @@ ApiReply Api::game_action(const ApiRequest &request, const Caller &caller, const
             {},
             {}};
     if (action == u"profile_save") {
+        const bool dated = body.contains(u"birth_date");
+        const QString before = dated ? store.user(uid).value_or(UserRow{}).birth_date : QString();
         const QJsonObject answer =
             game.profile_save(uid, request.pair, body, settings.today(), &error);
-        return error.code.isEmpty() ? ApiReply{answer, 200, {}, {}}
-                                    : error_reply(error.code, error.status, error.message);
+        if (!error.code.isEmpty())
+            return error_reply(error.code, error.status, error.message);
+        // A birth date given moves the player into a band: friends and contacts follow it.
+        if (dated && before.isEmpty()) {
+            band_changed(uid);
+            part_unsafe(uid);
+        }
+        return ApiReply{answer, 200, {}, {}};
     }
     static const QStringList EVENTS = {QStringLiteral("answer"), QStringLiteral("word_answer"),
                                        QStringLiteral("word_reset"), QStringLiteral("quest_event"),
@@ -644,6 +723,8 @@ ApiReply Api::game_action(const ApiRequest &request, const Caller &caller, const
         deferred_work = [this, event] { return answer_on_worker(event); };
         return reply;
     }
+    if (action.startsWith(u"moderation_"))
+        return moderation_action(request, caller, body);
     return social_action(request, caller, body);
 }
 
@@ -670,7 +751,20 @@ QList<qint64> Api::friends_of(qint64 uid, qint64 mark)
         mark = live.circle_mark(uid);
     if (c.at == 0 || now - c.at > SOCIAL_CHECK_MS || now < c.at || mark >= c.at) {
         Store::Circle circle = store.circle(uid);
-        c.friends = std::move(circle.friends);
+        // A friendship across the age bands (made before a birth date was given) is kept but
+        // never shown nor used.
+        c.friends.clear();
+        if (!circle.friends.isEmpty()) {
+            const auto self = record_of(uid, std::nullopt);
+            const QHash<qint64, QString> born = store.friends_birth_dates(uid);
+            for (const qint64 f : std::as_const(circle.friends)) {
+                Safety::Record other;
+                other.uid = f;
+                other.youth = Game::youth(born.value(f), date_now());
+                if (self && born.contains(f) && Safety::may_befriend(*self, other))
+                    c.friends << f;
+            }
+        }
         c.blocked = std::move(circle.blocked);
         c.at = now;
     }
@@ -696,6 +790,127 @@ void Api::forget_social(qint64 uid)
     social_cache.remove(uid);
 }
 
+std::optional<Safety::Record> Api::record_of(qint64 uid)
+{
+    return record_of(uid, live.player(uid));
+}
+
+std::optional<Safety::Record> Api::record_of(qint64 uid, const std::optional<Live::Player> &present)
+{
+    const auto user = store.user(uid);
+    if (!user)
+        return std::nullopt;
+    Safety::Record r;
+    r.uid = uid;
+    r.youth = Game::youth(user->birth_date, date_now());
+    // A teacher counts as one where they entered as one: an adult who was young when they
+    // joined a youth room is no teacher there.
+    r.teacher = user->teacher && (!present || present->teacher);
+    if (present)
+        r.room = present->room;
+    return r;
+}
+
+bool Api::may_contact(qint64 a, qint64 b)
+{
+    const auto ra = record_of(a), rb = record_of(b);
+    return ra && rb && Safety::may_contact(*ra, *rb);
+}
+
+QDate Api::date_now()
+{
+    // The rule asks for the date on every exchange across the bands; the local date costs a
+    // look at the time zone file.
+    const qint64 t = live.now();
+    if (!date.isValid() || t < date_at || t - date_at >= 1000) {
+        date = settings.today();
+        date_at = t;
+    }
+    return date;
+}
+
+void Api::part_unsafe(qint64 uid)
+{
+    auto self = record_of(uid);
+    if (!self)
+        return;
+    if (!Safety::may_stay(*self)) {
+        if (const auto p = live.player(uid); p && placed(*p))
+            store.set_position(uid, p->x, p->y);
+        live.leave(uid);
+        self->room.reset();
+    }
+    const auto allowed = [&](qint64 other) {
+        const auto r = record_of(other);
+        return r && Safety::may_contact(*self, *r);
+    };
+    for (const Live::Channel &c : live.channels_of(uid))
+        if (!allowed(c.other(uid)))
+            live.end_channel(c.id);
+    for (const Live::Request &r : live.requests_for(uid))
+        if (!allowed(r.from))
+            live.drop_requests_between(uid, r.from);
+}
+
+bool Api::judge_view(qint64 uid, Live::View &view, QSet<qint64> &hidden)
+{
+    std::optional<Live::Player> self;
+    bool teachers = false;
+    for (const Live::Player &p : view.peers) {
+        if (p.uid == uid)
+            self = p;
+        teachers = teachers || p.teacher;
+    }
+    // Most views hold nothing across the bands: no teacher in the room, no channel, no request.
+    if (!teachers && view.channels.isEmpty() && view.requests.isEmpty())
+        return true;
+    if (!self)
+        self = live.player(uid);
+    auto me = record_of(uid, self);
+    if (!me)
+        return true;
+    if (!Safety::may_stay(*me)) {
+        part_unsafe(uid);
+        return false;
+    }
+    for (const Live::Player &p : std::as_const(view.peers)) {
+        if (!p.teacher || p.uid == uid)
+            continue;
+        const auto r = record_of(p.uid, p);
+        if (!r || !Safety::may_stay(*r)) {
+            part_unsafe(p.uid);
+            hidden.insert(p.uid);
+        }
+    }
+    const auto allowed = [&](qint64 other) {
+        const auto r = record_of(other);
+        return r && Safety::may_contact(*me, *r);
+    };
+    view.channels.removeIf([&](const Live::Channel &c) {
+        if (allowed(c.other(uid)))
+            return false;
+        live.end_channel(c.id);
+        return true;
+    });
+    view.requests.removeIf([&](const Live::Request &r) {
+        if (allowed(r.from))
+            return false;
+        live.drop_requests_between(uid, r.from);
+        return true;
+    });
+    return true;
+}
+
+void Api::band_changed(qint64 uid)
+{
+    QList<qint64> touched = store.circle(uid).friends;
+    touched << uid;
+    for (const qint64 f : std::as_const(touched)) {
+        forget_social(f);
+        live.mark_circle(f);
+    }
+}
+
 ApiReply Api::social_action(const ApiRequest &request, const Caller &caller,
                             const QJsonObject &body)
 {
@@ -719,9 +934,19 @@ ApiReply Api::social_action(const ApiRequest &request, const Caller &caller,
             return error_reply(QStringLiteral("invalid_youth"));
         room = qint64(r.toDouble());
         chapter = qint64(c.toDouble());
+        if (!game.chapter_open(uid, request.pair, int(chapter)))
+            return error_reply(QStringLiteral("chapter_locked"));
         const auto user = store.user(uid);
         if (!user)
             return error_reply(QStringLiteral("login_required"), 401);
+        // Which rooms a player may meet others in follows from their age: without one declared
+        // there is none to judge by.
+        if (user->birth_date.isEmpty())
+            return told_reply(
+                QStringLiteral("age_required"), 403,
+                QStringLiteral("Mahalleye girmeden önce doğum tarihini girmelisin."),
+                QStringLiteral("Antes de entrar en el barrio tienes que indicar tu fecha de "
+                               "nacimiento."));
         const QDate date = today();
         const bool minor = Game::youth(user->birth_date, date);
         // Young players always meet in the youth rooms; an adult enters them only as a teacher.
@@ -730,9 +955,11 @@ ApiReply Api::social_action(const ApiRequest &request, const Caller &caller,
             cohort = QStringLiteral("youth");
         } else if (y.toBool(false)) {
             if (!user->teacher)
-                return error_reply(
+                return told_reply(
                     QStringLiteral("teacher_only"), 403,
-                    QStringLiteral("Gençler mahallesine yalnız onaylı öğretmenler girebilir."));
+                    QStringLiteral("Gençler mahallesine yalnız onaylı öğretmenler girebilir."),
+                    QStringLiteral("En el barrio juvenil solo pueden entrar profesores "
+                                   "aprobados."));
             cohort = QStringLiteral("youth");
         }
         Live::Player p;
@@ -742,6 +969,7 @@ ApiReply Api::social_action(const ApiRequest &request, const Caller &caller,
                        ? user->avatar
                        : Avatars::first_for_age(user->avatar, Game::age_of(user->birth_date, date));
         p.room = {int(chapter), cohort, int(room)};
+        p.teacher = !minor && cohort == u"youth";
         // A player never seen in the town has no place yet: kept off the others' peer lists
         // (UNPLACED) until the first presence report, instead of being drawn in a corner.
         p.x = user->x.value_or(UNPLACED);
@@ -754,12 +982,15 @@ ApiReply Api::social_action(const ApiRequest &request, const Caller &caller,
                                                     {QStringLiteral("players"), o.players},
                                                     {QStringLiteral("capacity"), o.capacity}});
             ApiReply reply =
-                error_reply(QStringLiteral("room_full"), 409,
-                            QStringLiteral("Bu mahalle dolu. Başka bir mahalle numarası seç."));
+                told_reply(QStringLiteral("room_full"), 409,
+                           QStringLiteral("Bu mahalle dolu. Başka bir mahalle numarası seç."),
+                           QStringLiteral("Este barrio está lleno. Elige otro número de barrio."));
+            part_unsafe(uid); // a failed join leaves the player in no room
             reply.json.insert(QStringLiteral("alternatives"), alternatives);
             return reply;
         }
         forget_social(uid);
+        part_unsafe(uid);
         return ok_reply({{QStringLiteral("room"), int(room)},
                          {QStringLiteral("cohort"), cohort},
                          {QStringLiteral("capacity"), live.capacity()}});
@@ -769,6 +1000,7 @@ ApiReply Api::social_action(const ApiRequest &request, const Caller &caller,
         if (const auto p = live.player(uid); p && placed(*p))
             store.set_position(uid, p->x, p->y);
         live.leave(uid);
+        part_unsafe(uid);
         return ok_reply();
     }
 
@@ -808,7 +1040,7 @@ ApiReply Api::social_action(const ApiRequest &request, const Caller &caller,
             }
             view = live.presence_view(uid, x, y, fx, fy, friends);
         }
-        if (!view.present)
+        if (!view.present || !judge_view(uid, view, blocked))
             return error_reply(QStringLiteral("not_in_room"), 409);
         JsonText out;
         out.raw("{\"ok\":true,\"peers\":[");
@@ -886,6 +1118,10 @@ ApiReply Api::social_action(const ApiRequest &request, const Caller &caller,
             return error_reply(QStringLiteral("not_here"), 409);
         if (blocked_of(uid).contains(target))
             return error_reply(QStringLiteral("blocked"), 403);
+        const auto from = record_of(uid, self), to = record_of(target, other);
+        if (!from || !to || !Safety::may_contact(*from, *to) ||
+            (kind == u"friend" && !Safety::may_befriend(*from, *to)))
+            return error_reply(QStringLiteral("not_allowed"), 403);
         if (kind == u"friend" && friends_of(uid).contains(target))
             return ok_reply({{QStringLiteral("already_friends"), true}});
         if (!live.allow(QStringLiteral("requests:") + QString::number(uid), 20, 60000))
@@ -908,6 +1144,11 @@ ApiReply Api::social_action(const ApiRequest &request, const Caller &caller,
             return ok_reply();
         if (blocked_of(uid).contains(r->from))
             return error_reply(QStringLiteral("blocked"), 403);
+        // Asked again as the pair stands now: either side may have moved since the request.
+        const auto self = record_of(uid), from = record_of(r->from);
+        if (!self || !from || !Safety::may_contact(*self, *from) ||
+            (r->kind == u"friend" && !Safety::may_befriend(*self, *from)))
+            return error_reply(QStringLiteral("request_expired"), 410);
         if (r->kind == u"friend") {
             store.add_friendship(uid, r->from, settings.now_s());
             circle_changed(uid, r->from);
@@ -937,6 +1178,11 @@ ApiReply Api::social_action(const ApiRequest &request, const Caller &caller,
         const auto channel = live.channel(channel_id);
         if (!channel || channel->kind != u"text" || (channel->a != uid && channel->b != uid))
             return error_reply(QStringLiteral("invalid_channel"), 404);
+        const auto self = record_of(uid), other = record_of(channel->other(uid));
+        if (!self || !other || !Safety::may_contact(*self, *other)) {
+            live.end_channel(channel->id);
+            return error_reply(QStringLiteral("invalid_channel"), 404);
+        }
         const QJsonValue after_value = body.value(u"after");
         if (!(after_value.isUndefined() ||
               (finite_number(after_value) && after_value.toDouble() >= 0)))
@@ -954,10 +1200,9 @@ ApiReply Api::social_action(const ApiRequest &request, const Caller &caller,
                 return error_reply(QStringLiteral("invalid_nonce"));
             if (!live.allow(QStringLiteral("text:") + QString::number(uid), 8, 10000))
                 return error_reply(QStringLiteral("rate_limited"), 429);
-            const auto self = live.player(uid);
-            const bool held = self && self->room.cohort == u"youth" && needs_review(text);
+            const bool held = Safety::filtered(*self, *other) && needs_review(text);
             store.add_message(channel->id, uid, channel->other(uid), text, held, nonce.toString(),
-                              settings.now_s());
+                              settings.now_s(), self->room ? room_name(*self->room) : QString());
             if (held)
                 extra.insert(QStringLiteral("status"), QStringLiteral("review"));
         }
@@ -987,19 +1232,27 @@ ApiReply Api::social_action(const ApiRequest &request, const Caller &caller,
     if (action == u"block" || action == u"friend_remove" || action == u"report") {
         const qint64 target = uid_value(body.value(u"target"));
         const QJsonValue reason = body.value(u"reason");
-        if (target == 0 || target == uid || !store.user(target))
+        if (target == 0 || target == uid)
             return error_reply(QStringLiteral("invalid_target"));
         if (!(reason.isUndefined() || (reason.isString() && reason.toString().size() <= 500)))
             return error_reply(QStringLiteral("invalid_reason"));
+        // An id without an account is answered as any other, with the same limits, so that these
+        // actions cannot tell which ids exist; nothing is stored for it.
+        const bool exists = store.user(target).has_value();
+        if (action == u"report" &&
+            !live.allow(QStringLiteral("reports:") + QString::number(uid), 10, 3600000))
+            return error_reply(QStringLiteral("rate_limited"), 429);
         if (action == u"friend_remove") {
-            store.remove_friendship(uid, target);
+            if (exists)
+                store.remove_friendship(uid, target);
         } else if (action == u"block") {
-            store.add_block(uid, target, reason.toString(), settings.now_s());
+            if (!live.allow(QStringLiteral("blocks:") + QString::number(uid), 30, 3600000))
+                return error_reply(QStringLiteral("rate_limited"), 429);
+            if (exists)
+                store.add_block(uid, target, reason.toString(), settings.now_s());
             live.end_channels_between(uid, target);
             live.drop_requests_between(uid, target);
-        } else {
-            if (!live.allow(QStringLiteral("reports:") + QString::number(uid), 10, 3600000))
-                return error_reply(QStringLiteral("rate_limited"), 429);
+        } else if (exists) {
             store.add_report(uid, target, reason.toString(), settings.now_s());
         }
         circle_changed(uid, target);
@@ -1008,8 +1261,20 @@ ApiReply Api::social_action(const ApiRequest &request, const Caller &caller,
 
     if (action == u"social_profile") {
         const qint64 target = uid_value(body.value(u"target"));
-        const auto user = target ? store.user(target) : std::nullopt;
-        if (!user || blocked_of(uid).contains(target))
+        // A profile is shown to a player in the same room, or to a friend, and the rule is asked
+        // as for any contact. Everyone else gets the answer an id without an account gets, after
+        // the same limit and the same look-ups, so that no id can be told to exist.
+        if (!live.allow(QStringLiteral("profiles:") + QString::number(uid), 30, 60000))
+            return error_reply(QStringLiteral("rate_limited"), 429);
+        const auto self = live.player(uid);
+        const auto other = target ? live.player(target) : std::nullopt;
+        const bool near = self && other && self->room == other->room;
+        const bool shown = target != 0 && (near || friends_of(uid).contains(target)) &&
+                           !blocked_of(uid).contains(target);
+        const auto user = shown ? store.user(target) : std::nullopt;
+        const auto from = shown ? record_of(uid, self) : std::nullopt;
+        const auto to = shown ? record_of(target, other) : std::nullopt;
+        if (!user || !from || !to || !Safety::may_contact(*from, *to))
             return error_reply(QStringLiteral("invalid_target"));
         const int age = Game::age_of(user->birth_date, today());
         return ok_reply({{QStringLiteral("profile"),
@@ -1019,10 +1284,17 @@ ApiReply Api::social_action(const ApiRequest &request, const Caller &caller,
                                        Avatars::allowed(user->avatar, age)
                                            ? user->avatar
                                            : Avatars::first_for_age(user->avatar, age)},
-                                      {QStringLiteral("online"), live.online(target) ? 1 : 0}}}});
+                                      {QStringLiteral("online"), other ? 1 : 0}}}});
     }
 
     if (action == u"voice_exchange") {
+        const QJsonValue id = body.value(u"channel");
+        if (const auto channel = id.isString() && id.toString().size() <= 64
+                                     ? live.channel(id.toString())
+                                     : std::nullopt;
+            channel && (channel->a == uid || channel->b == uid) &&
+            !may_contact(uid, channel->other(uid)))
+            live.end_channel(channel->id); // then answered as a channel that is not open
         ApiReply reply;
         reply.json = VoiceRelay::exchange(live, uid, body, &reply.status);
         return reply;

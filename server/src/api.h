@@ -2,6 +2,7 @@
 
 #include "game.h"
 #include "live.h"
+#include "safety.h"
 #include "store.h"
 #include "voice_relay.h"
 
@@ -60,9 +61,15 @@ public:
         QStringList origins;   // pages allowed to use the session cookie for changes
         quint32 hash_time = 2; // argon2id cost
         quint32 hash_memory_kib = 19456;
-        int events_per_10s = 600;         // scoring events per player
-        int login_limit_per_name = 10;    // failed sign-ins per name per window
-        int login_limit_per_address = 30; // failed sign-ins per address per window
+        int events_per_10s = 60; // scoring events per player
+        // Sign-ins per name within the window at any pace; each one after that waits twice as
+        // long as the one before, from login_delay_ms up to login_delay_max_ms.
+        int login_free_per_name = 5;
+        qint64 login_delay_ms = 1000;
+        qint64 login_delay_max_ms = 60000;
+        // Sign-ins per address per window, failed or under way: a classroom behind one address
+        // signs in at once.
+        int login_limit_per_address = 100;
         qint64 login_window_ms = 15 * 60 * 1000;
         std::function<QDate()> today = [] { return QDate::currentDate(); };
         std::function<qint64()> now_s;
@@ -119,6 +126,17 @@ private:
     ApiReply game_action(const ApiRequest &request, const Caller &caller, const QJsonObject &body);
     ApiReply social_action(const ApiRequest &request, const Caller &caller,
                            const QJsonObject &body);
+    // The moderation page's actions ("moderation_…"): moderators only, changes by POST only.
+    ApiReply moderation_action(const ApiRequest &request, const Caller &caller,
+                               const QJsonObject &body);
+    // Ends every session of a player on every process, as a sign-out does.
+    void end_sessions_of(qint64 uid);
+    // Sessions ended by kolvey-admin are seen through the database's count of endings, read at
+    // most once a second: when it moves, every remembered session is checked again.
+    void forget_ended_sessions();
+    // Records the outcome of a sign-in (name, address, time) and gives the reply back.
+    ApiReply note_sign_in(const ApiRequest &request, ApiReply reply);
+    static QString room_name(const Live::RoomKey &room);
 
     // As remembered unless the live state's `circle_mark` (asked when `mark` is -1) is newer.
     QList<qint64> friends_of(qint64 uid, qint64 mark = -1);
@@ -126,6 +144,23 @@ private:
     // Forgets both players' friends and blocks here and marks them changed for every process.
     void circle_changed(qint64 a, qint64 b);
     QString name_of(qint64 uid);
+    // The player's record for the safety rule, as the database and the live state hold it now;
+    // `present` is the player's live record when the caller has it already. Nullopt when there
+    // is no such account.
+    std::optional<Safety::Record> record_of(qint64 uid);
+    std::optional<Safety::Record> record_of(qint64 uid, const std::optional<Live::Player> &present);
+    bool may_contact(qint64 a, qint64 b);
+    QDate date_now(); // settings.today(), asked at most once a second
+    // After the player's band or room changed: their channels and the requests waiting for them
+    // that the rule no longer allows are ended, and a player left in a room that no longer
+    // takes them leaves it.
+    void part_unsafe(qint64 uid);
+    // Asks the rule about everything across the bands in a presence view, taking out of it (and
+    // ending) what it no longer allows; players to leave out of the peers join `hidden`. False
+    // when the viewer had to leave the room.
+    bool judge_view(qint64 uid, Live::View &view, QSet<qint64> &hidden);
+    // After the player's birth date was saved: the friend lists on both sides are read again.
+    void band_changed(qint64 uid);
     const QByteArray &peer_text(const Live::Player &player);
     void forget_social(qint64 uid);
 
@@ -141,6 +176,8 @@ private:
     };
     QHash<qint64, Cached> social_cache;
     QHash<qint64, QString> names;
+    QDate date;
+    qint64 date_at = 0;
     // Each player's part of the presence answer as last written, with what it was written from:
     // in a room of 40 every part is read 39 times for each time it changes.
     struct PeerText {
@@ -174,6 +211,8 @@ private:
         qint64 expires_s = 0;
     };
     QHash<QString, Session> sessions;
+    qint64 ends_checked_ms = 0;
+    qint64 ends_seen = -1;
     QThreadPool worker;
     // Used on the worker thread only.
     std::unique_ptr<Store> worker_store;

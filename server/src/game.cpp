@@ -309,6 +309,10 @@ QJsonObject Game::judge(State &s, Profile &p, const QString &action, const QJson
             return fail(error, QStringLiteral("invalid_answer"));
         if (Content::chapter_of(venue) > revision)
             return fail(error, QStringLiteral("not_published"));
+        // The rules open a chapter when the one before it is finished; an answer in a chapter
+        // the player has not reached is taken and earns nothing.
+        if (!p.unlocked(Content::chapter_of(venue)))
+            return {{QStringLiteral("counted"), false}, {QStringLiteral("chapter_locked"), true}};
         const QJsonValue round = body.value(u"round_id");
         if (!round.isUndefined() && !round.isNull()) {
             if (!round.isString() || round.toString().size() > 64)
@@ -354,6 +358,10 @@ QJsonObject Game::judge(State &s, Profile &p, const QString &action, const QJson
             return fail(error, QStringLiteral("invalid_event"));
         if (quest_revision(p.course(), quest) > revision)
             return fail(error, QStringLiteral("not_published"));
+        if (!p.unlocked(quest_revision(p.course(), quest)))
+            return {{QStringLiteral("counted"), false},
+                    {QStringLiteral("state"), p.discovery_state(quest)},
+                    {QStringLiteral("chapter_locked"), true}};
         bool changed = false;
         if (kind == u"accept") {
             changed = p.accept_discovery(quest);
@@ -621,11 +629,7 @@ QJsonObject Game::profile_save(qint64 user, const QString &pair, const QJsonObje
     if (body.contains(u"chapter")) {
         if (!whole_number(body.value(u"chapter"), 1, 8, &chapter))
             return fail(error, QStringLiteral("invalid_chapter"));
-        Store::Rows p = store.run(
-            QStringLiteral("SELECT unlocked FROM progress WHERE user_id = ? AND pair = ?"),
-            {user, pair});
-        const int mask = p.next() ? p.value(0).toInt() : 0;
-        if (chapter != 1 && !(mask & (1 << chapter)))
+        if (!chapter_open(user, pair, int(chapter)))
             return fail(error, QStringLiteral("chapter_locked"));
         any = true;
     }
@@ -654,6 +658,16 @@ QJsonObject Game::profile_save(qint64 user, const QString &pair, const QJsonObje
     t.commit();
     return {{QStringLiteral("ok"), true},
             {QStringLiteral("profile"), profile_of(user, pair, today)}};
+}
+
+bool Game::chapter_open(qint64 user, const QString &pair, int chapter)
+{
+    if (chapter == 1)
+        return true;
+    Store::Rows p =
+        store.run(QStringLiteral("SELECT unlocked FROM progress WHERE user_id = ? AND pair = ?"),
+                  {user, pair});
+    return chapter >= 2 && chapter <= 8 && p.next() && (p.value(0).toInt() & (1 << chapter));
 }
 
 QJsonObject Game::leaderboard(qint64 viewer, const QString &pair, bool all_pairs,

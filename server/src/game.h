@@ -45,6 +45,9 @@ public:
     QJsonObject profile_save(qint64 user, const QString &pair, const QJsonObject &body,
                              const QDate &today, ApiError *error);
 
+    // Whether the player has opened `chapter` (1 always is).
+    bool chapter_open(qint64 user, const QString &pair, int chapter);
+
     // The top rows of the pair (or of all pairs) among players of the viewer's cohort.
     QJsonObject leaderboard(qint64 viewer, const QString &pair, bool all_pairs, const QDate &today);
 

@@ -19,6 +19,13 @@
     OP(bool, allow, (const QString &key, int limit, qint64 window_ms))                             \
     /* Hits of `key` within the window, without counting one. */                                   \
     OP(int, hits, (const QString &key, qint64 window_ms))                                          \
+    /* Counts one hit of `key` unless it comes too soon: `free` hits within `window_ms` come at */ \
+    /* any pace, each later one only `delay_ms` after the last, doubled for each hit past */       \
+    /* `free`, at most `max_delay_ms`. 0 when counted, else the time left to wait. */              \
+    OP(qint64, throttle,                                                                           \
+       (const QString &key, int free, qint64 delay_ms, qint64 max_delay_ms, qint64 window_ms))     \
+    /* Takes back the latest hit of `key`. */                                                      \
+    OP(void, release, (const QString &key))                                                        \
     OP(void, forget, (const QString &key))                                                         \
     /* Marks a signed-out session, by its token's hash, for `keep_ms` for every process; false */  \
     /* when the mark could not be stored. */                                                       \
@@ -94,6 +101,7 @@ public:
         RoomKey room;
         double x = 0, y = 0, fx = 0, fy = 1;
         qint64 seen_ms = 0;
+        bool teacher = false; // an adult present in a youth room as its teacher
     };
     struct Request {
         QString id;

@@ -48,7 +48,15 @@ int main(int argc, char **argv)
                       QStringLiteral("n"), QStringLiteral("20")});
     parser.addOption({QStringLiteral("event-rate"),
                       QStringLiteral("Scoring events a player may send per 10 s."),
-                      QStringLiteral("n"), QStringLiteral("600")});
+                      QStringLiteral("n"), QStringLiteral("60")});
+    parser.addOption({QStringLiteral("max-connections"), QStringLiteral("Open connections in all."),
+                      QStringLiteral("n"), QStringLiteral("8192")});
+    parser.addOption({QStringLiteral("connections-per-address"),
+                      QStringLiteral("Open connections per client address (0: no cap)."),
+                      QStringLiteral("n"), QStringLiteral("256")});
+    parser.addOption({QStringLiteral("request-timeout-ms"),
+                      QStringLiteral("Time a client has to send a whole request."),
+                      QStringLiteral("ms"), QStringLiteral("10000")});
     parser.addOption(
         {QStringLiteral("behind-proxy"),
          QStringLiteral("Take the client address from X-Real-IP of a proxy on loopback.")});
@@ -85,6 +93,10 @@ int main(int argc, char **argv)
         std::clamp(parser.value(QStringLiteral("content-revision")).toInt(), 1, 8);
     options.room_capacity = std::max(1, parser.value(QStringLiteral("room-capacity")).toInt());
     options.events_per_10s = std::max(1, parser.value(QStringLiteral("event-rate")).toInt());
+    options.max_connections = std::max(1, parser.value(QStringLiteral("max-connections")).toInt());
+    options.connections_per_address =
+        std::max(0, parser.value(QStringLiteral("connections-per-address")).toInt());
+    options.request_ms = std::max(100, parser.value(QStringLiteral("request-timeout-ms")).toInt());
     options.trust_proxy = parser.isSet(QStringLiteral("behind-proxy"));
     if (parser.isSet(QStringLiteral("origin")))
         options.origins = parser.values(QStringLiteral("origin"));

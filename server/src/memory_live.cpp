@@ -40,6 +40,30 @@ int MemoryLive::hits(const QString &key, qint64 window_ms)
     return int(it->size());
 }
 
+qint64 MemoryLive::throttle(const QString &key, int free, qint64 delay_ms, qint64 max_delay_ms,
+                            qint64 window_ms)
+{
+    auto &hits = rate[key];
+    const qint64 t = now();
+    while (!hits.empty() && hits.front() <= t - window_ms)
+        hits.pop_front();
+    const qint64 past = qint64(hits.size()) - free;
+    if (past >= 0) {
+        const qint64 wait = std::min(max_delay_ms, delay_ms << std::min(past, qint64(40)));
+        if (t < hits.back() + wait)
+            return hits.back() + wait - t;
+    }
+    hits.push_back(t);
+    return 0;
+}
+
+void MemoryLive::release(const QString &key)
+{
+    auto it = rate.find(key);
+    if (it != rate.end() && !it->empty())
+        it->pop_back();
+}
+
 void MemoryLive::forget(const QString &key)
 {
     rate.remove(key);

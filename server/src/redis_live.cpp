@@ -46,7 +46,8 @@ QByteArray player_json(const Live::Player &p)
                                      {QStringLiteral("y"), p.y},
                                      {QStringLiteral("fx"), p.fx},
                                      {QStringLiteral("fy"), p.fy},
-                                     {QStringLiteral("seen"), double(p.seen_ms)}})
+                                     {QStringLiteral("seen"), double(p.seen_ms)},
+                                     {QStringLiteral("teacher"), p.teacher}})
         .toJson(QJsonDocument::Compact);
 }
 
@@ -66,6 +67,7 @@ std::optional<Live::Player> parse_player(const QByteArray &json)
     p.fx = o.value(u"fx").toDouble();
     p.fy = o.value(u"fy").toDouble();
     p.seen_ms = qint64(o.value(u"seen").toDouble());
+    p.teacher = o.value(u"teacher").toBool();
     return p;
 }
 
@@ -96,6 +98,7 @@ RedisLive::RedisLive(std::function<qint64()> clock_ms, int capacity, QString h, 
     : Live(std::move(clock_ms), capacity)
     , host(std::move(h))
     , port(p)
+    , local_limits([this] { return now(); }, capacity)
 {
 }
 
@@ -248,18 +251,57 @@ bool RedisLive::allow(const QString &key, int limit, qint64 window_ms)
         num(t) + ':' + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
     const Reply r = command({"EVAL", ALLOW_SCRIPT, "1", k, num(t - window_ms), num(limit), num(t),
                              hit, num(window_ms + 1000)});
-    return !r.ok || r.integer == 1; // without Redis nothing is counted, so nothing refused
+    // Without Redis the hits are counted in this process alone.
+    return r.ok ? r.integer == 1 : local_limits.allow(key, limit, window_ms);
 }
 
 int RedisLive::hits(const QString &key, qint64 window_ms)
 {
     const QByteArray k = "kv:{l:" + key.toUtf8() + '}';
-    return int(command({"ZCOUNT", k, "(" + num(now() - window_ms), "+inf"}).integer);
+    const Reply r = command({"ZCOUNT", k, "(" + num(now() - window_ms), "+inf"});
+    return r.ok ? int(r.integer) : local_limits.hits(key, window_ms);
+}
+
+// As ALLOW_SCRIPT, with the wait after the last hit growing past the free ones.
+const char *const THROTTLE_SCRIPT = R"lua(
+redis.call('ZREMRANGEBYSCORE', KEYS[1], '-inf', ARGV[1])
+local past = redis.call('ZCARD', KEYS[1]) - tonumber(ARGV[2])
+if past >= 0 then
+    local last = redis.call('ZRANGE', KEYS[1], -1, -1, 'WITHSCORES')
+    local wait = math.min(tonumber(ARGV[4]), tonumber(ARGV[3]) * 2 ^ math.min(past, 40))
+    local left = tonumber(last[2]) + wait - tonumber(ARGV[5])
+    if left > 0 then
+        return left
+    end
+end
+redis.call('ZADD', KEYS[1], ARGV[5], ARGV[6])
+redis.call('PEXPIRE', KEYS[1], ARGV[7])
+return 0
+)lua";
+
+qint64 RedisLive::throttle(const QString &key, int free, qint64 delay_ms, qint64 max_delay_ms,
+                           qint64 window_ms)
+{
+    const QByteArray k = "kv:{l:" + key.toUtf8() + '}';
+    const qint64 t = now();
+    const QByteArray hit =
+        num(t) + ':' + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
+    const Reply r = command({"EVAL", THROTTLE_SCRIPT, "1", k, num(t - window_ms), num(free),
+                             num(delay_ms), num(max_delay_ms), num(t), hit, num(window_ms + 1000)});
+    return r.ok ? qint64(r.integer)
+                : local_limits.throttle(key, free, delay_ms, max_delay_ms, window_ms);
+}
+
+void RedisLive::release(const QString &key)
+{
+    if (!command({"ZPOPMAX", "kv:{l:" + key.toUtf8() + '}'}).ok)
+        local_limits.release(key);
 }
 
 void RedisLive::forget(const QString &key)
 {
     command({"DEL", "kv:{l:" + key.toUtf8() + '}'});
+    local_limits.forget(key);
 }
 
 bool RedisLive::revoke_session(const QString &token_hash, qint64 keep_ms)

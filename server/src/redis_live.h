@@ -30,7 +30,7 @@ struct redisReply;
 // processes.
 // Calls are made synchronously on a connection to a Redis on loopback (tens of microseconds);
 // a lost connection is reopened on the next call, and a call that fails acts as if nothing was
-// stored.
+// stored, except that the rate limits go on counting in this process meanwhile.
 class RedisLive : public Live {
 public:
     RedisLive(std::function<qint64()> clock_ms, int capacity, QString host, int port);
@@ -80,4 +80,6 @@ private:
         Player player;
     };
     QHash<qint64, Parsed> parsed;
+    // The rate limits' counts while Redis cannot be reached, for this process alone.
+    MemoryLive local_limits;
 };

@@ -125,6 +125,9 @@ bool Service::start(const ServiceOptions &given, QString *error)
     HttpFront::Limits limits;
     limits.body = options.body_limit;
     limits.idle_ms = options.idle_ms;
+    limits.request_ms = options.request_ms;
+    limits.per_address = options.connections_per_address;
+    limits.connections = options.max_connections;
     limits.trust_proxy = options.trust_proxy;
     front = new HttpFront(*api, options.files, limits, this);
     listening = front->start(options.address, options.port);
@@ -142,17 +145,25 @@ bool Service::start(const ServiceOptions &given, QString *error)
             const qint64 now = QDateTime::currentSecsSinceEpoch();
             database->remove_expired_sessions(now);
             database->remove_messages_before(now - 30 * 86400);
+            // Sign-in records are kept 90 days; moderators' actions stay.
+            for (const char *action : {"sign_in", "sign_in_failed"})
+                database->remove_audit_before(now - 90 * 86400, QString::fromLatin1(action));
         } catch (const StoreFailure &) {
         }
     };
-    // SQLite: the log is copied into the database file once a second on a thread of its own.
+    // SQLite: the log is copied into the database file once a second on a thread of its own, and
+    // at once when it has passed its bound (a busy second can add several times the bound).
     if (!database->is_postgres()) {
         database->checkpoint_elsewhere();
         checkpointer.setMaxThreadCount(1);
         checkpointer.setExpiryTimeout(-1);
         auto *copy = new QTimer(this);
-        connect(copy, &QTimer::timeout, this, [this, url = options.database] {
-            if (checkpointer.activeThreadCount() > 0)
+        auto ticks = std::make_shared<int>(0);
+        connect(copy, &QTimer::timeout, this, [this, ticks, url = options.database] {
+            const bool due =
+                ++*ticks % 10 == 0 ||
+                QFileInfo(url.mid(7) + QStringLiteral("-wal")).size() > Store::WAL_LIMIT;
+            if (!due || checkpointer.activeThreadCount() > 0)
                 return;
             checkpointer.start([this, url] {
                 std::unique_ptr<Store> &own = checkpoint_store;
@@ -169,7 +180,7 @@ bool Service::start(const ServiceOptions &given, QString *error)
                 }
             });
         });
-        copy->start(1000);
+        copy->start(100);
     }
     auto *timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, sweep);
@@ -191,9 +202,13 @@ void Service::stop()
     listening = 0;
 }
 
-qint64 Service::add_user(const QString &username, const QString &password, bool teacher)
+qint64 Service::add_user(const QString &username, const QString &password, bool teacher,
+                         const QString &birth_date)
 {
-    return database->add_user(
+    const qint64 id = database->add_user(
         username, Passwords::hash(password.toUtf8(), {options.hash_time, options.hash_memory_kib}),
         teacher);
+    if (id != 0 && !birth_date.isEmpty())
+        database->set_birth_date(id, birth_date);
+    return id;
 }

@@ -41,10 +41,13 @@ struct ServiceOptions {
     quint32 hash_memory_kib = 19456;
     QString live = QStringLiteral("memory"); // "memory" or "redis://host:port"
     int room_capacity = 20;
-    int events_per_10s = 600; // scoring events a player may send per 10 s
+    int events_per_10s = 60; // scoring events a player may send per 10 s
     qint64 body_limit = 64 * 1024;
     int idle_ms = 30000;
-    bool trust_proxy = false; // client address from X-Real-IP of a loopback proxy
+    int request_ms = 10000; // deadline for a whole request
+    int max_connections = 8192;
+    int connections_per_address = 256; // 0: no cap
+    bool trust_proxy = false;          // client address from X-Real-IP of a loopback proxy
 };
 
 class Service : public QObject {
@@ -59,8 +62,10 @@ public:
     void stop();
     quint16 port() const { return listening; }
 
-    // Creates an account with an argon2id hash of `password`; 0 when the name is taken.
-    qint64 add_user(const QString &username, const QString &password, bool teacher = false);
+    // Creates an account with an argon2id hash of `password` (and `birth_date` when given, as
+    // "YYYY-MM-DD"); 0 when the name is taken.
+    qint64 add_user(const QString &username, const QString &password, bool teacher = false,
+                    const QString &birth_date = {});
 
     Store &store() { return *database; }
     Live &live() { return *live_state; }

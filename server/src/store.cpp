@@ -2,11 +2,16 @@
 
 #include <QAtomicInt>
 #include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QUrl>
 
 #include <algorithm>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -97,6 +102,21 @@ const QList<Migration> &migrations()
                  " held INTEGER NOT NULL, created_at BIGINT NOT NULL,"
                  " PRIMARY KEY (report_id, message_id))"),
          }},
+        {4,
+         {
+             QStringLiteral("ALTER TABLE users ADD COLUMN moderator INTEGER NOT NULL DEFAULT 0"),
+             QStringLiteral(
+                 "ALTER TABLE users ADD COLUMN rejected_messages INTEGER NOT NULL DEFAULT 0"),
+             QStringLiteral("ALTER TABLE messages ADD COLUMN room TEXT NOT NULL DEFAULT ''"),
+             QStringLiteral("CREATE INDEX messages_held ON messages (held, id)"),
+             QStringLiteral("INSERT INTO counters (name, value) VALUES ('audit', 0)"),
+             QStringLiteral("INSERT INTO counters (name, value) VALUES ('session_ends', 0)"),
+             QStringLiteral(
+                 "CREATE TABLE audit (id BIGINT PRIMARY KEY, at BIGINT NOT NULL,"
+                 " actor_id BIGINT NOT NULL, actor TEXT NOT NULL, action TEXT NOT NULL,"
+                 " target_id BIGINT NOT NULL, detail TEXT NOT NULL, address TEXT NOT NULL)"),
+             QStringLiteral("CREATE INDEX audit_at ON audit (at)"),
+         }},
     };
     return list;
 }
@@ -135,6 +155,12 @@ bool Store::open(const QString &url, QString *error)
 {
     QSqlDatabase db;
     if (url.startsWith(u"sqlite:")) {
+        // A new database file is readable by its owner only (SQLite gives its log and index
+        // files the same mode): it holds password hashes, sessions and children's chats.
+        const QByteArray path = QFile::encodeName(url.mid(7));
+        if (const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            fd >= 0)
+            ::close(fd);
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
         db.setDatabaseName(url.mid(7));
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
@@ -165,6 +191,9 @@ bool Store::open(const QString &url, QString *error)
             // process is killed, only on a power cut.
             run(QStringLiteral("PRAGMA journal_mode=WAL"));
             run(QStringLiteral("PRAGMA synchronous=NORMAL"));
+            // A log restarted after a checkpoint is cut back to this size instead of keeping
+            // the largest size it ever had.
+            run(QStringLiteral("PRAGMA journal_size_limit=%1").arg(WAL_LIMIT));
             run(QStringLiteral("PRAGMA foreign_keys=ON"));
         }
     } catch (const StoreFailure &failure) {
@@ -183,8 +212,14 @@ void Store::checkpoint_elsewhere()
 
 void Store::checkpoint()
 {
-    if (!postgres)
-        run(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+    if (postgres)
+        return;
+    run(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+    // Under steady load some reader always holds a snapshot in the log, so it is never restarted
+    // and grows without end; past the bound the checkpoint waits for the readers (at most the
+    // busy timeout) and empties the file.
+    if (QFileInfo(database.databaseName() + QStringLiteral("-wal")).size() > WAL_LIMIT)
+        run(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
 }
 
 bool Store::ensure_open()
@@ -407,11 +442,15 @@ std::optional<UserRow> Store::read_user(Rows &q)
         u.y = q.value(8).toDouble();
     }
     u.disabled = q.value(9).toInt() != 0;
+    u.moderator = q.value(10).toInt() != 0;
+    u.rejected_messages = q.value(11).toInt();
     return u;
 }
 
 #define USER_COLUMNS                                                                               \
-    "id, username, password_hash, teacher, birth_date, avatar, has_avatar, pos_x, pos_y, disabled"
+    "id, username, password_hash, teacher, birth_date, avatar, has_avatar, pos_x, pos_y, "         \
+    "disabled,"                                                                                    \
+    " moderator, rejected_messages"
 
 std::optional<UserRow> Store::user(qint64 id)
 {
@@ -528,10 +567,14 @@ qint64 Store::add_report(qint64 reporter, qint64 target, const QString &reason, 
 
 QList<MessageRow> Store::report_messages(qint64 report)
 {
-    Rows q = run(QStringLiteral("SELECT message_id, sender_id, text FROM report_messages"
+    Rows q = run(QStringLiteral("SELECT message_id, sender_id, text, held FROM report_messages"
                                 " WHERE report_id = ? ORDER BY message_id"),
                  {report});
-    return message_rows(q);
+    QList<MessageRow> out;
+    while (q.next())
+        out << MessageRow{q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toString(),
+                          q.value(3).toInt() != 0};
+    return out;
 }
 
 QList<ReportRow> Store::reports(bool open_only)
@@ -574,6 +617,18 @@ Store::Circle Store::circle(qint64 user)
         else
             out.blocked.insert(q.value(1).toLongLong());
     }
+    return out;
+}
+
+QHash<qint64, QString> Store::friends_birth_dates(qint64 user)
+{
+    Rows q = run(QStringLiteral("SELECT f.friend_id, u.birth_date FROM friendships f"
+                                " JOIN users u ON u.id = f.friend_id WHERE f.user_id = ?"),
+                 {user});
+    QHash<qint64, QString> out;
+    while (q.next())
+        out.insert(q.value(0).toLongLong(),
+                   q.value(1).isNull() ? QString() : q.value(1).toString());
     return out;
 }
 
@@ -622,7 +677,8 @@ bool Store::blocked_either(qint64 a, qint64 b)
 }
 
 qint64 Store::add_message(const QString &channel, qint64 sender, qint64 recipient,
-                          const QString &text, bool held, const QString &nonce, qint64 now)
+                          const QString &text, bool held, const QString &nonce, qint64 now,
+                          const QString &room)
 {
     Transaction t(*this);
     Rows seen = run(QStringLiteral("SELECT id FROM messages WHERE sender_id = ? AND nonce = ?"),
@@ -631,9 +687,9 @@ qint64 Store::add_message(const QString &channel, qint64 sender, qint64 recipien
         return seen.value(0).toLongLong();
     const qint64 id = next_id(QStringLiteral("messages"));
     run(QStringLiteral("INSERT INTO messages (id, channel, sender_id, recipient_id, text, held, "
-                       "nonce, created_at)"
-                       " VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-        {id, channel, sender, recipient, text, held ? 1 : 0, nonce, now});
+                       "nonce, created_at, room)"
+                       " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {id, channel, sender, recipient, text, held ? 1 : 0, nonce, now, room});
     t.commit();
     return id;
 }
@@ -654,4 +710,143 @@ QList<MessageRow> Store::messages_between(qint64 a, qint64 b, qint64 after, int 
 void Store::remove_messages_before(qint64 time)
 {
     run(QStringLiteral("DELETE FROM messages WHERE created_at < ?"), {time});
+}
+
+void Store::set_moderator(qint64 id, bool moderator)
+{
+    run(QStringLiteral("UPDATE users SET moderator = ? WHERE id = ?"), {moderator ? 1 : 0, id});
+}
+
+void Store::set_disabled(qint64 id, bool disabled)
+{
+    run(QStringLiteral("UPDATE users SET disabled = ? WHERE id = ?"), {disabled ? 1 : 0, id});
+}
+
+QStringList Store::end_sessions(qint64 user)
+{
+    Transaction t(*this);
+    QStringList hashes;
+    {
+        Rows q = run(QStringLiteral("SELECT token_hash FROM sessions WHERE user_id = ?"), {user});
+        while (q.next())
+            hashes << q.value(0).toString();
+    }
+    run(QStringLiteral("DELETE FROM sessions WHERE user_id = ?"), {user});
+    run(QStringLiteral("UPDATE counters SET value = value + 1 WHERE name = ?"),
+        {QStringLiteral("session_ends")});
+    t.commit();
+    return hashes;
+}
+
+qint64 Store::session_ends()
+{
+    Rows q = run(QStringLiteral("SELECT value FROM counters WHERE name = ?"),
+                 {QStringLiteral("session_ends")});
+    return q.next() ? q.value(0).toLongLong() : 0;
+}
+
+#define HELD_COLUMNS                                                                               \
+    "m.id, m.channel, m.sender_id, s.username, s.rejected_messages, m.recipient_id, r.username,"   \
+    " m.room, m.text, m.created_at"
+#define HELD_FROM                                                                                  \
+    " FROM messages m LEFT JOIN users s ON s.id = m.sender_id"                                     \
+    " LEFT JOIN users r ON r.id = m.recipient_id WHERE m.held = 1"
+
+namespace {
+
+HeldRow held_row(const Store::Rows &q)
+{
+    HeldRow row;
+    row.id = q.value(0).toLongLong();
+    row.channel = q.value(1).toString();
+    row.sender = q.value(2).toLongLong();
+    row.sender_name = q.value(3).toString();
+    row.sender_rejected = q.value(4).toInt();
+    row.recipient = q.value(5).toLongLong();
+    row.recipient_name = q.value(6).toString();
+    row.room = q.value(7).toString();
+    row.text = q.value(8).toString();
+    row.created_at = q.value(9).toLongLong();
+    return row;
+}
+
+} // namespace
+
+QList<HeldRow> Store::held_messages(int limit)
+{
+    Rows q =
+        run(QStringLiteral("SELECT " HELD_COLUMNS HELD_FROM " ORDER BY m.id LIMIT ?"), {limit});
+    QList<HeldRow> out;
+    while (q.next())
+        out << held_row(q);
+    return out;
+}
+
+std::optional<HeldRow> Store::held_message(qint64 id)
+{
+    Rows q = run(QStringLiteral("SELECT " HELD_COLUMNS HELD_FROM " AND m.id = ?"), {id});
+    if (!q.next())
+        return std::nullopt;
+    return held_row(q);
+}
+
+std::optional<HeldRow> Store::release_message(qint64 id)
+{
+    Transaction t(*this);
+    std::optional<HeldRow> row = held_message(id);
+    if (!row)
+        return std::nullopt;
+    // A new id, above every message the recipient has read, so that a client asking for the
+    // messages after the last one it holds gets the released one too.
+    const qint64 fresh = next_id(QStringLiteral("messages"));
+    run(QStringLiteral("UPDATE messages SET id = ?, held = 0 WHERE id = ? AND held = 1"),
+        {fresh, id});
+    t.commit();
+    row->id = fresh;
+    return row;
+}
+
+std::optional<HeldRow> Store::reject_message(qint64 id)
+{
+    Transaction t(*this);
+    std::optional<HeldRow> row = held_message(id);
+    if (!row)
+        return std::nullopt;
+    run(QStringLiteral("DELETE FROM messages WHERE id = ? AND held = 1"), {id});
+    run(QStringLiteral("UPDATE users SET rejected_messages = rejected_messages + 1 WHERE id = ?"),
+        {row->sender});
+    t.commit();
+    return row;
+}
+
+void Store::add_audit(const AuditRow &row)
+{
+    // Text that a caller typed (a sign-in name) may hold anything; PostgreSQL refuses NUL.
+    const auto clean = [](QString text) { return text.replace(QChar(0), QChar(0xFFFD)); };
+    Transaction t(*this);
+    const qint64 id = next_id(QStringLiteral("audit"));
+    run(QStringLiteral("INSERT INTO audit (id, at, actor_id, actor, action, target_id, detail,"
+                       " address) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+        {id, row.at, row.actor_id, clean(row.actor), row.action, row.target_id, clean(row.detail),
+         clean(row.address)});
+    t.commit();
+}
+
+QList<AuditRow> Store::audit(int limit)
+{
+    Rows q = run(QStringLiteral("SELECT id, at, actor_id, actor, action, target_id, detail, address"
+                                " FROM audit ORDER BY id DESC LIMIT ?"),
+                 {limit});
+    QList<AuditRow> out;
+    while (q.next())
+        out.prepend(AuditRow{q.value(0).toLongLong(), q.value(1).toLongLong(),
+                             q.value(2).toLongLong(), q.value(3).toString(), q.value(4).toString(),
+                             q.value(5).toLongLong(), q.value(6).toString(),
+                             q.value(7).toString()});
+    return out;
+}
+
+void Store::remove_audit_before(qint64 time, const QString &action)
+{
+    run(QStringLiteral("DELETE FROM audit WHERE at < ? AND action = ?"), {time, action});
 }

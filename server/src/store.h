@@ -32,6 +32,37 @@ struct UserRow {
     bool has_avatar = false;
     std::optional<double> x, y;
     bool disabled = false;
+    bool moderator = false;
+    int rejected_messages = 0; // held messages of theirs that a moderator rejected
+};
+
+// A message held for review, with both players' names and the room it was written in
+// ("chapter:cohort:number", "" when the sender was in none).
+struct HeldRow {
+    qint64 id = 0;
+    QString channel;
+    qint64 sender = 0;
+    QString sender_name;
+    int sender_rejected = 0; // the sender's messages rejected before
+    qint64 recipient = 0;
+    QString recipient_name;
+    QString room;
+    QString text;
+    qint64 created_at = 0;
+};
+
+// One line of the record of what moderators did and of every sign-in: who acted (a moderator's
+// id and name, 0 and the tool's name for kolvey-admin, or the name a sign-in gave), what, on
+// whom, and from which address. Never a password or a token.
+struct AuditRow {
+    qint64 id = 0;
+    qint64 at = 0;
+    qint64 actor_id = 0;
+    QString actor;
+    QString action;
+    qint64 target_id = 0;
+    QString detail;
+    QString address;
 };
 
 struct ReportRow {
@@ -48,6 +79,7 @@ struct MessageRow {
     qint64 id = 0;
     qint64 sender = 0;
     QString text;
+    bool held = false; // read by `report_messages` only
 };
 
 // The durable data of the service: users, sessions, rounds, accepted events with their ids,
@@ -97,8 +129,10 @@ public:
     bool open(const QString &url, QString *error);
     // SQLite only: leave the write-ahead log's checkpoints to `checkpoint`, called from a
     // thread of its own, so that a commit never waits for the database file to reach the disk.
+    // A checkpoint empties the log once it passes WAL_LIMIT bytes.
     void checkpoint_elsewhere();
     void checkpoint();
+    static constexpr qint64 WAL_LIMIT = 2 * 1024 * 1024;
     bool migrate(QString *error);
     int schema_version();
     static int latest_version();
@@ -133,6 +167,9 @@ public:
     qint64 add_user(const QString &username, const QString &password_hash, bool teacher);
     void set_password(qint64 id, const QString &password_hash);
     void set_teacher(qint64 id, bool teacher);
+    void set_moderator(qint64 id, bool moderator);
+    // A disabled account cannot sign in, and its sessions no longer count.
+    void set_disabled(qint64 id, bool disabled);
     void set_birth_date(qint64 id, const QString &date);
     void set_avatar(qint64 id, int avatar);
     void set_position(qint64 id, double x, double y);
@@ -144,6 +181,11 @@ public:
     qint64 session_user(const QString &token_hash, qint64 now, qint64 *expires = nullptr);
     void remove_session(const QString &token_hash);
     void remove_expired_sessions(qint64 now);
+    // Ends every session of the user and counts one more ending in `session_ends`, which every
+    // service process watches to forget the sessions it remembers; gives the ended tokens' hashes
+    // (for the live state's sign-out marks).
+    QStringList end_sessions(qint64 user);
+    qint64 session_ends();
 
     // Moderation.
     // A report keeps a copy of the pair's last REPORT_MESSAGES messages.
@@ -152,6 +194,17 @@ public:
     QList<MessageRow> report_messages(qint64 report);
     QList<ReportRow> reports(bool open_only);
     bool resolve_report(qint64 id, const QString &resolution, qint64 now);
+    // The review queue: messages held back, oldest first. Releasing one delivers it under a new
+    // id (after everything its recipient has read); rejecting one deletes it and counts it on its
+    // sender. Both give nullopt when the id is not a held message.
+    QList<HeldRow> held_messages(int limit = 100000);
+    std::optional<HeldRow> held_message(qint64 id);
+    std::optional<HeldRow> release_message(qint64 id);
+    std::optional<HeldRow> reject_message(qint64 id);
+    void add_audit(const AuditRow &row);
+    // The newest `limit` lines, oldest first.
+    QList<AuditRow> audit(int limit);
+    void remove_audit_before(qint64 time, const QString &action);
 
     // Friends and blocks.
     // The user's friends, in the order of their ids, and everyone blocked by or blocking them.
@@ -161,6 +214,8 @@ public:
     };
     Circle circle(qint64 user);
     bool are_friends(qint64 a, qint64 b);
+    // The birth date of each of the user's friends ("" when not given), by id.
+    QHash<qint64, QString> friends_birth_dates(qint64 user);
     void add_friendship(qint64 a, qint64 b, qint64 now);
     void remove_friendship(qint64 a, qint64 b);
     void add_block(qint64 user, qint64 target, const QString &reason, qint64 now);
@@ -168,7 +223,7 @@ public:
 
     // Chat messages of a channel; a repeated nonce of the same sender stores nothing.
     qint64 add_message(const QString &channel, qint64 sender, qint64 recipient, const QString &text,
-                       bool held, const QString &nonce, qint64 now);
+                       bool held, const QString &nonce, qint64 now, const QString &room = {});
     // The pair's newest messages above `after` (at most `limit`, oldest first), so a chat opened
     // again between the same two players, also after a restart, shows what they wrote before.
     QList<MessageRow> messages_between(qint64 a, qint64 b, qint64 after, int limit);

@@ -33,7 +33,9 @@ public:
 
     bool start(QString *error)
     {
-        database = qEnvironmentVariable("KOLVEY_TEST_DATABASE");
+        // A database given beforehand is shared with another fixture (two processes, one file).
+        if (database.isEmpty())
+            database = qEnvironmentVariable("KOLVEY_TEST_DATABASE");
         if (database.isEmpty())
             database = QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("kolvey.db"));
         binary = qEnvironmentVariable("KOLVEY_SERVICE_BINARY");
@@ -67,10 +69,12 @@ public:
         process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         // Port 0: the system gives a free one and the service names it on its first line (a port
         // picked here could be taken meanwhile, e.g. by a client's outgoing connection).
-        process->start(binary, {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
+        process->start(
+            binary, QStringList{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
                                 QStringLiteral("--db"), database, QStringLiteral("--files"), files,
                                 QStringLiteral("--event-rate"), QString::number(events_per_10s),
-                                QStringLiteral("--live"), live});
+                                QStringLiteral("--live"), live} +
+                        arguments);
         if (!process->waitForStarted(5000) || !process->waitForReadyRead(20000)) {
             *error = QStringLiteral("service binary did not start");
             return false;
@@ -187,6 +191,7 @@ public:
     QString binary;
     QString files;
     int events_per_10s = 600;
+    QStringList arguments; // more arguments for the binary
     QString live;
     std::unique_ptr<Service> service;
     std::unique_ptr<QProcess> process;

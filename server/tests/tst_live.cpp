@@ -30,6 +30,9 @@ private slots:
     void a_new_channel_closes_the_older_one_of_its_kind();
     void rate_limits_slide_with_time_data() { backends(); }
     void rate_limits_slide_with_time();
+    void a_throttle_doubles_its_wait_past_the_free_hits_data() { backends(); }
+    void a_throttle_doubles_its_wait_past_the_free_hits();
+    void limits_count_in_the_process_while_redis_is_out_of_reach();
     void notices_stay_until_read_data() { backends(); }
     void notices_stay_until_read();
     void processes_never_overfill_a_room();
@@ -186,6 +189,48 @@ void TestLive::a_new_channel_closes_the_older_one_of_its_kind()
 }
 
 // Catches a limit that never lets up again, or that does not hold at all.
+// Catches a throttle that shuts a key rather than slowing it, a wait that does not double or
+// passes its ceiling, and a hit taken back that still counts.
+void TestLive::a_throttle_doubles_its_wait_past_the_free_hits()
+{
+    MAKE(live);
+    const auto hit = [&] { return live->throttle(u"t"_s, 2, 1000, 4000, 60000); };
+    QCOMPARE(hit(), 0);
+    QCOMPARE(hit(), 0); // the free ones come at any pace
+    QCOMPARE(hit(), 1000);
+    clock += 1000;
+    QCOMPARE(hit(), 0);
+    clock += 1999;
+    QCOMPARE(hit(), 1); // refused hits are not counted: the wait runs from the last counted one
+    clock += 1;
+    QCOMPARE(hit(), 0);
+    QCOMPARE(hit(), 4000);
+    clock += 4000;
+    QCOMPARE(hit(), 0);
+    QCOMPARE(hit(), 4000); // at its ceiling
+    QCOMPARE(live->hits(u"t"_s, 60000), 5);
+    live->release(u"t"_s);
+    QCOMPARE(live->hits(u"t"_s, 60000), 4);
+    clock += 60001; // all out of the window: free again
+    QCOMPARE(hit(), 0);
+    QCOMPARE(hit(), 0);
+}
+
+// Catches limits that turn off when Redis cannot be reached: every sign-in guess and every
+// request let through until it is back.
+void TestLive::limits_count_in_the_process_while_redis_is_out_of_reach()
+{
+    RedisLive gone([this] { return clock; }, 20, u"127.0.0.1"_s, 1);
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(gone.allow(u"k"_s, 3, 10000));
+    QVERIFY(!gone.allow(u"k"_s, 3, 10000));
+    QCOMPARE(gone.hits(u"k"_s, 10000), 3);
+    QCOMPARE(gone.throttle(u"n"_s, 1, 1000, 8000, 60000), 0);
+    QCOMPARE(gone.throttle(u"n"_s, 1, 1000, 8000, 60000), 1000);
+    gone.release(u"n"_s);
+    QCOMPARE(gone.throttle(u"n"_s, 1, 1000, 8000, 60000), 0);
+}
+
 void TestLive::rate_limits_slide_with_time()
 {
     MAKE(live);

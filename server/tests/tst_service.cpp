@@ -36,6 +36,11 @@ private slots:
 
     void bad_input_gets_a_json_error_data();
     void bad_input_gets_a_json_error();
+    void text_with_nul_never_reaches_the_database_data();
+    void text_with_nul_never_reaches_the_database();
+    void events_in_a_closed_chapter_earn_nothing();
+    void blocks_and_reports_are_limited_data();
+    void blocks_and_reports_are_limited();
     void a_repeated_event_scores_once_and_a_forged_score_is_ignored();
     void a_wrong_first_answer_makes_the_question_score_nothing();
     void me_carries_the_progress_the_game_merges();
@@ -189,9 +194,12 @@ void TestService::bad_input_gets_a_json_error_data()
     QTest::newRow("notices ids not an array")
         << false << u"notices_ack"_s << u"es-tr"_s << QByteArray(R"({"ids":"1"})") << true
         << u"invalid_ids"_s;
-    QTest::newRow("report of nobody")
-        << false << u"report"_s << u"es-tr"_s << QByteArray(R"({"target":999999,"reason":"x"})")
-        << true << u"invalid_target"_s;
+    QTest::newRow("report of no id")
+        << false << u"report"_s << u"es-tr"_s << QByteArray(R"({"target":0,"reason":"x"})") << true
+        << u"invalid_target"_s;
+    QTest::newRow("room before an age is given")
+        << false << u"room_join"_s << u"es-tr"_s
+        << QByteArray(R"({"room":1,"youth":false,"chapter":1})") << true << u"age_required"_s;
     QTest::newRow("login without password")
         << true << u"login"_s << u""_s << QByteArray(R"({"username":"a"})") << false
         << u"invalid_login"_s;
@@ -214,6 +222,128 @@ void TestService::bad_input_gets_a_json_error()
     QVERIFY(a.parsed);
     QCOMPARE(a.json.value(u"ok"), QJsonValue(false));
     QCOMPARE(a.json.value(u"error").toString(), error);
+}
+
+// PostgreSQL refuses U+0000 in text: a statement carrying it fails ("unavailable") and is written
+// into the server's log. Each row puts it into another field and wants the field's own refusal,
+// and (on PostgreSQL) nothing new in the log.
+void TestService::text_with_nul_never_reaches_the_database_data()
+{
+    QTest::addColumn<bool>("account");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("error");
+    qint64 target = 0;
+    service.account(u"nul_target"_s, false, &target);
+    const QByteArray id = QByteArray::number(target);
+    const QByteArray event = ",\"event_id\":\"" + ServiceFixture::event_id().toLatin1() + "\"";
+    QTest::newRow("login name") << true << u"login"_s
+                                << QByteArray(R"({"username":"ana\u0000","password":"x"})")
+                                << u"invalid_login"_s;
+    QTest::newRow("block reason") << false << u"block"_s
+                                  << QByteArray(R"({"target":)" + id + R"(,"reason":"a\u0000b"})")
+                                  << u"invalid_reason"_s;
+    QTest::newRow("report reason")
+        << false << u"report"_s << QByteArray(R"({"target":)" + id + R"(,"reason":"\u0000"})")
+        << u"invalid_reason"_s;
+    QTest::newRow("round id")
+        << false << u"answer"_s
+        << QByteArray(R"({"question":"market:0","answer":"x","round_id":"r\u0000")" + event + "}")
+        << u"invalid_round"_s;
+    QTest::newRow("chat text")
+        << false << u"text_exchange"_s
+        << QByteArray(
+               R"({"channel":"c","text":"hi\u0000","after":0,"nonce":"00000000000000000000000000000000"})")
+        << u"invalid_text"_s;
+    QTest::newRow("birth date") << false << u"profile_save"_s
+                                << QByteArray(R"({"birth_date":"2001-01-01\u0000"})")
+                                << u"invalid_birth_date"_s;
+    QTest::newRow("text in a list")
+        << false << u"notices_ack"_s << QByteArray(R"({"ids":["a","\u0000"]})") << u"invalid_ids"_s;
+    QTest::newRow("a field's name")
+        << false << u"profile_save"_s << QByteArray(R"({"x\u0000":1,"y":1})") << u"invalid_body"_s;
+}
+
+void TestService::text_with_nul_never_reaches_the_database()
+{
+    QFETCH(bool, account);
+    QFETCH(QString, action);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, error);
+    QFile log(qEnvironmentVariable("KOLVEY_TEST_DATABASE_LOG"));
+    const qint64 logged = log.exists() ? log.size() : 0;
+    const auto a =
+        service.call(service.url(account, action), body, true, account ? QByteArray() : token);
+    QCOMPARE(a.json.value(u"error").toString(), error);
+    QCOMPARE(a.status, 400);
+    if (log.open(QIODevice::ReadOnly)) {
+        log.seek(logged);
+        const QByteArray added = log.readAll();
+        QVERIFY2(!added.contains("ERROR"), added.constData());
+    }
+}
+
+// Catches scoring an answer in a chapter the player has not reached (the client can send any
+// venue) and a room joined there: both are taken only once chapter 1 is finished.
+void TestService::events_in_a_closed_chapter_earn_nothing()
+{
+    const QByteArray t = adult(u"closed"_s);
+    const QJsonObject lessons = course_json().value(u"lessons").toObject();
+    const auto right = [&](const QString &venue, int step) {
+        const QJsonObject l = lessons.value(venue).toArray().at(step).toObject();
+        return service
+            .game(u"answer"_s,
+                  {{u"question"_s, QString(venue + u':' + QString::number(step))},
+                   {u"answer"_s, l.value(u"choices").toArray().at(l.value(u"correct").toInt())},
+                   {u"event_id"_s, ServiceFixture::event_id()}},
+                  t)
+            .json;
+    };
+    const auto join = [&](int chapter) {
+        return service
+            .game(u"room_join"_s, {{u"room"_s, 4}, {u"youth"_s, false}, {u"chapter"_s, chapter}}, t)
+            .json;
+    };
+    const QJsonObject closed = right(u"bakery"_s, 0);
+    QCOMPARE(closed.value(u"ok"), QJsonValue(true));
+    QCOMPARE(closed.value(u"counted"), QJsonValue(false));
+    QCOMPARE(closed.value(u"score").toInt(), 0);
+    QCOMPARE(join(2).value(u"error").toString(), u"chapter_locked"_s);
+
+    for (const QString &venue : {u"market"_s, u"cafe"_s, u"salon"_s, u"bus"_s})
+        for (int step = 0; step < 3; ++step)
+            QCOMPARE(right(venue, step).value(u"correct"), QJsonValue(true));
+    const QJsonObject opened = right(u"bakery"_s, 0);
+    QCOMPARE(opened.value(u"earned").toInt(), 10);
+    QCOMPARE(opened.value(u"score").toInt(), 130);
+    QCOMPARE(join(2).value(u"ok"), QJsonValue(true));
+    QCOMPARE(join(3).value(u"error").toString(), u"chapter_locked"_s);
+    service.game(u"room_leave"_s, {{u"leave"_s, true}}, t);
+}
+
+// Catches an action that writes a row per call with no limit: a script could fill the tables
+// (and a moderator's queue) as fast as it can send.
+void TestService::blocks_and_reports_are_limited_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("allowed");
+    QTest::newRow("block, 30 an hour") << u"block"_s << 30;
+    QTest::newRow("report, 10 an hour") << u"report"_s << 10;
+}
+
+void TestService::blocks_and_reports_are_limited()
+{
+    QFETCH(QString, action);
+    QFETCH(int, allowed);
+    const QByteArray t = service.account(u"limited"_s);
+    qint64 target = 0;
+    service.account(u"limited_target"_s, false, &target);
+    const QJsonObject body{{u"target"_s, target}, {u"reason"_s, u"spam"_s}};
+    for (int i = 0; i < allowed; ++i)
+        QVERIFY(service.game(action, body, t).json.value(u"ok").toBool());
+    const auto refused = service.game(action, body, t);
+    QCOMPARE(refused.json.value(u"error").toString(), u"rate_limited"_s);
+    QCOMPARE(refused.status, 429);
 }
 
 // Catches a service that counts a retried event twice or takes the client's word for a score.
@@ -504,10 +634,15 @@ void TestService::leaderboard_shows_the_viewers_cohort_only()
         QVERIFY(row.contains(QStringView(key)));
 }
 
-// Catches a logout that leaves the token usable.
+// Catches a logout that leaves the token usable, and one that a GET can do (a link or an image
+// on another page, sent with the visitor's cookie).
 void TestService::logout_revokes_the_token()
 {
     const QByteArray t = service.account(u"leaver"_s);
+    QVERIFY(service.game(u"me"_s, {}, t).json.value(u"ok").toBool());
+    const auto got = service.call(service.url(true, u"logout"_s), {}, false, {},
+                                  {{"Cookie", "kolvey_session=" + t}});
+    QCOMPARE(got.json.value(u"error").toString(), u"post_required"_s);
     QVERIFY(service.game(u"me"_s, {}, t).json.value(u"ok").toBool());
     const auto out = service.call(service.url(true, u"logout"_s), {}, true, t);
     QCOMPARE(out.json.value(u"ok"), QJsonValue(true));
@@ -611,7 +746,7 @@ void TestService::peers_are_seen_where_they_last_reported()
     qint64 b_id = 0;
     const QByteArray a = adult(u"ada"_s, false, nullptr);
     const QByteArray b = adult(u"ben"_s, false, &b_id);
-    const QJsonObject join{{u"room"_s, 4}, {u"youth"_s, false}, {u"chapter"_s, 6}};
+    const QJsonObject join{{u"room"_s, 4}, {u"youth"_s, false}, {u"chapter"_s, 1}};
     QVERIFY(service.game(u"room_join"_s, join, a).json.value(u"ok").toBool());
     QVERIFY(service.game(u"room_join"_s, join, b).json.value(u"ok").toBool());
     const QJsonObject here{{u"x"_s, 100}, {u"y"_s, 100}};
@@ -656,7 +791,7 @@ void TestService::every_viewer_sees_the_room_but_themselves()
         tokens << adult(name, false, &id);
         ids << id;
     }
-    const QJsonObject join{{u"room"_s, 2}, {u"youth"_s, false}, {u"chapter"_s, 3}};
+    const QJsonObject join{{u"room"_s, 2}, {u"youth"_s, false}, {u"chapter"_s, 1}};
     for (const QByteArray &t : tokens) {
         const auto joined = service.game(u"room_join"_s, join, t).json;
         QVERIFY2(joined.value(u"ok").toBool(), QJsonDocument(joined).toJson().constData());
@@ -699,7 +834,7 @@ void TestService::friends_and_text_chat_between_two_players()
     qint64 a_id = 0, b_id = 0;
     const QByteArray a = adult(u"amy"_s, false, &a_id);
     const QByteArray b = adult(u"bob"_s, false, &b_id);
-    const QJsonObject join{{u"room"_s, 3}, {u"youth"_s, false}, {u"chapter"_s, 2}};
+    const QJsonObject join{{u"room"_s, 3}, {u"youth"_s, false}, {u"chapter"_s, 1}};
     QVERIFY(service.game(u"room_join"_s, join, a).json.value(u"ok").toBool());
     QVERIFY(service.game(u"room_join"_s, join, b).json.value(u"ok").toBool());
     const QJsonObject at{{u"x"_s, 400}, {u"y"_s, 500}, {u"fx"_s, 1}, {u"fy"_s, 0}};
@@ -801,7 +936,9 @@ void TestService::friends_and_text_chat_between_two_players()
         Store store;
         QString error;
         QVERIFY2(store.open(service.database, &error), qPrintable(error));
-        const QList<ReportRow> reports = store.reports(true);
+        QList<ReportRow> reports = store.reports(true);
+        // Other tests report other players in the same database.
+        reports.removeIf([&](const ReportRow &r) { return r.target != a_id; });
         QCOMPARE(reports.size(), 1);
         const QList<MessageRow> kept = store.report_messages(reports.at(0).id);
         QCOMPARE(kept.size(), 1);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs one command against a fresh PostgreSQL: initdb and pg_ctl in a temporary folder, listening
 # only on 127.0.0.1 at a free port; the URL goes to the command as KOLVEY_TEST_DATABASE. Exits
-# with 77 (skipped) when the PostgreSQL programs are not installed.
+# with 77 (skipped) when the PostgreSQL programs are not installed. The server's log is named by
+# KOLVEY_TEST_DATABASE_LOG.
 set -euo pipefail
 bin=${KOLVEY_PG_BIN:-/usr/lib/postgresql/15/bin}
 if [[ ! -x $bin/initdb || ! -x $bin/pg_ctl ]]; then
@@ -29,4 +30,5 @@ trap cleanup EXIT
 "$bin/../bin/createdb" -h 127.0.0.1 -p "$port" -U kolvey kolvey 2>/dev/null \
     || "${runas[@]}" "$bin/createdb" -h 127.0.0.1 -p "$port" -U kolvey kolvey
 export KOLVEY_TEST_DATABASE="postgresql://kolvey@127.0.0.1:$port/kolvey"
+export KOLVEY_TEST_DATABASE_LOG="$dir/log"
 "$@"

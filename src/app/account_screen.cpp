@@ -15,17 +15,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-// A label for text that came from the service: never read as markup.
-QLabel *plain(QLabel *label)
-{
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-} // namespace
-
 AccountScreen::AccountScreen(MainV2 &root)
     : Screen(root)
 {
@@ -93,7 +82,7 @@ void AccountScreen::render_form()
     password_field = field(root.t(QStringLiteral("Şifren"), QStringLiteral("Contraseña")));
     password_field->setObjectName(QStringLiteral("account_password"));
     password_field->setEchoMode(QLineEdit::Password);
-    status = plain(root.paragraph({}, 16));
+    status = root.paragraph({}, 16);
     root.side->addWidget(status);
     sign_in_button = root.button(
         root.t(QStringLiteral("Giriş yap"), QStringLiteral("Iniciar sesión")),
@@ -107,7 +96,7 @@ void AccountScreen::render_form()
 void AccountScreen::render_signed_in()
 {
     AccountClient *account = root.account;
-    root.side->addWidget(plain(root.label(account->user.value(u"username").toString(), 22)));
+    root.side->addWidget(root.label(account->user.value(u"username").toString(), 22));
     root.side->addWidget(root.label(root.t(QStringLiteral("Sunucudaki puanın: %1"),
                                            QStringLiteral("Tu puntuación en el servidor: %1"))
                                         .arg(account->score)));
@@ -193,21 +182,22 @@ QCoro::Task<> AccountScreen::show_leaderboard(bool all_pairs)
                            QStringLiteral("No se ha podido cargar la clasificación.")));
         co_return;
     }
-    const QString districts = root.t(QStringLiteral("mahalle"), QStringLiteral("barrios"));
     // Before the panel's closing stretch, so the rows follow the buttons.
     const int at = std::max(0, root.side->count() - 1);
     int added = 0;
     for (const QJsonValue &value : answer.value(u"rows").toArray()) {
         const QJsonObject row = value.toObject();
+        const qint64 visited = qint64(row.value(u"neighbourhoods_visited").toDouble(0));
         // One pass over the pattern: a name holding "%1" stays as it is.
         const QString text =
             QStringLiteral("%1. %2 · %3 · %4 %5")
                 .arg(QString::number(qint64(row.value(u"rank").toDouble())),
                      row.value(u"username").toString(),
                      QString::number(qint64(row.value(u"score").toDouble())),
-                     QString::number(qint64(row.value(u"neighbourhoods_visited").toDouble(0))),
-                     districts);
-        QLabel *line = plain(root.label(text, 16));
+                     QString::number(visited),
+                     root.t(QStringLiteral("mahalle"),
+                            visited == 1 ? QStringLiteral("barrio") : QStringLiteral("barrios")));
+        QLabel *line = root.label(text, 16);
         line->setObjectName(QStringLiteral("leaderboard_row"));
         root.side->insertWidget(at + added++, line);
     }

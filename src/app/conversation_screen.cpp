@@ -3,6 +3,7 @@
 #include "age_gate.h"
 #include "answer_controls.h"
 #include "avatar_choice.h"
+#include "content/answers.h"
 #include "content/chapters.h"
 #include "content/content.h"
 #include "content/discovery.h"
@@ -19,7 +20,6 @@
 #include "travel_screen.h"
 #include "voice/speech.h"
 #include "widgets/bubble.h"
-#include "widgets/link_label.h"
 
 #include <QApplication>
 #include <QGraphicsProxyWidget>
@@ -34,15 +34,31 @@
 
 namespace {
 
-// A link inside a bubble reports the key it points at (the link's href).
-QLabel *rich(const QString &html, int size, const QColor &color)
+// Past this many characters of sentence and meaning together, a pressed choice's feedback
+// names it by its number.
+constexpr qsizetype LONG_CHOICE = 80;
+
+// What the keeper asked, in one line: the last question of the line's meaning ("¿Qué desea?" of
+// "¡Hola! Tenemos manzanas frescas. ¿Qué desea?"), else the whole meaning when it is short, else
+// its last sentence. `question` tells whether it is a question.
+QString keeper_point(const QString &meaning, bool &question)
 {
-    auto *l = new LinkLabel(html);
-    l->setWordWrap(true);
-    l->setFont(UiFont::font(size));
-    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(Theme::css(color)));
-    l->setCursor(Qt::ArrowCursor);
-    return l;
+    const QString text = meaning.trimmed();
+    const qsizetype open = text.lastIndexOf(u'¿');
+    const qsizetype close = open < 0 ? -1 : text.indexOf(u'?', open);
+    question = close > open;
+    if (question)
+        return text.mid(open, close - open + 1);
+    if (text.size() <= 60)
+        return text;
+    // The last sentence: after the last full stop, exclamation mark or ellipsis that ends one.
+    qsizetype start = 0;
+    for (qsizetype i = 0; i + 1 < text.size(); ++i)
+        if ((text.at(i) == u'.' || text.at(i) == u'!' || text.at(i) == u'…') &&
+            text.at(i + 1).isSpace())
+            start = i + 2;
+    const QString last = text.mid(start).trimmed();
+    return last.isEmpty() ? text : last;
 }
 
 } // namespace
@@ -95,6 +111,7 @@ void ConversationScreen::open_venue(const QString &id)
         answered = s >= 3;
     }
     typed_mode = false;
+    reset_step();
     root.render_side();
     if (!root.voice)
         return;
@@ -184,27 +201,43 @@ void ConversationScreen::render(const QString &)
     npc.box->addWidget(root.label(
         v->role(root.language()) + QStringLiteral(" · %1/3").arg(stage + 1), 14, Theme::MUTED));
 
-    const QString line = answered ? L.value(u"reply").toString() : L.value(u"say").toString();
-    const QMap<QString, QString> glossary = Content::vocabulary(speech_lang);
-    speech_label =
-        rich(Content::linked_line(line, glossary,
-                                  QStringLiteral("color: #9a4f37; text-decoration: underline;")),
-             garden ? 23 : 25, Theme::INK);
-    connect(speech_label, &QLabel::linkActivated, this, [this](const QString &key) { learn(key); });
-    npc.box->addWidget(speech_label);
+    // In listening mode the keeper's line is only heard until the step is answered: neither its
+    // text nor its translation is put on the screen before then.
+    const bool listening = hears_only() && !answered;
+    if (listening) {
+        speech_label = root.paragraph(
+            root.t(QStringLiteral("🎧 Dinle ve cevap ver. Yazısını cevap verince göreceksin."),
+                   QStringLiteral("🎧 Escucha y responde. Verás el texto al contestar.")),
+            garden ? 19 : 20, Theme::INK);
+        speech_label->setObjectName(QStringLiteral("listening_prompt"));
+        npc.box->addWidget(speech_label);
+    } else {
+        const QString line = answered ? L.value(u"reply").toString() : L.value(u"say").toString();
+        const QMap<QString, QString> glossary = Content::vocabulary(speech_lang);
+        speech_label = root.rich_paragraph(
+            Content::linked_line(line, glossary,
+                                 QStringLiteral("color: #9a4f37; text-decoration: underline;")),
+            garden ? 23 : 25, Theme::INK);
+        connect(speech_label, &QLabel::linkActivated, this,
+                [this](const QString &key) { learn(key); });
+        npc.box->addWidget(speech_label);
 
-    translation =
-        root.paragraph(answered ? L.value(u"reply_tr").toString() : L.value(u"tr").toString(), 18,
-                       QColor(0x6e, 0x77, 0x5f));
-    translation->setVisible(false);
-    npc.box->addWidget(translation);
+        translation =
+            root.paragraph(answered ? L.value(u"reply_tr").toString() : L.value(u"tr").toString(),
+                           18, QColor(0x6e, 0x77, 0x5f));
+        translation->setVisible(false);
+        npc.box->addWidget(translation);
+    }
 
     const QString line_kind = answered ? QStringLiteral("reply") : QStringLiteral("say");
-    QPushButton *show_translation = root.button(
-        root.t(QStringLiteral("İspanyolcası"), QStringLiteral("Significado en español")), [this] {
-            if (translation)
-                translation->setVisible(!translation->isVisible());
-        });
+    QPushButton *show_translation =
+        listening ? nullptr
+                  : root.button(root.t(QStringLiteral("İspanyolcası"),
+                                       QStringLiteral("Significado en español")),
+                                [this] {
+                                    if (translation)
+                                        translation->setVisible(!translation->isVisible());
+                                });
 
     if (answered)
         npc.box->addWidget(root.paragraph(L.value(u"say").toString(), 18, Theme::MUTED));
@@ -212,7 +245,7 @@ void ConversationScreen::render(const QString &)
         root.t(QStringLiteral("Altı çizili kelimeye dokun: anlamını öğren."),
                QStringLiteral("Toca una palabra subrayada para descubrir su significado.")),
         14, Theme::MUTED);
-    glossary_hint->setVisible(!garden);
+    glossary_hint->setVisible(!garden && !listening);
     npc.box->addWidget(glossary_hint);
 
     QVBoxLayout *npc_footer = npc_bubble->footer();
@@ -257,6 +290,13 @@ void ConversationScreen::render(const QString &)
     if (answered) {
         const int correct = L.value(u"correct").toInt();
         me.box->addWidget(root.paragraph(choices.at(correct).toString(), 25));
+        if (!spelling_notes.isEmpty()) {
+            QLabel *notes =
+                root.paragraph(spelling_notes.join(u'\n'), 16, QColor(0x8f, 0x62, 0x42));
+            notes->setTextFormat(Qt::PlainText);
+            notes->setObjectName(QStringLiteral("spelling_notes"));
+            me.box->addWidget(notes);
+        }
         const QString answer_kind = QStringLiteral("answer_") + Languages::sex(player.avatar);
         my_footer->addWidget(root.row({root.listen_button(
             Languages::recording(speech_lang, venue, stage, answer_kind),
@@ -288,6 +328,7 @@ void ConversationScreen::render(const QString &)
         else
             answer_field = AnswerControls::add_field(root, my_footer, send, typing(false));
         feedback = root.paragraph({}, 17, QColor(0x8f, 0x62, 0x42));
+        feedback->setTextFormat(Qt::PlainText);
         feedback->setVisible(false); // shown with its first text
         my_footer->addWidget(feedback);
     }
@@ -337,30 +378,102 @@ void ConversationScreen::submit(const QString &answer)
         // The first-try promise is gone with this answer: the status line says so at once.
         if (status_label)
             status_label->setText(status_text());
+        if (typed_mode)
+            ++typed_misses;
         if (feedback) {
-            const QJsonObject L = Content::lesson(venue, stage, profile().learning_language);
-            const QString goal = root.language() == u"tr" ? L.value(u"goal").toString()
-                                                          : L.value(u"goal_en").toString();
             feedback->setStyleSheet(error_style);
             feedback->setText(
-                root.t(QStringLiteral("Bir daha deneyelim. "),
-                       QStringLiteral("Vamos a intentarlo de nuevo. ")) +
-                goal +
-                root.t(QStringLiteral(" Yazdığın farklı bir doğru ifade de olabilir; bu bot "
-                                      "sınırlı kalıpları tanır. Seçeneklerden yardım alabilirsin."),
-                       QStringLiteral(
-                           " También puede haber otras formas correctas; este bot entiende un "
-                           "conjunto limitado de frases. Prueba una respuesta sugerida.")));
+                refusal_text(Content::lesson(venue, stage, profile().learning_language), answer));
             feedback->setVisible(true);
         }
         return;
     }
     answered = true;
+    if (typed_mode)
+        spelling_notes =
+            Answers::fold_notes(Content::lesson(venue, stage, profile().learning_language), answer);
     root.render_side();
     if (root.voice)
         root.voice->correct_exchange(venue, stage, profile().avatar);
     if (next_button)
         next_button->setEnabled(true);
+}
+
+bool ConversationScreen::hears_only() const
+{
+    // With the voices off or silent the line could be neither heard nor read: it is shown.
+    const Profile &player = profile();
+    return player.listening_mode && player.speech_enabled && player.speech_level > 0.0;
+}
+
+void ConversationScreen::reset_step()
+{
+    typed_misses = 0;
+    spelling_notes.clear();
+}
+
+QString ConversationScreen::refusal_text(const QJsonObject &L, const QString &answer) const
+{
+    const QJsonArray choices = L.value(u"choices").toArray();
+    const QString folded = Answers::fold(answer);
+    int chosen = -1;
+    for (int i = 0; i < choices.size() && chosen < 0; ++i)
+        if (Answers::fold(choices.at(i).toString()) == folded)
+            chosen = i;
+    const auto quoted = [](const QString &turkish, const QString &meaning) {
+        return meaning.isEmpty() ? QStringLiteral("«%1»").arg(turkish)
+                                 : QStringLiteral("«%1» — «%2»").arg(turkish, meaning);
+    };
+    QStringList lines;
+    if (chosen >= 0) {
+        // What the player said, then what the keeper asked (only heard in listening mode). A
+        // long pressed choice is named by its number, the sentence being on its button: both
+        // in full would push the bubble over the frame's controls.
+        const QString sentence = choices.at(chosen).toString();
+        const QString meaning = Answers::choice_meaning(L, chosen);
+        if (!typed_mode && !meaning.isEmpty() && sentence.size() + meaning.size() > LONG_CHOICE)
+            lines << root.t(QStringLiteral("Seçtiğin: %1. seçenek — «%2»"),
+                            QStringLiteral("Elegiste la opción %1 — «%2»"))
+                         .arg(QString::number(chosen + 1), meaning);
+        else
+            lines << (typed_mode
+                          ? root.t(QStringLiteral("Yazdığın: %1"), QStringLiteral("Escribiste %1"))
+                          : root.t(QStringLiteral("Seçtiğin: %1"), QStringLiteral("Elegiste %1")))
+                         .arg(quoted(sentence, meaning));
+        const Venue *v = Content::venue(root.current_venue);
+        const QString person = v ? v->person : QString();
+        bool question = false;
+        const QString point = keeper_point(L.value(u"tr").toString(), question);
+        if (hears_only())
+            lines << root.t(QStringLiteral("%1 ne diyor? Bir daha dinle ve tekrar dene."),
+                            QStringLiteral(
+                                "¿Qué te dice %1? Escúchalo otra vez y vuelve a probar."))
+                         .arg(person);
+        else if (!point.isEmpty())
+            lines << (question ? root.t(QStringLiteral("%1 sordu: «%2»"),
+                                        QStringLiteral("%1 te preguntó: «%2»"))
+                               : root.t(QStringLiteral("%1 dedi ki: «%2»"),
+                                        QStringLiteral("%1 te dijo: «%2»")))
+                         .arg(person, point);
+    } else if (typed_misses < 2) {
+        // A first refused sentence keeps the right one back: the goal is the hint.
+        const QString goal =
+            root.language() == u"tr" ? L.value(u"goal").toString() : L.value(u"goal_en").toString();
+        lines << root.t(QStringLiteral("Bir daha deneyelim. "),
+                        QStringLiteral("Vamos a intentarlo de nuevo. ")) +
+                     goal +
+                     root.t(QStringLiteral(" Başka doğru söyleyişler de olabilir; oyun hepsini "
+                                           "tanımıyor. Seçeneklerden yardım alabilirsin."),
+                            QStringLiteral(" Puede haber otras formas correctas que el juego aún "
+                                           "no reconoce. Prueba una respuesta sugerida."));
+    } else {
+        lines << root.t(QStringLiteral("Şöyle diyebilirsin: %1"),
+                        QStringLiteral("Puedes decir: %1"))
+                     .arg(quoted(Answers::correct_text(L), Answers::correct_meaning(L)));
+    }
+    if (typed_mode)
+        lines << Answers::fold_notes(L, answer);
+    return lines.join(u'\n');
 }
 
 void ConversationScreen::next()
@@ -372,6 +485,7 @@ void ConversationScreen::next()
     if (stage < 2) {
         ++stage;
         answered = false;
+        reset_step();
         root.render_side();
         if (root.voice)
             root.voice->prompt_line(root.current_venue, stage);
@@ -483,6 +597,7 @@ void ConversationScreen::add_state(QJsonObject &state) const
     state.insert(QStringLiteral("stage"), stage);
     state.insert(QStringLiteral("answered"), answered);
     state.insert(QStringLiteral("typing"), typed_mode);
+    state.insert(QStringLiteral("listening"), profile().listening_mode);
     state.insert(QStringLiteral("answer_focus"), answer_field && answer_field->hasFocus());
     state.insert(QStringLiteral("answer_text"), answer_field ? answer_field->text() : QString());
     if (npc_bubble && player_bubble) {

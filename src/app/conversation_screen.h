@@ -23,6 +23,9 @@ public:
     int stage = 0;         // the step shown, 0 to 2
     bool answered = false; // the step shown has been answered correctly
     bool typed_mode = false;
+    int typed_misses = 0; // refused typed answers on the step shown
+    // What the answer rule read differently in the accepted typed answer, for the answered view.
+    QStringList spelling_notes;
     QPointer<Bubble> npc_bubble;
     QPointer<Bubble> player_bubble;
     QPointer<QLabel> speech_label;
@@ -60,6 +63,12 @@ public:
 private:
     QString keeper_line; // the recording of the keeper's line shown, for the replay keys
     QString status_text() const;
+    // The feedback line after a refused answer to the step of lesson `L`.
+    QString refusal_text(const QJsonObject &L, const QString &answer) const;
+    // Listening mode is on and the keeper's line can be heard, so its text is held back.
+    bool hears_only() const;
+    // Leaves the per-step feedback state behind when another step is shown.
+    void reset_step();
     // A listen button for `path` and its slower replay, after `before` when given.
     QWidget *listen_row(const QString &path, const QString &title, QPushButton *before = nullptr);
 

@@ -7,9 +7,11 @@
 #include "content/word_game.h"
 #include "main_v2.h"
 #include "online/account_client.h"
+#include "online/outside_text.h"
 #include "online/social_client.h"
 #include "platform/ui_font.h"
 #include "profile/profile.h"
+#include "service_errors.h"
 #include "session/game_session.h"
 #include "social_host.h"
 #include "town/town_v2.h"
@@ -68,14 +70,21 @@ void LobbyScreen::render_lobby()
         root.label(name + root.t(QStringLiteral(" · %1 puan"), QStringLiteral(" · %1 puntos"))
                               .arg(player.points()),
                    18));
+    const qsizetype mastered = WordGame::mastered(player).size();
     side->addWidget(root.paragraph(
         root.t(QStringLiteral("%1 / 4 sohbet tamamlandı · %2 kelime öğrenildi.\nÇözmediğin "
                               "sorular, görevler ve kelimeler hesabından yüklendi."),
-               QStringLiteral(
-                   "%1 / 4 conversaciones completadas · %2 palabras aprendidas.\nTus preguntas, "
-                   "misiones y palabras pendientes se han cargado desde tu cuenta."))
+               mastered == 1
+                   ? QStringLiteral(
+                         "%1 / 4 conversaciones completadas · %2 palabra aprendida.\nTus "
+                         "preguntas, misiones y palabras pendientes se han cargado desde tu "
+                         "cuenta.")
+                   : QStringLiteral(
+                         "%1 / 4 conversaciones completadas · %2 palabras aprendidas.\nTus "
+                         "preguntas, misiones y palabras pendientes se han cargado desde tu "
+                         "cuenta."))
             .arg(Content::completed_count(player.completed))
-            .arg(WordGame::mastered(player).size()),
+            .arg(mastered),
         16));
 
     // The toggle's state always goes into the join; only an adult teacher may change it.
@@ -108,8 +117,8 @@ void LobbyScreen::render_lobby()
 
     status = root.paragraph(
         root.t(QStringLiteral(
-                   "Windows, web ve Android’de aynı mahalle numarasını seçin. Genç hesaplar "
-                   "gençler ortamına alınır; melvo hesabı öğretmen seçeneğini kullanabilir."),
+                   "Windows, web ve Android’de aynı mahalle numarasını seç. Genç hesaplar "
+                   "gençler ortamına alınır; onaylı öğretmenler öğretmen seçeneğini kullanabilir."),
                QStringLiteral("Elige el mismo número de sala en Windows, web y Android. Las "
                               "cuentas de menores entran en salas para jóvenes; los profesores "
                               "aprobados pueden usar la opción de profesor.")),
@@ -131,6 +140,30 @@ void LobbyScreen::render_lobby()
                                            QStringLiteral("Volver a mi sala actual")),
                                     [this] { root.show_tab(Tab::TOWN); }));
 }
+
+namespace {
+
+// What the lobby says of a refused join. The service words its refusals in both languages; an
+// answer in Turkish only is shown as it is. Kept out of the coroutine: GCC 12 mishandles the
+// locals of larger coroutine bodies (there the label got the Turkish text).
+QString refusal_text(const ScreenKit &root, const QJsonObject &answer)
+{
+    // A refusal the client knows reads in the interface language; for one it has no words for,
+    // the service's own message in that language (plain, capped), else a general text.
+    const QString known =
+        ServiceErrors::join_refusal(answer.value(u"error").toString(), root.language());
+    if (!known.isEmpty())
+        return known;
+    const QString turkish = OutsideText::plain(answer.value(u"message"), 300);
+    const QString spanish = OutsideText::plain(answer.value(u"message_es"), 300);
+    const QString message = root.t(turkish, spanish.isEmpty() ? turkish : spanish);
+    if (message.isEmpty())
+        return root.t(QStringLiteral("Mahalleye bağlanılamadı. Bağlantını kontrol et."),
+                      QStringLiteral("No se ha podido conectar al barrio. Comprueba la conexión."));
+    return message;
+}
+
+} // namespace
 
 QCoro::Task<QJsonObject> LobbyScreen::join()
 {
@@ -189,11 +222,7 @@ QCoro::Task<QJsonObject> LobbyScreen::join()
                 .arg(root.social->room));
         co_return answer;
     }
-    const QString message = answer.value(u"message").toString();
-    say(message.isEmpty()
-            ? root.t(QStringLiteral("Mahalleye bağlanılamadı. Bağlantını kontrol et."),
-                     QStringLiteral("No se ha podido conectar al barrio. Comprueba la conexión."))
-            : message.left(300));
+    say(refusal_text(root, answer));
     show_alternatives(answer.value(u"alternatives").toArray());
     co_return answer;
 }
@@ -211,19 +240,21 @@ void LobbyScreen::show_alternatives(const QJsonArray &list)
         const int number = entry.value(u"room").toInt();
         if (number < 1 || number > 4)
             continue;
+        const int capacity = entry.value(u"capacity").toInt();
         const QString text =
             root.t(QStringLiteral("Mahalle %1 · %2 / %3 oyuncu · Bu mahalleyi seç"),
-                   QStringLiteral("Sala %1 · %2 / %3 jugadores · Elegir esta sala"))
+                   capacity == 1 ? QStringLiteral("Sala %1 · %2 / %3 jugador · Elegir esta sala")
+                                 : QStringLiteral("Sala %1 · %2 / %3 jugadores · Elegir esta sala"))
                 .arg(number)
                 .arg(entry.value(u"players").toInt())
-                .arg(entry.value(u"capacity").toInt());
+                .arg(capacity);
         alternatives->addWidget(root.button(text, [this, number] {
             if (room_field)
                 room_field->setValue(number);
             if (status)
                 status->setText(
                     root.t(QStringLiteral("Mahalle seçildi. Devam et düğmesiyle geçişi onayla."),
-                           QStringLiteral("Sala elegida. Pulsa Continuar para entrar.")));
+                           QStringLiteral("Sala elegida. Presiona Continuar para entrar.")));
         }));
     }
 }

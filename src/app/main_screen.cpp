@@ -248,7 +248,8 @@ QString Main::online_state_text() const
     QString text = QStringLiteral("● ") + account->user.value(u"username").toString();
     if (!account->queue.isEmpty())
         text += t(QStringLiteral(" · %1 gönderilmeyi bekliyor"),
-                  QStringLiteral(" · %1 pendientes de enviar"))
+                  account->queue.size() == 1 ? QStringLiteral(" · %1 pendiente de enviar")
+                                             : QStringLiteral(" · %1 pendientes de enviar"))
                     .arg(account->queue.size());
     return text;
 }
@@ -351,7 +352,9 @@ QString Main::stats_text() const
     const int venues = session ? Content::completed_count(session->profile().completed) : 0;
     const int mastered = session ? int(WordGame::mastered(session->profile()).size()) : 0;
     return t(QStringLiteral("%1 / 4 sohbet   ·   %2 puan   ·   %3 öğrenilen kelime"),
-             QStringLiteral("%1 / 4 conversaciones · %2 puntos · %3 palabras aprendidas"))
+             mastered == 1
+                 ? QStringLiteral("%1 / 4 conversaciones · %2 puntos · %3 palabra aprendida")
+                 : QStringLiteral("%1 / 4 conversaciones · %2 puntos · %3 palabras aprendidas"))
         .arg(venues)
         .arg(qint64(std::floor(displayed_points)))
         .arg(mastered);

@@ -510,6 +510,8 @@ void MainV2::social_changed()
 
 void MainV2::add_qa_actions(QaProbe *probe)
 {
-    street->add_qa_actions(probe);
+    // Without a course module only the missing-module screen exists: no street, no screens.
+    if (street)
+        street->add_qa_actions(probe);
     (new QaActions(*this))->attach(probe);
 }

@@ -111,7 +111,7 @@ QCoro::Task<> QaActions::sign_in_for_qa(QString username, QString password)
 void QaActions::qa_join(int room)
 {
     LobbyScreen *lobby = root.lobby;
-    if (!root.qa_mode || root.active_tab != Tab::LOBBY || !lobby->room_field)
+    if (!root.qa_mode || root.active_tab != Tab::LOBBY || !lobby || !lobby->room_field)
         return;
     lobby->room_field->setValue(room);
     lobby->join();

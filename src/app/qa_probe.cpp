@@ -73,7 +73,7 @@ QString text_of(QWidget *w)
         return doc.toPlainText();
     }
     if (auto *b = qobject_cast<QAbstractButton *>(w))
-        return b->text();
+        return QString(b->text()).replace(QStringLiteral("&&"), QStringLiteral("&"));
     if (auto *c = qobject_cast<QComboBox *>(w))
         return c->currentText();
     if (auto *e = qobject_cast<QLineEdit *>(w))
@@ -272,7 +272,7 @@ QString QaProbe::run_step(const QJsonObject &step)
             if (!proxy || !proxy->isVisible() || !proxy->widget())
                 continue;
             for (QAbstractButton *b : proxy->widget()->findChildren<QAbstractButton *>()) {
-                if (!b->isVisibleTo(proxy->widget()) || !b->text().contains(needle))
+                if (!b->isVisibleTo(proxy->widget()) || !text_of(b).contains(needle))
                     continue;
                 if (!b->isEnabled())
                     return QStringLiteral("button \"%1\" is disabled").arg(b->text());

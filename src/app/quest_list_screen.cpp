@@ -40,7 +40,7 @@ void QuestListScreen::render(const QString &)
         const QString caption =
             Discovery::state(player, id) == Discovery::OFFERED
                 ? root.t(QStringLiteral("Yeni görev: görevliyle tanış →"),
-                         QStringLiteral("Nueva misión: visita al bot →"))
+                         QStringLiteral("Nueva misión: conoce a la persona encargada →"))
                 : root.t(QStringLiteral("Göreve devam et →"), QStringLiteral("Continuar misión →"));
         root.side->addWidget(
             root.button(caption, [this, id] { root.discovery->walk_discovery(id); }));

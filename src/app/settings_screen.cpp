@@ -102,11 +102,12 @@ void SettingsScreen::render(const QString &)
     }
     side->addWidget(root.row(languages, ScreenKit::SHARE));
     side->addWidget(root.paragraph(
-        root.t(
-            QStringLiteral("Çalışılan dil: Türkçe · A1\nAnlam desteği: İspanyolca\nWASD / oklar: "
-                           "yürü · E: konuş\nEsc: mahalle · F11: tam ekran/pencere"),
-            QStringLiteral("Idioma de estudio: Turco · A1\nSignificados: Español\nWASD / flechas: "
-                           "caminar · E: hablar\nEsc: barrio · F11: pantalla completa/ventana")),
+        root.t(QStringLiteral(
+                   "Çalışılan dil: Türkçe · A1–A2\nAnlam desteği: İspanyolca\nWASD / oklar: "
+                   "yürü · E: konuş\nEsc: mahalle · F11: tam ekran/pencere"),
+               QStringLiteral(
+                   "Idioma de estudio: Turco · A1–A2\nSignificados: Español\nWASD / flechas: "
+                   "caminar · E: hablar\nEsc: barrio · F11: pantalla completa/ventana")),
         17));
 
     auto *speech = new SwitchButton(
@@ -130,4 +131,21 @@ void SettingsScreen::render(const QString &)
     connect(slider, &QSlider::valueChanged, this,
             [this](int value) { session().set_speech_level(value / 20.0); });
     side->addWidget(slider);
+
+    auto *listening =
+        new SwitchButton(root.t(QStringLiteral("Dinleme modu"), QStringLiteral("Modo escucha")));
+    listening->setObjectName(QStringLiteral("listening_mode"));
+    listening->setFont(UiFont::font(17));
+    listening->setChecked(player.listening_mode);
+    connect(listening, &SwitchButton::toggled, this,
+            [this](bool on) { session().set_listening_mode(on); });
+    side->addWidget(listening);
+    side->addWidget(root.paragraph(
+        root.t(QStringLiteral("Sohbette karşındakinin sözünü önce yalnızca duyarsın; yazısı ve "
+                              "çevirisi cevap verince görünür. Seslendirme kapalıyken yazı "
+                              "hep görünür."),
+               QStringLiteral("En las conversaciones solo oyes lo que te dicen; el texto y su "
+                              "traducción aparecen al responder. Con las voces apagadas, el "
+                              "texto se muestra siempre.")),
+        15, Theme::MUTED));
 }

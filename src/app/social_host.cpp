@@ -51,6 +51,12 @@ void SocialHost::create_client()
             });
     if (Features::has(QStringLiteral("android")))
         social->android = AndroidRuntime::platform();
+    // A finger held anywhere on the stage talks in push-to-talk mode.
+    if (Stage *stage = root.stage_view())
+        stage->touches = [client = QPointer<SocialClient>(social)](int finger, bool down) {
+            if (client)
+                client->touch_event(finger, down);
+        };
     // The chime needs an output of its own only where requests can arrive at all.
     const bool chime = root.account->enabled && !root.qa_mode;
     root.notifications =
@@ -69,7 +75,11 @@ void SocialHost::fill_online_row()
     auto *ring = new NotificationBell;
     ring->set_pending(root.notifications ? root.notifications->pending_count : 0, root.language());
     connect(ring, &QPushButton::clicked, this, [this] { root.show_tab(Tab::SOCIAL); });
-    row->insertWidget(1, ring);
+    // On Android the bell stands alone in the top corner, where a thumb finds it.
+    if (Features::has(QStringLiteral("android")))
+        root.fixed(ring, ANDROID_BELL.topLeft(), ANDROID_BELL.size());
+    else
+        row->insertWidget(1, ring);
     bell = ring;
     // After the account state, before the stretch: the room state.
     QFrame *badge = root.dark_panel();
@@ -90,7 +100,11 @@ QString SocialHost::online_status_text() const
     // With a voice channel open: in free talk both sides are always on; in push-to-talk and
     // turn-taking the microphone is on while this player may send (V held, or the turn free).
     QString voice_state;
-    if (social->voice_channel.isEmpty())
+    if (social->errors > 0)
+        // The last presence failed: the row must not claim a connection while none works.
+        voice_state = root.t(QStringLiteral("Bağlantı sorunu, yeniden deneniyor"),
+                             QStringLiteral("Problema de conexión, reintentando"));
+    else if (social->voice_channel.isEmpty())
         voice_state = root.t(QStringLiteral("Bağlı"), QStringLiteral("Conectado"));
     else if (social->voice_mode() == 1)
         voice_state = root.t(QStringLiteral("Ses açık"), QStringLiteral("Voces activadas"));
@@ -98,11 +112,13 @@ QString SocialHost::online_status_text() const
         voice_state = root.t(QStringLiteral("Mikrofon açık"), QStringLiteral("Micrófono activado"));
     else
         voice_state = root.t(QStringLiteral("Dinliyorsun"), QStringLiteral("Escuchando"));
+    const qsizetype players = social->peers.size() + 1;
     return root
         .t(QStringLiteral("Mahalle %1 · %2 oyuncu · %3"),
-           QStringLiteral("Barrio %1 · %2 jugadores · %3"))
+           players == 1 ? QStringLiteral("Sala %1 · %2 jugador · %3")
+                        : QStringLiteral("Sala %1 · %2 jugadores · %3"))
         .arg(social->room)
-        .arg(social->peers.size() + 1)
+        .arg(players)
         .arg(voice_state);
 }
 

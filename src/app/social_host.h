@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QRectF>
 #include <QSet>
 #include <QString>
 
@@ -20,6 +21,8 @@ class SocialHost : public QObject {
     Q_OBJECT
 public:
     static constexpr double FACE_DISTANCE = 210.0;
+    // Where the bell stands on Android, alone instead of in the online row.
+    static constexpr QRectF ANDROID_BELL{1512, 78, 64, 54};
 
     explicit SocialHost(MainV2 &root);
 

@@ -2,10 +2,13 @@
 
 #include "voice_controls.h"
 
+#include "content/chapters.h"
+#include "content/content.h"
 #include "main_v2.h"
 #include "online/account_client.h"
 #include "online/social_client.h"
 #include "platform/ui_font.h"
+#include "service_errors.h"
 #include "social_host.h"
 
 #include <QJsonArray>
@@ -22,11 +25,10 @@ namespace {
 
 const QColor GOOD{0x2f, 0x8a, 0x4f};
 
+// The failure's reason in the player's words: the service's code is never shown as it is.
 QString error_or_connection(const MainV2 &app, const QJsonObject &answer)
 {
-    const QString error = answer.value(u"error").toString();
-    return error.isEmpty() ? app.t(QStringLiteral("bağlantı"), QStringLiteral("conexión"))
-                           : error.left(120);
+    return ServiceErrors::reason(answer.value(u"error").toString(), app.language());
 }
 
 // The operations behind the panel's buttons. Each takes its arguments by value: the button
@@ -61,10 +63,11 @@ QCoro::Task<> send_request(QPointer<MainV2> app, qint64 uid, QString kind)
     const QJsonObject answer = co_await app->social->invite(uid, kind);
     if (!app)
         co_return;
-    if (answer.value(u"error").toString() == u"already_friends" ||
-        answer.value(u"status").toString() == u"already_friends")
+    // The service answers a friend request between friends with success and this flag.
+    if (answer.value(u"already_friends").toBool() ||
+        answer.value(u"error").toString() == u"already_friends")
         app->notify(
-            app->t(QStringLiteral("Zaten arkadaşsınız."), QStringLiteral("Ya sois amigos.")));
+            app->t(QStringLiteral("Zaten arkadaşsınız."), QStringLiteral("Ya son amigos.")));
     else if (answer.value(u"ok").toBool())
         app->notify(
             app->t(QStringLiteral("İstek gönderildi. Karşı tarafın onayı bekleniyor."),
@@ -170,22 +173,26 @@ void SocialUI::render(MainV2 &app)
     QPointer<MainV2> root(&app);
     app.social_host->social_fingerprint = app.social_host->social_state_text();
 
-    app.heading(
-        app.t(QStringLiteral("Topluluk · Çınar Meydanı %1"), QStringLiteral("Comunidad · Sala %1"))
-            .arg(s->room));
+    app.heading(app.t(QStringLiteral("Topluluk · %1 · Mahalle %2"),
+                      QStringLiteral("Comunidad · %1 · Sala %2"))
+                    .arg(Chapters::row(Content::chapter).name, QString::number(s->room)));
     side->addWidget(app.paragraph(
         s->cohort == u"youth"
             ? app.t(QStringLiteral("Gençler ve onaylı öğretmenler"),
                     QStringLiteral("Estudiantes jóvenes y profesores aprobados"))
             : app.t(QStringLiteral("Yetişkin mahallesi"), QStringLiteral("Barrio de adultos")),
         16, Theme::MUTED));
+    const qsizetype players = s->peers.size() + 1;
     side->addWidget(app.paragraph(
         app.t(QStringLiteral("Bağlantı: %1 ms · %2 oyuncu\nSes ve yazışma yalnız Vantoro üzerinden "
                              "aktarılır."),
-              QStringLiteral(
-                  "Conexión: %1 ms · %2 jugadores\nLa voz y el texto pasan por Vantoro."))
+              players == 1
+                  ? QStringLiteral(
+                        "Conexión: %1 ms · %2 jugador\nLa voz y el texto pasan por Vantoro.")
+                  : QStringLiteral(
+                        "Conexión: %1 ms · %2 jugadores\nLa voz y el texto pasan por Vantoro."))
             .arg(s->last_ping_ms)
-            .arg(s->peers.size() + 1),
+            .arg(players),
         16));
     if (!s->joined) {
         side->addWidget(app.button(
@@ -245,7 +252,7 @@ void SocialUI::render(MainV2 &app)
         auto *field = new QLineEdit;
         field->setMaxLength(SocialClient::TEXT_LIMIT);
         field->setPlaceholderText(app.t(QStringLiteral("Mesajın · Enter ile gönder"),
-                                        QStringLiteral("Tu mensaje · Pulsa Intro para enviar")));
+                                        QStringLiteral("Tu mensaje · Presiona Enter para enviar")));
         field->setFont(UiFont::font(17));
         field->setMinimumHeight(42);
         QPointer<QLineEdit> guarded(field);
@@ -274,7 +281,7 @@ void SocialUI::render(MainV2 &app)
     for (const QJsonValue &v : std::as_const(s->peers)) {
         const QJsonObject peer = v.toObject();
         const qint64 uid = SocialClient::uid_of(peer.value(u"uid"));
-        side->addWidget(app.button(
+        side->addWidget(app.wrap_button(
             peer.value(u"username").toString() +
                 app.t(QStringLiteral(" · Seç"), QStringLiteral(" · Elegir")),
             [root, uid] {
@@ -290,7 +297,7 @@ void SocialUI::render(MainV2 &app)
         side->addWidget(app.label(app.social_host->peer_name(uid), 19));
         if (s->is_friend(uid))
             side->addWidget(app.label(
-                app.t(QStringLiteral("✓ Arkadaşsınız"), QStringLiteral("✓ Ya sois amigos")), 17,
+                app.t(QStringLiteral("✓ Arkadaşsınız"), QStringLiteral("✓ Ya son amigos")), 17,
                 GOOD));
         else
             side->addWidget(app.button(
@@ -340,7 +347,7 @@ void SocialUI::render(MainV2 &app)
                         QStringLiteral("🟢 En línea · "))
                 : app.t(QStringLiteral("Çevrimdışı · "), QStringLiteral("Desconectado · "));
         side->addWidget(
-            app.button(state + friend_record.value(u"username").toString(), [root, uid] {
+            app.wrap_button(state + friend_record.value(u"username").toString(), [root, uid] {
                 if (root)
                     root->social_host->select_peer(uid);
             }));

@@ -133,7 +133,7 @@ void StreetChatScreen::open_street_chat(int index)
     root.show_tab(Tab::TOWN);
     root.current_venue.clear();
     if (!root.town->approach.begin(QStringLiteral("bot"), index))
-        root.notify(root.t(QStringLiteral("Botun yanına şu anda ulaşılamıyor."),
+        root.notify(root.t(QStringLiteral("Şu anda o kişinin yanına gidemezsin."),
                            QStringLiteral("No puedes acercarte a esa persona ahora mismo.")));
 }
 

@@ -49,7 +49,7 @@ void add_voice_controls(Main &root, SocialClient &social, std::function<void()> 
     auto *modes = new QComboBox;
     modes->setObjectName(QStringLiteral("VoiceMode"));
     modes->addItem(
-        root.t(QStringLiteral("1 · Bas-konuş"), QStringLiteral("1 · Pulsar para hablar")));
+        root.t(QStringLiteral("1 · Bas-konuş"), QStringLiteral("1 · Presionar para hablar")));
     modes->addItem(root.t(QStringLiteral("2 · Kulaklık ve mikrofon"),
                           QStringLiteral("2 · Auriculares y micrófono")));
     modes->addItem(root.t(QStringLiteral("3 · Otomatik · sırayla konuş"),
@@ -65,7 +65,7 @@ void add_voice_controls(Main &root, SocialClient &social, std::function<void()> 
 
     if (social.android && social.push_to_talk) {
         QPushButton *talk = root.button(root.t(QStringLiteral("Basılı tutarak konuş"),
-                                               QStringLiteral("Mantén pulsado para hablar")),
+                                               QStringLiteral("Mantén presionado para hablar")),
                                         {}, true);
         talk->setObjectName(QStringLiteral("TalkButton"));
         talk->setStyleSheet(
@@ -94,21 +94,22 @@ void add_voice_controls(Main &root, SocialClient &social, std::function<void()> 
             QStringLiteral(
                 "Ekrana veya V tuşuna basılı tutarak konuş; bırakınca karşı tarafı dinle."),
             QStringLiteral(
-                "Mantén pulsada la pantalla o la tecla V para hablar; suelta para escuchar."));
+                "Mantén presionada la pantalla o la tecla V para hablar; suelta para escuchar."));
         break;
     case 1:
         explanation = root.t(QStringLiteral("İkiniz de kulaklık ve mikrofon kullanın. Ekrana "
                                             "basmadan aynı anda konuşabilirsiniz."),
                              QStringLiteral("Ambos participantes deben usar auriculares y "
-                                            "micrófono. Podéis hablar a la vez sin mantener "
-                                            "pulsada la pantalla."));
+                                            "micrófono. Pueden hablar a la vez sin mantener "
+                                            "presionada la pantalla."));
         break;
     default:
-        explanation = root.t(QStringLiteral("Ekrana basmadan konuş. Biriniz konuşurken diğeri "
-                                            "dinler; susunca konuşma sırası serbest kalır."),
-                             QStringLiteral("Habla sin mantener pulsada la pantalla. Una persona "
-                                            "habla y la otra escucha; el turno queda "
-                                            "libre cuando quien habla hace una pausa."));
+        explanation =
+            root.t(QStringLiteral("Ekrana basmadan konuş. Biriniz konuşurken diğeri "
+                                  "dinler; susunca konuşma sırası serbest kalır."),
+                   QStringLiteral("Habla sin mantener presionada la pantalla. Una persona "
+                                  "habla y la otra escucha; el turno queda "
+                                  "libre cuando quien habla hace una pausa."));
     }
     side->addWidget(root.paragraph(explanation, 15));
 

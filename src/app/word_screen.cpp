@@ -127,16 +127,16 @@ void WordScreen::add_word_reset()
                     [this] { ask_word_reset(true); });
     QPushButton *why = root.button(QStringLiteral("?"), [this] {
         root.notify(root.t(
-            QStringLiteral("Pratiği sıfırlarsanız, daha önce öğrendiğiniz kelimeler kelime "
-                           "oyununda yeniden karşınıza çıkacaktır. Kazanılan puanlar korunur; aynı "
+            QStringLiteral("Pratiği sıfırlarsan, daha önce öğrendiğin kelimeler kelime "
+                           "oyununda yeniden karşına çıkar. Kazanılan puanlar korunur; aynı "
                            "kelimeler yeniden puan vermez."),
             QStringLiteral("Al reiniciar la práctica, las palabras aprendidas vuelven al juego. "
                            "Conservas los puntos; las mismas palabras no vuelven a dar puntos.")));
     });
     why->setToolTip(root.t(
         QStringLiteral(
-            "Pratiği sıfırlarsanız, daha önce öğrendiğiniz kelimeler kelime oyununda yeniden "
-            "karşınıza çıkacaktır. Puanlar korunur, aynı kelime yeniden puan kazandırmaz."),
+            "Pratiği sıfırlarsan, daha önce öğrendiğin kelimeler kelime oyununda yeniden "
+            "karşına çıkar. Puanlar korunur, aynı kelime yeniden puan kazandırmaz."),
         QStringLiteral("Al reiniciar la práctica, las palabras ya aprendidas vuelven al juego. "
                        "Conservas los puntos; una palabra no puede volver a dar puntos.")));
     why->setFixedWidth(52);
@@ -190,7 +190,7 @@ void WordScreen::render_notebook()
         const QString meaning = glossary.value(word);
         QPushButton *b = root.button(
             word, [this, word, meaning] { root.notify(word + QStringLiteral("  →  ") + meaning); });
-        b->setToolTip(meaning);
+        ScreenKit::plain_tooltip(b, meaning);
         root.side->addWidget(b);
     }
     root.side->addWidget(root.button(

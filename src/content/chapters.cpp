@@ -52,7 +52,7 @@ const QList<Chapter> &table()
              u"Liman ofisi, lokanta, giyim mağazası ve liman durağı. Yemek siparişi, kıyafet "
              u"denemek ve bilet sormak.",
              u"Oficina del puerto, restaurante, tienda de ropa y parada del puerto. Pedir la "
-             u"comida, probarse ropa y preguntar por los billetes."),
+             u"comida, probarse ropa y preguntar por los boletos."),
         make(6, 5, u"Tepe Meydanı", u"hillcrest", u"hillcrest", {1100, 720}, 5, 15, 17,
              u"hillcrest_stop", false, true,
              u"Otel, kütüphane, tamirci ve tepe durağı. Oda ayırtmak, kitap ödünç almak ve bir "

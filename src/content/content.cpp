@@ -1,5 +1,6 @@
 #include "content.h"
 
+#include "answers.h"
 #include "chapters.h"
 #include "distribution/modules.h"
 #include "json_order.h"
@@ -49,7 +50,7 @@ const QList<Venue> &venue_table()
              u"Saç kesimi için randevu al.", u"Pide cita para cortarte el pelo."),
         make(1, 3, u"bus", u"Meydan Durağı", u"otobüs durağı", u"parada de autobús", u"Kemal",
              u"bilet görevlisi", u"taquillero", u"3d85c6", {1090, 710}, {1140, 590, 360, 170},
-             u"Bilet al ve otobüse bin.", u"Compra un billete y sube al autobús."),
+             u"Bilet al ve otobüse bin.", u"Compra un boleto y sube al autobús."),
 
         make(2, 0, u"bakery", u"Altın Fırın", u"fırın", u"panadería", u"Hasan", u"fırıncı",
              u"panadero", u"d4a24c", {390, 470}, {270, 130, 345, 295}, u"Ekmek al.",
@@ -92,7 +93,7 @@ const QList<Venue> &venue_table()
 
         make(5, 0, u"harbour_office", u"Liman Ofisi", u"liman ofisi", u"oficina del puerto",
              u"Sevgi", u"liman memuru", u"empleada del puerto", u"3c78d8", {430, 530},
-             {240, 140, 370, 350}, u"Vapur bileti al.", u"Compra un billete de barco."),
+             {240, 140, 370, 350}, u"Vapur bileti al.", u"Compra un boleto de barco."),
         make(5, 1, u"harbour_diner", u"Martı Lokantası", u"lokanta", u"restaurante", u"Yusuf",
              u"aşçı", u"cocinero", u"cc4125", {810, 530}, {650, 140, 370, 355},
              u"Öğle yemeği sipariş et.", u"Pide la comida."),
@@ -381,19 +382,7 @@ QString Content::normalize(const QString &value)
 
 bool Content::accepts(const QJsonObject &lesson, const QString &answer)
 {
-    const QString key = normalize(answer);
-    const QJsonArray choices = lesson.value(u"choices").toArray();
-    const QJsonValue correct = lesson.value(u"correct");
-    if (correct.isDouble()) {
-        const double index = correct.toDouble();
-        if (index >= 0 && index < choices.size() && index == double(int(index)) &&
-            key == normalize(choices.at(int(index)).toString()))
-            return true;
-    }
-    for (const QJsonValue &form : lesson.value(u"accept").toArray())
-        if (form.isString() && key == normalize(form.toString()))
-            return true;
-    return false;
+    return Answers::accepts(lesson, answer);
 }
 
 QMap<QString, QString> Content::vocabulary(const QString &language)

@@ -72,7 +72,10 @@ public:
     // the file writes them, which is the course's own order; empty without a course.
     static QStringList course_order(const QString &section);
 
+    // Lower case (I and İ give i), trimmed, without the marks . , ! ? ' ; : and with single
+    // spaces: the form of glossary keys and of the words looked up in them.
     static QString normalize(const QString &value);
+    // The answer rule (Answers::accepts): the typed answer and the accepted sentences folded alike.
     static bool accepts(const QJsonObject &lesson, const QString &answer);
     static QMap<QString, QString> vocabulary(const QString &language = QStringLiteral("es"));
     // The merged glossary of a lessons object: the first definition of a key, venue by venue in

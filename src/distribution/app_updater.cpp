@@ -120,6 +120,10 @@ AppUpdater::~AppUpdater()
             context,
             [client, context] {
                 delete client;
+                // The client's end queues the resumption of a transfer still waiting in it. The
+                // thread ends right after this, and an event still queued then is dropped with
+                // its coroutine left suspended for ever: run it now.
+                QCoreApplication::sendPostedEvents();
                 delete context;
             },
             Qt::BlockingQueuedConnection);
@@ -128,6 +132,20 @@ AppUpdater::~AppUpdater()
     }
     if (partial)
         QFile::remove(apk_path());
+}
+
+namespace {
+int manifest_deadline = AppUpdater::MANIFEST_DEADLINE_MS;
+} // namespace
+
+int AppUpdater::manifest_deadline_ms()
+{
+    return manifest_deadline;
+}
+
+void AppUpdater::set_manifest_deadline_ms(int ms)
+{
+    manifest_deadline = ms > 0 ? ms : MANIFEST_DEADLINE_MS;
 }
 
 QString AppUpdater::manifest_url()
@@ -170,7 +188,8 @@ QCoro::Task<> AppUpdater::check_updates(bool manual)
     request.url = QUrl(manifest_url() + QStringLiteral("?check=") +
                        QString::number(QDateTime::currentSecsSinceEpoch()));
     request.headers = {{"Cache-Control", "no-cache"}};
-    request.timeout_ms = MANIFEST_TIMEOUT_MS;
+    request.timeout_ms = std::min(MANIFEST_TIMEOUT_MS, manifest_deadline);
+    request.deadline_ms = manifest_deadline;
     request.body_limit = MANIFEST_LIMIT;
     const std::shared_ptr<bool> token = alive;
     const HttpResult result = co_await manifest_client->send(request);

@@ -74,6 +74,7 @@ public:
     static constexpr qint64 MAX_BYTES = 536870911;
     static constexpr qint64 MANIFEST_LIMIT = 16384;
     static constexpr int MANIFEST_TIMEOUT_MS = 15000;
+    static constexpr int MANIFEST_DEADLINE_MS = 30000; // the whole check, however it trickles
     static constexpr int DOWNLOAD_TIMEOUT_MS = 600000;
     static constexpr qint64 FIRST_CHECK_DELAY_MS = 6000;
     static constexpr qint64 PERIOD_MS = 300000;
@@ -86,6 +87,10 @@ public:
     // `host` and `runtime` are not owned; `runtime` is null where there is no Android bridge.
     AppUpdater(AppUpdaterHost *host, AndroidRuntime *runtime, QObject *parent = nullptr);
     ~AppUpdater() override;
+
+    // The manifest check's whole-exchange deadline; tests shorten it. 0 restores the default.
+    static int manifest_deadline_ms();
+    static void set_manifest_deadline_ms(int ms);
 
     static QString manifest_url();
     static QString apk_url();

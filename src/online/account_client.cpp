@@ -1,4 +1,5 @@
 #include "account_client.h"
+#include "outside_text.h"
 
 #include "content/chapter_content.h"
 #include "platform/features.h"
@@ -22,7 +23,10 @@
 #include <QCoroTimer>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <optional>
 
 Q_LOGGING_CATEGORY(lcAccount, "kolvey.account")
 
@@ -59,6 +63,38 @@ const QStringList TRANSIENT = {
     QStringLiteral("not_published"),   QStringLiteral("too_large"),
 };
 
+// The actions a queue entry may hold: the scoring events of a session. Anything else in a
+// pending file did not come from this program and is dropped unsent.
+const QStringList SCORING = {
+    QStringLiteral("answer"),      QStringLiteral("word_answer"), QStringLiteral("word_reset"),
+    QStringLiteral("quest_event"), QStringLiteral("begin_round"),
+};
+
+// How long one whole exchange of each action may take, from the request to the last byte of the
+// answer. The idle timeout alone lets a server that sends a byte now and then hold an exchange
+// open for ever.
+int base_deadline_ms(const QString &action)
+{
+    if (action == u"presence")
+        return 5000;
+    if (action == u"text_exchange")
+        return 10000;
+    if (action == u"voice_exchange")
+        return 2000;
+    return 15000;
+}
+
+double deadline_scale = 1.0;
+
+// A session token as the service makes it: 64 lower-case hex digits. It goes into headers, so
+// anything else (a CR LF above all) is refused.
+bool well_formed_token(const QString &token)
+{
+    return token.size() == 64 && std::all_of(token.begin(), token.end(), [](QChar c) {
+               return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
+           });
+}
+
 QJsonObject failure(const QString &error)
 {
     return {{QStringLiteral("ok"), false}, {QStringLiteral("error"), error}};
@@ -79,6 +115,18 @@ QString error_of(const QJsonObject &answer)
 qint64 whole_id(const QJsonValue &value)
 {
     return WholeNumber::of(value).value_or(0);
+}
+
+// A score as the service gives it: a whole number from 0 to MAX_SCORE; anything else (text,
+// a fraction, 1e300) is no score at all.
+std::optional<qint64> score_of(const QJsonValue &value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const double d = value.toDouble();
+    if (!(d >= 0 && d <= double(AccountClient::MAX_SCORE)) || d != std::floor(d))
+        return std::nullopt;
+    return qint64(d);
 }
 
 void qa_print(const QByteArray &line)
@@ -208,13 +256,24 @@ bool AccountClient::allowed_endpoint(const QString &text) const
     return false;
 }
 
+int AccountClient::deadline_ms(const QString &action)
+{
+    return std::max(1, int(base_deadline_ms(action) * deadline_scale));
+}
+
+void AccountClient::set_deadline_scale(double scale)
+{
+    deadline_scale = scale > 0 ? scale : 1.0;
+}
+
 QCoro::Task<QJsonObject> AccountClient::request_once(QString action, QJsonObject body, bool account)
 {
-    co_return co_await exchange(std::move(action), std::move(body), account, token, timeout_ms);
+    const int deadline = deadline_ms(action);
+    co_return co_await exchange(std::move(action), std::move(body), account, token, deadline);
 }
 
 QCoro::Task<QJsonObject> AccountClient::exchange(QString action, QJsonObject body, bool account,
-                                                 QString bearer, int timeout)
+                                                 QString bearer, int deadline)
 {
     if (!enabled)
         co_return failure(QStringLiteral("service_not_enabled"));
@@ -241,7 +300,8 @@ QCoro::Task<QJsonObject> AccountClient::exchange(QString action, QJsonObject bod
     token = bearer;
     req.headers = headers(Features::has(QStringLiteral("web")), account);
     token = saved;
-    req.timeout_ms = timeout;
+    req.timeout_ms = std::min(timeout_ms, deadline);
+    req.deadline_ms = deadline;
     req.body_limit = BODY_LIMIT;
 
     const auto token_alive = alive;
@@ -252,7 +312,9 @@ QCoro::Task<QJsonObject> AccountClient::exchange(QString action, QJsonObject bod
         if (qa_mode)
             qa_print("QA HTTP transport retry: " + action.toUtf8() +
                      " result=" + result.error.toUtf8());
-        co_return failure(QStringLiteral("connection"));
+        QJsonObject lost = failure(QStringLiteral("connection"));
+        lost.insert(QStringLiteral("transport"), result.error);
+        co_return lost;
     }
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(result.body, &error);
@@ -289,7 +351,10 @@ QCoro::Task<QJsonObject> AccountClient::request(QString action, QJsonObject body
         result = co_await request_once(action, payload, account);
         if (!*token_alive)
             co_return failure(QStringLiteral("connection"));
-        if (result.value(u"error").toString() != u"connection" || attempt == attempts)
+        // An exchange that ran into its deadline (or its silence time-out) is not tried again:
+        // the whole request stays within that one deadline.
+        if (result.value(u"error").toString() != u"connection" || attempt == attempts ||
+            result.value(u"transport").toString() == u"timeout")
             break;
         QTimer pause;
         pause.setSingleShot(true);
@@ -326,7 +391,7 @@ QCoro::Task<> AccountClient::logout()
     // The local sign-out stands whatever the service says; a slow service only delays the
     // revocation of the old token, never the player.
     co_await exchange(QStringLiteral("logout"), QJsonObject(), true, bearer,
-                      std::min(timeout_ms, 5000));
+                      std::min(deadline_ms(QStringLiteral("logout")), 5000));
 }
 
 QCoro::Task<QJsonObject> AccountClient::resume_browser_session()
@@ -355,9 +420,12 @@ QCoro::Task<QJsonObject> AccountClient::accept_session(QJsonObject result)
     // broken answer, not a player.
     if (whole_id(who.value(u"id")) <= 0)
         co_return failure(QStringLiteral("invalid_response"));
-    user = {{QStringLiteral("id"), double(whole_id(who.value(u"id")))},
-            {QStringLiteral("username"), who.value(u"username").toString()}};
     const bool web = Features::has(QStringLiteral("web"));
+    if (!web && !well_formed_token(result.value(u"token").toString()))
+        co_return failure(QStringLiteral("invalid_response"));
+    user = {{QStringLiteral("id"), double(whole_id(who.value(u"id")))},
+            {QStringLiteral("username"),
+             OutsideText::plain(who.value(u"username"), OutsideText::NAME_LIMIT)}};
     token = web ? QString() : result.value(u"token").toString();
 
     if (!storage.isEmpty()) {
@@ -369,7 +437,7 @@ QCoro::Task<QJsonObject> AccountClient::accept_session(QJsonObject result)
             if (doc.isArray()) {
                 QJsonArray items;
                 for (const QJsonValue &v : doc.array())
-                    if (v.isObject() && !v.toObject().value(u"action").toString().isEmpty())
+                    if (v.isObject() && SCORING.contains(v.toObject().value(u"action").toString()))
                         items.append(v);
                 queue = items;
             }
@@ -424,9 +492,13 @@ QCoro::Task<QJsonObject> AccountClient::refresh()
         cloud = answer;
         user = {{QStringLiteral("id"), double(id)},
                 {QStringLiteral("username"),
-                 answer.value(u"user").toObject().value(u"username").toString()}};
-        const QJsonValue s = answer.value(u"score");
-        score = s.isDouble() ? qint64(std::clamp(s.toDouble(), 0.0, 9007199254740992.0)) : 0;
+                 OutsideText::plain(answer.value(u"user").toObject().value(u"username"),
+                                    OutsideText::NAME_LIMIT)}};
+        // The profile merges the cloud's score as well: a value that is no score leaves both.
+        const std::optional<qint64> s = score_of(answer.value(u"score"));
+        if (!s)
+            cloud.remove(QStringLiteral("score"));
+        score = s.value_or(0);
         const QJsonValue round = answer.value(u"round");
         if (round.isObject()) {
             const QJsonValue id_value = round.toObject().value(u"id");
@@ -481,7 +553,7 @@ int AccountClient::required_revision(const QString &action, const QJsonObject &b
 
 void AccountClient::event(const QString &action, const QJsonObject &body)
 {
-    if (!enabled || !signed_in())
+    if (!enabled || !signed_in() || !SCORING.contains(action))
         return;
     QJsonObject copy = body;
     copy.insert(QStringLiteral("event_id"), random_hex());
@@ -489,7 +561,12 @@ void AccountClient::event(const QString &action, const QJsonObject &body)
                              {QStringLiteral("action"), action},
                              {QStringLiteral("body"), copy},
                              {QStringLiteral("revision"), required_revision(action, body)}});
-    save_queue();
+    // The drain sends nothing while an event is still on its way to disk: a crash after the
+    // service has counted it, but before the file holds it, would lose it on this side.
+    if (!pending_path.isEmpty()) {
+        ++unwritten_events;
+        save_queue([this] { --unwritten_events; });
+    }
     if (!draining)
         start_drain();
 }
@@ -505,7 +582,7 @@ void AccountClient::start_drain()
     QTimer::singleShot(0, this, [this] { drain(); });
 }
 
-bool AccountClient::save_queue()
+bool AccountClient::save_queue(std::function<void()> written)
 {
     if (pending_path.isEmpty())
         return true;
@@ -516,9 +593,11 @@ bool AccountClient::save_queue()
     Files::SaveWriter::shared().write_made(
         path, [events = queue] { return QJsonDocument(events).toJson(QJsonDocument::Compact); },
         this,
-        [path](bool ok) {
+        [path, written = std::move(written)](bool ok) {
             if (!ok)
                 qCWarning(lcAccount) << "could not write the pending events" << path;
+            if (written)
+                written();
         });
     return true;
 }
@@ -572,6 +651,13 @@ QCoro::Task<> AccountClient::drain()
         }
         if (index < 0)
             break;
+        while (unwritten_events > 0) {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+            if (!*token_alive)
+                co_return;
+        }
+        if (gen != generation)
+            break;
         QJsonObject item = queue.at(index).toObject();
         const qint64 owner = whole_id(item.value(u"owner"));
         if (owner != user_id()) {
@@ -600,13 +686,16 @@ QCoro::Task<> AccountClient::drain()
                 }
                 round_id = begun.value(u"round_id").toVariant().toString();
             }
-            // Every waiting answer joins the round at once: one write of the file, not one per
-            // answer.
+            // Every waiting answer up to the next new round joins this round at once: one write
+            // of the file, not one per answer. Those made after a new round began wait for that
+            // round's id.
             for (int i = index; i < queue.size(); ++i) {
                 QJsonObject waiting = queue.at(i).toObject();
                 QJsonObject waiting_body = waiting.value(u"body").toObject();
-                if (waiting.value(u"action").toString() != u"answer" ||
-                    waiting_body.contains(u"round_id"))
+                const QString waiting_action = waiting.value(u"action").toString();
+                if (waiting_action == u"begin_round")
+                    break;
+                if (waiting_action != u"answer" || waiting_body.contains(u"round_id"))
                     continue;
                 waiting_body.insert(QStringLiteral("round_id"), round_id);
                 waiting.insert(QStringLiteral("body"), waiting_body);
@@ -656,9 +745,8 @@ QCoro::Task<> AccountClient::drain()
         }
         if (action == u"begin_round")
             round_id = answer.value(u"round_id").toVariant().toString();
-        const QJsonValue s = answer.value(u"score");
-        if (s.isDouble())
-            score = std::max(score, qint64(std::clamp(s.toDouble(), 0.0, 9007199254740992.0)));
+        if (const std::optional<qint64> s = score_of(answer.value(u"score")))
+            score = std::max(score, *s);
         queue.removeAt(index);
         // An accepted item that is still on disk after a crash is only sent again, and the
         // service counts its event id once: the file follows at most every quarter second.

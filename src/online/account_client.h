@@ -10,6 +10,7 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <memory>
 
 class HttpClient;
@@ -23,7 +24,9 @@ class WebHost;
 // later, exactly once from the service's point of view.
 //
 // Every request gives a result object: the service's JSON object when one arrived, else
-// {"ok": false, "error": <local code>}. Nothing is ever thrown. Owned by the root screen for the
+// {"ok": false, "error": <local code>} (with "transport": the HTTP client's error when the
+// exchange itself failed). Each exchange ends by its action's deadline, and one that ran into it
+// is not repeated. Nothing is ever thrown. Owned by the root screen for the
 // whole run; the session's "event queued" signal feeds `event`.
 class AccountClient : public QObject {
     Q_OBJECT
@@ -85,7 +88,9 @@ public:
     static int required_revision(const QString &action, const QJsonObject &body);
     bool has_preview_pending() const;
     bool has_sendable_pending() const;
-    bool save_queue();
+    // Hands the queue to the save writer; `written` runs on this thread once the write is done
+    // (or has failed).
+    bool save_queue(std::function<void()> written = {});
 
     // Per-frame work: the retry tick.
     void process(double delta);
@@ -97,8 +102,14 @@ public:
     // The content revision the service reported (at least 1).
     int content_revision() const;
 
-    // Timeout of one exchange; tests shorten it.
+    // Silence that ends an exchange; tests shorten it.
     int timeout_ms = 15000;
+    // The whole-exchange deadline of an action: 5 s for presence, 10 s for text, 2 s for voice,
+    // 15 s for the rest. Tests shorten every deadline by a scale (0 restores the default).
+    static int deadline_ms(const QString &action);
+    static void set_deadline_scale(double scale);
+    // Scores above this are not scores: far beyond what the whole course gives.
+    static constexpr qint64 MAX_SCORE = 1000000000;
     static constexpr qint64 BODY_LIMIT = 131072;
     static constexpr double RETRY_SECONDS = 5.0;
 
@@ -110,10 +121,11 @@ signals:
 
 private:
     QCoro::Task<QJsonObject> exchange(QString action, QJsonObject body, bool account,
-                                      QString bearer, int timeout);
+                                      QString bearer, int deadline);
     void start_drain();
     static QString random_hex();
 
     HttpClient *http;
+    int unwritten_events = 0; // events handed to the save writer and not yet on disk
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };

@@ -2,6 +2,7 @@
 
 #include "account_client.h"
 #include "content/avatars.h"
+#include "outside_text.h"
 #include "platform/android_runtime.h"
 #include "platform/audio_frame.h"
 #include "platform/whole_number.h"
@@ -23,22 +24,7 @@ bool is_ok(const QJsonObject &answer)
     return answer.value(u"ok").toBool(false);
 }
 
-// Plain text of at most `limit` characters, without control characters (a name or message is
-// shown as text, never as markup, and must not break the layout).
-QString plain(const QJsonValue &value, int limit)
-{
-    QString text = value.isString() ? value.toString() : QString();
-    QString out;
-    out.reserve(std::min<qsizetype>(text.size(), limit));
-    for (const QChar c : std::as_const(text)) {
-        if (out.size() >= limit)
-            break;
-        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
-            continue;
-        out.append(c);
-    }
-    return out;
-}
+using OutsideText::plain;
 
 double clamp_number(const QJsonValue &value, double low, double high, double fallback)
 {
@@ -137,9 +123,11 @@ QJsonArray SocialClient::clean_peers(const QJsonValue &value, qint64 me)
 QJsonArray SocialClient::clean_requests(const QJsonValue &value)
 {
     return clean_records(value, MAX_RECORDS, [](const QJsonObject &r) -> QJsonObject {
+        // A kind this client does not know is still listed (by its name), so that it can be
+        // answered; only one without any name is dropped.
         const QString id = id_text(r.value(u"id"));
-        const QString kind = r.value(u"kind").toString();
-        if (id.isEmpty() || !(kind == u"friend" || kind == u"text" || kind == u"voice"))
+        const QString kind = plain(r.value(u"kind"), 32);
+        if (id.isEmpty() || kind.trimmed().isEmpty())
             return {};
         return {{QStringLiteral("id"), id},
                 {QStringLiteral("kind"), kind},
@@ -298,14 +286,15 @@ QCoro::Task<> SocialClient::poll()
             messages = {};
         }
         text_peer = text_channel.isEmpty() ? 0 : text_with;
-        if (!text_channel.isEmpty()) {
-            co_await exchange_text();
-            if (!*token)
-                co_return;
-        }
+        // The chat's own exchange runs beside presence, never in front of it: a slow chat
+        // answer must not keep the player's position from the service.
+        if (!text_channel.isEmpty() && !text_busy)
+            poll_text();
         emit changed();
     } else {
         ++errors;
+        if (errors < 2)
+            emit changed(); // the online row tells of the failure
         if (errors >= 2) {
             errors = 0;
             drop_room();
@@ -370,6 +359,15 @@ QCoro::Task<QJsonObject> SocialClient::read_notices()
     if (is_ok(answer))
         co_await poll();
     co_return answer;
+}
+
+QCoro::Task<> SocialClient::poll_text()
+{
+    text_busy = true;
+    const auto token = alive;
+    co_await exchange_text();
+    if (*token)
+        text_busy = false;
 }
 
 QCoro::Task<QJsonObject> SocialClient::exchange_text(QString text)

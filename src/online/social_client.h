@@ -1,5 +1,7 @@
 #pragma once
 
+#include "outside_text.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
@@ -52,6 +54,7 @@ public:
     double time = 0;
     int presence_epoch = 0;
     bool busy = false;
+    bool text_busy = false; // the chat's poll is under way
     int errors = 0;
     qint64 last_ping_ms = 0;
     QString text_channel;
@@ -94,9 +97,11 @@ public:
 
     static constexpr double POLL_SECONDS = 1.5;
     static constexpr int MAX_MESSAGES = 60;
-    static constexpr int MAX_PEERS = 32;
+    // Other players kept from an answer: above any room the service is run with (its rooms hold
+    // 20 by default; load runs use rooms of up to 47), small enough to draw and remember.
+    static constexpr int MAX_PEERS = 64;
     static constexpr int MAX_RECORDS = 100; // requests, notices, channels, friends per answer
-    static constexpr int NAME_LIMIT = 40;
+    static constexpr int NAME_LIMIT = OutsideText::NAME_LIMIT;
     static constexpr int TEXT_LIMIT = 300;
     static constexpr double VOICE_SECONDS = 0.2;      // one voice exchange this often
     static constexpr double CHUNK_SECONDS = 0.3;      // at most this much audio per exchange
@@ -115,6 +120,8 @@ public:
     QCoro::Task<QJsonObject> reply(QString id, bool accept);
     QCoro::Task<QJsonObject> read_notices();
     QCoro::Task<QJsonObject> exchange_text(QString text = {});
+    // The chat's poll (exchange_text without text), started by presence and not waited for.
+    QCoro::Task<> poll_text();
     QCoro::Task<> end_channel(QString kind);
     QCoro::Task<> leave();
     // A player action of the social panel ("block", "friend_remove", "report").

@@ -72,24 +72,50 @@ public:
     bool not_regular = false;
 };
 
+// Writes all of `data` to `fd`, retrying short and interrupted writes.
+bool write_all(int fd, const QByteArray &data)
+{
+    const char *from = data.constData();
+    qint64 left = data.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, from, size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        from += n;
+        left -= n;
+    }
+    return true;
+}
+
 bool write_via(const QString &path, const QString &temp, const QByteArray &data)
 {
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath()))
         return false;
-    QFile out(temp);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Only a regular file of our own is written: a link at the temporary name is not followed
+    // (it would write through to wherever it points), and O_NONBLOCK keeps a FIFO there from
+    // holding the open for ever. Whatever else stands there is a failure, left as it is.
+    const int fd =
+        ::open(QFile::encodeName(temp).constData(),
+               O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
+    if (fd < 0)
         return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
     // Locked until renamed, so that a clean-up of leftover temporary files leaves this one alone.
-    ::flock(out.handle(), LOCK_EX | LOCK_NB);
-    const bool written =
-        out.write(data) == data.size() && out.flush() && ::fsync(out.handle()) == 0;
+    ::flock(fd, LOCK_EX | LOCK_NB);
+    const bool written = write_all(fd, data) && ::fsync(fd) == 0;
     if (!written || !rename_over(temp, path)) {
-        out.close();
+        ::close(fd);
         QFile::remove(temp);
         return false;
     }
-    out.close();
+    ::close(fd);
     return true;
 }
 

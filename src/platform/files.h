@@ -5,8 +5,12 @@
 
 namespace Files {
 
+// The largest save file (profile, pending events) the game writes, and reads back.
+constexpr qint64 SAVE_LIMIT = 16 * 1024 * 1024;
+
 // Writes `data` whole to `path` + ".tmp", flushes it to disk and renames it over `path`, so a
 // crash at any moment leaves either the old file or the new one. Creates missing parent folders.
+// Anything but a regular file at the temporary name (a link, a FIFO, a device) is a failure.
 // Returns false (leaving `path` untouched) when any step fails.
 bool write_atomically(const QString &path, const QByteArray &data);
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QByteArray>
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 
@@ -12,8 +12,7 @@
 
 #include <memory>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+class QThread;
 
 struct HttpRequest {
     QByteArray method = "GET";
@@ -41,10 +40,14 @@ struct HttpResult {
     QString error;
 };
 
-// One HTTP exchange per call, awaited by the caller's coroutine while the main loop goes on.
+// One HTTP exchange per call, awaited by the caller's coroutine while the caller's loop goes on.
 // Redirects are never followed (a 3xx is an answer like any other). Every failure comes back as
-// a result, never as an exception. Requests run as children of this object: destroying it aborts
-// them, and their callers resume with error "cancelled".
+// a result, never as an exception. Destroying the client aborts its requests, and their callers
+// resume with error "cancelled".
+//
+// The transfers run on a thread of the client's own (on the web, where there is none, on the
+// caller's), which reads each answer as it comes and stops it at its body limit at once: a
+// caller busy with a long frame never leaves an answer piling up in memory unread.
 class HttpClient : public QObject {
     Q_OBJECT
 public:
@@ -53,10 +56,14 @@ public:
 
     QCoro::Task<HttpResult> send(HttpRequest request);
 
-    int in_flight() const { return int(active.size()); }
+    int in_flight() const { return int(waiting.size()); }
+
+    // What Qt may hold of one answer before the transfer thread has read it.
+    static constexpr qint64 READ_BUFFER = 64 * 1024;
 
 private:
-    QNetworkAccessManager *manager;
-    QHash<QNetworkReply *, class ReplyWaiter *> active;
+    class Transfers *transfers;
+    QThread *network = nullptr; // null where the transfers run on this object's thread
+    QSet<class ReplyWaiter *> waiting;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };

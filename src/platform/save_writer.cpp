@@ -121,7 +121,8 @@ void SaveWriter::run()
         guard.unlock();
         if (make)
             data = make();
-        const bool ok = write_atomically(path, data);
+        // A save too large to be read back would replace the last good one with nothing.
+        const bool ok = data.size() <= SAVE_LIMIT && write_atomically(path, data);
         guard.lock();
         std::vector<Listener> listeners = std::move(jobs.front().listeners);
         jobs.pop_front();

@@ -22,6 +22,8 @@ namespace Files {
 // writer reads as the queued bytes, so a reader never sees an older version than the one last
 // handed over.
 //
+// A write of more than SAVE_LIMIT bytes fails and leaves the file as it was.
+//
 // The outcome reaches `done` on the thread that made the writer (the main thread for `shared`),
 // unless `context` is gone by then. Destroying the writer finishes every queued write first, and
 // the program calls `finish` on the shared writer before it ends, so nothing handed over is lost.

@@ -23,7 +23,7 @@
 namespace {
 
 // A save file is a few kilobytes; anything far larger is not one of ours and is not parsed.
-constexpr qint64 MAX_FILE_BYTES = 16 * 1024 * 1024;
+constexpr qint64 MAX_FILE_BYTES = Files::SAVE_LIMIT;
 
 const char *const MISSING = "missing";
 const char *const WRONG_TYPE = "wrong type";
@@ -473,6 +473,7 @@ QByteArray Profile::file_bytes() const
     json.key("avatar").value(avatar);
     json.key("speech_enabled").value(speech_enabled);
     json.key("speech_level").value(speech_level);
+    json.key("listening_mode").value(listening_mode);
 
     // The round's lists at the top level as well, for a reader that knows no "course_progress".
     const auto round_lists = [&] {
@@ -700,6 +701,12 @@ bool Profile::restore()
         note(QStringLiteral("speech_level"), level.isUndefined() ? MISSING : WRONG_TYPE);
     else if (level.toDouble() != speech_level)
         note(QStringLiteral("speech_level"), OUT_OF_RANGE);
+
+    // Absent in every save from before the setting: off, and nothing to repair.
+    const QJsonValue listening = root.value(u"listening_mode");
+    listening_mode = listening.isBool() && listening.toBool();
+    if (!listening.isBool() && !listening.isUndefined())
+        note(QStringLiteral("listening_mode"), WRONG_TYPE);
 
     // The progress object: this pair's entry, else the one kept under the learning language
     // alone by older versions, else (the first format) the top level itself.

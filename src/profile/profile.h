@@ -65,6 +65,9 @@ public:
     bool chapter8_unlocked = false;
     bool speech_enabled = true;
     double speech_level = 0.85;
+    // The keeper's line is heard, its text and translation shown only once the step is answered.
+    // Optional in the file: saves written before it existed read as off.
+    bool listening_mode = false;
     // Progress objects of other pairs found in the file (pair id -> object), written back
     // unchanged; this pair's progress is always written from the fields above.
     QJsonObject course_progress;

@@ -220,6 +220,12 @@ void GameSession::set_speech_level(double level)
     emit settings_changed();
 }
 
+void GameSession::set_listening_mode(bool on)
+{
+    player->listening_mode = on;
+    emit settings_changed();
+}
+
 bool GameSession::set_avatar(int index)
 {
     if (!Avatars::allowed(index, player->declared_age))

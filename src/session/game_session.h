@@ -80,6 +80,7 @@ public:
     void set_language(const QString &code);
     void set_speech(bool enabled);
     void set_speech_level(double level);
+    void set_listening_mode(bool on);
     // False when the declared age does not allow the avatar.
     bool set_avatar(int index);
     void set_birth_date(const QString &date, int declared_age);

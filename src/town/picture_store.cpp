@@ -1,5 +1,6 @@
 #include "picture_store.h"
 
+#include "platform/files.h"
 #include "platform/resource_packs.h"
 
 #include <QDir>
@@ -36,6 +37,8 @@ constexpr qint64 PIXELS_AT = 64;
 static_assert(sizeof(Header) <= PIXELS_AT);
 
 constexpr qsizetype MAX_ENTRIES = 16;
+// The largest PNG on disk that is named for the store; the caller decodes anything larger.
+constexpr qint64 PNG_LIMIT = 64 * 1024 * 1024;
 
 std::mutex lock;
 QString folder_path;
@@ -59,11 +62,8 @@ QString entry_for(const QString &path)
         resource.size() > 0) {
         bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()),
                                         qsizetype(resource.size()));
-    } else {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        bytes = file.readAll();
+    } else if (Files::read_regular(path, PNG_LIMIT, &bytes) != Files::Read::ok) {
+        return {};
     }
     if (bytes.isEmpty())
         return {};
@@ -101,11 +101,15 @@ QImage load(const QString &path)
     const QString entry = entry_for(path);
     if (entry.isEmpty())
         return {};
-    const int fd = ::open(QFile::encodeName(entry).constData(), O_RDONLY | O_CLOEXEC);
+    // Read the way Files::read_regular reads: the open never waits (a FIFO put in the store's
+    // place would block the caller, and the main thread waits on it), and only a regular file
+    // counts as an entry.
+    const int fd =
+        ::open(QFile::encodeName(entry).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return {};
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || st.st_size < PIXELS_AT) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < PIXELS_AT) {
         ::close(fd);
         return {};
     }

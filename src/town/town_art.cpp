@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <future>
 #include <mutex>
 
@@ -205,6 +206,7 @@ TownArt::TownArt()
     Heap::tune();
     images.setMaxCost(CACHE_BYTES);
     scaled_images.setMaxCost(SCALED_BYTES);
+    figure_sheets.setMaxCost(FIGURE_SHEETS);
 }
 
 TownArt::~TownArt()
@@ -673,6 +675,86 @@ QImage TownArt::bus() const
     const QStringList paths = bus_paths();
     const QImage vehicle = image(paths.first());
     return vehicle.isNull() ? image(paths.last()) : vehicle;
+}
+
+double TownArt::figure_scale(double device_height)
+{
+    // The frames of the avatar images are 360 pixels tall.
+    const double wanted = std::ceil(std::max(1.0, device_height) / 360.0 * 36.0) / 36.0;
+    return std::min(1.0, wanted);
+}
+
+void TownArt::set_figure_scale(double scale) const
+{
+    figure_scale_known = true;
+    if (scale == figure_scale_now)
+        return;
+    figure_scale_now = scale;
+    figure_sheets.clear();
+}
+
+QString TownArt::figure_key(int id)
+{
+    return QStringLiteral("figure:%1").arg(id);
+}
+
+QSize TownArt::figure_size(QSize source, double scale)
+{
+    return QSize(qRound(source.width() * scale), qRound(source.height() * scale));
+}
+
+QImage TownArt::figure_sheet(int id, bool wait) const
+{
+    if (const QImage *made = figure_sheets.object(id))
+        return *made;
+    const QString key = figure_key(id);
+    if (!wait) {
+        prefetch_figure(id, NOW);
+        if (jobs.contains(key))
+            return {};
+    }
+    settle(key);
+    if (const QImage *made = figure_sheets.object(id))
+        return *made;
+    const QImage whole = avatar_image(id);
+    if (whole.isNull())
+        return {};
+    const double scale = figure_scale_now;
+    QImage made = scale < 1 ? TownArt::scale(whole, figure_size(whole.size(), scale)) : whole;
+    figure_sheets.insert(id, new QImage(made), 1);
+    return made;
+}
+
+void TownArt::prefetch_figure(int id, Urgency urgency) const
+{
+    const QString path = avatar_path(id);
+    const QString key = figure_key(id);
+    if (!loaded() || !figure_scale_known || path.isEmpty() || figure_sheets.contains(id) ||
+        failed.contains(path) || jobs.contains(key))
+        return;
+    // The whole image is kept only when the district shows it anyway (decoded there for the
+    // player or a walker); a sheet made from a fresh decoding lets the whole image go.
+    const QImage *have = images.object(path);
+    const QImage source = have ? *have : QImage();
+    const double scale = figure_scale_now;
+    start_job(
+        key, urgency,
+        [path, source, scale](QImage &decoded, QImage &made) {
+            decoded = source.isNull() ? decode(path) : QImage();
+            const QImage &whole = source.isNull() ? decoded : source;
+            made = scale < 1 ? scale_on_one_thread(whole, figure_size(whole.size(), scale)) : whole;
+            decoded = QImage();
+        },
+        [this, id, path, scale](const QImage &, const QImage &made) {
+            if (made.isNull()) {
+                if (!images.contains(path))
+                    remember(path, made);
+                return;
+            }
+            // A sheet made for a scale given up meanwhile is not kept.
+            if (scale == figure_scale_now)
+                figure_sheets.insert(id, new QImage(made), 1);
+        });
 }
 
 QRect TownArt::avatar_region(int id, const QString &key) const

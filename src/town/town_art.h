@@ -77,6 +77,26 @@ public:
 
     // How soon background work is needed; the worker takes the most urgent first.
     enum Urgency { AHEAD = 0, NEXT = 1, NOW = 2 };
+
+    // Figures in the street are drawn from a figure sheet: the avatar's image made once at the
+    // size the tallest figure needs on this device (the image's own size at most), and kept
+    // apart from the district's pictures. One sheet per avatar, and every avatar has room:
+    // forty players wearing forty avatars are never decoded twice. At 1920 × 1080 the forty
+    // sheets hold about 56 MB.
+    static constexpr int FIGURE_SHEETS = 40;
+    // The scale of figure sheets for figures at most `device_height` pixels tall (a multiple
+    // of 1/36, so that the frames' edges, multiples of 180 in the images, stay whole pixels).
+    static double figure_scale(double device_height);
+    // Sets the scale every figure sheet is made at; a new scale drops the sheets made before.
+    void set_figure_scale(double scale) const;
+    // The figure sheet of avatar `id` (its frames are `avatar_region` times the scale). With
+    // `wait`, one being made is waited for and one not begun is made now; without, a missing
+    // sheet is started in the background and null is given for now (drawn when it arrives).
+    QImage figure_sheet(int id, bool wait) const;
+    // Makes the figure sheet of avatar `id` in the background unless it is made or under way,
+    // or no scale has been set yet.
+    void prefetch_figure(int id, Urgency urgency = NOW) const;
+    double figure_sheet_scale() const { return figure_scale_now; }
     // Decodes the picture at `path` in the background unless it is cached, failed or under way.
     void prefetch(const QString &path, Urgency urgency = NEXT) const;
     // Makes the picture at `path` scaled to `size` in the background (decoding it first when it
@@ -149,6 +169,9 @@ private:
                    const std::function<void(QImage &, QImage &)> &work,
                    const std::function<void(const QImage &, const QImage &)> &done) const;
     static QString scaled_key(const QString &path, QSize size);
+    static QString figure_key(int id);
+    // The size of a figure sheet made from `source` at `scale`.
+    static QSize figure_size(QSize source, double scale);
     static QString part_key(const QString &path, const QRectF &share);
     // The pixels of `share` of `whole`, a little wider than asked where the picture allows, so
     // that smooth sampling at the part's edge reads the picture's own neighbours.
@@ -162,6 +185,9 @@ private:
     QHash<int, QHash<QString, QRect>> avatars;
     mutable QCache<QString, QImage> images;
     mutable QCache<QString, QImage> scaled_images;
+    mutable QCache<int, QImage> figure_sheets; // by avatar id, one cost unit each
+    mutable double figure_scale_now = 1;
+    mutable bool figure_scale_known = false; // set by the first figure drawn
     mutable QSet<QString> failed;
     // The whole picture's size for each kept part, by the part's key.
     mutable QHash<QString, QSize> part_wholes;

@@ -365,7 +365,7 @@ void TownPainter::sprite(QPainter &p, const QString &name, qint64 variant, const
 
 void TownPainter::person(QPainter &p, const TownV2 &town, QPointF at, int identity,
                          QPointF direction, double phase, bool selected, double height,
-                         bool is_traveller, const QString &keeper_of)
+                         bool is_traveller, const QString &keeper_of, Source source)
 {
     const int d = TownV2::direction_number(direction);
     QImage image;
@@ -388,12 +388,26 @@ void TownPainter::person(QPainter &p, const TownV2 &town, QPointF at, int identi
         }
     } else {
         const QString key = QStringLiteral("%1_%2").arg(d).arg(TownV2::gait_pose(identity, phase));
-        image = town.art.avatar_image(identity);
         region = town.art.avatar_region(identity, key);
-        if (!keeper_of.isEmpty() && phase <= 0) {
-            const QImage dressed = town.art.keeper_image(keeper_of, identity);
-            if (!dressed.isNull() && dressed.rect().contains(region))
-                image = dressed;
+        const QImage dressed = !keeper_of.isEmpty() && phase <= 0
+                                   ? town.art.keeper_image(keeper_of, identity)
+                                   : QImage();
+        if (!dressed.isNull() && dressed.rect().contains(region)) {
+            image = dressed;
+        } else if (source == Source::whole) {
+            image = town.art.avatar_image(identity);
+        } else {
+            const QTransform &t = p.worldTransform();
+            // Sheets for the tallest figure of the street, one standing at its foot.
+            const double tallest = TownMap::world_height(QPointF(0, TownMap::SIZE.height()));
+            town.art.set_figure_scale(
+                TownArt::figure_scale(tallest * std::hypot(t.m12(), t.m22())));
+            image = town.art.figure_sheet(identity, source == Source::figure);
+            if (image.isNull() && source == Source::figure_when_ready)
+                return; // drawn from the next frame on, when its sheet has arrived
+            const double s = town.art.figure_sheet_scale();
+            region = QRect(qRound(region.x() * s), qRound(region.y() * s),
+                           qRound(region.width() * s), qRound(region.height() * s));
         }
         mirrored = Avatars::mirrored(identity, key);
         if (identity >= Avatars::BAND)
@@ -532,7 +546,7 @@ void TownPainter::street(QPainter &p, const TownV2 &town)
         switch (f.kind) {
         case Player:
             person(p, town, town.player, town.avatar(), town.facing, town.walk_phase, true,
-                   TownMap::world_height(town.player), false);
+                   TownMap::world_height(town.player), false, {}, Source::figure);
             break;
         case Peer: {
             const PeerLook &look = looks[f.index];
@@ -540,7 +554,7 @@ void TownPainter::street(QPainter &p, const TownV2 &town)
             const PeerMotion motion = town.peer_motion.value(look.uid, PeerMotion{at});
             const double h = TownMap::world_height(at);
             person(p, town, at, Avatars::clamp(look.record.value(u"avatar").toInt()), motion.facing,
-                   motion.phase, false, h, true);
+                   motion.phase, false, h, true, {}, Source::figure_when_ready);
             tag(p, look.record.value(u"username").toString() + PEER_SUFFIX,
                 at + QPointF(0, -h - 12), PEER_TAG_COLOR);
             break;
@@ -557,7 +571,8 @@ void TownPainter::street(QPainter &p, const TownV2 &town)
                        i < TownMap::KEEPERS ? town.shop_avatar(i)
                                             : town.walker_avatars.value(i - 4, -1),
                        town.npc_directions[i], town.npc_phases[i], false, h, true,
-                       i < TownMap::KEEPERS && i < venues.size() ? venues[i]->id : QString());
+                       i < TownMap::KEEPERS && i < venues.size() ? venues[i]->id : QString(),
+                       Source::figure);
             tag(p, BOT_LABEL, at + QPointF(0, -h - 12));
             break;
         }

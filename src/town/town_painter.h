@@ -43,9 +43,13 @@ public:
     // sheets; everyone else from its avatar image, shortened for the youth band.
     // `keeper_of`: the venue whose keeper this is; a standing keeper then wears its trade's
     // clothes when they are painted.
+    // `source`: the avatar's whole image (indoors, where figures are large), its figure sheet
+    // (the street), or its figure sheet once it is there, the frame not waiting for it (other
+    // players, who may arrive forty at a time).
+    enum class Source { whole, figure, figure_when_ready };
     void person(QPainter &p, const TownV2 &town, QPointF at, int identity, QPointF direction,
                 double phase, bool selected, double height, bool is_traveller,
-                const QString &keeper_of = {});
+                const QString &keeper_of = {}, Source source = Source::whole);
     // A label box centred above `at`.
     void tag(QPainter &p, const QString &text, QPointF at, const QColor &color = TAG_COLOR);
     // A filled ellipse as a 40-point polygon.

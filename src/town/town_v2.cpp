@@ -64,8 +64,12 @@ void TownV2::set_online_players(const QJsonArray &players)
 {
     const bool changed = avatar_ids(players) != avatar_ids(peers);
     peers = players;
-    if (started && changed)
+    if (started && changed) {
         refresh_walkers();
+        // Newcomers' figures are made on the worker; each is drawn once its sheet is there.
+        for (int id : avatar_ids(peers))
+            art.prefetch_figure(Avatars::clamp(id));
+    }
 }
 
 void TownV2::start(const QString &art_root)

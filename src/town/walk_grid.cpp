@@ -8,10 +8,12 @@
 
 QPoint WalkGrid::cell(QPointF p)
 {
-    // Cut toward zero first, as the grid's definition says, then clamp.
-    const int cx = int(p.x() / CELL);
-    const int cy = int(p.y() / CELL);
-    return {std::clamp(cx, 0, COLUMNS - 1), std::clamp(cy, 0, ROWS - 1)};
+    // Cut toward zero, as the grid's definition says, and clamp, while still a double: a
+    // position from outside (1e300, NaN) must never reach the conversion to int.
+    const auto index = [](double v, int last) {
+        return std::isnan(v) ? 0 : int(std::clamp(std::trunc(v / CELL), 0.0, double(last)));
+    };
+    return {index(p.x(), COLUMNS - 1), index(p.y(), ROWS - 1)};
 }
 
 namespace {

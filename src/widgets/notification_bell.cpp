@@ -31,12 +31,16 @@ void NotificationBell::update_label()
         setAccessibleName(
             QStringLiteral("Bildirimler, %1 okunmamış bildirim / istek").arg(pending_count));
     } else {
-        setToolTip(
-            QStringLiteral(
-                "Notificaciones · %1 notificaciones / solicitudes sin leer. Haz clic para abrir.")
+        const bool one = pending_count == 1;
+        setToolTip((one ? QStringLiteral("Notificaciones · %1 notificación / solicitud sin leer. "
+                                         "Haz clic para abrir.")
+                        : QStringLiteral("Notificaciones · %1 notificaciones / solicitudes sin "
+                                         "leer. Haz clic para abrir."))
+                       .arg(pending_count));
+        setAccessibleName(
+            (one ? QStringLiteral("Notificaciones, %1 notificación / solicitud sin leer")
+                 : QStringLiteral("Notificaciones, %1 notificaciones / solicitudes sin leer"))
                 .arg(pending_count));
-        setAccessibleName(QStringLiteral("Notificaciones, %1 notificaciones / solicitudes sin leer")
-                              .arg(pending_count));
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include "platform/gui/stage.h"
 #include "platform/ui_font.h"
+#include "widgets/link_label.h"
+#include "widgets/wrap_button.h"
 
 #include <QFrame>
 #include <QGraphicsProxyWidget>
@@ -11,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStyle>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace {
@@ -50,7 +53,9 @@ void ScreenKit::notify(const QString &) {}
 
 QLabel *ScreenKit::label(const QString &text, int size, const QColor &color)
 {
-    auto *l = new QLabel(text);
+    auto *l = new QLabel;
+    l->setTextFormat(Qt::PlainText);
+    l->setText(text);
     l->setFont(UiFont::font(size));
     Theme::style_when_polished(
         l, QStringLiteral("color: %1; background: transparent;").arg(Theme::css(color)));
@@ -66,6 +71,24 @@ QLabel *ScreenKit::paragraph(const QString &text, int size, const QColor &color)
     return l;
 }
 
+QLabel *ScreenKit::rich_paragraph(const QString &html, int size, const QColor &color)
+{
+    // Its links (the underlined words) are reached by Tab and opened by Return as well.
+    auto *l = new LinkLabel(html);
+    l->setWordWrap(true);
+    l->setFont(UiFont::font(size));
+    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(Theme::css(color)));
+    l->setOpenExternalLinks(false);
+    l->setCursor(Qt::ArrowCursor);
+    return l;
+}
+
+void ScreenKit::plain_tooltip(QWidget *widget, const QString &text)
+{
+    // Only a text that could be taken for markup needs the escaped form.
+    widget->setToolTip(Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text) : text);
+}
+
 void ScreenKit::set_primary(QPushButton *b, bool primary)
 {
     b->setProperty("primary", primary);
@@ -75,7 +98,24 @@ void ScreenKit::set_primary(QPushButton *b, bool primary)
 
 QPushButton *ScreenKit::button(const QString &text, std::function<void()> callback, bool primary)
 {
-    auto *b = new QPushButton(text);
+    // A caption shows as it is: a lone '&' would otherwise mark a shortcut and vanish.
+    return set_up(new QPushButton(QString(text).replace(u'&', QStringLiteral("&&"))),
+                  std::move(callback), primary);
+}
+
+QPushButton *ScreenKit::wrap_button(const QString &text, std::function<void()> callback,
+                                    bool primary)
+{
+    // The label inside draws the caption as plain text; the button's own copy marks no shortcut.
+    auto *b = new WrapButton(QString(text).replace(u'&', QStringLiteral("&&")));
+    b->caption()->setText(text);
+    set_up(b, std::move(callback), primary);
+    b->set_caption_font(UiFont::font(Theme::FONT_PX));
+    return b;
+}
+
+QPushButton *ScreenKit::set_up(QPushButton *b, std::function<void()> callback, bool primary)
+{
     b->setFont(UiFont::font(Theme::FONT_PX));
     b->setCursor(Qt::PointingHandCursor);
     b->setMinimumHeight(40);

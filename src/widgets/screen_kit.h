@@ -41,10 +41,23 @@ public:
     // Shows a notice; the frame's toast line shows it, a bare kit drops it.
     virtual void notify(const QString &message);
 
+    // Labels show their text as it is, never as markup: names, messages and answers from the
+    // service or another player go through them, and a guessed format would let a name such as
+    // `<img src=…>` load files on the main thread.
     QLabel *label(const QString &text, int size = 17, const QColor &color = Theme::INK);
     QLabel *paragraph(const QString &text, int size = 16, const QColor &color = Theme::INK);
+    // A wrapped label of markup that the program builds itself, every outside piece of it
+    // escaped (the conversation line with its glossary links). Links are reported, never opened.
+    QLabel *rich_paragraph(const QString &html, int size, const QColor &color);
+    // A tooltip that shows `text` as it is; a bare tooltip guesses the format like a label.
+    static void plain_tooltip(QWidget *widget, const QString &text);
+    // A button whose caption is `text` as it is (no '&' shortcut marks).
     QPushButton *button(const QString &text, std::function<void()> callback = {},
                         bool primary = false);
+    // A button for a caption from outside (a player's name): it wraps onto more lines instead
+    // of widening the panel past its edge.
+    QPushButton *wrap_button(const QString &text, std::function<void()> callback = {},
+                             bool primary = false);
     static void set_primary(QPushButton *button, bool primary);
     QFrame *dark_panel();
     // A transparent row of controls, 8 px apart; `grow` is PACK_LEFT, SHARE or the index of the
@@ -64,6 +77,8 @@ public:
     QPointer<QVBoxLayout> side;
 
 protected:
+    QPushButton *set_up(QPushButton *button, std::function<void()> callback, bool primary);
+
     QPointer<Stage> view;
     QList<QPointer<QGraphicsProxyWidget>> placed;
 };

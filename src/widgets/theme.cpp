@@ -92,6 +92,7 @@ QPushButton:pressed { background-color: #ecdcc6; border: 1px solid #b98d62; }
 QPushButton:focus, QComboBox:focus { border: 1px solid #b07a56; }
 QPushButton:disabled, QComboBox:disabled { background-color: #efe8df; border: 1px solid #e6ddd1; color: #a8a29a; }
 QPushButton[primary="true"] { background-color: %3; border: 1px solid %3; color: #fff9ec; }
+QPushButton[primary="true"] QLabel { color: #fff9ec; }
 QPushButton[primary="true"]:hover { background-color: %4; border: 1px solid %4; }
 QPushButton[primary="true"]:pressed { background-color: %5; border: 1px solid %5; }
 QPushButton[primary="true"]:disabled { background-color: #dcb3a6; border: 1px solid #dcb3a6; color: #fff4e6; }

@@ -107,7 +107,9 @@ void UpdaterDialogView::rebuild()
 
     auto *top = new QHBoxLayout;
     top->setSpacing(8);
+    // The version name in these texts comes from the update manifest: shown as it is.
     auto *title = new QLabel(d.title);
+    title->setTextFormat(Qt::PlainText);
     title->setFont(UiFont::font(24, QFont::DemiBold));
     title->setWordWrap(true);
     top->addWidget(title, 1);
@@ -125,6 +127,7 @@ void UpdaterDialogView::rebuild()
     layout->addLayout(top);
 
     text = new QLabel(d.text);
+    text->setTextFormat(Qt::PlainText);
     text->setFont(UiFont::font(19));
     text->setWordWrap(true);
     text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);

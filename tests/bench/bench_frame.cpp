@@ -1,6 +1,7 @@
 // One frame of the game in a real shown 1920 × 1080 window (scale 1.2), painted and flushed:
-// the free town, the free town with twelve other players standing and walking (fed through the
-// social client's cleaning of a presence answer, as the service's peers arrive), the worst
+// the free town, the free town with twelve other players standing and walking, and with forty
+// players wearing forty different avatars (fed through the social client's cleaning of a
+// presence answer, as the service's peers arrive), the worst
 // outdoor scene (a conversation at the bus stop with every keeper and
 // walker and three other players in the street, both bubbles shown), an indoor conversation and
 // the settings panel. Each frame repaints the whole window, the most a frame can cost; a plain
@@ -21,8 +22,8 @@ namespace {
 void report(const char *what, const std::vector<double> &times, double blit)
 {
     const double median = bench::quantile(times, 0.5);
-    std::printf("%-44s %6.2f ms median, p99 %6.2f ms, %5.1fx the blit\n", what, median,
-                bench::quantile(times, 0.99), median / blit);
+    std::printf("%-44s %6.2f ms median, p99 %6.2f ms, worst %6.2f ms, %5.1fx the blit\n", what,
+                median, bench::quantile(times, 0.99), bench::quantile(times, 1.0), median / blit);
 }
 
 std::vector<double> frames(RootFixture &f, int runs, const std::function<void(int)> &tick = {})
@@ -72,14 +73,16 @@ int main(int argc, char **argv)
     bench::show_at(f.stage, size);
     f.settle();
 
-    // Twelve other players on free cells of the street, as a presence answer reports them; when
-    // walking, each report moves them a few steps along the street, twice a second. The three
-    // cases take turns in rounds, so that a change in the machine's load meets all of them.
-    const auto peers = [&](double offset) {
+    // Other players on free cells of the street, as a presence answer reports them; when
+    // walking, each report moves them a few steps along the street, twice a second. Twelve wear
+    // avatars seven apart; forty wear every avatar once, the most pictures a room can ask for.
+    // The cases take turns in rounds, so that a change in the machine's load meets all of them.
+    const auto peers = [&](int count, double offset) {
         QJsonArray raw;
         const TownV2 &town = *f.root->town;
-        for (int x = 180; x < 1500 && raw.size() < 12; x += 37) {
-            for (int y = 640; y < 860; y += 23) {
+        const int step = count > 12 ? 90 : 230; // rows apart: forty need three to a column
+        for (int x = 180; x < 1500 && raw.size() < count; x += 37) {
+            for (int y = 640; y < 860 && raw.size() < count; y += 23) {
                 const QPointF at(x + offset, y);
                 if (!town.grid.free(WalkGrid::cell(at)))
                     continue;
@@ -89,35 +92,48 @@ int main(int argc, char **argv)
                                        {"y", at.y()},
                                        {"fx", 1},
                                        {"fy", 0},
-                                       {"avatar", (n * 7) % 40},
+                                       {"avatar", count > 12 ? n % 40 : (n * 7) % 40},
                                        {"username", QStringLiteral("oyuncu%1").arg(n)}});
-                break;
+                y += step - 23;
             }
         }
         return SocialClient::clean_peers(raw, 1);
     };
-    std::vector<double> alone, standing, walking;
+    std::vector<double> alone, standing, walking, crowd_standing, crowd_walking;
     const auto add = [](std::vector<double> &to, const std::vector<double> &times) {
         to.insert(to.end(), times.begin(), times.end());
+    };
+    const auto walk = [&](int count) {
+        return [&, count](int frame) {
+            if (frame % 30 == 0)
+                f.root->town->set_online_players(peers(count, 24.0 * ((frame / 30) % 4)));
+        };
     };
     const int rounds = 5;
     for (int round = 0; round < rounds; ++round) {
         f.root->town->set_online_players({});
         add(alone, frames(f, runs / rounds));
-        f.root->town->set_online_players(peers(0));
+        f.root->town->set_online_players(peers(12, 0));
         add(standing, frames(f, runs / rounds));
-        add(walking, frames(f, runs / rounds, [&](int frame) {
-                if (frame % 30 == 0)
-                    f.root->town->set_online_players(peers(24.0 * ((frame / 30) % 4)));
-            }));
+        add(walking, frames(f, runs / rounds, walk(12)));
+        f.root->town->set_online_players(peers(40, 0));
+        add(crowd_standing, frames(f, runs / rounds));
+        add(crowd_walking, frames(f, runs / rounds, walk(40)));
     }
+    std::printf("%-44s %d\n", "other players drawn in the crowd",
+                int(f.root->town->online_players().size()));
     report("free town", alone, blit);
     report("free town, 12 other players standing", standing, blit);
     report("free town, 12 other players walking", walking, blit);
+    report("free town, 40 avatars standing", crowd_standing, blit);
+    report("free town, 40 avatars walking", crowd_walking, blit);
     std::printf("%-44s %+6.2f ms standing, %+6.2f ms walking (median)\n",
                 "12 other players over none",
                 bench::quantile(standing, 0.5) - bench::quantile(alone, 0.5),
                 bench::quantile(walking, 0.5) - bench::quantile(alone, 0.5));
+    std::printf("%-44s %+6.2f ms standing, %+6.2f ms walking (median)\n", "40 avatars over none",
+                bench::quantile(crowd_standing, 0.5) - bench::quantile(alone, 0.5),
+                bench::quantile(crowd_walking, 0.5) - bench::quantile(alone, 0.5));
     f.root->town->set_online_players({});
 
     f.root->town->set_online_players(QJsonArray{

@@ -1,5 +1,6 @@
 #include "hostile_server.h"
 
+#include <QFile>
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -100,4 +101,76 @@ void HostileServer::feed(QTcpSocket *socket)
     while (socket->state() == QAbstractSocket::ConnectedState &&
            socket->bytesToWrite() < (256 << 10))
         sent += socket->write(QByteArray(64 << 10, 'h'));
+}
+
+HostileServerThread::HostileServerThread(HostileServer::Mode mode, QByteArray body,
+                                         int drip_interval_ms)
+{
+    thread.setObjectName(QStringLiteral("hostile server"));
+    thread.start();
+    context = new QObject;
+    context->moveToThread(&thread);
+    QMetaObject::invokeMethod(
+        context,
+        [&] {
+            server = new HostileServer(mode, std::move(body));
+            server->drip_interval_ms = drip_interval_ms;
+            address = server->origin();
+        },
+        Qt::BlockingQueuedConnection);
+}
+
+HostileServerThread::~HostileServerThread()
+{
+    QMetaObject::invokeMethod(
+        context,
+        [this] {
+            delete server;
+            delete context;
+        },
+        Qt::BlockingQueuedConnection);
+    thread.quit();
+    thread.wait();
+}
+
+int HostileServerThread::requests()
+{
+    int n = 0;
+    QMetaObject::invokeMethod(
+        context, [&] { n = server->requests(); }, Qt::BlockingQueuedConnection);
+    return n;
+}
+
+qint64 HostileServerThread::bytes_sent()
+{
+    qint64 n = 0;
+    QMetaObject::invokeMethod(
+        context, [&] { n = server->bytes_sent(); }, Qt::BlockingQueuedConnection);
+    return n;
+}
+
+qint64 resident_bytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return -1;
+}
+
+bool resident_growth_meaningful()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return false;
+#else
+    return true;
+#endif
+#else
+    return true;
+#endif
 }

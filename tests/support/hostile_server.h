@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 #include <QTcpServer>
+#include <QThread>
 
 class QTcpSocket;
 
@@ -43,3 +44,30 @@ private:
     int seen = 0;
     qint64 sent = 0;
 };
+
+// A HostileServer on a thread of its own: it goes on sending while the thread under test is busy,
+// as a remote server would.
+class HostileServerThread {
+public:
+    explicit HostileServerThread(HostileServer::Mode mode, QByteArray body = QByteArray(1000, 'k'),
+                                 int drip_interval_ms = 1000);
+    ~HostileServerThread();
+    HostileServerThread(const HostileServerThread &) = delete;
+    HostileServerThread &operator=(const HostileServerThread &) = delete;
+
+    QString origin() const { return address; }
+    int requests();
+    qint64 bytes_sent();
+
+private:
+    QThread thread;
+    QObject *context = nullptr;
+    HostileServer *server = nullptr;
+    QString address;
+};
+
+// The resident memory of this process in bytes (VmRSS), or -1 where it cannot be read.
+qint64 resident_bytes();
+// Whether the growth of resident_bytes tells what a piece of code holds: not under the address
+// sanitizer, whose allocator keeps freed memory for a while.
+bool resident_growth_meaningful();

@@ -38,6 +38,12 @@
 
 #include <memory>
 
+// A button's caption as shown: "&&" in its text is one '&'.
+inline QString caption_of(const QAbstractButton *b)
+{
+    return QString(b->text()).replace(QStringLiteral("&&"), QStringLiteral("&"));
+}
+
 // The first shown button on the stage whose caption contains `text` (or, with `exact`, is it).
 inline QAbstractButton *button_with(Stage &stage, const QString &text, bool exact = false)
 {
@@ -47,7 +53,7 @@ inline QAbstractButton *button_with(Stage &stage, const QString &text, bool exac
             continue;
         for (QAbstractButton *b : proxy->widget()->findChildren<QAbstractButton *>())
             if (b->isVisibleTo(proxy->widget()) &&
-                (exact ? b->text() == text : b->text().contains(text)))
+                (exact ? caption_of(b) == text : caption_of(b).contains(text)))
                 return b;
     }
     return nullptr;

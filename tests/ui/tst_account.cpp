@@ -277,7 +277,7 @@ void TestAccount::leaderboard_rows_append_and_a_late_answer_shows_nothing()
     };
     button_with(fixture->stage, u"Clasificación Español → Turco"_qs)->click();
     QTRY_VERIFY_WITH_TIMEOUT(rows().size() == 1, 30000);
-    QCOMPARE(rows().at(0)->text(), u"1. demo · 0 · 1 barrios"_qs);
+    QCOMPARE(rows().at(0)->text(), u"1. demo · 0 · 1 barrio"_qs);
     QCOMPARE(rows().at(0)->textFormat(), Qt::PlainText);
     button_with(fixture->stage, u"Clasificación general"_qs)->click();
     QTRY_VERIFY_WITH_TIMEOUT(rows().size() == 2, 30000);

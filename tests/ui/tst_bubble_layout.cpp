@@ -132,11 +132,22 @@ void TestBubbleLayout::every_step_shows_what_the_learner_needs()
         for (int step = 0; step < 3; ++step) {
             QCOMPARE(talk->stage, step);
             measure(venue, step, u"open"_qs);
-            f.root->_submit(choice(venue, step, false));
-            measure(venue, step, u"wrong"_qs);
+            // Each wrong choice says what it meant: the longest feedback must fit as well.
+            const QJsonObject lesson = Content::lesson(venue, step);
+            const QJsonArray choices = lesson.value(u"choices").toArray();
+            for (int wrong = 0; wrong < choices.size(); ++wrong) {
+                if (wrong == lesson.value(u"correct").toInt())
+                    continue;
+                f.root->_submit(choices.at(wrong).toString());
+                measure(venue, step, u"wrong %1"_qs.arg(wrong + 1));
+            }
             talk->typed_mode = true;
             f.root->render_side();
             measure(venue, step, u"typing"_qs);
+            // The second refused sentence brings the right one with its meaning.
+            f.root->_submit(u"xyz"_qs);
+            f.root->_submit(u"xyz"_qs);
+            measure(venue, step, u"typing refused"_qs);
             talk->typed_mode = false;
             f.root->render_side();
             f.root->_submit(choice(venue, step, true));

@@ -1,5 +1,6 @@
 #include "root_fixture.h"
 
+#include "content/answers.h"
 #include "content/content.h"
 #include "voice/speech.h"
 #include "widgets/theme.h"
@@ -23,10 +24,13 @@ QString correct(const QString &venue, int step)
     const QJsonObject l = lesson(venue, step);
     return l.value(u"choices").toArray().at(l.value(u"correct").toInt()).toString();
 }
+int wrong_index(const QString &venue, int step)
+{
+    return lesson(venue, step).value(u"correct").toInt() == 0 ? 1 : 0;
+}
 QString wrong(const QString &venue, int step)
 {
-    const QJsonObject l = lesson(venue, step);
-    return l.value(u"choices").toArray().at(l.value(u"correct").toInt() == 0 ? 1 : 0).toString();
+    return lesson(venue, step).value(u"choices").toArray().at(wrong_index(venue, step)).toString();
 }
 
 // A key press as the keyboard gives it: by key code offscreen, where there is no scan code.
@@ -70,6 +74,12 @@ private slots:
     void typing_keeps_the_keys_in_the_field_and_enter_moves_on();
     void enter_belongs_to_another_focused_field();
     void wrong_answer_changes_the_status_line_at_once();
+    void wrong_choice_says_what_it_meant_data();
+    void wrong_choice_says_what_it_meant();
+    void refused_typing_shows_the_right_sentence_at_the_second_miss();
+    void listening_mode_keeps_the_line_back_until_the_answer();
+    void accepted_typing_read_as_another_word_gets_its_note_data();
+    void accepted_typing_read_as_another_word_gets_its_note();
     void slower_listen_button_sits_beside_the_keepers_line();
     void field_and_buttons_follow_the_theme();
     void quest_offer_answers_with_the_turkish_line_data();
@@ -87,7 +97,7 @@ void TestConversation::wrong_then_right_earns_nothing_and_plays_the_reply()
 
     f.root->_submit(wrong(u"market"_qs, 0));
     QVERIFY(!f.root->conversation->answered);
-    QVERIFY(f.root->conversation->feedback->text().startsWith(u"Vamos a intentarlo de nuevo. "_qs));
+    QVERIFY(f.root->conversation->feedback->text().startsWith(u"Elegiste «"_qs));
     f.root->_submit(correct(u"market"_qs, 0));
     f.settle();
     QVERIFY(f.root->conversation->answered);
@@ -374,6 +384,197 @@ void TestConversation::wrong_answer_changes_the_status_line_at_once()
     f.root->_submit(wrong(u"cafe"_qs, 0));
     QVERIFY(!f.shows(u"Correcto al primer intento: +10 puntos"_qs));
     QVERIFY(f.shows(u"Nuevo intento: esta pregunta no da puntos"_qs));
+}
+
+void TestConversation::wrong_choice_says_what_it_meant_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("listening");
+    QTest::addColumn<int>("chapter");
+    QTest::addColumn<QString>("venue");
+    QTest::addColumn<int>("step");
+    // What the player said: %1 the sentence, %2 its meaning, %3 its number.
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<QString>("asked"); // the hint line; %1 the keeper
+    QTest::newRow("question") << u"es"_qs << false << 1 << u"market"_qs << 0
+                              << u"Elegiste «%1» — «%2»"_qs << u"%1 te preguntó: «¿Qué desea?»"_qs;
+    QTest::newRow("question in Turkish")
+        << u"tr"_qs << false << 1 << u"cafe"_qs << 0 << u"Seçtiğin: «%1» — «%2»"_qs
+        << u"%1 sordu: «¿Qué le gustaría beber?»"_qs;
+    QTest::newRow("short line whole")
+        << u"es"_qs << false << 1 << u"market"_qs << 2 << u"Elegiste «%1» — «%2»"_qs
+        << u"%1 te dijo: «Son cincuenta liras en total, por favor.»"_qs;
+    // A long choice is named by its number; the keeper's long line by its last sentence.
+    QTest::newRow("long choice and line")
+        << u"tr"_qs << false << 6 << u"hillcrest_stop"_qs << 2 << u"Seçtiğin: %3. seçenek — «%2»"_qs
+        << u"%1 dedi ki: «Hay siete paradas en el camino.»"_qs;
+    QTest::newRow("listening") << u"es"_qs << true << 1 << u"market"_qs << 0
+                               << u"Elegiste «%1» — «%2»"_qs
+                               << u"¿Qué te dice %1? Escúchalo otra vez y vuelve a probar."_qs;
+    QTest::newRow("listening in Turkish")
+        << u"tr"_qs << true << 1 << u"cafe"_qs << 0 << u"Seçtiğin: «%1» — «%2»"_qs
+        << u"%1 ne diyor? Bir daha dinle ve tekrar dene."_qs;
+}
+
+// Catches a wrong choice answered by a bare "try again": the player reads the Spanish of what
+// they said and, in one line, what the keeper asked, except that listening mode keeps the
+// keeper's line back.
+void TestConversation::wrong_choice_says_what_it_meant()
+{
+    QFETCH(QString, language);
+    QFETCH(bool, listening);
+    QFETCH(int, chapter);
+    QFETCH(QString, venue);
+    QFETCH(int, step);
+    QFETCH(QString, said);
+    QFETCH(QString, asked);
+    RootFixture f;
+    f.session().set_language(language);
+    f.session().set_listening_mode(listening);
+    f.root->qa_set_chapter(chapter);
+    f.profile().steps.insert(venue, step);
+    f.root->_open_venue(venue);
+    f.settle();
+    QCOMPARE(f.root->conversation->stage, step);
+    const QJsonObject L = lesson(venue, step);
+    const QString meaning = Answers::choice_meaning(L, wrong_index(venue, step));
+    QVERIFY(!meaning.isEmpty());
+    f.root->_submit(wrong(venue, step));
+    f.settle();
+    QVERIFY(!f.root->conversation->answered);
+    QVERIFY(f.root->conversation->feedback->isVisible());
+    const QStringList lines = f.root->conversation->feedback->text().split(u'\n');
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.at(0), QString(said)
+                              .replace(u"%1"_qs, wrong(venue, step))
+                              .replace(u"%2"_qs, meaning)
+                              .replace(u"%3"_qs, QString::number(wrong_index(venue, step) + 1)));
+    QCOMPARE(lines.at(1), asked.arg(Content::venue(venue)->person));
+    if (listening)
+        QVERIFY(!f.shows(L.value(u"tr").toString()));
+}
+
+// Catches the right sentence given away at the first refused typing, or never: the first miss
+// gives the goal, the second the correct choice with its meaning. A typed wrong choice is named.
+void TestConversation::refused_typing_shows_the_right_sentence_at_the_second_miss()
+{
+    RootFixture f;
+    f.root->_open_venue(u"market"_qs);
+    f.settle();
+    button_with(f.stage, u"Escribir mi respuesta"_qs)->click();
+    f.settle();
+    const QJsonObject L = lesson(u"market"_qs, 0);
+    const QString right = correct(u"market"_qs, 0);
+    const auto send = [&](const QString &text) {
+        f.root->conversation->answer_field->setText(text);
+        emit f.root->conversation->answer_field->returnPressed();
+        f.settle();
+        const QPointer<QLabel> feedback = f.root->conversation->feedback;
+        return feedback ? feedback->text() : QString();
+    };
+    QString first = send(u"Üç armut istiyorum"_qs);
+    QVERIFY2(first.startsWith(u"Vamos a intentarlo de nuevo. "_qs + L.value(u"goal_en").toString()),
+             qPrintable(first));
+    QVERIFY(!first.contains(right));
+    // A wrong choice typed in capitals and without its marks is still that choice.
+    const QString typed_wrong = wrong(u"market"_qs, 0).toUpper().remove(u'.').remove(u',');
+    QCOMPARE(send(typed_wrong),
+             u"Escribiste «%1» — «%2»"_qs.arg(
+                 wrong(u"market"_qs, 0), Answers::choice_meaning(L, wrong_index(u"market"_qs, 0))) +
+                 u'\n' +
+                 u"%1 te preguntó: «¿Qué desea?»"_qs.arg(Content::venue(u"market"_qs)->person));
+    const QString third = send(u"Üç armut istiyorum"_qs);
+    QCOMPARE(third, u"Puedes decir: «%1» — «%2»"_qs.arg(right, Answers::correct_meaning(L)));
+    QVERIFY(!Answers::correct_meaning(L).isEmpty());
+    // The next step starts over: its first miss keeps the sentence back again.
+    send(right);
+    QVERIFY(f.root->conversation->answered);
+    f.root->_next();
+    f.settle();
+    QVERIFY(!send(u"Üç armut istiyorum"_qs).contains(correct(u"market"_qs, 1)));
+}
+
+// Catches the keeper's text or translation on screen (or a way to it) before the step is
+// answered in listening mode, or a replay missing; once answered, both lines are shown.
+void TestConversation::listening_mode_keeps_the_line_back_until_the_answer()
+{
+    RootFixture f;
+    f.session().set_listening_mode(true);
+    f.root->_open_venue(u"cafe"_qs);
+    f.settle();
+    const QJsonObject L = lesson(u"cafe"_qs, 0);
+    const QString say = L.value(u"say").toString(), meaning = L.value(u"tr").toString();
+    QVERIFY(!f.shows(say));
+    QVERIFY(!f.shows(meaning));
+    QVERIFY(!button_with(f.stage, u"Significado en español"_qs));
+    for (QLabel *label : f.root->conversation->npc_bubble->findChildren<QLabel *>())
+        QVERIFY2(!label->text().contains(say) && !label->text().contains(meaning),
+                 qPrintable(label->text()));
+    QVERIFY(f.shows(u"Escucha y responde."_qs));
+    // Both replays stay, and they play the keeper's line.
+    QAbstractButton *slower = button_with(f.stage, u"🐢"_qs, true);
+    QVERIFY(slower && f.root->conversation->npc_bubble->isAncestorOf(slower));
+    slower->click();
+    QVERIFY2(f.root->voice->last_path().endsWith(u"cafe_0_say.mp3"_qs),
+             qPrintable(f.root->voice->last_path()));
+    QAbstractButton *listen = button_with(f.stage, u"Escuchar"_qs);
+    QVERIFY(listen && f.root->conversation->npc_bubble->isAncestorOf(listen));
+
+    f.root->_submit(correct(u"cafe"_qs, 0));
+    f.settle();
+    QVERIFY(f.root->conversation->answered);
+    QVERIFY(f.shows(say));
+    QVERIFY(f.shows(L.value(u"reply").toString()));
+    QVERIFY(button_with(f.stage, u"Significado en español"_qs));
+    // The next step is heard first again.
+    f.root->_next();
+    f.settle();
+    const QString next_say = lesson(u"cafe"_qs, 1).value(u"say").toString();
+    QVERIFY(!f.shows(next_say));
+    // With the voices off, or at no volume, the line cannot be heard: it is shown.
+    for (const bool off_by_switch : {true, false}) {
+        f.session().set_speech(!off_by_switch);
+        f.session().set_speech_level(off_by_switch ? 0.85 : 0.0);
+        f.root->_open_venue(u"cafe"_qs);
+        f.settle();
+        QVERIFY(f.shows(next_say));
+        QVERIFY(button_with(f.stage, u"Significado en español"_qs));
+    }
+}
+
+void TestConversation::accepted_typing_read_as_another_word_gets_its_note_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("note");
+    QTest::newRow("plain c") << u"bir cay istiyorum"_qs << true;
+    QTest::newRow("capitals without the cedilla") << u"BIR CAY ISTIYORUM"_qs << true;
+    QTest::newRow("written right") << u"Bir çay istiyorum."_qs << false;
+    QTest::newRow("capital Ç") << u"BİR ÇAY, LÜTFEN"_qs << false;
+}
+
+// Catches an answer accepted through the folding with no word on the letters that change its
+// meaning, or a note shown to a player who wrote the word right.
+void TestConversation::accepted_typing_read_as_another_word_gets_its_note()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, note);
+    RootFixture f;
+    f.root->_open_venue(u"cafe"_qs);
+    f.settle();
+    button_with(f.stage, u"Escribir mi respuesta"_qs)->click();
+    f.settle();
+    f.root->conversation->answer_field->setText(typed);
+    emit f.root->conversation->answer_field->returnPressed();
+    f.settle();
+    QVERIFY(f.root->conversation->answered);
+    QCOMPARE(f.profile().points(), 10);
+    const QString line = lesson(u"cafe"_qs, 0).value(u"folds").toObject().value(u"cay").toString();
+    QVERIFY(line.startsWith(u"Se escribe «çay»"_qs));
+    QCOMPARE(f.shows(line), note);
+    // The next step starts without it.
+    f.root->_next();
+    f.settle();
+    QVERIFY(!f.shows(line));
 }
 
 // Catches a slower replay button missing beside the keeper's line or playing another clip.

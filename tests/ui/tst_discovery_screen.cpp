@@ -61,7 +61,7 @@ void TestDiscoveryScreen::list_shows_this_chapter_and_no_button_once_finished()
     int continues = 0, news = 0;
     for (const QString &text : f.texts()) {
         continues += text == u"Continuar misión →";
-        news += text == u"Nueva misión: visita al bot →";
+        news += text == u"Nueva misión: conoce a la persona encargada →";
     }
     QCOMPARE(continues, 1);
     QCOMPARE(news, 1);
@@ -76,7 +76,7 @@ void TestDiscoveryScreen::walk_arrives_at_the_quest_screen()
     RootFixture f;
     QVERIFY(f.root->show_tab(u"tasks"_qs));
     f.settle();
-    QAbstractButton *go = button_with(f.stage, u"Nueva misión: visita al bot →"_qs);
+    QAbstractButton *go = button_with(f.stage, u"Nueva misión: conoce a la persona encargada →"_qs);
     QVERIFY(go);
     go->click(); // "apples", the first quest of the table in chapter 1
     f.settle();

@@ -6,12 +6,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSlider>
 #include <QVBoxLayout>
 
 #include <QAbstractButton>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
+
+#include <sys/stat.h>
 
 class TestFrame : public QObject {
     Q_OBJECT
@@ -29,6 +32,8 @@ private slots:
     void settings_fit_the_panel_with_the_longest_avatar_title();
     void a_press_on_the_volume_track_moves_to_the_press();
     void a_language_switch_keeps_a_running_save_failure();
+    void a_special_file_at_the_temporary_save_name_fails_the_save_data();
+    void a_special_file_at_the_temporary_save_name_fails_the_save();
 };
 
 namespace {
@@ -248,6 +253,52 @@ void TestFrame::a_language_switch_keeps_a_running_save_failure()
                               qPrintable(f.root->toast_text()), 10000);
     f.step(1.0);
     QVERIFY(f.root->toast_text().contains(u"Kayıt yazılamadı."_qs));
+}
+
+// A FIFO at the save's temporary name never holds the writer (nor the program's end), and a link
+// there is never written through: either is a failed save the player is told of, and play goes
+// on with the next save landing once the name is free.
+void TestFrame::a_special_file_at_the_temporary_save_name_fails_the_save_data()
+{
+    QTest::addColumn<bool>("fifo");
+    QTest::newRow("FIFO") << true;
+    QTest::newRow("link") << false;
+}
+
+void TestFrame::a_special_file_at_the_temporary_save_name_fails_the_save()
+{
+    QFETCH(bool, fifo);
+    RootFixture f;
+    QVERIFY(f.root->show_tab(u"profile"_qs));
+    f.saves_landed();
+    const QString path = f.profile().path;
+    const QString temp = path + u".tmp"_qs;
+    const QString elsewhere = QFileInfo(path).dir().filePath(u"elsewhere.txt"_qs);
+    QFile::remove(temp);
+    if (fifo) {
+        QCOMPARE(::mkfifo(QFile::encodeName(temp).constData(), 0600), 0);
+    } else {
+        QFile target(elsewhere);
+        QVERIFY(target.open(QIODevice::WriteOnly));
+        target.write("untouched");
+        target.close();
+        QVERIFY(QFile::link(elsewhere, temp));
+    }
+    button_with(f.stage, u"Türkçe"_qs, true)->click(); // stores the language: the save fails
+    f.settle();
+    QTRY_VERIFY2_WITH_TIMEOUT(f.root->toast_text().contains(u"Kayıt yazılamadı."_qs),
+                              qPrintable(f.root->toast_text()), 10000);
+    if (!fifo) {
+        QFile target(elsewhere);
+        QVERIFY(target.open(QIODevice::ReadOnly));
+        QCOMPARE(target.readAll(), QByteArray("untouched"));
+    }
+    QVERIFY(QFile::remove(temp));
+    button_with(f.stage, u"Español"_qs, true)->click();
+    f.saves_landed();
+    QFile saved(path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QVERIFY(saved.readAll().contains(R"("language":"es")"));
 }
 
 QTEST_MAIN(TestFrame)

@@ -1,3 +1,4 @@
+#include "app/application.h"
 #include "app/main_v2.h"
 #include "app/qa_probe.h"
 #include "distribution/modules.h"
@@ -16,9 +17,13 @@
 #include <QFontMetrics>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 // Without a verifiable course module only the missing-module screen exists; its button
 // downloads the pack from the service and asks for a reload, after which the game starts.
@@ -27,6 +32,7 @@ class TestMissingModule : public QObject {
 
 private slots:
     // First: a mounted module stays mounted for the rest of the process.
+    void the_qa_build_runs_its_script_on_the_missing_module_screen();
     void a_dripping_server_ends_the_attempt_at_the_deadline();
     void download_failure_then_success_reloads_into_the_game();
 };
@@ -45,6 +51,45 @@ QAbstractButton *only_button(Stage &stage)
 }
 
 } // namespace
+
+// The QA executable starts like the player's: without a module it shows the same screen, and
+// its script runs against that screen (it used to stop at a null street screen).
+void TestMissingModule::the_qa_build_runs_its_script_on_the_missing_module_screen()
+{
+    QVERIFY(AppResources::mount());
+    QTemporaryDir dir;
+    Paths::set_user_data_dir(dir.filePath(u"userdata"_qs));
+    Modules::set_shipped_dir(dir.filePath(u"no-shipped-copy"_qs));
+    Modules::set_native_dir(dir.filePath(u"no-native-copy"_qs));
+    const QString script = dir.filePath(u"script.json"_qs);
+    const QString report = dir.filePath(u"report.json"_qs);
+    QFile s(script);
+    QVERIFY(s.open(QIODevice::WriteOnly));
+    s.write(R"([{"do": "expect", "state": {"module_missing": true},
+                 "text": "Mantén la carpeta modules junto al juego."},
+                {"do": "quit", "code": 7}])");
+    s.close();
+    Features::set_user_args({u"--qa-dir="_qs + dir.filePath(u"save"_qs),
+                             u"--qa-script="_qs + script, u"--qa-report="_qs + report});
+    Features::add_tag(u"kolvey_qa"_qs);
+    int code = -1;
+    {
+        Application app(true);
+        app.start();
+        QVERIFY(app.root()->module_missing);
+        QTimer::singleShot(20000, [] { QCoreApplication::exit(99); });
+        code = QCoreApplication::exec();
+    }
+    Features::remove_tag(u"kolvey_qa"_qs);
+    QCOMPARE(code, 7);
+    QFile r(report);
+    QVERIFY(r.open(QIODevice::ReadOnly));
+    const QJsonArray steps =
+        QJsonDocument::fromJson(r.readAll()).object().value(u"steps").toArray();
+    QCOMPARE(steps.size(), 1); // the expectation; "quit" ends the run before it is written
+    QVERIFY2(steps.at(0).toObject().value(u"ok").toBool(),
+             qPrintable(QJsonDocument(steps).toJson()));
+}
 
 void TestMissingModule::download_failure_then_success_reloads_into_the_game()
 {

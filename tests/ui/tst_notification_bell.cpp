@@ -23,6 +23,12 @@ void TestNotificationBell::badge_and_texts_follow_the_count_data()
     QTest::newRow("negative shows no badge")
         << -3 << u"es"_qs << QString()
         << u"Notificaciones · 0 notificaciones / solicitudes sin leer. Haz clic para abrir."_qs;
+    QTest::newRow("one is singular")
+        << 1 << u"es"_qs << u"1"_qs
+        << u"Notificaciones · 1 notificación / solicitud sin leer. Haz clic para abrir."_qs;
+    QTest::newRow("one in Turkish")
+        << 1 << u"tr"_qs << u"1"_qs
+        << u"Bildirimler · 1 okunmamış bildirim / istek. Açmak için tıkla."_qs;
     QTest::newRow("99") << 99 << u"tr"_qs << u"99"_qs
                         << u"Bildirimler · 99 okunmamış bildirim / istek. Açmak için tıkla."_qs;
     QTest::newRow("100")

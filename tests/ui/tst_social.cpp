@@ -5,7 +5,9 @@
 #include "root_fixture.h"
 
 #include "app/lobby_screen.h"
+#include "fixture_server.h"
 #include "online/account_client.h"
+#include "online/outside_text.h"
 #include "online/request_notifications.h"
 #include "online/social_client.h"
 #include "widgets/notification_bell.h"
@@ -14,9 +16,18 @@
 #include "service.h"
 
 #include <QCoroTask>
+#include <QHBoxLayout>
+#include <QImage>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QSpinBox>
+
+#if defined(Q_OS_LINUX)
+#include <sys/inotify.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -39,8 +50,8 @@ struct Online {
             return false;
         }
         port = service->port();
-        service->add_user(u"ana"_qs, u"secreto-1"_qs);
-        service->add_user(u"bora"_qs, u"secreto-2"_qs);
+        service->add_user(u"ana"_qs, u"secreto-1"_qs, false, u"1990-05-01"_qs);
+        service->add_user(u"bora"_qs, u"secreto-2"_qs, false, u"1990-05-01"_qs);
         return true;
     }
 
@@ -92,6 +103,85 @@ QAbstractButton *press(RootFixture &f, const QString &caption)
     return b;
 }
 
+// Tells whether a file has been opened since the watch began: a label that took a name for
+// markup would open the picture the name points at.
+struct OpenWatch {
+#if defined(Q_OS_LINUX)
+    int fd = -1;
+    explicit OpenWatch(const QString &path)
+    {
+        fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        inotify_add_watch(fd, QFile::encodeName(path).constData(), IN_OPEN | IN_ACCESS);
+    }
+    ~OpenWatch()
+    {
+        ::close(fd);
+    }
+    bool opened() const
+    {
+        char events[4096];
+        return ::read(fd, events, sizeof events) > 0;
+    }
+#else
+    explicit OpenWatch(const QString &) {}
+    bool opened() const
+    {
+        return false;
+    }
+#endif
+};
+
+// Every label on the stage shows its text as it is (the conversation's line, our own markup,
+// is not on these screens), and every control lies inside the panel or row it was placed in.
+void expect_plain_and_inside(Stage &stage)
+{
+    for (QGraphicsItem *item : stage.stage_scene()->items()) {
+        auto *proxy = qgraphicsitem_cast<QGraphicsProxyWidget *>(item);
+        if (!proxy || !proxy->isVisible() || !proxy->widget())
+            continue;
+        QWidget *box = proxy->widget();
+        for (QLabel *l : box->findChildren<QLabel *>())
+            QVERIFY2(l->textFormat() == Qt::PlainText, qPrintable(l->text().left(80)));
+        for (QWidget *w : box->findChildren<QWidget *>()) {
+            if (!w->isVisibleTo(box) || qobject_cast<QScrollArea *>(w->parentWidget()))
+                continue;
+            const QRect at(w->mapTo(box, QPoint(0, 0)), w->size());
+            QVERIFY2(at.left() >= 0 && at.right() <= box->width(),
+                     qPrintable(QStringLiteral("%1 at %2..%3 in a box %4 wide")
+                                    .arg(QString::fromLatin1(w->metaObject()->className()))
+                                    .arg(at.left())
+                                    .arg(at.right())
+                                    .arg(box->width())));
+        }
+    }
+}
+
+// A service on a loopback port that gives every request the same `answer`, and the root's
+// account client signed in against it as `name` (id 1).
+struct ScriptedService {
+    FixtureServer server;
+    ScriptedService(RootFixture &f, const QJsonObject &answer, const QString &name = u"ana"_qs)
+    {
+        server.serve(u"/kolvey/api/index.php"_qs, QJsonDocument(answer).toJson(), 200,
+                     "application/json");
+        AccountClient &account = *f.root->account;
+        account.enabled = true;
+        account.qa_mode = true;
+        account.set_origin(server.origin());
+        account.user = {{"id", 1}, {"username", name}};
+    }
+};
+
+// The root in a room with one other player, "deniz" (uid 42), selected in the social panel.
+void select_deniz(RootFixture &f)
+{
+    SocialClient &s = *f.root->social;
+    s.joined = true;
+    s.peers = {QJsonObject{{"uid", 42}, {"username", "deniz"}, {"x", 600}, {"y", 700}}};
+    f.root->social_host->select_peer(42);
+    f.settle();
+}
+
 } // namespace
 
 class TestSocial : public QObject {
@@ -113,10 +203,23 @@ private slots:
     void a_new_partner_close_by_is_faced_once();
     void peers_moving_alone_do_not_redraw_the_panel();
     void leaving_the_room_shows_the_reconnect_button();
+    void the_heading_names_the_district_data();
+    void the_heading_names_the_district();
     void the_panel_stands_away_from_a_player_met_data();
     void the_panel_stands_away_from_a_player_met();
     void social_failures_read_in_the_interface_language_data();
     void social_failures_read_in_the_interface_language();
+    void a_refused_join_reads_in_the_interface_language_data();
+    void a_refused_join_reads_in_the_interface_language();
+    void a_markup_name_through_the_service_shows_as_it_is();
+    void outside_text_shows_as_it_is_data();
+    void outside_text_shows_as_it_is();
+    void service_codes_read_in_the_interface_language_data();
+    void service_codes_read_in_the_interface_language();
+    void already_friends_is_not_a_request_sent();
+    void a_touch_held_on_the_stage_talks();
+    void the_bell_stands_alone_on_android_data();
+    void the_bell_stands_alone_on_android();
 };
 
 void TestSocial::youth_toggle_only_for_adult_teachers_data()
@@ -429,6 +532,39 @@ void TestSocial::leaving_the_room_shows_the_reconnect_button()
     QCOMPARE(f.root->active_tab, Tab::LOBBY);
 }
 
+void TestSocial::the_heading_names_the_district_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<int>("chapter");
+    QTest::addColumn<QString>("heading");
+    QTest::addColumn<QString>("players");
+    QTest::newRow("tr first") << u"tr"_qs << 1 << u"Topluluk · Çınar Meydanı · Mahalle 1"_qs
+                              << u"ms · 1 oyuncu\nSes"_qs;
+    QTest::newRow("tr second") << u"tr"_qs << 2 << u"Topluluk · Dere Mahallesi · Mahalle 1"_qs
+                               << u"ms · 1 oyuncu\nSes"_qs;
+    QTest::newRow("es second") << u"es"_qs << 2 << u"Comunidad · Dere Mahallesi · Sala 1"_qs
+                               << u"ms · 1 jugador\nLa voz"_qs;
+}
+
+// Catches the heading naming the first district wherever the player is, and a player alone
+// counted in the plural.
+void TestSocial::the_heading_names_the_district()
+{
+    QFETCH(QString, language);
+    QFETCH(int, chapter);
+    QFETCH(QString, heading);
+    QFETCH(QString, players);
+    RootFixture f;
+    f.session().set_language(language);
+    QVERIFY(f.session().change_chapter(chapter));
+    f.root->build_ui();
+    f.settle();
+    QVERIFY(f.root->show_tab(Tab::SOCIAL));
+    QVERIFY2(f.texts().contains(heading), qPrintable(f.texts().join(u" | "_qs)));
+    QVERIFY2(f.shows(players), qPrintable(f.texts().join(u" | "_qs)));
+    QCOMPARE(f.shows(u"Çınar Meydanı"_qs), chapter == 1);
+}
+
 void TestSocial::the_panel_stands_away_from_a_player_met_data()
 {
     QTest::addColumn<double>("x");
@@ -490,6 +626,269 @@ void TestSocial::social_failures_read_in_the_interface_language()
                                 u"Se ha cortado la voz. Puedes enviar otra solicitud."_qs);
     f.settle();
     QCOMPARE(f.root->toast_text(), shown);
+}
+
+void TestSocial::a_refused_join_reads_in_the_interface_language_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("tr") << u"tr"_qs << u"Mahalleye girmeden önce doğum tarihini girmelisin."_qs;
+    QTest::newRow("es") << u"es"_qs
+                        << u"Antes de entrar en el barrio tienes que indicar tu fecha de "
+                           "nacimiento."_qs;
+}
+
+// Catches the service's wording of a refused join shown in Turkish to a Spanish interface.
+void TestSocial::a_refused_join_reads_in_the_interface_language()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, shown);
+    RootFixture f;
+    Online online;
+    QVERIFY(online.start());
+    online.service->add_user(u"cem"_qs, u"secreto-3"_qs); // no age given to the service
+    QVERIFY(online.sign_in(*f.root->account, u"cem"_qs, u"secreto-3"_qs));
+    QMetaObject::invokeMethod(f.root.get(), "qa_set_language", Q_ARG(QString, language));
+    f.settle();
+    QVERIFY(f.root->show_tab(Tab::LOBBY));
+    const QJsonObject answer = QCoro::waitFor(f.root->lobby->join());
+    f.settle();
+    QCOMPARE(answer.value(u"error").toString(), u"age_required"_qs);
+    QVERIFY(!f.root->social->joined);
+    QVERIFY2(f.shows(shown), qPrintable(f.texts().join(u'|')));
+}
+
+// Catches the attack end to end: a player named `<img src="/dev/zero">` asks for friendship
+// through the real service; the other game lists the request and rings with the name as it is,
+// and reads nothing (an endless read here would hang the test).
+void TestSocial::a_markup_name_through_the_service_shows_as_it_is()
+{
+    TurkishRoot f;
+    Online online;
+    QVERIFY(online.start());
+    const QString name = u"<img src=\"/dev/zero\">"_qs;
+    online.service->add_user(name, u"secreto-3"_qs, false, u"1990-05-01"_qs);
+    QVERIFY(sign_in_root(f, online));
+    Other attacker;
+    QVERIFY(online.sign_in(attacker.account, name, u"secreto-3"_qs));
+    QVERIFY(QCoro::waitFor(f.root->social->join(1, false, 1)).value(u"ok").toBool());
+    QVERIFY(QCoro::waitFor(attacker.social.join(1, false, 1)).value(u"ok").toBool());
+    QVERIFY(QCoro::waitFor(attacker.social.invite(f.root->account->user_id(), u"friend"_qs))
+                .value(u"ok")
+                .toBool());
+    QCoro::waitFor(f.root->social->poll());
+    f.settle();
+    QCOMPARE(f.root->social_host->bell->pending_count, 1);
+    f.root->social_host->bell->click();
+    f.step(0.5);
+    QVERIFY2(f.shows(name + u": arkadaşlık isteği"_qs), qPrintable(f.texts().join(u'|')));
+    QVERIFY(button_with(f.stage, name + u" · Seç"_qs));
+    expect_plain_and_inside(f.stage);
+}
+
+void TestSocial::outside_text_shows_as_it_is_data()
+{
+    QTest::addColumn<QString>("hostile");
+    // %PICTURE% stands for a real picture file that is watched for being opened.
+    QTest::newRow("picture on disk") << u"<img src=\"%PICTURE%\">"_qs;
+    QTest::newRow("bold") << u"<b>Eve</b>"_qs;
+    QTest::newRow("link") << u"<a href=\"https://example.invalid/\">tıkla</a>"_qs;
+    QTest::newRow("entity and ampersand") << u"&lt;b&gt; & ok"_qs;
+    QTest::newRow("direction override") << u"\u202Eevil\u202C name"_qs;
+    QTest::newRow("10 kB of markup")
+        << u"<table><tr><td><img src=\"%PICTURE%\"><b>x</b></td></tr></table>"_qs.repeated(160);
+    // Last: markup read here would hang the test on an endless read instead of failing it.
+    QTest::newRow("endless picture") << u"<img src=\"/dev/zero\">"_qs;
+}
+
+// Catches a name, request, notice, message, refusal or error from outside that the screens
+// render as markup (a picture read on the main thread, bold text, a link), lose characters of,
+// or that pushes a control out of its panel.
+void TestSocial::outside_text_shows_as_it_is()
+{
+    QFETCH(QString, hostile);
+    QTemporaryDir files;
+    const QString picture = files.filePath(u"picture.png"_qs);
+    QImage(4, 4, QImage::Format_RGB32).save(picture);
+    hostile.replace(u"%PICTURE%"_qs, picture);
+    OpenWatch watch(picture);
+    const QString name = OutsideText::plain(hostile, OutsideText::NAME_LIMIT);
+    const QString message = OutsideText::plain(hostile, SocialClient::TEXT_LIMIT);
+
+    // A service that refuses every request with the text as its code and its message, and
+    // the player's own name as the client keeps it from a sign-in answer.
+    TurkishRoot f;
+    ScriptedService service(f, {{"ok", false}, {"error", hostile}, {"message", hostile}}, name);
+    f.root->build_ui();
+    f.settle();
+
+    // Everything the room shows, through the client's own cleaning.
+    SocialClient &s = *f.root->social;
+    const QJsonValue text(hostile);
+    s.joined = true;
+    s.peers = SocialClient::clean_peers(
+        QJsonArray{QJsonObject{{"uid", 42}, {"username", text}, {"x", 600}, {"y", 700}}}, 1);
+    s.friends = SocialClient::clean_friends(
+        QJsonArray{QJsonObject{{"uid", 43}, {"username", text}, {"online", 1}}});
+    s.requests = SocialClient::clean_requests(
+        QJsonArray{QJsonObject{{"id", "r1"}, {"kind", text}, {"username", text}, {"uid", 42}}});
+    s.notices = SocialClient::clean_notices(
+        QJsonArray{QJsonObject{{"id", "n1"}, {"kind", "friend_accepted"}, {"username", text}}});
+    s.channels = SocialClient::clean_channels(
+        QJsonArray{QJsonObject{{"id", "c1"}, {"kind", "text"}, {"peer", 42}}});
+    s.text_channel = u"c1"_qs;
+    s.messages = {
+        SocialClient::clean_message(QJsonObject{{"id", 1}, {"sender", 42}, {"text", text}})};
+    f.root->town->set_online_players(s.peers);
+    f.root->social_changed(); // the acceptance toast carries the name
+    QVERIFY(f.root->toast_text().contains(name));
+    f.root->social_host->select_peer(42);
+    f.settle();
+    QCOMPARE(f.root->active_tab, Tab::SOCIAL);
+    QVERIFY2(f.shows(name + u": "_qs + OutsideText::plain(text, 32)),
+             qPrintable(f.texts().join(u'|')));
+    QVERIFY(button_with(f.stage, name + u" · Seç"_qs));
+    QVERIFY(f.shows(u"Çevrimiçi · "_qs + name));
+    QVERIFY(f.shows(name + u" arkadaşlık isteğini kabul etti."_qs));
+    QCOMPARE(f.root->social_host->chat_history->toPlainText(), name + u": "_qs + message);
+    expect_plain_and_inside(f.stage);
+
+    // A refused request: the toast gives a reason in the player's words, not the code.
+    QVERIFY(press(f, u"Yazışma isteği gönder"_qs));
+    QTRY_VERIFY(f.root->toast_text().startsWith(u"İstek gönderilemedi: "_qs));
+    QCOMPARE(f.root->toast_text(), u"İstek gönderilemedi: hizmet isteği kabul etmedi"_qs);
+    expect_plain_and_inside(f.stage);
+
+    // The lobby: the player's own name, and the refused join's message as it came.
+    QVERIFY(f.root->show_tab(Tab::LOBBY));
+    QVERIFY(f.shows(name + u" · "_qs));
+    QCoro::waitFor(f.root->lobby->join());
+    f.settle();
+    QVERIFY2(f.shows(OutsideText::plain(text, 300)), qPrintable(f.texts().join(u'|')));
+    expect_plain_and_inside(f.stage);
+
+    // Any notice at all.
+    f.root->notify(hostile);
+    f.settle();
+    QCOMPARE(f.root->toast_text(), hostile);
+    expect_plain_and_inside(f.stage);
+    QVERIFY2(!watch.opened(), "a picture named in the text was read");
+}
+
+void TestSocial::service_codes_read_in_the_interface_language_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("toast");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("blocked, es")
+        << u"es"_qs << u"blocked"_qs
+        << u"No se ha podido enviar la solicitud: el contacto con esta persona está bloqueado"_qs
+        << u"No se ha podido conectar al barrio. Comprueba la conexión."_qs;
+    QTest::newRow("blocked, tr") << u"tr"_qs << u"blocked"_qs
+                                 << u"İstek gönderilemedi: bu oyuncuyla iletişim engellendi"_qs
+                                 << u"Mahalleye bağlanılamadı. Bağlantını kontrol et."_qs;
+    QTest::newRow("room full, es")
+        << u"es"_qs << u"room_full"_qs
+        << u"No se ha podido enviar la solicitud: el servicio no la ha aceptado"_qs
+        << u"Este barrio está lleno. Elige otro número de sala."_qs;
+    QTest::newRow("room full, tr")
+        << u"tr"_qs << u"room_full"_qs << u"İstek gönderilemedi: hizmet isteği kabul etmedi"_qs
+        << u"Bu mahalle dolu. Başka bir mahalle numarası seç."_qs;
+    QTest::newRow("teacher only, es")
+        << u"es"_qs << u"teacher_only"_qs
+        << u"No se ha podido enviar la solicitud: el servicio no la ha aceptado"_qs
+        << u"Solo los profesores aprobados pueden entrar en el barrio de jóvenes."_qs;
+    QTest::newRow("unknown code, es")
+        << u"es"_qs << u"gremlins"_qs
+        << u"No se ha podido enviar la solicitud: el servicio no la ha aceptado"_qs
+        << u"No se ha podido conectar al barrio. Comprueba la conexión."_qs;
+}
+
+// Catches a service code shown raw in a toast («…: blocked»), and the service's Turkish room
+// messages shown to a Spanish-speaking player.
+void TestSocial::service_codes_read_in_the_interface_language()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, code);
+    QFETCH(QString, toast);
+    QFETCH(QString, status);
+    RootFixture f;
+    QMetaObject::invokeMethod(f.root.get(), "qa_set_language", Q_ARG(QString, language));
+    // The refusal as the service sends it: the code alone.
+    ScriptedService service(f, {{"ok", false}, {"error", code}});
+    select_deniz(f);
+    QVERIFY(
+        press(f, language == u"es" ? u"Solicitar chat de texto"_qs : u"Yazışma isteği gönder"_qs));
+    QTRY_COMPARE(f.root->toast_text(), toast);
+
+    f.root->social->joined = false;
+    QVERIFY(f.root->show_tab(Tab::LOBBY));
+    QCoro::waitFor(f.root->lobby->join());
+    f.settle();
+    QVERIFY2(f.shows(status), qPrintable(f.texts().join(u'|')));
+}
+
+// Catches a friend request to a friend reported as sent: the service answers it with success
+// and "already_friends".
+void TestSocial::already_friends_is_not_a_request_sent()
+{
+    TurkishRoot f;
+    ScriptedService service(f, {{"ok", true}, {"already_friends", true}});
+    select_deniz(f);
+    QVERIFY(press(f, u"Arkadaşlarıma ekle"_qs));
+    QTRY_COMPARE(f.root->toast_text(), u"Zaten arkadaşsınız."_qs);
+}
+
+// Catches push-to-talk that only the V key reaches: a finger held on the stage talks, and
+// lifting it stops.
+void TestSocial::a_touch_held_on_the_stage_talks()
+{
+    TurkishRoot f;
+    SocialClient &s = *f.root->social;
+    s.joined = true;
+    s.voice_channel = u"v1"_qs;
+    s.push_to_talk = true;
+    QPointingDevice *screen = QTest::createTouchDevice();
+    QWidget *surface = f.stage.viewport();
+    QTest::touchEvent(surface, screen).press(3, QPoint(400, 700));
+    QVERIFY(s.held_touches.contains(3));
+    QTest::touchEvent(surface, screen).release(3, QPoint(400, 700));
+    QVERIFY(s.held_touches.isEmpty());
+    QVERIFY(!s.hold_anywhere);
+}
+
+void TestSocial::the_bell_stands_alone_on_android_data()
+{
+    QTest::addColumn<bool>("android");
+    QTest::newRow("desktop: in the online row") << false;
+    QTest::newRow("android: its own corner") << true;
+}
+
+// Catches the bell moved into the online row on Android, where it has a fixed spot of its own.
+void TestSocial::the_bell_stands_alone_on_android()
+{
+    QFETCH(bool, android);
+    TurkishRoot f;
+    ScriptedService service(f, {{"ok", false}});
+    if (android)
+        Features::add_tag(u"android"_qs);
+    f.root->build_ui();
+    f.settle();
+    Features::remove_tag(u"android"_qs);
+    NotificationBell *bell = f.root->social_host->bell;
+    QVERIFY(bell);
+    QGraphicsProxyWidget *placed = nullptr;
+    for (QWidget *w = bell; w && !placed; w = w->parentWidget())
+        placed = w->graphicsProxyWidget();
+    QVERIFY(placed);
+    if (android) {
+        QCOMPARE(placed->scenePos(), QPointF(1512, 78));
+        QCOMPARE(placed->size(), QSizeF(64, 54));
+    } else {
+        QCOMPARE(placed->scenePos(), QPointF(315, 78));
+        QCOMPARE(f.root->online_row->indexOf(bell), 1);
+    }
 }
 
 QTEST_MAIN(TestSocial)

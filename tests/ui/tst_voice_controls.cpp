@@ -172,14 +172,19 @@ void TestVoiceControls::the_online_row_names_the_voice_state_data()
     QTest::addColumn<int>("mode");
     QTest::addColumn<bool>("held");
     QTest::addColumn<double>("other_holds");
+    QTest::addColumn<bool>("failing");
     QTest::addColumn<QString>("state");
-    QTest::newRow("no voice channel") << false << 0 << false << 0.0 << u"Bağlı"_qs;
-    QTest::newRow("push-to-talk, not held") << true << 0 << false << 0.0 << u"Dinliyorsun"_qs;
-    QTest::newRow("push-to-talk, held") << true << 0 << true << 0.0 << u"Mikrofon açık"_qs;
-    QTest::newRow("free talk") << true << 1 << false << 0.0 << u"Ses açık"_qs;
-    QTest::newRow("turn-taking, turn free") << true << 2 << false << 0.0 << u"Mikrofon açık"_qs;
+    QTest::newRow("no voice channel") << false << 0 << false << 0.0 << false << u"Bağlı"_qs;
+    QTest::newRow("push-to-talk, not held")
+        << true << 0 << false << 0.0 << false << u"Dinliyorsun"_qs;
+    QTest::newRow("push-to-talk, held") << true << 0 << true << 0.0 << false << u"Mikrofon açık"_qs;
+    QTest::newRow("free talk") << true << 1 << false << 0.0 << false << u"Ses açık"_qs;
+    QTest::newRow("turn-taking, turn free")
+        << true << 2 << false << 0.0 << false << u"Mikrofon açık"_qs;
     QTest::newRow("turn-taking, the other's turn")
-        << true << 2 << false << 1.0 << u"Dinliyorsun"_qs;
+        << true << 2 << false << 1.0 << false << u"Dinliyorsun"_qs;
+    QTest::newRow("the last presence failed")
+        << true << 1 << false << 0.0 << true << u"Bağlantı sorunu, yeniden deneniyor"_qs;
 }
 
 void TestVoiceControls::the_online_row_names_the_voice_state()
@@ -188,6 +193,7 @@ void TestVoiceControls::the_online_row_names_the_voice_state()
     QFETCH(int, mode);
     QFETCH(bool, held);
     QFETCH(double, other_holds);
+    QFETCH(bool, failing);
     QFETCH(QString, state);
     RootFixture f;
     QMetaObject::invokeMethod(f.root.get(), "qa_set_language", Q_ARG(QString, u"tr"_qs));
@@ -201,5 +207,6 @@ void TestVoiceControls::the_online_row_names_the_voice_state()
     social.set_touch_transmit(held);
     social.remote_hold_time = other_holds;
     social.update_push_to_talk(0);
+    social.errors = failing ? 1 : 0;
     QCOMPARE(f.root->social_host->online_status_text(), u"Mahalle 3 · 1 oyuncu · "_qs + state);
 }

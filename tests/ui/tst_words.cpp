@@ -337,7 +337,7 @@ void TestWords::third_right_answer_learns_the_word_and_the_score_line_follows()
     f.root->answer_word(word);
     QCOMPARE(f.root->words->word_feedback->text(),
              u"¡Correcto! 3 / 3 · Añadida a las palabras aprendidas."_qs);
-    QVERIFY2(f.root->stats->text().endsWith(u" · 1 palabras aprendidas"_qs),
+    QVERIFY2(f.root->stats->text().endsWith(u" · 1 palabra aprendida"_qs),
              qPrintable(f.root->stats->text()));
     const int points = f.profile().points();
     f.root->reset_word_practice();

@@ -56,6 +56,7 @@ inline void fill(Profile &p)
     p.chapter = 8;
     p.speech_enabled = false;
     p.speech_level = 0.4;
+    p.listening_mode = true;
     p.round_number = 3;
     p.previous_round_points = 1234;
     p.legacy_points = 60;

@@ -1,9 +1,12 @@
+#include "hostile_server.h"
 #include "online/account_client.h"
 #include "platform/features.h"
 #include "platform/save_writer.h"
 #include "platform/web_host.h"
 
 #include <QCoroTask>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHttpServer>
 #include <QHttpServerRequest>
@@ -13,6 +16,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QResource>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -26,6 +30,9 @@
 #include <signal.h>
 
 namespace {
+
+// A session token of the service's own form.
+constexpr char TOKEN[] = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
 
 // A small stand-in for the game service on 127.0.0.1 that keeps just enough state for the
 // client's rules: one account, events counted once per event id, a content revision, and hooks
@@ -77,9 +84,9 @@ public:
                 return fail("invalid_credentials");
             return {{"ok", true},
                     {"user", QJsonObject{{"id", 7}, {"username", "ana"}}},
-                    {"token", "tok7"}};
+                    {"token", TOKEN}};
         }
-        if (s.headers.value("authorization") != "Bearer tok7")
+        if (s.headers.value("authorization") != QByteArray("Bearer ") + TOKEN)
             return fail("login_required");
         if (s.action == u"logout")
             return {{"ok", true}};
@@ -204,6 +211,13 @@ private slots:
     void an_answer_for_another_player_signs_out();
     void sign_out_does_not_wait_for_a_slow_service();
     void a_kill_while_saving_never_tears_the_pending_file();
+    void an_event_survives_a_kill_the_moment_it_is_sent();
+    void a_tampered_queue_sends_only_scoring_events();
+    void an_answer_waits_for_the_round_begun_before_it();
+    void only_whole_scores_in_range_are_taken_data();
+    void only_whole_scores_in_range_are_taken();
+    void hostile_answers_end_within_the_deadline_data();
+    void hostile_answers_end_within_the_deadline();
 
 private:
     QCoro::Task<QJsonObject> sign_in(AccountClient &client);
@@ -395,6 +409,17 @@ void TestAccountClient::malformed_answers_are_results_data()
                                  << u"invalid_response"_qs;
     QTest::newRow("huge id") << QByteArray(R"({"ok":true,"user":{"id":1e300},"token":"t"})")
                              << u"invalid_response"_qs;
+    // The token goes into headers: only the service's own form is taken.
+    const QByteArray good = TOKEN;
+    const auto with_token = [](const QByteArray &token) -> QByteArray {
+        return R"({"ok":true,"user":{"id":7,"username":"ana"},"token":")" + token + R"("})";
+    };
+    QTest::newRow("token with a header after it")
+        << with_token(good.left(60) + "\\r\\nX-Evil: 1") << u"invalid_response"_qs;
+    QTest::newRow("upper-case token") << with_token(good.toUpper()) << u"invalid_response"_qs;
+    QTest::newRow("short token") << with_token(good.left(63)) << u"invalid_response"_qs;
+    QTest::newRow("no token") << QByteArray(R"({"ok":true,"user":{"id":7,"username":"ana"}})")
+                              << u"invalid_response"_qs;
 }
 
 void TestAccountClient::malformed_answers_are_results()
@@ -452,7 +477,7 @@ void TestAccountClient::methods_and_repeats_follow_the_action()
     QCOMPARE(service->seen.at(0).action, u"logout"_qs);
     QCOMPARE(service->seen.at(0).method, QByteArray("POST"));
     QCOMPARE(service->seen.at(0).path, u"/api/index.php"_qs);
-    QCOMPARE(service->seen.at(0).headers.value("authorization"), QByteArray("Bearer tok7"));
+    QCOMPARE(service->seen.at(0).headers.value("authorization"), QByteArray("Bearer ") + TOKEN);
 }
 
 void TestAccountClient::an_event_while_signed_out_is_dropped()
@@ -708,6 +733,175 @@ void TestAccountClient::a_kill_while_saving_never_tears_the_pending_file()
         QVERIFY2(doc.isArray(), qPrintable(error.errorString()));
         QCOMPARE(doc.array().size(), 200);
     }
+}
+
+// The event must be on disk before the service can count it: a kill the moment its request
+// arrives leaves it in the pending file, to be sent again (and counted once) on the next start.
+void TestAccountClient::an_event_survives_a_kill_the_moment_it_is_sent()
+{
+    const QString path = dir->filePath(u"accounts/7/pending-es-tr.json"_qs);
+    for (int round = 0; round < 5; ++round) {
+        QFile::remove(path);
+        QProcess child;
+        bool killed = false;
+        service->raw = [&](const ScriptedService::Seen &s) -> std::optional<QByteArray> {
+            if (s.action == u"word_answer" && !killed) {
+                ::kill(pid_t(child.processId()), SIGKILL);
+                killed = true;
+            }
+            return std::nullopt;
+        };
+        child.start(QStringLiteral(KOLVEY_EVENT_THEN_WAIT), {dir->path(), service->origin()});
+        QVERIFY(child.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(killed, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(child.state(), QProcess::NotRunning, 10000);
+        QFile file(path);
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(u"round %1"_qs.arg(round)));
+        const QJsonArray items = QJsonDocument::fromJson(file.readAll()).array();
+        QCOMPARE(items.size(), 1);
+        QCOMPARE(items.at(0).toObject().value(u"action").toString(), u"word_answer"_qs);
+    }
+}
+
+// Only the session's scoring events come from this program; anything else found in the
+// pending file (an action that signs out, blocks or reports) is dropped unsent.
+void TestAccountClient::a_tampered_queue_sends_only_scoring_events()
+{
+    const auto entry = [](const char *action, QJsonObject body) {
+        body.insert(u"event_id"_qs, QString::fromLatin1(action).leftJustified(32, u'0'));
+        return QJsonObject{{"owner", 7}, {"action", action}, {"body", body}, {"revision", 1}};
+    };
+    const QJsonArray items{entry("block", {{"target", 9}, {"reason", "x"}}), entry("logout", {}),
+                           entry("word_answer", {{"word", "su"}, {"choice", "agua"}}),
+                           entry("report", {{"target", 9}}), entry("room_join", {{"room", 2}})};
+    QVERIFY(QDir().mkpath(dir->filePath(u"accounts/7"_qs)));
+    QFile file(dir->filePath(u"accounts/7/pending-es-tr.json"_qs));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(items).toJson());
+    file.close();
+
+    AccountClient client;
+    configure(client, service->origin());
+    QVERIFY(QCoro::waitFor(sign_in(client)).value(u"ok").toBool());
+    QTRY_VERIFY(client.queue.isEmpty());
+    QCOMPARE(service->actions(), (QStringList{"login", "me", "word_answer", "me"}));
+
+    // Nor does an event of another kind enter the queue in the first place.
+    client.event(u"friend_remove"_qs, {{"target", 9}});
+    QVERIFY(client.queue.isEmpty());
+}
+
+// Answers made offline join the round that was current when they were made: one made after a
+// new round began belongs to that round, not to the one before it.
+void TestAccountClient::an_answer_waits_for_the_round_begun_before_it()
+{
+    AccountClient client;
+    configure(client, service->origin());
+    QVERIFY(QCoro::waitFor(sign_in(client)).value(u"ok").toBool());
+    client.set_origin(closed_origin());
+    client.event(u"answer"_qs, {{"question", "market:0"}, {"answer", "x"}});
+    client.begin_round();
+    client.event(u"answer"_qs, {{"question", "market:0"}, {"answer", "x"}});
+    client.begin_round();
+    client.event(u"answer"_qs, {{"question", "market:1"}, {"answer", "x"}});
+    QTest::qWait(300);
+    QCOMPARE(client.queue.size(), 5);
+
+    client.set_origin(service->origin());
+    service->seen.clear();
+    client.process(6.0);
+    QTRY_VERIFY(client.queue.isEmpty());
+    QStringList rounds;
+    for (const auto &s : std::as_const(service->seen))
+        if (s.action == u"answer")
+            rounds << s.body.value(u"round_id").toString();
+    QCOMPARE(rounds, (QStringList{"r1", "r2", "r3"}));
+}
+
+// A score from the service is shown and merged into the profile: anything but a whole number in
+// range is no score at all (1e300 once showed as «9007199254740992 puntos»).
+void TestAccountClient::only_whole_scores_in_range_are_taken_data()
+{
+    QTest::addColumn<QByteArray>("score");
+    QTest::addColumn<qint64>("taken");
+    QTest::newRow("whole") << QByteArray("420") << qint64(420);
+    QTest::newRow("the highest") << QByteArray::number(AccountClient::MAX_SCORE)
+                                 << AccountClient::MAX_SCORE;
+    QTest::newRow("one more") << QByteArray::number(AccountClient::MAX_SCORE + 1) << qint64(0);
+    QTest::newRow("1e300") << QByteArray("1e300") << qint64(0);
+    QTest::newRow("negative") << QByteArray("-10") << qint64(0);
+    QTest::newRow("fraction") << QByteArray("10.5") << qint64(0);
+    QTest::newRow("text") << QByteArray("\"10\"") << qint64(0);
+}
+
+void TestAccountClient::only_whole_scores_in_range_are_taken()
+{
+    QFETCH(QByteArray, score);
+    QFETCH(qint64, taken);
+    service->raw = [&](const ScriptedService::Seen &s) -> std::optional<QByteArray> {
+        if (s.action == u"me")
+            return R"({"ok":true,"user":{"id":7,"username":"ana"},"score":)" + score + "}";
+        if (s.action == u"word_answer")
+            return R"({"ok":true,"score":)" + score + "}";
+        return std::nullopt;
+    };
+    AccountClient client;
+    configure(client, service->origin());
+    QVERIFY(QCoro::waitFor(sign_in(client)).value(u"ok").toBool());
+    QCOMPARE(client.score, taken);
+    QCOMPARE(client.cloud.contains(u"score"), taken > 0);
+    client.score = 0;
+    client.event(QStringLiteral("word_answer"), {{"word", "su"}, {"choice", "agua"}});
+    QTRY_VERIFY(client.queue.isEmpty());
+    QCOMPARE(client.score, taken);
+}
+
+Q_DECLARE_METATYPE(HostileServer::Mode)
+
+// A service that trickles its answer, or streams one without end, holds no exchange past its
+// deadline and costs no memory past the answer limit; the caller hears "connection".
+void TestAccountClient::hostile_answers_end_within_the_deadline_data()
+{
+    QTest::addColumn<HostileServer::Mode>("mode");
+    QTest::addColumn<QString>("action");
+    for (const auto &[mode, name] : {std::pair{HostileServer::Mode::drip, "trickled"},
+                                     std::pair{HostileServer::Mode::huge, "endless"}})
+        for (const char *action : {"login", "presence", "text_exchange", "voice_exchange", "me"})
+            QTest::newRow(
+                qPrintable(u"%1 %2"_qs.arg(QString::fromLatin1(name), QString::fromLatin1(action))))
+                << mode << QString::fromLatin1(action);
+}
+
+void TestAccountClient::hostile_answers_end_within_the_deadline()
+{
+    QFETCH(HostileServer::Mode, mode);
+    QFETCH(QString, action);
+    AccountClient::set_deadline_scale(0.1);
+    const auto restore = qScopeGuard([] { AccountClient::set_deadline_scale(0); });
+    // A byte every 20 ms: far inside the silence time-out, for far longer than any deadline.
+    HostileServerThread server(mode, QByteArray(100000, ' '), 20);
+    AccountClient client;
+    configure(client, server.origin());
+    client.timeout_ms = 15000;
+    const qint64 before = resident_bytes();
+    QElapsedTimer clock;
+    clock.start();
+    const QJsonObject result =
+        action == u"login" ? QCoro::waitFor(sign_in(client))
+                           : QCoro::waitFor(client.request(action, {{"channel", "c1"}, {"x", 1}}));
+    const qint64 took = clock.elapsed();
+    QCOMPARE(result.value(u"error").toString(), u"connection"_qs);
+    QVERIFY(!client.signed_in());
+    // Cut at the deadline, and not tried again after it: the request takes one deadline.
+    const int deadline = AccountClient::deadline_ms(action);
+    QVERIFY2(took < deadline + 2000, qPrintable(u"%1 ms"_qs.arg(took)));
+    if (mode == HostileServer::Mode::drip) {
+        QVERIFY2(took >= deadline - 50, qPrintable(u"%1 ms"_qs.arg(took)));
+        QCOMPARE(server.requests(), 1);
+    }
+    if (resident_growth_meaningful())
+        QVERIFY2(resident_bytes() - before < (64 << 20),
+                 qPrintable(u"%1 MB more"_qs.arg((resident_bytes() - before) >> 20)));
 }
 
 QTEST_GUILESS_MAIN(TestAccountClient)

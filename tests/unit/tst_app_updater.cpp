@@ -1,5 +1,6 @@
 #include "distribution/app_updater.h"
 #include "fake_android_runtime.h"
+#include "hostile_server.h"
 #include "platform/features.h"
 #include "platform/paths.h"
 #include "update_server.h"
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -151,6 +153,8 @@ private slots:
     void a_cancel_while_verifying_installs_nothing();
     void failed_automatic_checks_retry_three_times();
     void an_offer_waits_for_a_suitable_moment();
+    void a_stalled_check_ends_and_the_next_one_works_data();
+    void a_stalled_check_ends_and_the_next_one_works();
 };
 
 // Catches a manifest field accepted with a wrong type, out of its range or not exactly as
@@ -751,6 +755,39 @@ void TestAppUpdater::an_offer_waits_for_a_suitable_moment()
     QCOMPARE(int(f.updater->dialog().kind), int(UpdaterDialog::Offer));
     QCOMPARE(f.updater->offered_version_code, 7);
     QCOMPARE(f.host.toasts.size(), 1);
+}
+
+Q_DECLARE_METATYPE(HostileServer::Mode)
+
+// A manifest trickled byte by byte, or streamed without end, ends at the check's deadline (or
+// its size limit) with the failure notice; the next check then goes out and works.
+void TestAppUpdater::a_stalled_check_ends_and_the_next_one_works_data()
+{
+    QTest::addColumn<HostileServer::Mode>("mode");
+    QTest::newRow("trickled") << HostileServer::Mode::drip;
+    QTest::newRow("endless") << HostileServer::Mode::huge;
+}
+
+void TestAppUpdater::a_stalled_check_ends_and_the_next_one_works()
+{
+    QFETCH(HostileServer::Mode, mode);
+    AppUpdater::set_manifest_deadline_ms(800);
+    const auto restore = qScopeGuard([] { AppUpdater::set_manifest_deadline_ms(0); });
+    Fixture f;
+    f.publish();
+    HostileServerThread hostile(mode, QByteArray(100000, ' '), 20);
+    Features::set_service_origin(hostile.origin());
+    const qint64 before = resident_bytes();
+    QCoro::waitFor(f.updater->check_updates(true));
+    QVERIFY(!f.updater->checking);
+    QCOMPARE(hostile.requests(), 1);
+    QVERIFY(f.updater->dialog().text.contains(u"Güncelleme bilgisi alınamadı"_qs));
+    QVERIFY(!resident_growth_meaningful() || resident_bytes() - before < (64 << 20));
+
+    Features::set_service_origin(f.server.origin());
+    QCoro::waitFor(f.updater->check_updates(true));
+    QCOMPARE(f.manifest_requests(), 1);
+    QCOMPARE(int(f.updater->dialog().kind), int(UpdaterDialog::Offer));
 }
 
 QTEST_GUILESS_MAIN(TestAppUpdater)

@@ -1,3 +1,4 @@
+#include "content/answers.h"
 #include "content/chapter_content.h"
 #include "content/content.h"
 #include "content/languages.h"
@@ -13,6 +14,9 @@ private slots:
     void normalize();
     void accepts_data();
     void accepts();
+    void fold_data();
+    void fold();
+    void meanings_and_fold_notes();
     void chapter_tables_fall_back_to_chapter_one();
     void venues_follow_the_current_chapter();
     void completed_count_counts_only_the_current_chapter();
@@ -53,14 +57,26 @@ void TestContent::accepts_data()
 {
     QTest::addColumn<QString>("answer");
     QTest::addColumn<bool>("accepted");
-    QTest::newRow("correct choice") << u"İki elma, lütfen."_qs << true;
-    QTest::newRow("case and marks differ") << u"iki ELMA lütfen"_qs << true;
-    QTest::newRow("listed plain form") << u"iki elma lutfen"_qs << true;
-    QTest::newRow("unlisted plain form") << u"iki elma lutfn"_qs << false;
-    // Offered as a button but wrong: never accepted.
+    QTest::newRow("correct choice") << u"Hayır, şekersiz, lütfen."_qs << true;
+    QTest::newRow("capitals") << u"HAYIR, ŞEKERSİZ, LÜTFEN"_qs << true;
+    QTest::newRow("capitals without Turkish letters") << u"HAYIR SEKERSIZ LUTFEN"_qs << true;
+    QTest::newRow("dotted capital from a Turkish keyboard") << u"HAYİR ŞEKERSİZ LÜTFEN"_qs << true;
+    // A Spanish keyboard has ü and ç but no ş or ı; a Latin American one has neither.
+    QTest::newRow("Spanish keyboard") << u"hayir, sekersiz, lütfen"_qs << true;
+    QTest::newRow("Latin American keyboard") << u"hayir sekersiz lutfen"_qs << true;
+    QTest::newRow("decomposed letters") << u"hayır, s\u0327ekersiz, lu\u0308tfen"_qs << true;
+    QTest::newRow("accepted form") << u"Hayır, şekersiz istiyorum."_qs << true;
+    QTest::newRow("other accepted form in capitals") << u"ŞEKERSIZ LUTFEN"_qs << true;
+    QTest::newRow("part of an accepted form") << u"ŞEKERSİZ İSTİYORUM"_qs << false;
+    QTest::newRow("punctuation and spaces") << u"  ¡Hayır… şekersiz!!  lütfen .\t"_qs << true;
     QTest::newRow("wrong choice") << u"Bir kahve, lütfen."_qs << false;
+    QTest::newRow("wrong choice folded") << u"BIR KAHVE LUTFEN"_qs << false;
+    QTest::newRow("wrong choice close to right") << u"Hayır, şekerli, lütfen."_qs << false;
+    QTest::newRow("part of the answer") << u"lütfen"_qs << false;
+    QTest::newRow("misspelt") << u"hayir sekrsiz lutfen"_qs << false;
+    QTest::newRow("words run together") << u"hayirsekersizlutfen"_qs << false;
     QTest::newRow("blank") << u"   "_qs << false;
-    QTest::newRow("trailing space before mark") << u"iki elma lütfen ."_qs << false;
+    QTest::newRow("only marks") << u"?!"_qs << false;
 }
 
 void TestContent::accepts()
@@ -68,12 +84,60 @@ void TestContent::accepts()
     QFETCH(QString, answer);
     QFETCH(bool, accepted);
     const QJsonObject lesson{
-        {u"choices"_qs,
-         QJsonArray{u"Bir kahve, lütfen."_qs, u"İki elma, lütfen."_qs, u"Saat kaç?"_qs}},
+        {u"choices"_qs, QJsonArray{u"Bir kahve, lütfen."_qs, u"Hayır, şekersiz, lütfen."_qs,
+                                   u"Hayır, şekerli, lütfen."_qs}},
         {u"correct"_qs, 1},
-        {u"accept"_qs, QJsonArray{u"iki elma lutfen"_qs}},
+        {u"accept"_qs, QJsonArray{u"Hayır, şekersiz istiyorum."_qs, u"Şekersiz, lütfen."_qs}},
     };
     QCOMPARE(Content::accepts(lesson, answer), accepted);
+}
+
+void TestContent::fold_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("every i is i") << u"I ı İ i"_qs << u"i i i i"_qs;
+    QTest::newRow("Turkish letters") << u"Çağ, Şöyle, Üzüm"_qs << u"cag soyle uzum"_qs;
+    QTest::newRow("circumflex") << u"Kâğıt, hikâye"_qs << u"kagit hikaye"_qs;
+    QTest::newRow("apostrophe joins")
+        << u"Çınar Parkı’na, Kerem'in"_qs << u"cinar parkina keremin"_qs;
+    QTest::newRow("marks are spaces") << u"Peki…-tamam;evet"_qs << u"peki tamam evet"_qs;
+    QTest::newRow("white space") << u"\n\t bir   çay \r\n"_qs << u"bir cay"_qs;
+    QTest::newRow("numbers kept") << u"Saat 3'te"_qs << u"saat 3te"_qs;
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void TestContent::fold()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, expected);
+    QCOMPARE(Answers::fold(input), expected);
+}
+
+void TestContent::meanings_and_fold_notes()
+{
+    const QString note = u"Se escribe «işte» (aquí tienes); «iste» significa «pide»."_qs;
+    const QJsonObject lesson{
+        {u"choices"_qs, QJsonArray{u"Saat kaç?"_qs, u"İşte kartım."_qs, u"Kartım yok."_qs}},
+        {u"choices_es"_qs, QJsonArray{u"¿Qué hora es?"_qs, u"Aquí tiene mi tarjeta."_qs}},
+        {u"correct"_qs, 1},
+        {u"folds"_qs, QJsonObject{{u"iste"_qs, note}}},
+    };
+    QCOMPARE(Answers::choice_meaning(lesson, 0), u"¿Qué hora es?"_qs);
+    QCOMPARE(Answers::correct_text(lesson), u"İşte kartım."_qs);
+    QCOMPARE(Answers::correct_meaning(lesson), u"Aquí tiene mi tarjeta."_qs);
+    // A course without a meaning, or an index past the choices, gives no text.
+    QCOMPARE(Answers::choice_meaning(lesson, 2), QString());
+    QCOMPARE(Answers::choice_meaning(lesson, 3), QString());
+    QCOMPARE(Answers::choice_meaning(lesson, -1), QString());
+    QCOMPARE(Answers::correct_text(QJsonObject{{u"correct"_qs, 5}}), QString());
+
+    QVERIFY(Content::accepts(lesson, u"ISTE KARTIM"_qs));
+    QCOMPARE(Answers::fold_notes(lesson, u"ISTE KARTIM"_qs), QStringList{note});
+    QCOMPARE(Answers::fold_notes(lesson, u"iste, iste kartım"_qs), QStringList{note});
+    QCOMPARE(Answers::fold_notes(lesson, u"İşte kartım."_qs), QStringList());
+    QCOMPARE(Answers::fold_notes(lesson, u"isteyen"_qs), QStringList());
+    QCOMPARE(Answers::fold_notes(QJsonObject{}, u"iste"_qs), QStringList());
 }
 
 void TestContent::chapter_tables_fall_back_to_chapter_one()

@@ -21,6 +21,11 @@ const QString REMOVE = QStringLiteral("<remove>");
 const QString GARBAGE = QStringLiteral("<garbage>");
 const QString CORRECT_AT =
     QStringLiteral("<correct at>"); // followed by the index; the path lists steps
+// Rewrites every step so that the right choice is the one a guesser picks: the longest, the one
+// repeating the keeper's line, or the one the goal quotes.
+const QString RIGHT_LONGEST = QStringLiteral("<right longest>");
+const QString RIGHT_ECHOES_KEEPER = QStringLiteral("<right echoes keeper>");
+const QString GOAL_QUOTES_RIGHT = QStringLiteral("<goal quotes right>");
 
 // Our own course and chapter files, copied into `dir` in the folder layout the checker reads.
 bool copy_course(const QString &dir)
@@ -76,25 +81,52 @@ QStringList path_steps(const QString &path)
     return steps;
 }
 
-// Moves the correct choice of each listed step ("market[0],cafe[1]", or "*" for every step) to
-// `index`, keeping the texts of the step.
+// Moves the correct choice of each listed step ("market[0],cafe[1]", "*[1]" for step 1 of every
+// venue, or "*" for every step) to `index`, keeping the texts of the step.
 QJsonObject move_correct(QJsonObject course, const QString &steps, int index)
 {
     QJsonObject lessons = course.value(u"lessons").toObject();
     for (const QString &venue : lessons.keys()) {
         QJsonArray lesson = lessons.value(venue).toArray();
         for (qsizetype i = 0; i < lesson.size(); ++i) {
-            if (steps != u"*" &&
-                !steps.split(u',').contains(QStringLiteral("%1[%2]").arg(venue).arg(i)))
+            const QString step = QStringLiteral("[%1]").arg(i);
+            if (steps != u"*" && steps != u'*' + step && !steps.split(u',').contains(venue + step))
                 continue;
+            QJsonObject record = lesson.at(i).toObject();
+            const int right = record.value(u"correct").toInt();
+            for (const QString &key : {u"choices"_qs, u"choices_es"_qs}) {
+                QJsonArray texts = record.value(key).toArray();
+                const QJsonValue text = texts.at(right);
+                texts[right] = texts.at(index);
+                texts[index] = text;
+                record.insert(key, texts);
+            }
+            record.insert(u"correct"_qs, index);
+            lesson[i] = record;
+        }
+        lessons.insert(venue, lesson);
+    }
+    course.insert(u"lessons"_qs, lessons);
+    return course;
+}
+
+QJsonObject make_guessable(QJsonObject course, const QString &how)
+{
+    QJsonObject lessons = course.value(u"lessons").toObject();
+    for (const QString &venue : lessons.keys()) {
+        QJsonArray lesson = lessons.value(venue).toArray();
+        for (qsizetype i = 0; i < lesson.size(); ++i) {
             QJsonObject record = lesson.at(i).toObject();
             QJsonArray choices = record.value(u"choices").toArray();
             const int right = record.value(u"correct").toInt();
-            const QJsonValue text = choices.at(right);
-            choices[right] = choices.at(index);
-            choices[index] = text;
+            const QString text = choices.at(right).toString();
+            if (how == RIGHT_LONGEST)
+                choices[right] = QString(text + u" Çok teşekkür ederim, iyi günler!"_qs);
+            else if (how == RIGHT_ECHOES_KEEPER)
+                choices[right] = QString(record.value(u"say").toString() + u' ' + text);
+            else
+                record.insert(u"goal"_qs, text);
             record.insert(u"choices"_qs, choices);
-            record.insert(u"correct"_qs, index);
             lesson[i] = record;
         }
         lessons.insert(venue, lesson);
@@ -112,6 +144,10 @@ bool apply_fault(const QString &dir, const QString &file, const QString &path, c
     f.close();
     if (value == GARBAGE) {
         text = "{\"lessons\": ";
+    } else if (value == RIGHT_LONGEST || value == RIGHT_ECHOES_KEEPER ||
+               value == GOAL_QUOTES_RIGHT) {
+        text =
+            QJsonDocument(make_guessable(QJsonDocument::fromJson(text).object(), value)).toJson();
     } else if (value.startsWith(CORRECT_AT)) {
         const int index = value.mid(CORRECT_AT.size()).toInt();
         text = QJsonDocument(move_correct(QJsonDocument::fromJson(text).object(), path, index))
@@ -184,6 +220,8 @@ class TestCourseCheck : public QObject {
 
 private slots:
     void shipped_course_passes();
+    void shipped_course_judges_as_a_teacher_data();
+    void shipped_course_judges_as_a_teacher();
     void broken_course_is_reported_data();
     void broken_course_is_reported();
     void correct_choice_typed_on_a_spanish_keyboard_is_accepted_data();
@@ -199,6 +237,50 @@ void TestCourseCheck::shipped_course_passes()
 {
     const QStringList messages = CourseCheck::check_folder(QStringLiteral(KOLVEY_SOURCE_DIR));
     QVERIFY2(messages.isEmpty(), qPrintable(messages.join(u'\n')));
+}
+
+void TestCourseCheck::shipped_course_judges_as_a_teacher_data()
+{
+    QTest::addColumn<QString>("venue");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("accepted");
+    // Natural paraphrases, typed in any case and without Turkish letters.
+    QTest::newRow("wish") << u"cafe"_qs << 0 << u"Bir çay istiyorum."_qs << true;
+    QTest::newRow("wish in capitals without ç")
+        << u"cafe"_qs << 0 << u"BIR CAY ISTIYORUM"_qs << true;
+    QTest::newRow("may I have") << u"bakery"_qs << 0 << u"bir ekmek alabilir miyim"_qs << true;
+    QTest::newRow("capitals") << u"cafe"_qs << 1 << u"HAYIR, ŞEKERSİZ, LÜTFEN"_qs << true;
+    QTest::newRow("plain no thanks") << u"cafe"_qs << 1 << u"Hayır, teşekkürler."_qs << true;
+    QTest::newRow("yes please") << u"bus"_qs << 1 << u"Evet, lütfen."_qs << true;
+    QTest::newRow("no thank you") << u"bookshop"_qs << 2 << u"Hayır, teşekkür ederim."_qs << true;
+    QTest::newRow("without yes") << u"market"_qs << 1 << u"bir kilo portakal istiyorum"_qs << true;
+    QTest::newRow("size then the request")
+        << u"clothes"_qs << 1 << u"Orta beden giyiyorum, deneyebilir miyim?"_qs << true;
+    // An answer that does not answer the keeper's line.
+    QTest::newRow("asks to try on, no size")
+        << u"clothes"_qs << 1 << u"deneyebilir miyim"_qs << false;
+    QTest::newRow("thanks without the ticket") << u"bus"_qs << 1 << u"Teşekkürler."_qs << false;
+    QTest::newRow("wrong drink") << u"cafe"_qs << 0 << u"Bir su, lütfen."_qs << false;
+    QTest::newRow("opposite answer") << u"cafe"_qs << 1 << u"EVET, IKI TANE, LUTFEN"_qs << false;
+}
+
+// Our course with the answer rule, on answers a teacher would accept or refuse.
+void TestCourseCheck::shipped_course_judges_as_a_teacher()
+{
+    QFETCH(QString, venue);
+    QFETCH(int, step);
+    QFETCH(QString, typed);
+    QFETCH(bool, accepted);
+    const QJsonObject lesson = read_course(QStringLiteral(KOLVEY_SOURCE_DIR))
+                                   .value(u"lessons")
+                                   .toObject()
+                                   .value(venue)
+                                   .toArray()
+                                   .at(step)
+                                   .toObject();
+    QVERIFY(!lesson.isEmpty());
+    QCOMPARE(Content::accepts(lesson, typed), accepted);
 }
 
 void TestCourseCheck::broken_course_is_reported_data()
@@ -220,12 +302,12 @@ void TestCourseCheck::broken_course_is_reported_data()
     QTest::newRow("two choices only") << course << u"lessons.cafe[1].choices[2]"_qs << REMOVE
                                       << u"lessons.cafe[1].choices: needs three choices"_qs;
     QTest::newRow("accept form is a wrong choice")
-        << course << u"lessons.bakery[0].accept[0]"_qs << u"\"Bir bilet, lütfen.\""_qs
-        << u"lessons.bakery[0].accept[0]: accepts the wrong choice 0"_qs;
+        << course << u"lessons.bakery[0].accept[0]"_qs << u"\"Bir simit, lütfen.\""_qs
+        << u"lessons.bakery[0].accept[0]: accepts the wrong choice 1"_qs;
     // Typed without Turkish letters, the wrong choice would still be accepted.
     QTest::newRow("accept form is a wrong choice without Turkish letters")
-        << course << u"lessons.bakery[0].accept[0]"_qs << u"\"bir bilet lutfen\""_qs
-        << u"lessons.bakery[0].accept[0]: accepts the wrong choice 0"_qs;
+        << course << u"lessons.bakery[0].accept[0]"_qs << u"\"BIR SIMIT LUTFEN\""_qs
+        << u"lessons.bakery[0].accept[0]: accepts the wrong choice 1"_qs;
     // Pressing 1 (or any one number) must not pass the course.
     QTest::newRow("right answers all under one button")
         << course << u"*"_qs << CORRECT_AT + u"0"_qs
@@ -233,19 +315,55 @@ void TestCourseCheck::broken_course_is_reported_data()
     QTest::newRow("right answers under one button five times in a row")
         << course << u"market[0],market[1],market[2],cafe[0],cafe[1]"_qs << CORRECT_AT + u"2"_qs
         << u"lessons.market[0]: this and the next 4 steps all have the correct choice at index 2 (5 in a row; at most 4)"_qs;
-    // A learner on a Spanish keyboard types ç, ö and ü but not ş, ğ or ı.
-    QTest::newRow("accept form without its Spanish-keyboard form")
-        << course << u"lessons.cafe[2].accept[0]"_qs << u"\"teşekkür ederim efendim\""_qs
-        << u"lessons.cafe[2].accept[0]: typed on a Spanish keyboard as \"tesekkür ederim efendim\" it is refused"_qs;
-    QTest::newRow("accept form without its plain form")
-        << course << u"lessons.cafe[2].accept[0]"_qs << u"\"çok güzel\""_qs
-        << u"lessons.cafe[2].accept[0]: typed without Turkish letters as \"cok guzel\" it is refused"_qs;
-    QTest::newRow("correct choice without its Spanish-keyboard form")
-        << course << u"lessons.cafe[2].choices[1]"_qs << u"\"Çok sağ olun.\""_qs
-        << u"lessons.cafe[2].choices[1]: typed on a Spanish keyboard as \"çok sag olun\" it is refused"_qs;
+    // The answer rule folds both sides: a wrong choice that folds to an accepted sentence would
+    // be accepted when typed.
+    QTest::newRow("wrong choice folds to an accept form")
+        << course << u"lessons.cafe[2].choices[0]"_qs << u"\"ÇOK TESEKKURLER!\""_qs
+        << u"lessons.cafe[2].accept[3]: accepts the wrong choice 0"_qs;
+    QTest::newRow("accept form folds like the correct choice")
+        << course << u"lessons.cafe[2].accept[0]"_qs << u"\"TESEKKÜR EDERIM\""_qs
+        << u"lessons.cafe[2].accept[0]: folds to \"tesekkur ederim\" like the correct choice"_qs;
+    QTest::newRow("accept form folds like another")
+        << course << u"lessons.cafe[2].accept[3]"_qs << u"\"Sag olun!\""_qs
+        << u"lessons.cafe[2].accept[3]: folds to \"sag olun\" like accept[1]"_qs;
     QTest::newRow("wrong choice typed like the right one")
         << course << u"lessons.salon[2].choices[0]"_qs << u"\"Biraz kisa, lütfen.\""_qs
-        << u"lessons.salon[2].choices[2]: typed on a Spanish keyboard as \"biraz kisa lütfen\" it reads as the wrong choice 0"_qs;
+        << u"lessons.salon[2].choices[2]: same as choice 0 once folded"_qs;
+    // Choices that can be told apart without Turkish.
+    QTest::newRow("right choice the longest")
+        << course << u"*"_qs << RIGHT_LONGEST
+        << u"course.json: lessons: the correct choice is strictly the longest in 96 of 96 steps"_qs;
+    QTest::newRow("right choice repeats the keeper's line")
+        << course << u"*"_qs << RIGHT_ECHOES_KEEPER
+        << u"lessons: picking the choice sharing most words with the keeper's line wins"_qs;
+    QTest::newRow("goal quotes the right choice")
+        << course << u"*"_qs << GOAL_QUOTES_RIGHT
+        << u"lessons: picking the choice sharing most words with the goal wins"_qs;
+    QTest::newRow("wrong choice met in an earlier venue")
+        << course << u"lessons.cafe[0].choices[1]"_qs << u"\"İKİ ARMUT LÜTFEN\""_qs
+        << u"lessons.cafe[0].choices[1]: wrong choice already offered at market"_qs;
+    QTest::newRow("one button right at a step in most venues")
+        << course << u"*[1]"_qs << CORRECT_AT + u"2"_qs
+        << u"lessons: at step 1 the correct choice is at index 2 in 32 of 32 venues"_qs;
+    // What a wrong answer is explained with.
+    QTest::newRow("choice meanings missing")
+        << course << u"lessons.market[0].choices_es"_qs << REMOVE
+        << u"lessons.market[0].choices_es: missing"_qs;
+    QTest::newRow("choice meaning empty")
+        << course << u"lessons.market[2].choices_es[2]"_qs << u"\" \""_qs
+        << u"lessons.market[2].choices_es[2]: missing or empty text"_qs;
+    QTest::newRow("choice meaning short of the choices")
+        << course << u"lessons.bus[1].choices_es[1]"_qs << REMOVE
+        << u"lessons.bus[1].choices_es: has 2 meanings for 3 choices"_qs;
+    QTest::newRow("meaning-changing fold without its line")
+        << course << u"lessons.cafe[0].folds"_qs << REMOVE
+        << u"lessons.cafe[0].folds: an accepted sentence has \"çay\", which is accepted typed as \"cay\""_qs;
+    QTest::newRow("fold line for a word no answer has")
+        << course << u"lessons.cafe[1].folds.kahve"_qs << u"\"Se escribe «kahve».\""_qs
+        << u"lessons.cafe[1].folds.kahve: no accepted sentence has a word"_qs;
+    QTest::newRow("fold line with capitals in its key")
+        << course << u"lessons.museum[2].folds.İste"_qs << u"\"Se escribe «işte».\""_qs
+        << u"lessons.museum[2].folds.İste: key must be one word in lower case"_qs;
     QTest::newRow("accept not an array")
         << course << u"lessons.bakery[1].accept"_qs << u"\"iki poğaça\""_qs
         << u"lessons.bakery[1].accept: must be an array"_qs;
@@ -357,6 +475,9 @@ void TestCourseCheck::correct_choice_typed_on_a_spanish_keyboard_is_accepted_dat
     // As typed on a Spanish keyboard: ç, ö and ü are there, ş, ğ and the dotless ı are not.
     const QList<QPair<QChar, QChar>> keyboard = {{u'ş', u's'}, {u'Ş', u'S'}, {u'ğ', u'g'},
                                                  {u'Ğ', u'G'}, {u'ı', u'i'}, {u'İ', u'I'}};
+    const QList<QPair<QChar, QChar>> latin_american = {{u'ç', u'c'}, {u'Ç', u'C'}, {u'ö', u'o'},
+                                                       {u'Ö', u'O'}, {u'ü', u'u'}, {u'Ü', u'U'},
+                                                       {u'â', u'a'}};
     for (auto it = lessons.begin(); it != lessons.end(); ++it) {
         const QJsonArray steps = it.value().toArray();
         for (qsizetype i = 0; i < steps.size(); ++i) {
@@ -367,6 +488,13 @@ void TestCourseCheck::correct_choice_typed_on_a_spanish_keyboard_is_accepted_dat
                 typed.replace(from, to);
             QTest::addRow("%s[%d] %s", qPrintable(it.key()), int(i), qPrintable(typed))
                 << lesson << typed;
+            // In capitals on a Latin American keyboard, which has no ç either.
+            QString latin = typed;
+            for (const auto &[from, to] : latin_american)
+                latin.replace(from, to);
+            latin = latin.toUpper();
+            QTest::addRow("%s[%d] %s", qPrintable(it.key()), int(i), qPrintable(latin))
+                << lesson << latin;
         }
     }
 }

@@ -2,14 +2,15 @@
 #include "hostile_server.h"
 #include "platform/http_client.h"
 
+#include <QCoreApplication>
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QNetworkReply>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 class TestHttpClient : public QObject {
@@ -26,6 +27,8 @@ private slots:
     void hostile_replies_are_failures_data();
     void hostile_replies_are_failures();
     void the_deadline_stops_a_dripping_server();
+    void an_endless_body_is_cut_off_however_busy_the_caller_data();
+    void an_endless_body_is_cut_off_however_busy_the_caller();
 };
 
 void TestHttpClient::answers_come_back_as_results_data()
@@ -142,41 +145,32 @@ void TestHttpClient::destroying_the_client_cancels_its_requests()
     QCOMPARE(result.error, u"cancelled"_qs);
 }
 
-namespace {
-
-// Deletes its client on a user event, which can be posted ahead of every queued call.
-struct ClientRemover : QObject {
-    HttpClient *client = nullptr;
-    bool event(QEvent *e) override
-    {
-        if (e->type() != QEvent::User)
-            return QObject::event(e);
-        delete std::exchange(client, nullptr);
-        return true;
-    }
-};
-
-} // namespace
-
-// The answer has arrived and the caller's wake-up waits in the event queue when the client goes.
-// The caller must resume exactly once: a second wake-up would run a coroutine already finished
-// (a crash; the address sanitizer sees it at once).
+// The answer has arrived and its hand-over to the caller waits in the event queue when the client
+// goes. The caller must resume exactly once: a second wake-up would run a coroutine already
+// finished (a crash; the address sanitizer sees it at once).
 void TestHttpClient::destroying_the_client_after_an_answer_wakes_the_caller_once()
 {
-    FixtureServer server;
-    server.serve(u"/a"_qs, "hello");
-    ClientRemover remover;
-    remover.client = new HttpClient;
-    HttpRequest request;
-    request.url = QUrl(server.origin() + u"/a"_qs);
-    QCoro::Task<HttpResult> task = remover.client->send(request);
-    auto *reply = remover.client->findChild<QNetworkReply *>();
-    QVERIFY(reply);
-    connect(reply, &QNetworkReply::finished, &remover, [&remover] {
-        QCoreApplication::postEvent(&remover, new QEvent(QEvent::User), Qt::HighEventPriority);
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    auto *client = new HttpClient;
+    connect(&server, &QTcpServer::newConnection, this, [&] {
+        QTcpSocket *socket = server.nextPendingConnection();
+        connect(socket, &QTcpSocket::readyRead, socket, [&, socket] {
+            socket->readAll();
+            socket->write("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello");
+            socket->flush();
+            // This thread stays busy while the transfer thread takes the answer in and queues
+            // its hand-over here; then the client goes, ahead of that queued call.
+            QTimer::singleShot(0, this, [&] {
+                QThread::msleep(300);
+                delete std::exchange(client, nullptr);
+            });
+        });
     });
-    const HttpResult result = QCoro::waitFor(std::move(task));
-    QVERIFY(!remover.client);
+    HttpRequest request;
+    request.url = QUrl(u"http://127.0.0.1:%1/a"_qs.arg(server.serverPort()));
+    const HttpResult result = QCoro::waitFor(client->send(request));
+    QVERIFY(!client);
     QCOMPARE(result.error, u"cancelled"_qs);
     QTest::qWait(100); // a second wake-up, if any, runs here
 }
@@ -267,6 +261,52 @@ void TestHttpClient::the_deadline_stops_a_dripping_server()
     const HttpResult moved = QCoro::waitFor(client.send(request));
     QVERIFY(moved.ok);
     QCOMPARE(moved.status, 302);
+}
+
+// Qt reads the socket on a thread of its own: while the caller's thread is busy (a long frame),
+// whatever it reads ahead piles up unless someone reads it. A server that streams without end at
+// full speed costs little more than the body limit, and the transfer ends at the limit. (The
+// limits here are small: Qt's socket buffer has no bound of its own, so what a transfer holds
+// also grows with how long it takes to reach its limit, as the hostile-answers benchmark shows.)
+void TestHttpClient::an_endless_body_is_cut_off_however_busy_the_caller_data()
+{
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<bool>("to_file");
+    QTest::newRow("service answer") << qint64(128 << 10) << false;
+    QTest::newRow("download") << qint64(4 << 20) << true;
+}
+
+void TestHttpClient::an_endless_body_is_cut_off_however_busy_the_caller()
+{
+    QFETCH(qint64, limit);
+    QFETCH(bool, to_file);
+    HostileServerThread server(HostileServer::Mode::huge);
+    QTemporaryDir dir;
+    HttpClient client;
+    HttpRequest request;
+    request.url = QUrl(server.origin() + u"/stream"_qs);
+    request.body_limit = limit;
+    if (to_file)
+        request.download_to = dir.filePath(u"stream.download"_qs);
+    const qint64 before = resident_bytes();
+    QVERIFY(before > 0);
+    auto pending = client.send(request);
+    qint64 peak = 0;
+    for (int i = 0; i < 8; ++i) {
+        // Busy: nothing reads the reply, and Qt's own thread goes on receiving.
+        QThread::msleep(100);
+        peak = std::max(peak, resident_bytes());
+        QCoreApplication::processEvents();
+    }
+    const HttpResult result = QCoro::waitFor(std::move(pending));
+    peak = std::max(peak, resident_bytes());
+    QVERIFY(!result.ok);
+    QCOMPARE(result.error, u"body_limit"_qs);
+    if (!resident_growth_meaningful())
+        return;
+    QVERIFY2(peak - before < (64 << 20),
+             qPrintable(u"%1 MB more, %2 MB sent"_qs.arg((peak - before) >> 20)
+                            .arg(server.bytes_sent() >> 20)));
 }
 
 QTEST_GUILESS_MAIN(TestHttpClient)

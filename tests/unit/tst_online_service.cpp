@@ -47,6 +47,7 @@ private slots:
 
     void answers_score_once_and_reach_the_leaderboard();
     void events_wait_for_a_stopped_service_and_drain_in_order();
+    void offline_answers_count_in_the_round_they_were_made_in();
     void a_later_chapter_waits_for_the_service_revision();
     void a_revoked_token_signs_out();
     void two_players_meet_befriend_chat_and_block();
@@ -182,6 +183,30 @@ void TestOnlineService::events_wait_for_a_stopped_service_and_drain_in_order()
     QCOMPARE(solved, (QStringList{"market:0", "market:1", "market:2"}));
 }
 
+// Answer, new round, the same answer again, all offline: each answer belongs to its own round,
+// so both count once the service is back.
+void TestOnlineService::offline_answers_count_in_the_round_they_were_made_in()
+{
+    auto ana = client(u"ana"_qs, dir->filePath(u"save"_qs));
+    QVERIFY(ana->signed_in());
+    service.reset();
+    const QJsonObject right{{"question", "market:0"}, {"answer", right_choice(u"market"_qs, 0)}};
+    ana->event(u"answer"_qs, right);
+    ana->begin_round();
+    ana->event(u"answer"_qs, right);
+    QTest::qWait(300);
+    QCOMPARE(ana->queue.size(), 3);
+
+    QVERIFY(start_service());
+    for (int i = 0; i < 20 && !ana->queue.isEmpty(); ++i) {
+        ana->process(5.1);
+        QTest::qWait(150);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(ana->queue.isEmpty(), 10000);
+    const QJsonObject me = QCoro::waitFor(ana->refresh());
+    QCOMPARE(me.value(u"score").toInt(), 20);
+}
+
 void TestOnlineService::a_later_chapter_waits_for_the_service_revision()
 {
     service.reset();
@@ -214,6 +239,10 @@ void TestOnlineService::two_players_meet_befriend_chat_and_block()
 {
     auto ana = client(u"ana"_qs, dir->filePath(u"a"_qs));
     auto bora = client(u"bora"_qs, dir->filePath(u"b"_qs));
+    for (AccountClient *grown : {ana.get(), bora.get()}) // rooms wait for an age
+        QVERIFY(QCoro::waitFor(grown->request(u"profile_save"_qs, {{"birth_date", "1990-04-02"}}))
+                    .value(u"ok")
+                    .toBool());
     TownV2 town_a, town_b;
     town_a.player = QPointF(500, 700);
     town_b.player = QPointF(650, 720);

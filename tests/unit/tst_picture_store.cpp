@@ -8,6 +8,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <future>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 // The store of decoded pictures over real PNG files and a real store folder.
 class TestPictureStore : public QObject {
     Q_OBJECT
@@ -56,6 +62,47 @@ private slots:
             PictureStore::keep(other, TownArt::decode(other));
         }
         QCOMPARE(QDir(store).entryList({u"*.pixels"_qs}, QDir::Files).size(), 16);
+    }
+
+    // A FIFO where the store or the picture should be never holds the caller in its open (the
+    // main thread waits on the store at start): it is simply no picture.
+    void a_special_file_is_no_picture_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("entry is a FIFO") << u"entry"_qs;
+        QTest::newRow("entry links to a FIFO") << u"entry link"_qs;
+        QTest::newRow("picture is a FIFO") << u"picture"_qs;
+    }
+    void a_special_file_is_no_picture()
+    {
+        QFETCH(QString, where);
+        QTemporaryDir dir;
+        const QString png = dir.filePath(u"scene.png"_qs);
+        const QString fifo = dir.filePath(u"pipe"_qs);
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QVERIFY(picture(Qt::red).save(png));
+        PictureStore::open(dir.filePath(u"store"_qs));
+        PictureStore::keep(png, TownArt::decode(png));
+        const QStringList entries =
+            QDir(dir.filePath(u"store"_qs)).entryList({u"*.pixels"_qs}, QDir::Files);
+        QCOMPARE(entries.size(), 1);
+        const QString entry = dir.filePath(u"store/"_qs + entries.first());
+        QVERIFY(QFile::remove(where == u"picture" ? png : entry));
+        if (where == u"entry link")
+            QVERIFY(QFile::link(fifo, entry));
+        else
+            QVERIFY(QFile::rename(fifo, where == u"picture" ? png : entry));
+
+        auto loading = std::async(std::launch::async, [&] { return PictureStore::load(png); });
+        if (loading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            // Let the blocked open go before failing.
+            const int fd = ::open(QFile::encodeName(where == u"picture" ? png : fifo).constData(),
+                                  O_WRONLY | O_NONBLOCK);
+            loading.wait();
+            ::close(fd);
+            QFAIL("the load waited on a FIFO");
+        }
+        QVERIFY(loading.get().isNull());
     }
 
 private:

@@ -56,6 +56,8 @@ QVariant scalar(const Profile &p, const QString &name)
         return p.speech_enabled;
     if (name == u"speech_level")
         return p.speech_level;
+    if (name == u"listening_mode")
+        return p.listening_mode;
     if (name == u"chapter5_unlocked")
         return p.chapter5_unlocked;
     if (name == u"legacy_points")
@@ -81,6 +83,7 @@ private slots:
     void full_profile_survives_store_and_restore();
     void file_is_compact_with_every_key();
     void clean_file_restores_without_repairs();
+    void save_without_listening_mode_reads_as_before();
     void missing_file_changes_nothing();
     void unusable_file_data();
     void unusable_file();
@@ -180,11 +183,26 @@ void TestProfileFile::file_is_compact_with_every_key()
     QVERIFY(!bytes.contains('\n'));
     QVERIFY(!QFile::exists(save_path() + u".tmp"_qs));
     const QJsonObject root = QJsonDocument::fromJson(bytes).object();
-    for (const char *key :
-         {"schema", "chapter", "language", "declared_age", "learning_language", "meaning_language",
-          "avatar", "speech_enabled", "speech_level", "completed", "learned", "steps", "attempts",
-          "birth_date", "rewarded", "legacy_points", "course_progress", "chapter2_unlocked",
-          "chapter8_unlocked"})
+    for (const char *key : {"schema",
+                            "chapter",
+                            "language",
+                            "declared_age",
+                            "learning_language",
+                            "meaning_language",
+                            "avatar",
+                            "speech_enabled",
+                            "speech_level",
+                            "listening_mode",
+                            "completed",
+                            "learned",
+                            "steps",
+                            "attempts",
+                            "birth_date",
+                            "rewarded",
+                            "legacy_points",
+                            "course_progress",
+                            "chapter2_unlocked",
+                            "chapter8_unlocked"})
         QVERIFY2(root.contains(QLatin1String(key)), key);
     QCOMPARE(root.value(u"schema").toDouble(), 1.0);
     const QJsonObject progress =
@@ -206,6 +224,34 @@ void TestProfileFile::clean_file_restores_without_repairs()
         Profile back = fresh();
         QVERIFY(back.restore());
         QVERIFY2(back.repaired.isEmpty(), qPrintable(back.repaired.join(u"; "_qs)));
+    }
+}
+
+// A save written before the listening setting existed: it reads exactly as the same save with
+// the setting off, with nothing to repair, and the setting on changes that one field only.
+void TestProfileFile::save_without_listening_mode_reads_as_before()
+{
+    const QByteArray old =
+        read(QStringLiteral(KOLVEY_TEST_DATA "/profiles/corpus/learning_language_entry.json"));
+    QJsonObject root = QJsonDocument::fromJson(old).object();
+    QVERIFY(!root.isEmpty() && !root.contains(u"listening_mode"_qs));
+    const Profile before = restore_from(root);
+    QVERIFY(!before.load_warning);
+    QVERIFY(!before.listening_mode);
+    QVERIFY2(!before.repaired.join(u'\n').contains(u"listening_mode"_qs),
+             qPrintable(before.repaired.join(u"; "_qs)));
+    QVERIFY(!before.completed.isEmpty());
+
+    for (bool on : {false, true}) {
+        root.insert(u"listening_mode"_qs, on);
+        const Profile with = restore_from(root);
+        QCOMPARE(with.listening_mode, on);
+        QCOMPARE(with.repaired, before.repaired);
+        QJsonObject written = with.to_json();
+        QCOMPARE(written.take(u"listening_mode"_qs).toBool(), on);
+        QJsonObject expected = before.to_json();
+        expected.remove(u"listening_mode"_qs);
+        QCOMPARE(written, expected);
     }
 }
 
@@ -350,6 +396,11 @@ void TestProfileFile::scalar_fields_data()
     row("speech off", "speech_enabled", "false", "speech_enabled", false, false);
     row("speech 0 is not false", "speech_enabled", "0", "speech_enabled", true);
     row("speech null", "speech_enabled", "null", "speech_enabled", true);
+    // A save from before the listening setting has no such key: off, and no repair to report.
+    row("listening absent", "listening_mode", "absent", "listening_mode", false, false);
+    row("listening on", "listening_mode", "true", "listening_mode", true, false);
+    row("listening as 1", "listening_mode", "1", "listening_mode", false);
+    row("listening null", "listening_mode", "null", "listening_mode", false);
     row("age fractional", "declared_age", "17.5", "declared_age", 0);
     row("age kept", "declared_age", "17", "declared_age", 17, false);
     row("age 120", "declared_age", "120", "declared_age", 120, false);

@@ -9,9 +9,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <future>
+
 #include <map>
 #include <memory>
 #include <vector>
+
+#include <sys/stat.h>
 
 // The save writer over real files in a temporary folder: order, replacement of waiting writes,
 // failures, reads of what is still queued, and nothing lost when the writer or the program ends.
@@ -24,6 +28,9 @@ private slots:
     void a_queued_write_reads_as_the_new_bytes();
     void ending_the_writer_finishes_every_write();
     void a_save_just_before_the_program_ends_lands();
+    void a_special_file_at_the_temporary_name_fails_the_save_data();
+    void a_special_file_at_the_temporary_name_fails_the_save();
+    void a_save_too_large_to_read_back_keeps_the_last_one();
 
 private:
     QString file(const QString &name) const { return dir.filePath(name); }
@@ -153,6 +160,80 @@ void TestSaveWriter::a_save_just_before_the_program_ends_lands()
         const QJsonObject saved = QJsonDocument::fromJson(read(path)).object();
         QCOMPARE(saved.value(u"speech_level").toDouble(-1), 0.25);
     }
+}
+
+// Whatever stands at the temporary name: a link is never written through (to wherever it points),
+// a FIFO never holds the writer in its open, and the save fails with the last good one kept.
+void TestSaveWriter::a_special_file_at_the_temporary_name_fails_the_save_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("link to a file") << u"link"_qs;
+    QTest::newRow("FIFO") << u"fifo"_qs;
+    QTest::newRow("link to a FIFO") << u"link to fifo"_qs;
+    QTest::newRow("dangling link") << u"dangling"_qs;
+}
+
+void TestSaveWriter::a_special_file_at_the_temporary_name_fails_the_save()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir here;
+    const QString path = here.filePath(u"profile.json"_qs);
+    const QString temp = path + u".tmp"_qs;
+    const QString target = here.filePath(u"elsewhere.txt"_qs);
+    const QString fifo = here.filePath(u"pipe"_qs);
+    QVERIFY(Files::write_atomically(path, "good"));
+    QVERIFY(Files::write_atomically(target, "untouched"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    if (kind == u"link")
+        QVERIFY(QFile::link(target, temp));
+    else if (kind == u"fifo")
+        QVERIFY(QFile::rename(fifo, temp));
+    else if (kind == u"link to fifo")
+        QVERIFY(QFile::link(fifo, temp));
+    else
+        QVERIFY(QFile::link(here.filePath(u"nothing"_qs), temp));
+
+    Files::SaveWriter writer;
+    std::promise<bool> heard;
+    auto outcome = heard.get_future();
+    writer.write(path, "new", this, [&](bool ok) { heard.set_value(ok); });
+    QTRY_VERIFY_WITH_TIMEOUT(outcome.wait_for(std::chrono::seconds(0)) == std::future_status::ready,
+                             10000);
+    QVERIFY(!outcome.get());
+    QCOMPARE(read(path), QByteArray("good"));
+    QCOMPARE(read(target), QByteArray("untouched"));
+    QVERIFY(!QFile::exists(here.filePath(u"nothing"_qs)));
+    // Play goes on: the next save, once the name is free, lands.
+    QVERIFY(QFile::remove(temp));
+    QVERIFY(Files::write_atomically(path, "newer"));
+    QCOMPARE(read(path), QByteArray("newer"));
+}
+
+// A save over the read limit would load as unreadable: the writer refuses it, the last good one
+// stays, and a save of exactly the limit still reads back.
+void TestSaveWriter::a_save_too_large_to_read_back_keeps_the_last_one()
+{
+    const QString path = file(u"large/profile.json"_qs);
+    Files::SaveWriter writer;
+    std::vector<bool> heard;
+    const QByteArray edge(qsizetype(Files::SAVE_LIMIT), 'e');
+    writer.write(path, edge, this, [&](bool ok) { heard.push_back(ok); });
+    writer.write_made(
+        path + u".other"_qs, [] { return QByteArray(qsizetype(Files::SAVE_LIMIT) + 1, 'o'); }, this,
+        [&](bool ok) { heard.push_back(ok); });
+    QTRY_COMPARE(heard.size(), size_t(2));
+    QCOMPARE(heard, (std::vector<bool>{true, false}));
+    QByteArray back;
+    QCOMPARE(Files::read_regular(path, Files::SAVE_LIMIT, &back), Files::Read::ok);
+    QCOMPARE(back.size(), edge.size());
+
+    writer.write(path, QByteArray(qsizetype(Files::SAVE_LIMIT) + 1, 'x'), this,
+                 [&](bool ok) { heard.push_back(ok); });
+    QTRY_COMPARE(heard.size(), size_t(3));
+    QVERIFY(!heard.back());
+    QCOMPARE(Files::read_regular(path, Files::SAVE_LIMIT, &back), Files::Read::ok);
+    QCOMPARE(back, edge);
+    QVERIFY(!QFile::exists(path + u".other"_qs));
 }
 
 QTEST_GUILESS_MAIN(TestSaveWriter)

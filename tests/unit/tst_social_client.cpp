@@ -10,10 +10,14 @@
 #include <QHttpServerRequest>
 #include <QHttpServerResponse>
 #include <QJsonDocument>
+#include <QScopeGuard>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrlQuery>
 
 #include <functional>
@@ -36,7 +40,7 @@ public:
             if (action == u"login")
                 answer = {{"ok", true},
                           {"user", QJsonObject{{"id", 7}, {"username", "ana"}}},
-                          {"token", "t"}};
+                          {"token", QString(64, u'a')}};
             else if (action == u"me")
                 answer = {{"ok", true},
                           {"user", QJsonObject{{"id", 7}, {"username", "ana"}}},
@@ -67,6 +71,59 @@ public:
     QList<QPair<QString, QJsonObject>> calls;
 };
 
+// A raw service on 127.0.0.1 that answers each action at once with `answers`, or trickles a
+// never-ending answer (a byte every 20 ms) for the actions in `trickled`.
+class TricklingEndpoint {
+public:
+    TricklingEndpoint()
+    {
+        QObject::connect(&server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket *socket = server.nextPendingConnection()) {
+                auto request = std::make_shared<QByteArray>();
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, request] {
+                    *request += socket->readAll();
+                    const qsizetype head = request->indexOf("\r\n\r\n");
+                    if (head < 0)
+                        return;
+                    const QByteArray line = request->left(request->indexOf("\r\n"));
+                    const QUrl url(QString::fromLatin1(line.split(' ').value(1)));
+                    const QString action = QUrlQuery(url).queryItemValue(QStringLiteral("action"));
+                    request->clear();
+                    ++calls[action];
+                    answer(socket, action);
+                });
+            }
+        });
+        server.listen(QHostAddress::LocalHost, 0);
+    }
+
+    QString origin() const
+    {
+        return QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort());
+    }
+
+    void answer(QTcpSocket *socket, const QString &action)
+    {
+        if (trickled.contains(action)) {
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                          "Content-Length: 100000\r\n\r\n{");
+            auto *timer = new QTimer(socket);
+            QObject::connect(timer, &QTimer::timeout, socket, [socket] { socket->write(" "); });
+            timer->start(20);
+            return;
+        }
+        const QByteArray body = QJsonDocument(answers.value(action, QJsonObject{{"ok", true}}))
+                                    .toJson(QJsonDocument::Compact);
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                      QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    }
+
+    QTcpServer server;
+    QHash<QString, QJsonObject> answers;
+    QSet<QString> trickled;
+    QHash<QString, int> calls;
+};
+
 QJsonObject presence(QJsonArray peers = {}, QJsonArray channels = {}, QJsonArray requests = {})
 {
     return {{"ok", true},
@@ -93,6 +150,7 @@ private slots:
     void the_message_list_keeps_the_last_sixty_in_order();
     void a_late_poll_after_leaving_is_discarded();
     void a_block_closes_the_open_chat_at_once();
+    void a_trickled_chat_never_holds_presence_up();
 
     void notifications_count_and_chime_once_data();
     void notifications_count_and_chime_once();
@@ -279,7 +337,7 @@ void TestSocialClient::the_last_channel_of_each_kind_wins_and_a_switch_starts_af
     QCOMPARE(social->voice_channel, u"v2"_qs);
     QCOMPARE(social->voice_peer, 10);
     QCOMPARE(social->text_channel, u"t1"_qs);
-    QCOMPARE(social->messages.size(), 1);
+    QTRY_COMPARE(social->messages.size(), 1);
     QCOMPARE(social->text_after, 4);
 
     channels = {QJsonObject{{"id", "t2"}, {"kind", "text"}, {"peer", 11}}};
@@ -360,6 +418,52 @@ void TestSocialClient::a_block_closes_the_open_chat_at_once()
     QVERIFY(social->text_channel.isEmpty());
     QCOMPARE(QCoro::waitFor(social->act(u"delete_account"_qs, 9, {})).value(u"error").toString(),
              u"invalid_action"_qs);
+}
+
+// The chat's exchange runs beside presence: a chat answer trickled byte by byte must not stop
+// the player's presence. A trickled presence ends at its deadline, and the second one drops the
+// room with the connection message, so the row does not say «Conectado» while nothing works.
+void TestSocialClient::a_trickled_chat_never_holds_presence_up()
+{
+    AccountClient::set_deadline_scale(0.2);
+    const auto restore = qScopeGuard([] { AccountClient::set_deadline_scale(0); });
+    TricklingEndpoint endpoint;
+    endpoint.answers.insert(u"login"_qs, {{"ok", true},
+                                          {"user", QJsonObject{{"id", 7}, {"username", "ana"}}},
+                                          {"token", QString(64, u'a')}});
+    endpoint.answers.insert(
+        u"me"_qs,
+        {{"ok", true}, {"user", QJsonObject{{"id", 7}, {"username", "ana"}}}, {"score", 0}});
+    endpoint.answers.insert(u"room_join"_qs, {{"ok", true}, {"room", 1}});
+    endpoint.answers.insert(
+        u"presence"_qs, presence({}, {QJsonObject{{"id", "t1"}, {"kind", "text"}, {"peer", 9}}}));
+    endpoint.trickled.insert(u"text_exchange"_qs);
+    account->set_origin(endpoint.origin());
+    sign_in();
+
+    QSignalSpy failed(social.get(), &SocialClient::failed);
+    QVERIFY(QCoro::waitFor(social->join()).value(u"ok").toBool());
+    QCOMPARE(social->text_channel, u"t1"_qs);
+    QTRY_COMPARE(endpoint.calls.value(u"text_exchange"_qs), 1);
+    QVERIFY(social->text_busy);
+    for (int round = 0; round < 3; ++round)
+        QCoro::waitFor(social->poll());
+    QCOMPARE(endpoint.calls.value(u"presence"_qs), 4);
+    QVERIFY(social->joined);
+    // The chat's own exchange ends at its deadline, and the next presence starts another.
+    QTRY_VERIFY_WITH_TIMEOUT(!social->text_busy, 10000);
+    QCOMPARE(endpoint.calls.value(u"text_exchange"_qs), 1);
+    QCoro::waitFor(social->poll());
+    QTRY_COMPARE(endpoint.calls.value(u"text_exchange"_qs), 2);
+
+    endpoint.trickled.insert(u"presence"_qs);
+    QCoro::waitFor(social->poll());
+    QVERIFY(social->joined);
+    QCoro::waitFor(social->poll());
+    QVERIFY(!social->joined);
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(failed.first().at(1).toString(),
+             u"Se ha perdido la conexión. Puedes volver a conectar al barrio."_qs);
 }
 
 void TestSocialClient::notifications_count_and_chime_once_data()

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -38,10 +39,14 @@ void TestSpeechJobs::lexicon_replaces_whole_words_data()
     // "peki" inside a longer word is another word.
     QTest::newRow("only whole words") << u"Pekiştirmek evetler"_qs << u"Pekiştirmek evetler"_qs;
     QTest::newRow("name with its suffix") << u"İspanya'ya, İspanya"_qs << u"[[S]], İspanya"_qs;
+    QTest::newRow("key without the apostrophe") << u"Hayır'a PEKİ’Yİ"_qs << u"[[HA]] [[PY]]"_qs;
     QTest::newRow("phrase") << u"Teşekkürler, hoşça kalın!"_qs << u"Teşekkürler, [[K]]!"_qs;
     QTest::newRow("phrase split by a mark") << u"Hoşça, kalın"_qs << u"Hoşça, kalın"_qs;
     QTest::newRow("every occurrence") << u"evet evet"_qs << u"[[E]] [[E]]"_qs;
     QTest::newRow("phonemes left alone") << u"[['evet]] evet"_qs << u"[['evet]] [[E]]"_qs;
+    // An apostrophe before a suffix would be a pause in the recording.
+    QTest::newRow("apostrophe dropped")
+        << u"Kerem'in, Çınar Parkı’na 'evet'"_qs << u"Keremin, Çınar Parkına '[[E]]'"_qs;
 }
 
 // Catches a lexicon that misses a word because of its case, a following mark or an apostrophe,
@@ -53,6 +58,8 @@ void TestSpeechJobs::lexicon_replaces_whole_words()
     const Pronunciation lexicon = Pronunciation::from_map({{u"evet"_qs, u"[[E]]"_qs},
                                                            {u"hayır"_qs, u"[[H]]"_qs},
                                                            {u"peki"_qs, u"[[P]]"_qs},
+                                                           {u"hayıra"_qs, u"[[HA]]"_qs},
+                                                           {u"pekiyi"_qs, u"[[PY]]"_qs},
                                                            {u"ispanya'ya"_qs, u"[[S]]"_qs},
                                                            {u"hoşça kalın"_qs, u"[[K]]"_qs}});
     QCOMPARE(lexicon.spoken(text), spoken);
@@ -69,9 +76,12 @@ void TestSpeechJobs::recordings_say_the_lexicon_forms()
         Pronunciation::from_file(source.filePath(u"course/pronunciation.json"_qs), &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     for (const QString &word :
-         {u"tarihî"_qs, u"evet"_qs, u"hayır"_qs, u"nasıl"_qs, u"sonra"_qs, u"yarın"_qs, u"şimdi"_qs,
-          u"peki"_qs, u"ispanya'ya"_qs, u"hoşça kalın"_qs, u"kırmızı"_qs, u"istemiyorum"_qs,
-          u"vermeyin"_qs, u"kâğıda"_qs, u"dükkân"_qs})
+         {u"tarihî"_qs,    u"evet"_qs,        u"hayır"_qs,    u"nasıl"_qs,      u"sonra"_qs,
+          u"yarın"_qs,     u"şimdi"_qs,       u"peki"_qs,     u"ispanya'ya"_qs, u"hoşça kalın"_qs,
+          u"kırmızı"_qs,   u"istemiyorum"_qs, u"vermeyin"_qs, u"kâğıda"_qs,     u"dükkân"_qs,
+          u"kartınız"_qs,  u"biletiniz"_qs,   u"odanız"_qs,   u"aktarma"_qs,    u"danışma"_qs,
+          u"kısa"_qs,      u"değil"_qs,       u"şekersiz"_qs, u"sola"_qs,       u"sekiz"_qs,
+          u"nasılsınız"_qs})
         QVERIFY2(lexicon.keys().contains(word), qPrintable(word));
 
     QTemporaryDir dir;
@@ -101,9 +111,14 @@ void TestSpeechJobs::recordings_say_the_lexicon_forms()
                  qPrintable(clip + u": "_qs + spoken.value(clip)));
         QVERIFY2(!spoken.value(clip).contains(u"Tarihî"_qs), qPrintable(clip));
     }
-    for (auto it = spoken.begin(); it != spoken.end(); ++it)
+    static const QRegularExpression joined(QStringLiteral("\\w['’]\\w"));
+    static const QRegularExpression phonemes(QStringLiteral("\\[\\[.*?\\]\\]"));
+    for (auto it = spoken.begin(); it != spoken.end(); ++it) {
         QVERIFY2(lexicon.used_in(it.value()).isEmpty(),
                  qPrintable(it.key() + u": "_qs + it.value()));
+        QVERIFY2(!joined.match(QString(it.value()).remove(phonemes)).hasMatch(),
+                 qPrintable(it.key() + u" keeps an apostrophe: "_qs + it.value()));
+    }
 
     QMap<int, QJsonObject> chapters;
     for (int n = 2; n <= 8; ++n)

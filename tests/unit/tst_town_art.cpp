@@ -111,6 +111,63 @@ private slots:
         QVERIFY(art.scene("street").isNull());
     }
 
+    void figure_sheets_fit_the_tallest_figure_data()
+    {
+        QTest::addColumn<double>("height");
+        QTest::addColumn<double>("scale");
+        QTest::newRow("1920 x 1080") << 172 * 1.2 << 21 / 36.0;
+        QTest::newRow("a frame's own height") << 360.0 << 1.0;
+        QTest::newRow("taller than the image") << 800.0 << 1.0;
+        QTest::newRow("tiny window") << 1.0 << 1 / 36.0;
+    }
+
+    // Catches sheets made smaller than the figures drawn from them (blurred), or at a scale
+    // whose frame edges fall between pixels.
+    void figure_sheets_fit_the_tallest_figure()
+    {
+        QFETCH(double, height);
+        QFETCH(double, scale);
+        QCOMPARE(TownArt::figure_scale(height), scale);
+        QVERIFY(TownArt::figure_scale(height) * 360 >= std::min(height, 360.0));
+    }
+
+    // Catches a room of forty players wearing forty avatars whose pictures push each other out
+    // (the frames then decode sheets all the time): every figure sheet is made once on the
+    // worker, and all forty stay; a new window size makes them again at its scale.
+    void forty_avatars_keep_their_figure_sheets()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir().mkpath(dir.filePath("avatars")));
+        QImage sheet(360, 720, QImage::Format_ARGB32);
+        sheet.fill(Qt::blue);
+        QByteArray regions = "{";
+        for (int id = 0; id < 40; ++id) {
+            QVERIFY(sheet.save(dir.filePath("avatars/" + TownArt::avatar_file(id))));
+            regions += QStringLiteral("%1\"%2\": {\"0_idle\": [0, 0, 180, 360]}")
+                           .arg(id ? "," : "")
+                           .arg(id)
+                           .toUtf8();
+        }
+        write(dir.filePath("avatars/regions.json"), regions + "}");
+        TownArt art;
+        art.load(dir.path());
+        art.prefetch_figure(0);
+        QVERIFY(!art.busy()); // no scale known yet: nothing is made for nothing
+        art.set_figure_scale(TownArt::figure_scale(172 * 1.2));
+        for (int id = 0; id < 40; ++id)
+            art.prefetch_figure(id);
+        QTRY_VERIFY(!art.busy());
+        for (int id = 0; id < 40; ++id)
+            QCOMPARE(art.figure_sheet(id, false).size(), QSize(210, 420));
+        QVERIFY(!art.busy()); // none of them was made again
+
+        art.set_figure_scale(1.0);
+        QVERIFY(art.figure_sheet(3, false).isNull()); // on its way, not waited for
+        QTRY_VERIFY(!art.busy());
+        QCOMPARE(art.figure_sheet(3, false).size(), QSize(360, 720));
+        QCOMPARE(art.figure_sheet(4, true).size(), QSize(360, 720)); // made now when waited for
+    }
+
     // Catches a picture decoded at start-up that the town decodes a second time, or never
     // takes: the town's prefetch starts no job of its own, and the picture drawn is the one
     // decoded early, whether it was still being decoded or done already.

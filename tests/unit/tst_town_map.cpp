@@ -48,6 +48,10 @@ private slots:
         QTest::newRow("slightly negative cuts to zero") << QPointF(-5, -19) << QPoint(0, 0);
         QTest::newRow("far outside") << QPointF(5000, -800) << QPoint(79, 0);
         QTest::newRow("bottom right corner") << QPointF(1600, 900) << QPoint(79, 44);
+        // Positions from outside: beyond any int, infinite, not a number.
+        QTest::newRow("1e300") << QPointF(1e300, -1e300) << QPoint(79, 0);
+        QTest::newRow("infinite") << QPointF(-qInf(), qInf()) << QPoint(0, 44);
+        QTest::newRow("not a number") << QPointF(qQNaN(), qQNaN()) << QPoint(0, 0);
     }
     // Catches rounding instead of cutting, and a missing clamp for points off the design space.
     void cell_is_cut_toward_zero_and_clamped()

@@ -122,8 +122,8 @@ void TestVoiceChat::init()
     options.hash_time = 1;
     QString error;
     QVERIFY2(service->start(options, &error), qPrintable(error));
-    QVERIFY(service->add_user(u"ana"_s, u"secreto-1"_s) > 0);
-    QVERIFY(service->add_user(u"bora"_s, u"secreto-2"_s) > 0);
+    QVERIFY(service->add_user(u"ana"_s, u"secreto-1"_s, false, u"1990-05-01"_s) > 0);
+    QVERIFY(service->add_user(u"bora"_s, u"secreto-2"_s, false, u"1990-05-01"_s) > 0);
     const QString origin = u"http://127.0.0.1:%1"_s.arg(service->port());
     ana_account = client(origin, u"ana"_s, u"secreto-1"_s);
     bora_account = client(origin, u"bora"_s, u"secreto-2"_s);
@@ -332,7 +332,7 @@ public:
         if (action == u"login" || action == u"me")
             out = {{"ok", true},
                    {"user", QJsonObject{{"id", 7}, {"username", "ana"}}},
-                   {"token", "tok7"}};
+                   {"token", QString(64, u'a')}};
         else if (action == u"room_join")
             out = {{"ok", true}, {"room", 1}, {"cohort", "adult"}};
         else if (action == u"presence")

@@ -1,5 +1,6 @@
 #include "course_check.h"
 
+#include "content/answers.h"
 #include "content/content.h"
 #include "content/discovery_tables.h"
 #include "content/speech_lines.h"
@@ -7,10 +8,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QResource>
 #include <QSet>
+
+#include <algorithm>
 
 namespace {
 
@@ -50,36 +54,11 @@ bool is_text(const QJsonValue &v)
     return v.isString() && !v.toString().trimmed().isEmpty();
 }
 
-// A sentence as a learner types it without Turkish letters: "Şekersiz, lütfen." -> "sekersiz
-// lutfen".
-QString folded(const QString &sentence)
+// The words of a text as the answer rule compares them.
+QSet<QString> folded_words(const QString &text)
 {
-    static const QString from = QStringLiteral("çşğıöüâîû");
-    static const QString to = QStringLiteral("csgiouaiu");
-    QString out = Content::normalize(sentence);
-    for (QChar &c : out) {
-        const qsizetype at = from.indexOf(c);
-        if (at >= 0)
-            c = to.at(at);
-    }
-    return out;
-}
-
-// The same sentence as typed on a Spanish keyboard, which has ç, ö and ü but no ş, ğ or dotless ı:
-// "Teşekkür ederim." -> "tesekkür ederim". With `circumflex`, also without the circumflex, which
-// everyday Turkish spelling often leaves out ("kâğıt" -> "kagit").
-QString keyboard_folded(const QString &sentence, bool circumflex = false)
-{
-    static const QString from = QStringLiteral("şğıâîû");
-    static const QString to = QStringLiteral("sgiaiu");
-    const qsizetype letters = circumflex ? from.size() : 3;
-    QString out = Content::normalize(sentence);
-    for (QChar &c : out) {
-        const qsizetype at = from.indexOf(c);
-        if (at >= 0 && at < letters)
-            c = to.at(at);
-    }
-    return out;
+    const QStringList words = Answers::fold(text).split(u' ', Qt::SkipEmptyParts);
+    return QSet<QString>(words.begin(), words.end());
 }
 
 bool is_integer(const QJsonValue &v)
@@ -96,53 +75,110 @@ void require_texts(Report &report, const QString &file, const QString &path,
             report.add(file, path + u'.' + key, QStringLiteral("missing or empty text"));
 }
 
-// A learner who types an accepted sentence on a Spanish keyboard, or without any Turkish letter,
-// must be accepted as well; and neither way of typing may turn a wrong choice into a right one.
-void check_typed_forms(Report &report, const QString &path, const QJsonObject &lesson, int right)
+// The answer rule folds what is typed and what is accepted alike, so each accepted sentence is
+// listed once, and no wrong choice may fold to one of them.
+void check_accepted_forms(Report &report, const QString &path, const QJsonObject &lesson, int right)
 {
     const QJsonArray choices = lesson.value(u"choices").toArray();
     const QJsonArray accept = lesson.value(u"accept").toArray();
-    QSet<QString> accepted;
-    QList<QPair<QString, QString>> forms; // JSON path, text
-    if (right >= 0) {
-        forms.append(
-            {path + QStringLiteral(".choices[%1]").arg(right), choices.at(right).toString()});
-        accepted.insert(Content::normalize(choices.at(right).toString()));
-    }
+    QMap<QString, QString> accepted; // folded form -> where it is first listed
+    if (right >= 0)
+        accepted.insert(Answers::fold(choices.at(right).toString()),
+                        QStringLiteral("the correct choice"));
     for (qsizetype i = 0; i < accept.size(); ++i) {
-        if (!accept.at(i).isString())
+        if (!is_text(accept.at(i)))
             continue;
-        forms.append({path + QStringLiteral(".accept[%1]").arg(i), accept.at(i).toString()});
-        accepted.insert(Content::normalize(accept.at(i).toString()));
+        const QString where = path + QStringLiteral(".accept[%1]").arg(i);
+        const QString form = Answers::fold(accept.at(i).toString());
+        for (qsizetype c = 0; c < choices.size(); ++c)
+            if (c != right && form == Answers::fold(choices.at(c).toString()))
+                report.add(COURSE, where, QStringLiteral("accepts the wrong choice %1").arg(c));
+        if (accepted.contains(form))
+            report.add(COURSE, where,
+                       QStringLiteral("folds to \"%1\" like %2; the answer rule folds, so list it "
+                                      "once")
+                           .arg(form, accepted.value(form)));
+        else
+            accepted.insert(form, QStringLiteral("accept[%1]").arg(i));
     }
-    QMap<QString, qsizetype> wrong; // every way of typing a wrong choice -> its index
-    for (qsizetype c = 0; c < choices.size(); ++c) {
-        if (c == right)
-            continue;
-        const QString choice = choices.at(c).toString();
-        for (const QString &typed : {Content::normalize(choice), keyboard_folded(choice),
-                                     keyboard_folded(choice, true), folded(choice)})
-            wrong.insert(typed, c);
+}
+
+// Every choice says in Spanish what it means, so that a wrong one can be explained.
+void check_meanings(Report &report, const QString &path, const QJsonObject &lesson)
+{
+    const QJsonArray choices = lesson.value(u"choices").toArray();
+    const QJsonValue value = lesson.value(u"choices_es");
+    if (!value.isArray()) {
+        report.add(COURSE, path + QStringLiteral(".choices_es"),
+                   QStringLiteral("missing: every choice needs its Spanish meaning"));
+        return;
     }
-    for (const auto &[where, text] : std::as_const(forms)) {
-        const QList<QPair<QString, QString>> typings = {
-            {QStringLiteral("on a Spanish keyboard"), keyboard_folded(text)},
-            {QStringLiteral("on a Spanish keyboard without circumflex"),
-             keyboard_folded(text, true)},
-            {QStringLiteral("without Turkish letters"), folded(text)}};
-        for (const auto &[how, typed] : typings) {
-            if (!accepted.contains(typed))
-                report.add(
-                    COURSE, where,
-                    QStringLiteral("typed %1 as \"%2\" it is refused: add that form to accept")
-                        .arg(how, typed));
-            if (wrong.contains(typed))
-                report.add(COURSE, where,
-                           QStringLiteral("typed %1 as \"%2\" it reads as the wrong choice %3")
-                               .arg(how, typed)
-                               .arg(wrong.value(typed)));
-        }
+    const QJsonArray meanings = value.toArray();
+    if (meanings.size() != choices.size())
+        report.add(COURSE, path + QStringLiteral(".choices_es"),
+                   QStringLiteral("has %1 meanings for %2 choices")
+                       .arg(meanings.size())
+                       .arg(choices.size()));
+    for (qsizetype i = 0; i < meanings.size(); ++i)
+        if (!is_text(meanings.at(i)))
+            report.add(COURSE, path + QStringLiteral(".choices_es[%1]").arg(i),
+                       QStringLiteral("missing or empty text"));
+}
+
+// Words whose letters the answer rule folds away although they change the meaning: written as
+// the first, typed as the second, the answer is accepted and the learner is told the difference.
+const QList<QPair<QString, QString>> &meaning_folds()
+{
+    static const QList<QPair<QString, QString>> pairs = {
+        {QStringLiteral("işte"), QStringLiteral("iste")},
+        {QStringLiteral("şu"), QStringLiteral("su")},
+        {QStringLiteral("su"), QStringLiteral("şu")},
+        {QStringLiteral("sarı"), QStringLiteral("sari")},
+        {QStringLiteral("adı"), QStringLiteral("adi")},
+        {QStringLiteral("çay"), QStringLiteral("cay")},
+        {QStringLiteral("mı"), QStringLiteral("mi")}};
+    return pairs;
+}
+
+// `folds` maps a word as typed to the Spanish line that tells it from the word accepted in its
+// place; each key must stand for a word of an accepted sentence, and each accepted word of the
+// table above needs its line.
+void check_fold_notes(Report &report, const QString &path, const QJsonObject &lesson, int right)
+{
+    const QJsonValue value = lesson.value(u"folds");
+    if (!value.isUndefined() && !value.isObject()) {
+        report.add(COURSE, path + QStringLiteral(".folds"),
+                   QStringLiteral("must be an object of typed word -> Spanish line"));
+        return;
     }
+    QStringList sentences;
+    if (right >= 0)
+        sentences << lesson.value(u"choices").toArray().at(right).toString();
+    for (const QJsonValue &form : lesson.value(u"accept").toArray())
+        sentences << form.toString();
+    QSet<QString> written, folded;
+    for (const QString &sentence : std::as_const(sentences)) {
+        for (const QString &word : Content::normalize(sentence).split(u' ', Qt::SkipEmptyParts))
+            written.insert(word);
+        folded.unite(folded_words(sentence));
+    }
+    const QJsonObject folds = value.toObject();
+    for (auto it = folds.begin(); it != folds.end(); ++it) {
+        const QString where = path + QStringLiteral(".folds.") + it.key();
+        if (Content::normalize(it.key()) != it.key() || it.key().contains(u' '))
+            report.add(COURSE, where, QStringLiteral("key must be one word in lower case"));
+        else if (!folded.contains(Answers::fold(it.key())))
+            report.add(COURSE, where,
+                       QStringLiteral("no accepted sentence has a word that this one folds to"));
+        if (!is_text(it.value()))
+            report.add(COURSE, where, QStringLiteral("missing or empty text"));
+    }
+    for (const auto &[word, typed] : meaning_folds())
+        if (written.contains(word) && !folds.contains(typed))
+            report.add(COURSE, path + QStringLiteral(".folds"),
+                       QStringLiteral("an accepted sentence has \"%1\", which is accepted typed as "
+                                      "\"%2\": add the line that tells them apart")
+                           .arg(word, typed));
 }
 
 void check_lesson(Report &report, const QString &path, const QJsonValue &value,
@@ -166,11 +202,11 @@ void check_lesson(Report &report, const QString &path, const QJsonValue &value,
         if (!is_text(choices.at(i)))
             report.add(COURSE, path + QStringLiteral(".choices[%1]").arg(i),
                        QStringLiteral("missing or empty text"));
-        const QString key = Content::normalize(choices.at(i).toString());
+        // Typed, a choice that folds like another is that other one.
+        const QString key = Answers::fold(choices.at(i).toString());
         if (keys.contains(key))
-            report.add(
-                COURSE, path + QStringLiteral(".choices[%1]").arg(i),
-                QStringLiteral("same as choice %1 after normalising").arg(keys.indexOf(key)));
+            report.add(COURSE, path + QStringLiteral(".choices[%1]").arg(i),
+                       QStringLiteral("same as choice %1 once folded").arg(keys.indexOf(key)));
         keys << key;
     }
 
@@ -189,23 +225,14 @@ void check_lesson(Report &report, const QString &path, const QJsonValue &value,
         report.add(COURSE, path + QStringLiteral(".accept"),
                    QStringLiteral("must be an array of texts"));
     const QJsonArray accept = accept_value.toArray();
-    for (qsizetype i = 0; i < accept.size(); ++i) {
-        const QString where = path + QStringLiteral(".accept[%1]").arg(i);
-        if (!is_text(accept.at(i))) {
-            report.add(COURSE, where, QStringLiteral("missing or empty text"));
-            continue;
-        }
-        // A form that matches a wrong choice, also as typed without Turkish letters, would
-        // accept that wrong answer.
-        const QString form = Content::normalize(accept.at(i).toString());
-        for (qsizetype c = 0; c < choices.size(); ++c) {
-            const QString choice = choices.at(c).toString();
-            if (c != right && (form == Content::normalize(choice) || form == folded(choice)))
-                report.add(COURSE, where, QStringLiteral("accepts the wrong choice %1").arg(c));
-        }
-    }
+    for (qsizetype i = 0; i < accept.size(); ++i)
+        if (!is_text(accept.at(i)))
+            report.add(COURSE, path + QStringLiteral(".accept[%1]").arg(i),
+                       QStringLiteral("missing or empty text"));
 
-    check_typed_forms(report, path, lesson, right);
+    check_accepted_forms(report, path, lesson, right);
+    check_meanings(report, path, lesson);
+    check_fold_notes(report, path, lesson, right);
 
     const QJsonValue words_value = lesson.value(u"words");
     if (!words_value.isObject())
@@ -251,6 +278,103 @@ void check_lessons(Report &report, const QJsonObject &course)
         if (!ids.contains(key))
             report.add(COURSE, QStringLiteral("lessons.") + key,
                        QStringLiteral("not a venue of the town"));
+}
+
+// What a guesser wins who takes the choice with the highest score, a tie drawn among the best.
+double guess_share(const QList<int> &scores, int right)
+{
+    if (right < 0 || right >= scores.size())
+        return 0;
+    const int best = *std::max_element(scores.begin(), scores.end());
+    if (scores.at(right) != best)
+        return 0;
+    return 1.0 / double(std::count(scores.begin(), scores.end(), best));
+}
+
+// A course whose right answer is mostly the longest choice, or the one echoing the keeper's line
+// or the goal, is passed by picking that one without reading; a wrong choice met before in
+// another venue is known to be wrong; and the same button right in most venues at one step
+// number is learnt as the answer of that step.
+void check_guessing(Report &report, const QJsonObject &course)
+{
+    const QJsonObject lessons = course.value(u"lessons").toObject();
+    int steps = 0, strictly_longest = 0;
+    double keeper = 0, goal = 0;
+    QMap<int, QMap<int, int>> per_step; // step number -> button -> venues
+    QMap<int, int> venues_per_step;
+    QHash<QString, QString> first_venue; // folded choice -> venue that has it first
+    for (const QString &venue : Content::all_ids()) {
+        const QJsonArray lesson = lessons.value(venue).toArray();
+        for (qsizetype i = 0; i < lesson.size(); ++i) {
+            const QJsonObject step = lesson.at(i).toObject();
+            const QJsonArray choices = step.value(u"choices").toArray();
+            const QJsonValue correct = step.value(u"correct");
+            if (!is_integer(correct) || correct.toInt() < 0 || correct.toInt() >= choices.size())
+                continue;
+            const int right = correct.toInt();
+            ++steps;
+            ++per_step[int(i)][right];
+            ++venues_per_step[int(i)];
+            const QSet<QString> say = folded_words(step.value(u"say").toString());
+            const QSet<QString> goal_words = folded_words(step.value(u"goal").toString());
+            QList<int> lengths, with_keeper, with_goal;
+            for (qsizetype c = 0; c < choices.size(); ++c) {
+                const QString text = choices.at(c).toString();
+                const QSet<QString> words = folded_words(text);
+                lengths << int(Answers::fold(text).size());
+                with_keeper << int(QSet<QString>(words).intersect(say).size());
+                with_goal << int(QSet<QString>(words).intersect(goal_words).size());
+                const QString key = Answers::fold(text);
+                const auto seen = first_venue.constFind(key);
+                if (seen == first_venue.constEnd())
+                    first_venue.insert(key, venue);
+                else if (c != right && *seen != venue)
+                    report.add(
+                        COURSE,
+                        QStringLiteral("lessons.%1[%2].choices[%3]").arg(venue).arg(i).arg(c),
+                        QStringLiteral("wrong choice already offered at %1; a learner "
+                                       "who met it knows it without reading")
+                            .arg(*seen));
+            }
+            if (std::count(lengths.begin(), lengths.end(),
+                           *std::max_element(lengths.begin(), lengths.end())) == 1 &&
+                lengths.at(right) == *std::max_element(lengths.begin(), lengths.end()))
+                ++strictly_longest;
+            keeper += guess_share(with_keeper, right);
+            goal += guess_share(with_goal, right);
+        }
+    }
+    if (steps == 0)
+        return;
+    if (100 * strictly_longest > CourseCheck::MAX_LONGEST_RIGHT_PERCENT * steps)
+        report.add(COURSE, QStringLiteral("lessons"),
+                   QStringLiteral("the correct choice is strictly the longest in %1 of %2 steps; "
+                                  "at most %3 percent may be")
+                       .arg(strictly_longest)
+                       .arg(steps)
+                       .arg(CourseCheck::MAX_LONGEST_RIGHT_PERCENT));
+    const QList<QPair<QString, double>> overlaps = {{QStringLiteral("the keeper's line"), keeper},
+                                                    {QStringLiteral("the goal"), goal}};
+    for (const auto &[what, share] : overlaps)
+        if (100 * share > CourseCheck::MAX_OVERLAP_RIGHT_PERCENT * steps)
+            report.add(COURSE, QStringLiteral("lessons"),
+                       QStringLiteral("picking the choice sharing most words with %1 wins %2 "
+                                      "percent of the steps; at most %3 percent may")
+                           .arg(what)
+                           .arg(100 * share / steps, 0, 'f', 1)
+                           .arg(CourseCheck::MAX_OVERLAP_RIGHT_PERCENT));
+    for (auto step = per_step.begin(); step != per_step.end(); ++step)
+        for (auto button = step->begin(); button != step->end(); ++button)
+            if (100 * button.value() >
+                CourseCheck::MAX_STEP_BUTTON_PERCENT * venues_per_step.value(step.key()))
+                report.add(COURSE, QStringLiteral("lessons"),
+                           QStringLiteral("at step %1 the correct choice is at index %2 in %3 of "
+                                          "%4 venues; at most %5 percent may be")
+                               .arg(step.key())
+                               .arg(button.key())
+                               .arg(button.value())
+                               .arg(venues_per_step.value(step.key()))
+                               .arg(CourseCheck::MAX_STEP_BUTTON_PERCENT));
 }
 
 // When the right answer sits mostly under one button, or under the same button many steps in a
@@ -576,6 +700,7 @@ QStringList CourseCheck::check(const QJsonObject &course, const QMap<int, QJsonO
         report.add(COURSE, QStringLiteral("learning"), QStringLiteral("must be \"tr\""));
     check_lessons(report, course);
     check_answer_order(report, course);
+    check_guessing(report, course);
     check_quests(report, course, chapters);
     check_words(report, course, chapters);
     check_chapter_files(report, chapters);

@@ -21,6 +21,13 @@ public:
     // one in more than this share of the steps, nor in more than this many steps in a row.
     static constexpr int MAX_CORRECT_SHARE_PERCENT = 45;
     static constexpr int MAX_CORRECT_RUN = 4;
+    // For each step number, no index may be the right one in more than this share of the venues.
+    static constexpr int MAX_STEP_BUTTON_PERCENT = 45;
+    // How far the right choice may be found without reading Turkish: strictly the longest in at
+    // most this share of the steps, and the choice sharing most words with the keeper's line (or
+    // with the Turkish goal) winning at most the other share, a tie counting as a draw.
+    static constexpr int MAX_LONGEST_RIGHT_PERCENT = 40;
+    static constexpr int MAX_OVERLAP_RIGHT_PERCENT = 45;
 
     // Reads "<folder>/course/course.json" (or "<folder>/course.json") and
     // "<folder>/data/chapter2.json" … "chapter8.json" and checks them. With `pack` set, also

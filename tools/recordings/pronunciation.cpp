@@ -117,8 +117,12 @@ void Pronunciation::scan(const QStringList &tokens, F found) const
                 spaced = tokens.at(j - 1) == u" ";
                 key += u' ' + lower(tokens.at(j));
             }
-            if (spaced && entries.contains(key)) {
-                found(i, 2 * n - 1, key);
+            // A key matches a word as written ("ispanya'ya") or without its apostrophe
+            // ("hanıma" for "Hanım'a"), which is how the synthesiser gets it.
+            const QString plain = QString(key).remove(u'\'').remove(QChar(0x2019));
+            const QString match = entries.contains(key) ? key : plain;
+            if (spaced && entries.contains(match)) {
+                found(i, 2 * n - 1, match);
                 i = last;
                 break;
             }
@@ -135,6 +139,17 @@ QString Pronunciation::spoken(const QString &text) const
         spans.append({first, count});
         keys.append(key);
     });
+    // An apostrophe inside a word ("Kerem'in") is read as a pause; the synthesiser gets the word
+    // without it. Words that the lexicon replaces are left to the next loop.
+    qsizetype next_span = 0;
+    for (qsizetype i = 1; i < tokens.size(); i += 2) {
+        while (next_span < spans.size() &&
+               spans.at(next_span).first + spans.at(next_span).second <= i)
+            ++next_span;
+        if (next_span < spans.size() && spans.at(next_span).first <= i)
+            continue;
+        tokens[i].remove(u'\'').remove(QChar(0x2019));
+    }
     for (qsizetype k = spans.size() - 1; k >= 0; --k) {
         const auto [first, count] = spans.at(k);
         tokens[first] = entries.value(keys.at(k));

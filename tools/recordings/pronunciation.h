@@ -9,14 +9,16 @@
 // recordings use it; the texts shown in the game stay as written.
 //
 // Keys are lower-case as Turkish writes them ("ispanya'ya", "hoşça kalın"); a key matches a
-// whole word of a line in any case, and a phrase matches words separated by single spaces.
+// whole word of a line in any case, also without the word's apostrophe ("hanıma" matches
+// "Hanım'a"), and a phrase matches words separated by single spaces.
 class Pronunciation {
 public:
     // Reads a JSON object key -> replacement. On failure returns an empty lexicon and sets `error`.
     static Pronunciation from_file(const QString &path, QString *error);
     static Pronunciation from_map(const QHash<QString, QString> &entries);
 
-    // The line as the synthesiser is to read it; punctuation and spacing stay.
+    // The line as the synthesiser is to read it; punctuation and spacing stay, apostrophes inside
+    // words go ("Kerem'in" -> "Keremin").
     QString spoken(const QString &text) const;
     // The keys that `text` uses.
     QStringList used_in(const QString &text) const;

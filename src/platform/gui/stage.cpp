@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPixmapCache>
 #include <QScreen>
+#include <QTouchEvent>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -414,6 +415,36 @@ bool Stage::event(QEvent *event)
         }
     }
     return QGraphicsView::event(event);
+}
+
+void Stage::showEvent(QShowEvent *event)
+{
+    QGraphicsView::showEvent(event);
+    // Touches are watched on the way into the window, before any control or the town sees
+    // them: a finger held anywhere talks, and the same touch still taps what it lands on.
+    QWindow *handle = window()->windowHandle();
+    if (handle && handle != touch_window) {
+        if (touch_window)
+            touch_window->removeEventFilter(this);
+        touch_window = handle;
+        handle->installEventFilter(this);
+    }
+}
+
+bool Stage::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (watched == touch_window && touches &&
+        (type == QEvent::TouchBegin || type == QEvent::TouchUpdate || type == QEvent::TouchEnd ||
+         type == QEvent::TouchCancel)) {
+        for (const QEventPoint &point : static_cast<QTouchEvent *>(event)->points()) {
+            if (type == QEvent::TouchCancel || point.state() == QEventPoint::Released)
+                touches(point.id(), false);
+            else if (point.state() == QEventPoint::Pressed)
+                touches(point.id(), true);
+        }
+    }
+    return QGraphicsView::eventFilter(watched, event);
 }
 
 void Stage::keyPressEvent(QKeyEvent *event)

@@ -11,6 +11,7 @@ class QGraphicsObject;
 class QGraphicsProxyWidget;
 class QGraphicsScene;
 class QKeyEvent;
+class QWindow;
 
 // The window: one 1600 × 900 design scene, scaled to the window and letterboxed. Every control
 // is a widget in its own proxy placed at design coordinates (`place`); the world item (the town)
@@ -47,6 +48,9 @@ public:
 
     std::function<bool(QKeyEvent *)> root_keys;
     std::function<void(QKeyEvent *, bool pressed)> game_keys;
+    // Every finger that goes down on the screen or comes up again, wherever it lands; the touch
+    // goes on to the controls and the town (as a tap) all the same.
+    std::function<void(int finger, bool down)> touches;
 
     // The windowed place of a window on a screen whose free area is `available`: the largest
     // 16:9 client area that fits it together with the window's `frame`, at most the design
@@ -103,6 +107,8 @@ protected:
     void keyReleaseEvent(QKeyEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void drawBackground(QPainter *painter, const QRectF &exposed) override;
@@ -115,6 +121,7 @@ private:
 
     QGraphicsScene *canvas;
     QPointer<QGraphicsObject> world_item;
+    QPointer<QWindow> touch_window; // the window whose touches `touches` hears
     QElapsedTimer since_start;
     QList<double> costs; // the last COST_WINDOW paints, oldest first, ms
     class FocusRing *ring = nullptr;
