@@ -55,6 +55,8 @@ void AvatarChoice::show_avatar_picker(bool can_cancel)
     connect(picker, &AvatarPicker::dismissed, this, &AvatarChoice::close_avatar_picker);
     picker->listen_to_keys(root.stage_view());
     avatar_overlay = picker;
+    // The picker keeps the keys (its own arrows and Enter); Tab finds nothing behind it.
+    picker->setProperty(Stage::MODAL, true);
     avatar_proxy = root.fixed(picker, {0, 0}, {Stage::WIDTH, Stage::HEIGHT}, 200);
 }
 

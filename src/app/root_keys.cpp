@@ -37,7 +37,11 @@ bool RootKeys::root_key(QKeyEvent *event)
     const Key key = Input::physical(event);
     // A field that edits or lists (the answer field, a chat line, the gate's lists, the volume)
     // keeps its own keys; a focused button does not take the arrows or the digits from the game.
-    QWidget *focus = QApplication::focusWidget();
+    // The focus of a control on the stage lives inside its proxy; a window of its own (a list's
+    // popup) has the application's.
+    QWidget *focus = root.stage_view()->focused_control();
+    if (!focus)
+        focus = QApplication::focusWidget();
     const bool editing =
         focus &&
         (qobject_cast<QLineEdit *>(focus) || qobject_cast<QComboBox *>(focus) ||
@@ -56,7 +60,8 @@ bool RootKeys::root_key(QKeyEvent *event)
     // Return presses the control that the keys have moved to, as Space does; on a line's
     // links it opens the link in focus.
     if (auto *label = qobject_cast<QLabel *>(focus);
-        label && label->hasFocus() && (label->textInteractionFlags() & Qt::LinksAccessibleByKeyboard) &&
+        label && label->hasFocus() &&
+        (label->textInteractionFlags() & Qt::LinksAccessibleByKeyboard) &&
         (key == Key::Return || key == Key::KeypadEnter))
         return false;
     auto *button = qobject_cast<QAbstractButton *>(focus);
@@ -78,12 +83,14 @@ bool RootKeys::root_key(QKeyEvent *event)
     case Key::O:
         if (editing)
             return false;
-    {
-        // The panel's shortcut opens it, and closes it again when it is open.
-        const QString tab = key == Key::M ? Tab::TASKS : key == Key::P ? Tab::WORDS : Tab::SETTINGS;
-        root.show_tab(root.active_tab == tab ? Tab::TOWN : tab);
-        return true;
-    }
+        {
+            // The panel's shortcut opens it, and closes it again when it is open.
+            const QString tab = key == Key::M   ? Tab::TASKS
+                                : key == Key::P ? Tab::WORDS
+                                                : Tab::SETTINGS;
+            root.show_tab(root.active_tab == tab ? Tab::TOWN : tab);
+            return true;
+        }
     case Key::T:
     case Key::R:
         return !editing && root.conversation->letter_key(key, shift);

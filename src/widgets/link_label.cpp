@@ -1,6 +1,5 @@
 #include "link_label.h"
 
-#include <QApplication>
 #include <QMouseEvent>
 
 LinkLabel::LinkLabel(const QString &html, QWidget *parent)
@@ -18,7 +17,7 @@ bool LinkLabel::step_link(bool forward)
     // QLabel's own step moves to the next link, or past the last one to the next widget in
     // Qt's chain: only a step that stays here counts.
     const bool moved = QLabel::focusNextPrevChild(forward);
-    return moved && QApplication::focusWidget() == this;
+    return moved && hasFocus();
 }
 
 void LinkLabel::mousePressEvent(QMouseEvent *event)

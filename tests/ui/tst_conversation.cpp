@@ -406,8 +406,8 @@ void TestConversation::wrong_choice_says_what_it_meant_data()
         << u"%1 te dijo: «Son cincuenta liras en total, por favor.»"_qs;
     // A long choice is named by its number; the keeper's long line by its last sentence.
     QTest::newRow("long choice and line")
-        << u"tr"_qs << false << 6 << u"hillcrest_stop"_qs << 2 << u"Seçtiğin: %3. seçenek — «%2»"_qs
-        << u"%1 dedi ki: «Hay siete paradas en el camino.»"_qs;
+        << u"tr"_qs << false << 6 << u"hillcrest_stop"_qs << 1 << u"Seçtiğin: %3. seçenek — «%2»"_qs
+        << u"%1 dedi ki: «Su tarjeta es válida durante cuarenta y cinco minutos.»"_qs;
     QTest::newRow("listening") << u"es"_qs << true << 1 << u"market"_qs << 0
                                << u"Elegiste «%1» — «%2»"_qs
                                << u"¿Qué te dice %1? Escúchalo otra vez y vuelve a probar."_qs;

@@ -3,10 +3,13 @@
 #include "app/screen.h"
 
 #include "content/avatars.h"
+#include "voice/speech.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QSlider>
 #include <QVBoxLayout>
 
@@ -34,6 +37,7 @@ private slots:
     void a_language_switch_keeps_a_running_save_failure();
     void a_special_file_at_the_temporary_save_name_fails_the_save_data();
     void a_special_file_at_the_temporary_save_name_fails_the_save();
+    void the_keys_alone_reach_the_panels_and_the_conversation();
 };
 
 namespace {
@@ -303,3 +307,62 @@ void TestFrame::a_special_file_at_the_temporary_save_name_fails_the_save()
 
 QTEST_MAIN(TestFrame)
 #include "tst_frame.moc"
+
+// Catches a frame that only the mouse can work: Tab reaches the top bar with a ring, Return
+// presses what has the focus, Esc hands the keys back to the town, M/P/O open and close their
+// panels, and in a conversation T switches to typing and R/Shift+R replay the keeper's line.
+void TestFrame::the_keys_alone_reach_the_panels_and_the_conversation()
+{
+    RootFixture f;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    f.stage.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f.stage));
+    const auto key = [&](Qt::Key k, const QString &text, Qt::KeyboardModifiers mods = {}) {
+        QKeyEvent press(QEvent::KeyPress, k, mods, text);
+        QCoreApplication::sendEvent(&f.stage, &press);
+        QKeyEvent release(QEvent::KeyRelease, k, mods, text);
+        QCoreApplication::sendEvent(&f.stage, &release);
+        f.settle();
+    };
+    const auto focused_text = [&] {
+        auto *button = qobject_cast<QAbstractButton *>(f.stage.focused_control());
+        return button ? button->text() : QString();
+    };
+    key(Qt::Key_Tab, u"\t"_qs);
+    QCOMPARE(focused_text(), u"Misiones"_qs);
+    QVERIFY(f.stage.focus_ring_shown());
+    key(Qt::Key_Tab, u"\t"_qs);
+    QCOMPARE(focused_text(), u"Palabras"_qs);
+    key(Qt::Key_Return, u"\r"_qs);
+    QTRY_COMPARE(f.root->active_tab, Tab::WORDS);
+    key(Qt::Key_Escape, u"\x1b"_qs);
+    QCOMPARE(f.root->active_tab, Tab::TOWN);
+    QVERIFY(!f.stage.focused_control());
+    QVERIFY(!f.stage.focus_ring_shown());
+
+    for (const auto &[k, text, tab] :
+         {std::tuple{Qt::Key_M, u"m"_qs, Tab::TASKS}, std::tuple{Qt::Key_P, u"p"_qs, Tab::WORDS},
+          std::tuple{Qt::Key_O, u"o"_qs, Tab::SETTINGS}}) {
+        key(k, text);
+        QCOMPARE(f.root->active_tab, tab);
+        key(k, text); // the same key closes it again
+        QCOMPARE(f.root->active_tab, Tab::TOWN);
+    }
+
+    f.root->conversation->open_venue(u"market"_qs);
+    f.settle();
+    QCOMPARE(f.root->active_tab, Tab::CONVERSATION);
+    key(Qt::Key_R, u"r"_qs);
+    QVERIFY(f.root->voice->last_path().contains(u"market"_qs));
+    key(Qt::Key_T, u"t"_qs);
+    QVERIFY(f.root->conversation->typed_mode);
+    QVERIFY(f.root->conversation->answer_field);
+    // Letters typed into the answer field are the player's, not the keys'.
+    f.stage.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f.stage));
+    f.root->conversation->answer_field->setFocus();
+    f.settle();
+    QCOMPARE(f.stage.focused_control(), f.root->conversation->answer_field.data());
+    key(Qt::Key_T, u"t"_qs);
+    QVERIFY(f.root->conversation->typed_mode);
+}

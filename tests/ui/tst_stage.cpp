@@ -253,7 +253,7 @@ private slots:
             QKeyEvent release(QEvent::KeyRelease, Qt::Key_Tab, modifiers, u"\t"_qs);
             QCoreApplication::sendEvent(&stage, &release);
             settle();
-            return qobject_cast<QPushButton *>(QApplication::focusWidget());
+            return qobject_cast<QPushButton *>(stage.focused_control());
         };
         QCOMPARE(stage.focus_order(), (QList<QWidget *>{misiones, ajustes, volver}));
         QCOMPARE(tab(), misiones);
@@ -269,7 +269,7 @@ private slots:
         auto [again, p5] = button(u"Volver"_qs, {24, 115});
         stage.viewport()->repaint();
         settle();
-        QCOMPARE(QApplication::focusWidget(), again);
+        QCOMPARE(stage.focused_control(), again);
         QVERIFY(stage.focus_ring_shown());
 
         // A modal card keeps the keys inside itself.
@@ -280,7 +280,7 @@ private slots:
         auto *save = new QPushButton(u"Guardar"_qs);
         column->addWidget(day);
         column->addWidget(save);
-        stage.place(card, {500, 300}, {300, 200}, 200);
+        QGraphicsProxyWidget *card_proxy = stage.place(card, {500, 300}, {300, 200}, 200);
         settle();
         QCOMPARE(stage.focus_order(), (QList<QWidget *>{day, save}));
         QCOMPARE(tab(), day);
@@ -288,9 +288,11 @@ private slots:
         QCOMPARE(tab(), day);
 
         // The mouse focuses without a ring; Esc's release leaves nothing focused or ringed.
+        const QPoint on_save = save->mapTo(card_proxy->widget(), save->rect().center());
         QTest::mouseClick(stage.viewport(), Qt::LeftButton, {},
-                          stage.to_window(QPointF(650, 380)));
+                          stage.to_window(card_proxy->mapToScene(QPointF(on_save))));
         settle();
+        QCOMPARE(stage.focused_control(), save);
         QVERIFY(!stage.focus_ring_shown());
         stage.release_focus();
         stage.viewport()->repaint();

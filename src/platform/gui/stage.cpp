@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPixmapCache>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTouchEvent>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -76,37 +77,6 @@ constexpr int CONTROL_PICTURES_KB = 12 * 1024;
 
 } // namespace
 
-// The ring around the control that has the keyboard focus: drawn above every control, taking
-// no press, in the theme's colour and a width that reads at every window scale.
-class FocusRing : public QGraphicsItem {
-public:
-    FocusRing()
-    {
-        setZValue(10000);
-        setAcceptedMouseButtons(Qt::NoButton);
-        setVisible(false);
-    }
-    void set_rect(const QRectF &next)
-    {
-        if (next == around)
-            return;
-        prepareGeometryChange();
-        around = next;
-    }
-    QRectF rect() const { return around; }
-    QRectF boundingRect() const override { return around.adjusted(-4, -4, 4, 4); }
-    void paint(QPainter *p, const QStyleOptionGraphicsItem *, QWidget *) override
-    {
-        p->setRenderHint(QPainter::Antialiasing);
-        p->setPen(QPen(Stage::FOCUS_RING, 3));
-        p->setBrush(Qt::NoBrush);
-        p->drawRoundedRect(around.adjusted(-2, -2, 2, 2), 10, 10);
-    }
-
-private:
-    QRectF around;
-};
-
 Stage::Stage(QWidget *parent)
     : QGraphicsView(parent)
     , canvas(new QGraphicsScene(0, 0, WIDTH, HEIGHT, this))
@@ -133,10 +103,6 @@ Stage::Stage(QWidget *parent)
     setMinimumSize(640, 360);
     resize(WIDTH, HEIGHT);
     since_start.start();
-    ring = new FocusRing;
-    canvas->addItem(ring);
-    connect(qApp, &QApplication::focusChanged, this,
-            [this](QWidget *, QWidget *now) { follow_focus(now); });
 }
 
 QRect Stage::windowed_geometry(const QRect &available, const QMargins &frame)
@@ -231,96 +197,132 @@ QList<QWidget *> Stage::focus_order() const
     return order;
 }
 
+QWidget *Stage::focused_control() const
+{
+    // A control on the stage has the focus inside its proxy, not the application's.
+    auto *proxy = qgraphicsitem_cast<QGraphicsProxyWidget *>(canvas->focusItem());
+    if (!proxy || !proxy->widget())
+        return nullptr;
+    QWidget *inside = proxy->widget()->focusWidget();
+    return inside && inside->hasFocus() ? inside : nullptr;
+}
+
 bool Stage::move_focus(bool forward, QWidget *from)
 {
     const QList<QWidget *> order = focus_order();
     if (order.isEmpty())
         return false;
-    const qsizetype here = order.indexOf(from ? from : QApplication::focusWidget());
+    const qsizetype here = order.indexOf(from ? from : focused_control());
     const qsizetype next = here < 0 ? (forward ? 0 : order.size() - 1)
                                     : (here + (forward ? 1 : order.size() - 1)) % order.size();
-    QWidget *target = order[next];
-    pointer_focus = false;
-    if (QGraphicsProxyWidget *proxy = proxy_of(target))
-        canvas->setFocusItem(proxy, forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    target->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    follow_focus(target);
+    focus_control(order[next], forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
+}
+
+void Stage::focus_control(QWidget *target, Qt::FocusReason reason)
+{
+    if (QGraphicsProxyWidget *proxy = proxy_of(target))
+        canvas->setFocusItem(proxy, reason);
+    target->setFocus(reason);
+    // A control in a scrolled panel comes into view.
+    for (QWidget *w = target->parentWidget(); w; w = w->parentWidget())
+        if (auto *area = qobject_cast<QScrollArea *>(w)) {
+            area->ensureWidgetVisible(target, 8, 8);
+            break;
+        }
+    pressed_to = nullptr;
+    sync_focus();
 }
 
 void Stage::release_focus()
 {
-    pointer_focus = true; // as if pressed away: nothing to put back
-    if (QWidget *focus = QApplication::focusWidget(); focus && proxy_of(focus))
+    if (QWidget *focus = focused_control())
         focus->clearFocus();
     canvas->setFocusItem(nullptr);
     setFocus(Qt::OtherFocusReason);
-    follow_focus(nullptr);
-    pointer_focus = false;
+    seen = nullptr;
+    seen_any = false;
+    ringed = nullptr;
+    ring_index = -1;
+    place_focus_ring();
 }
 
-void Stage::follow_focus(QWidget *now)
+void Stage::sync_focus()
 {
-    // A control focused by a press of the mouse shows no ring; one reached by the keys, or
-    // focused by the program (an answer field ready for typing), does.
-    const bool on_stage = now && proxy_of(now) && proxy_of(now)->scene() == canvas;
-    ringed = on_stage && !pointer_focus ? now : nullptr;
-    if (ringed) {
-        ring_index = int(focus_order().indexOf(now));
-        restore_focus = false;
-    } else if (!now && !pointer_focus && ring_index >= 0) {
-        // The focused control went away without a press elsewhere: its replacement gets the
-        // focus once the controls are rebuilt.
-        restore_focus = true;
+    QWidget *now = focused_control();
+    const bool lost = seen_any && seen.isNull();
+    if (now == seen && !lost)
+        return;
+    if (now) {
+        // A control focused by a press of the mouse shows no ring; one reached by the keys, or
+        // focused by the program (an answer field ready for typing), does.
+        ringed = now == pressed_to ? nullptr : now;
+        ring_index = ringed ? int(focus_order().indexOf(now)) : -1;
+    } else if (ringed.isNull() && ring_index >= 0) {
+        // The ringed control went away (its tab was redrawn): the control now at its place in
+        // the order gets the keys, once there is one.
+        const QList<QWidget *> order = focus_order();
+        if (!order.isEmpty()) {
+            focus_control(order[std::min<qsizetype>(ring_index, order.size() - 1)],
+                          Qt::TabFocusReason);
+            return;
+        }
     } else {
+        ringed = nullptr;
         ring_index = -1;
-        restore_focus = false;
     }
-    place_focus_ring();
+    seen = now;
+    seen_any = now != nullptr;
 }
 
 void Stage::place_focus_ring()
 {
-    if (restore_focus && !QApplication::focusWidget()) {
-        const QList<QWidget *> order = focus_order();
-        if (!order.isEmpty()) {
-            restore_focus = false;
-            QWidget *target = order[std::min<qsizetype>(ring_index, order.size() - 1)];
-            if (QGraphicsProxyWidget *proxy = proxy_of(target))
-                canvas->setFocusItem(proxy, Qt::TabFocusReason);
-            target->setFocus(Qt::TabFocusReason);
-            return; // the focus change places the ring
-        }
-    } else if (restore_focus) {
-        restore_focus = false;
-    }
+    sync_focus();
     QWidget *target = ringed;
     QGraphicsProxyWidget *proxy = target ? proxy_of(target) : nullptr;
     const bool shown = proxy && proxy->isVisible() && target->isVisible() && target->hasFocus();
+    QRectF next;
     if (shown) {
         const QWidget *top = proxy->widget();
         const QRectF local(QPointF(target->mapTo(top, QPoint(0, 0))), QSizeF(target->size()));
-        ring->set_rect(proxy->mapRectToScene(local));
+        next = proxy->mapRectToScene(local);
     }
-    if (ring->isVisible() != shown)
-        ring->setVisible(shown);
+    if (next == ring_rect)
+        return;
+    // The ring is drawn over everything in the foreground; the focus moves seldom, so the
+    // whole window is drawn again rather than trusting every control's picture to cover the
+    // ring's old place.
+    ring_rect = next;
+    viewport()->update();
+}
+
+void Stage::drawForeground(QPainter *painter, const QRectF &)
+{
+    if (ring_rect.isNull())
+        return;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(QPen(FOCUS_RING, 3));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRoundedRect(ring_rect.adjusted(-2, -2, 2, 2), 10, 10);
+    painter->restore();
 }
 
 bool Stage::focus_ring_shown() const
 {
-    return ring->isVisible();
+    return !ring_rect.isNull();
 }
 
 QRectF Stage::focus_ring_rect() const
 {
-    return ring->rect();
+    return ring_rect;
 }
 
 void Stage::mousePressEvent(QMouseEvent *event)
 {
-    pointer_focus = true;
     QGraphicsView::mousePressEvent(event);
-    pointer_focus = false;
+    pressed_to = focused_control();
+    place_focus_ring();
 }
 
 QGraphicsProxyWidget *Stage::place(QWidget *control, QPointF pos, QSizeF size, qreal z)
@@ -449,7 +451,6 @@ bool Stage::eventFilter(QObject *watched, QEvent *event)
 
 void Stage::keyPressEvent(QKeyEvent *event)
 {
-    pointer_focus = false;
     if (root_keys && root_keys(event)) {
         event->accept();
         return;
@@ -460,13 +461,13 @@ void Stage::keyPressEvent(QKeyEvent *event)
         const bool forward =
             event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier);
         // A control with stops of its own (the links of a line) steps through them first.
-        QWidget *from = QApplication::focusWidget();
+        QWidget *from = focused_control();
         bool stepped = false;
         if (from && proxy_of(from) && from->metaObject()->indexOfMethod("step_link(bool)") >= 0)
             QMetaObject::invokeMethod(from, "step_link", Q_RETURN_ARG(bool, stepped),
                                       Q_ARG(bool, forward));
         if (stepped) {
-            follow_focus(from);
+            place_focus_ring();
             event->accept();
             return;
         }

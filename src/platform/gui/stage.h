@@ -71,6 +71,11 @@ public:
     QList<QWidget *> focus_order() const;
     // Gives the keys back to the town: no control keeps the focus.
     void release_focus();
+    // The control on the stage that has the keyboard focus, or none. (The application's focus
+    // widget is the view itself while a control inside it has the focus.)
+    QWidget *focused_control() const;
+    // Gives `target`, a control on the stage, the keyboard focus, with the ring.
+    void focus_control(QWidget *target, Qt::FocusReason reason = Qt::OtherFocusReason);
     // Whether the focus ring shows now, and around what (design coordinates).
     bool focus_ring_shown() const;
     QRectF focus_ring_rect() const;
@@ -112,23 +117,25 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void drawBackground(QPainter *painter, const QRectF &exposed) override;
+    void drawForeground(QPainter *painter, const QRectF &exposed) override;
 
 private:
     void fit();
     void cache_new_controls();
-    void follow_focus(QWidget *now);
+    void sync_focus();
     void place_focus_ring();
 
     QGraphicsScene *canvas;
     QPointer<QGraphicsObject> world_item;
     QPointer<QWindow> touch_window; // the window whose touches `touches` hears
     QElapsedTimer since_start;
-    QList<double> costs; // the last COST_WINDOW paints, oldest first, ms
-    class FocusRing *ring = nullptr;
+    QList<double> costs;      // the last COST_WINDOW paints, oldest first, ms
+    QRectF ring_rect;         // where the focus ring is drawn (design coordinates); null for none
     QPointer<QWidget> ringed; // the control the ring marks, or none
-    bool pointer_focus = false; // the last input was a press of the mouse
+    QPointer<QWidget> seen;   // the focused control when last looked at
+    bool seen_any = false;    // `seen` was a control (it may have been deleted since)
+    QPointer<QWidget> pressed_to; // the control the last press of the mouse focused
     // Where in the focus order the keys last stood, so that a rebuild of the controls (a tab
     // redrawn) puts the focus back at the same place instead of dropping it.
     int ring_index = -1;
-    bool restore_focus = false;
 };
