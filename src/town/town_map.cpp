@@ -243,8 +243,31 @@ double TownMap::world_height(QPointF at)
 
 QPointF TownMap::indoor_player(int chapter, const QString &interior)
 {
-    const int n = normalized(chapter);
-    if (interior == u"bakery" || n == 3 || n >= 5)
-        return {860, 790};
-    return INDOOR_PLAYER;
+    return room(chapter, interior).player;
+}
+
+TownMap::Room TownMap::room(int chapter, const QString &interior)
+{
+    (void)chapter;
+    // Every room keeps its trade on the right: the name sign from y 110, the wall of goods and
+    // the counter down to y 695, from x 1060 (the theatre's sign) to the right edge. The keeper
+    // stands at the counter's left end; the player in front, left of the middle. The keeper's
+    // bubble takes the wall between the two heads, above the player's, its right edge at the
+    // zone's (it grows leftward when its buttons need more width); the player's the left
+    // third, below the back button. The bakery's display counter fills the left of the floor,
+    // so its customer stands farther right.
+    Room r;
+    r.hero = QRectF(1060, 110, 530, 585);
+    r.keeper = INDOOR_NPC;
+    r.player = interior == u"bakery" ? QPointF(860, 800) : INDOOR_PLAYER;
+    r.keeper_zone = QRectF(505, 100, 495, 345);
+    r.player_zone = QRectF(20, 290, 475, 546);
+    return r;
+}
+
+QRectF TownMap::face(QPointF feet, double height)
+{
+    // A figure's head is about a quarter of its height and 0.26 of it wide, at the top.
+    const double w = 0.26 * height, h = 0.26 * height;
+    return QRectF(feet.x() - w / 2, feet.y() - height, w, h);
 }

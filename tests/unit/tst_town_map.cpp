@@ -238,9 +238,9 @@ private slots:
         QCOMPARE(TownMap::world_height({0, 100}), 140.0);
         QCOMPARE(TownMap::world_height({0, 595}), 156.0);
         QCOMPARE(TownMap::world_height({0, 900}), 172.0);
-        QCOMPARE(TownMap::indoor_player(2, "bakery"), QPointF(860, 790));
-        QCOMPARE(TownMap::indoor_player(2, "florist"), QPointF(665, 770));
-        QCOMPARE(TownMap::indoor_player(7, "southbank_info"), QPointF(860, 790));
+        QCOMPARE(TownMap::indoor_player(2, "bakery"), QPointF(860, 800));
+        QCOMPARE(TownMap::indoor_player(2, "florist"), QPointF(660, 800));
+        QCOMPARE(TownMap::indoor_player(7, "southbank_info"), QPointF(660, 800));
         QCOMPARE(TownMap::npc_index(2, "florist"), 2);
         QCOMPARE(TownMap::npc_index(2, "market"), 3);
         QCOMPARE(TownMap::npc_positions(9)[0], QPointF(318, 478));

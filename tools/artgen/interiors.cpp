@@ -677,11 +677,12 @@ void trade_wall(Scene &s)
             shirt.closeSubpath();
             Kit::shape(p, shirt, QColor::fromHsv((i * 50 + 200) % 360, 90, 210), 2.2);
         }
-        Kit::shape(p, QRectF(1330, 350, 220, 190), Kit::darker(r.accent, 0.1), 3, 2);
+        // The fitting room's curtain hangs below the shirts' hems, its label between the two.
+        Kit::shape(p, QRectF(1330, 374, 220, 166), Kit::darker(r.accent, 0.1), 3, 2);
         for (int k = 1; k < 6; ++k)
-            Kit::line(p, QPointF(1330 + k * 36, 356), QPointF(1326 + k * 36, 536),
+            Kit::line(p, QPointF(1330 + k * 36, 380), QPointF(1326 + k * 36, 536),
                       Kit::darker(r.accent, 0.3), 2.5);
-        Kit::sign(p, QRectF(1350, 320, 180, 30), QStringLiteral("KABİN"), QColor(0xfb, 0xf6, 0xee),
+        Kit::sign(p, QRectF(1350, 340, 180, 28), QStringLiteral("KABİN"), QColor(0xfb, 0xf6, 0xee),
                   INK, 18);
     } else if (id == u"hillcrest_hotel") {
         // The key board behind the reception, the room numbers over the hooks.
@@ -769,11 +770,16 @@ void trade_wall(Scene &s)
         Kit::ellipse(p, QRectF(1180, 410, 100, 100), QColor(0x6c, 0xa6, 0xcc), 2.5);
         Kit::shape(p, QRectF(1215, 430, 40, 50), QColor(0x8a, 0xb8, 0x4a), 1.5, 14);
         Kit::line(p, QPointF(1230, 510), QPointF(1230, 540), QColor(0x6e, 0x4a, 0x32), 6);
-        QPainterPath cage;
-        cage.addEllipse(QRectF(1330, 400, 90, 120));
-        Kit::shape(p, cage, QColor(0xfb, 0xf1, 0xc8, 80), 2.5);
-        for (double x = 1345; x < 1420; x += 14)
-            Kit::line(p, QPointF(x, 410), QPointF(x, 515), QColor(0xb8, 0x8a, 0x3c), 2);
+        // The gramophone on its shelf beside the counter, in view behind the keeper's shoulder.
+        Kit::shape(p, QRectF(1310, 530, 140, 12), Kit::darker(r.wood, 0.15), 2, 2);
+        Kit::shape(p, QRectF(1320, 486, 120, 46), QColor(0x6e, 0x4a, 0x32), 2.5, 4);
+        QPainterPath horn;
+        horn.moveTo(1370, 486);
+        horn.quadTo(1378, 412, 1430, 388);
+        horn.lineTo(1456, 436);
+        horn.quadTo(1404, 440, 1388, 486);
+        horn.closeSubpath();
+        Kit::shape(p, horn, QColor(0xd6, 0xa8, 0x4a), 2.5);
         Kit::shape(p, QRectF(1470, 380, 70, 12), QColor(0xd6, 0xa8, 0x4a), 2, 3);
         Kit::line(p, QPointF(1505, 392), QPointF(1505, 530), QColor(0xd6, 0xa8, 0x4a), 5);
         Kit::shape(p, QRectF(1460, 340, 90, 44), QColor(0x5b, 0x8c, 0x5a), 2.5, 10);
@@ -936,7 +942,7 @@ void paint_room_furniture(Scene &s)
         for (int i = 0; i < 4; ++i)
             Kit::line(p, QPointF(8, 520 + i * 26), QPointF(568, 520 + i * 26),
                       Kit::darker(r.wood, 0.25), 2);
-        name_sign(s, QRectF(150, 240, 360, 70));
+        name_sign(s, QRectF(1150, 130, 380, 70));
         standard_right_side(s, 0, false);
         cash_register(p, QPointF(1240, 550));
         plant(p, QPointF(760, 610), 90);
@@ -948,7 +954,7 @@ void paint_room_furniture(Scene &s)
             Kit::shape(p, QRectF(405 + i * 112, 330, 100, 230), Kit::lighter(r.wood, 0.08), 2, 6);
         Kit::shape(p, QRectF(400, 200, 330, 100), QColor(0xe8, 0xf3, 0xf4), 3, 6);
         plank(p, 404, 726, 296, QColor(0xe9, 0xe4, 0xda));
-        name_sign(s, QRectF(430, 90, 300, 66));
+        name_sign(s, QRectF(1150, 110, 380, 66));
         trade_wall(s);
         counter(p, QRectF(1110, 545, 470, 150), r.wood, r.accent, front_for(id));
         on_counter(s);
@@ -966,9 +972,13 @@ void paint_room_furniture(Scene &s)
         for (int i = 0; i < 2; ++i) {
             const double x = 120 + i * 330;
             Kit::shape(p, QRectF(x, 110, 220, 300), QColor(0xe9, 0xd4, 0x9a), 4, 110);
+            // The glass follows the frame's rounded ends, inset by the frame's width.
+            QPainterPath glass;
+            glass.addRoundedRect(QRectF(x + 18, 128, 184, 264), 92, 92);
+            p.save();
+            p.setClipPath(glass);
             Kit::gradient(p, QRectF(x + 18, 128, 184, 264), QColor(0xd6, 0xe9, 0xef),
                           QColor(0xb8, 0xd4, 0xdc));
-            p.save();
             p.setPen(QPen(QColor(255, 255, 255, 150), 12));
             p.drawLine(QPointF(x + 50, 360), QPointF(x + 150, 160));
             p.restore();
@@ -1001,7 +1011,7 @@ void paint_room_furniture(Scene &s)
         table(p, QRectF(0, 650, 596, 28), 800, r.wood, r.accent);
         Kit::shape(p, QRectF(40, 590, 14, 62), Kit::darker(r.wood, 0.2), 2, 2);
         Kit::shape(p, QRectF(206, 590, 14, 62), Kit::darker(r.wood, 0.2), 2, 2);
-        name_sign(s, QRectF(640, 110, 320, 66));
+        name_sign(s, QRectF(1170, 118, 380, 66));
         counter(p, QRectF(1110, 545, 470, 150), r.wood, r.accent, front_for(id));
         on_counter(s);
         cash_register(p, QPointF(1480, 550));
@@ -1465,21 +1475,12 @@ void paint_room_furniture(Scene &s)
             Kit::shape(p, QRectF(36, y, 188, 14), r.wood, 2.5, 2);
         for (double y : {240.0, 475.0})
             Kit::ellipse(p, QRectF(70, y, 120, 22), QColor(0x7a, 0x2e, 0x3a), 2);
-        // A grandfather clock and a gramophone.
+        // A grandfather clock (the gramophone stands by the counter).
         Kit::shape(p, QRectF(320, 120, 130, 460), r.wood, 3, 10);
         Kit::ellipse(p, QRectF(340, 140, 90, 90), QColor(0xfb, 0xf6, 0xe8), 2.5);
         Kit::line(p, QPointF(385, 185), QPointF(385, 155), INK, 3);
         Kit::line(p, QPointF(385, 185), QPointF(405, 195), INK, 3);
         Kit::ellipse(p, QRectF(368, 380, 34, 34), QColor(0xd6, 0xa8, 0x4a), 2);
-        table(p, QRectF(520, 470, 240, 24), 600, r.wood);
-        Kit::shape(p, QRectF(560, 420, 120, 50), QColor(0x6e, 0x4a, 0x32), 2.5, 4);
-        QPainterPath horn;
-        horn.moveTo(620, 420);
-        horn.quadTo(630, 330, 700, 300);
-        horn.lineTo(740, 360);
-        horn.quadTo(670, 360, 640, 420);
-        horn.closeSubpath();
-        Kit::shape(p, horn, QColor(0xd6, 0xa8, 0x4a), 2.5);
         name_sign(s, QRectF(1150, 120, 380, 72));
         trade_wall(s);
         counter(p, QRectF(1110, 545, 470, 150), r.wood, r.accent, front_for(id));
