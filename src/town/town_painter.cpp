@@ -483,14 +483,9 @@ void TownPainter::indoor(QPainter &p, const TownV2 &town)
                 p.drawImage(QRectF(r), scene,
                             QRectF(r.x() * sx, std::max(0, r.y() - 4) * sy, r.width() * sx, 1));
     }
-    const int chapter = TownMap::normalized(town.chapter());
     const int position = std::clamp(int(town.npc_index(town.interior)), 0, 2);
-    if (chapter == 1)
-        person(p, town, TownMap::INDOOR_NPC, town.interior == u"market" ? 3 : 2, QPointF(-1, 0.4),
-               0, false, TownV2::INDOOR_KEEPER_HEIGHT, false);
-    else
-        person(p, town, TownMap::INDOOR_NPC, town.shop_avatar(position), QPointF(-1, 0.4), 0, false,
-               TownV2::INDOOR_KEEPER_HEIGHT, true, town.interior);
+    person(p, town, TownMap::INDOOR_NPC, town.shop_avatar(position), QPointF(-1, 0.4), 0, false,
+           TownV2::INDOOR_KEEPER_HEIGHT, true, town.interior);
     person(p, town, town.indoor_player(), town.avatar(), QPointF(1, -0.4), 0, true,
            TownV2::INDOOR_PLAYER_HEIGHT, false);
 }
@@ -526,7 +521,6 @@ void TownPainter::street(QPainter &p, const TownV2 &town)
     std::stable_sort(figures.begin(), figures.end(),
                      [](const Figure &a, const Figure &b) { return a.y < b.y; });
 
-    const bool first_chapter = TownMap::normalized(town.chapter()) == 1;
     const QList<const Venue *> venues = TownMap::venues_of(TownMap::normalized(town.chapter()));
     for (const Figure &f : std::as_const(figures)) {
         switch (f.kind) {
@@ -549,15 +543,11 @@ void TownPainter::street(QPainter &p, const TownV2 &town)
             const int i = f.index;
             const QPointF at = town.npc_positions[i];
             const double h = TownMap::world_height(at);
-            if (i < TownMap::KEEPERS && first_chapter)
-                person(p, town, at, (i == 0 || i == 3) ? 3 : 2, town.npc_directions[i],
-                       town.npc_phases[i], false, h, false);
-            else
-                person(p, town, at,
-                       i < TownMap::KEEPERS ? town.shop_avatar(i)
-                                            : town.walker_avatars.value(i - 4, -1),
-                       town.npc_directions[i], town.npc_phases[i], false, h, true,
-                       i < TownMap::KEEPERS && i < venues.size() ? venues[i]->id : QString());
+            person(p, town, at,
+                   i < TownMap::KEEPERS ? town.shop_avatar(i)
+                                        : town.walker_avatars.value(i - 4, -1),
+                   town.npc_directions[i], town.npc_phases[i], false, h, true,
+                   i < TownMap::KEEPERS && i < venues.size() ? venues[i]->id : QString());
             tag(p, BOT_LABEL, at + QPointF(0, -h - 12));
             break;
         }

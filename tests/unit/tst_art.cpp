@@ -405,7 +405,7 @@ void TestArt::keepers_wear_their_work_clothes_in_every_direction_data()
 {
     QTest::addColumn<QString>("venue");
     QTest::addColumn<int>("avatar");
-    for (int n = 2; n <= Content::CHAPTERS; ++n) {
+    for (int n = 1; n <= Content::CHAPTERS; ++n) {
         const QList<const Venue *> venues = TownMap::venues_of(n);
         for (int i = 0; i < TownMap::KEEPERS && i < venues.size(); ++i)
             for (int id : TownMap::keeper_avatars(n, i))
@@ -421,8 +421,8 @@ void TestArt::keepers_wear_their_work_clothes_in_every_direction()
 {
     QFETCH(QString, venue);
     QFETCH(int, avatar);
-    const QImage dressed = image(u"characters/" + TownArt::keeper_file(venue, avatar));
-    QVERIFY2(!dressed.isNull(), qPrintable(TownArt::keeper_file(venue, avatar)));
+    const QImage dressed = image(u"characters/" + TownArt::keeper_file(venue));
+    QVERIFY2(!dressed.isNull(), qPrintable(TownArt::keeper_file(venue)));
     const QImage plain = image(QStringLiteral("avatars/") + TownArt::avatar_file(avatar));
     const QHash<int, QHash<QString, QRect>> table = TownArt::parse_avatar_regions(
         QJsonDocument(json(QStringLiteral("avatars/regions.json"))).toJson());

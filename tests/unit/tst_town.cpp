@@ -521,8 +521,8 @@ private slots:
         town->set_avatar(25);
         QVERIFY(distance(town->player_head(), QPointF(470, 800 - 172 * 0.84 + 24)) < 1e-9);
         town->interior = "market";
-        QVERIFY(distance(town->player_head(), QPointF(635, 770 - 340 * 0.84 + 24)) < 1e-9);
-        QCOMPARE(town->npc_head("market"), QPointF(1045, 335));
+        QVERIFY(distance(town->player_head(), QPointF(630, 800 - 340 * 0.84 + 24)) < 1e-9);
+        QCOMPARE(town->npc_head("market"), QPointF(1095, 335));
         QCOMPARE(town->npc_head("bus"), QPointF(1030, 735 - TownMap::world_height({0, 735}) + 24));
     }
 

@@ -1216,7 +1216,7 @@ Pose pose_for(const QString &name, bool youth)
 }
 
 void paint(QPainter &p, const QRectF &frame, const AvatarLook &look, int direction, Pose pose,
-           const Dress &dress)
+           const Dress &dress, double build)
 {
     p.save();
     // Nothing of a figure may spill into the neighbouring frames of its sheet.
@@ -1224,7 +1224,14 @@ void paint(QPainter &p, const QRectF &frame, const AvatarLook &look, int directi
     p.translate(frame.topLeft());
     p.scale(frame.width() / FRAME_W, frame.height() / FRAME_H);
     const AvatarLook worn = dressed(look, dress);
-    const Body b = body_for(worn);
+    Body b = body_for(worn);
+    if (build != 1.0) {
+        const double limbs = std::sqrt(build);
+        b.shoulder_half *= build;
+        b.hip_half *= build;
+        b.leg_w *= limbs;
+        b.arm_w *= limbs;
+    }
     if (direction == 2) {
         // Left is the right-facing profile seen in a mirror.
         p.translate(FRAME_W, 0);

@@ -43,9 +43,10 @@ struct Dress {
     bool tape = false; // a tailor's tape measure round the neck
 };
 
-// Direction 0 faces the viewer, 1 away, 2 left, 3 right.
+// Direction 0 faces the viewer, 1 away, 2 left, 3 right. `build` widens (over 1) or narrows the
+// shoulders, hips and limbs against the usual figure, for people of other builds.
 void paint(QPainter &p, const QRectF &frame, const AvatarLook &look, int direction, Pose pose,
-           const Dress &dress = {});
+           const Dress &dress = {}, double build = 1.0);
 
 // The walk-cycle pose of a pose name: "idle", "0", "1" for adults, "idle", "0"–"3" for the young.
 Pose pose_for(const QString &name, bool youth);

@@ -1315,7 +1315,7 @@ void paint_room_furniture(Scene &s)
             Kit::shape(p, QRectF(x - 14, 290, 28, 60),
                        i % 2 ? QColor(0xd2, 0x44, 0x3e) : QColor(0x3d, 0x78, 0xc8), 2, 6);
         }
-        table(p, QRectF(40, 560, 600, 30), 760, r.wood);
+        table(p, QRectF(40, 560, 520, 30), 760, r.wood);
         for (int i = 0; i < 3; ++i) {
             Kit::shape(p, QRectF(90 + i * 170, 486, 48, 80), QColor(0x3a, 0x40, 0x47), 2.5, 8);
             Kit::shape(p, QRectF(96 + i * 170, 494, 36, 60), QColor(0x6c, 0xa6, 0xcc), 1.5, 4);
