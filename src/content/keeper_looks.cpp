@@ -92,8 +92,8 @@ const Row ROWS[] = {
      B::Trousers, 0xff2f3a56},
     {u"shambles_chocolate", true, H::Wavy, AUBURN, K3, E::NoExtra, 1.1, T::Blouse, 0xfff4efe6,
      B::Trousers, 0xff4a3020},
-    {u"shambles_tailor", true, H::Bun, BLACK, K3, E::Glasses, 0.92, T::Blouse, 0xfff4efe6,
-     B::Skirt, 0xff2a2a3a},
+    {u"shambles_tailor", true, H::Bun, BLACK, K3, E::Glasses, 0.92, T::Blouse, 0xfff4efe6, B::Skirt,
+     0xff2a2a3a},
     {u"shambles_antiques", false, H::SidePart, SILVER, K2, E::Glasses | E::Beard, 0.96, T::Shirt,
      0xffe9dcc4, B::Trousers, 0xff4a3a2a},
     {u"shambles_stop", false, H::Afro, GREY, K4, E::NoExtra, 1.04, T::Shirt, 0xffdce6f0,
@@ -129,7 +129,8 @@ QList<KeeperLook> build()
 // Whether two colours differ by more than `tolerance` in some channel.
 bool apart(QRgb a, QRgb b, int tolerance)
 {
-    return std::abs(qRed(a) - qRed(b)) >= tolerance || std::abs(qGreen(a) - qGreen(b)) >= tolerance ||
+    return std::abs(qRed(a) - qRed(b)) >= tolerance ||
+           std::abs(qGreen(a) - qGreen(b)) >= tolerance ||
            std::abs(qBlue(a) - qBlue(b)) >= tolerance;
 }
 

@@ -10,7 +10,7 @@
 // (ids, names, voices) stay as they are.
 struct KeeperLook {
     QString venue;
-    AvatarLook look; // face, hair, skin and the clothes under the work clothes
+    AvatarLook look;    // face, hair, skin and the clothes under the work clothes
     double build = 1.0; // the trunk's width against the usual figure's: 0.9 slight … 1.2 stout
 };
 

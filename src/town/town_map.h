@@ -29,8 +29,12 @@ public:
 
     static constexpr QRectF WALKABLE{120, 440, 1400, 340}; // the street floor of chapters 1 and 2
     static constexpr QRectF GARDEN{605, 440, 390, 231};    // chapter 1's square, solid
-    static constexpr QPointF INDOOR_NPC{1050, 625};        // the keeper's feet indoors
-    static constexpr QPointF INDOOR_PLAYER{660, 800};      // the player's default feet indoors
+    static constexpr QRectF ROAD{0, 790, 1600, 110};       // chapter 1's road below the square
+    // The in-town bus as drawn: its picture's size and where its wheels meet the road.
+    static constexpr QSizeF BUS_SIZE{860, 421};
+    static constexpr double BUS_WHEELS = 884;
+    static constexpr QPointF INDOOR_NPC{1050, 625};   // the keeper's feet indoors
+    static constexpr QPointF INDOOR_PLAYER{660, 800}; // the player's default feet indoors
 
     static constexpr double BUILDING_MARGIN = 8;     // venue rectangles grow by this to be solid
     static constexpr double KEEPER_RADIUS = 28;      // outdoor keepers block a disc this wide

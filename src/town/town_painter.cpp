@@ -567,9 +567,12 @@ void TownPainter::markers(QPainter &p, const TownV2 &town)
         ring(p, town.route.last(), 12 + 2 * std::sin(5 * town.clock), 2, ROUTE_COLOR);
     if (town.trip_running()) {
         const QImage bus = town.art.bus();
-        const double x = 1740 - 360 * town.trip_time;
+        // The bus drives along the road from the right and leaves on the left.
+        const double x = TownMap::SIZE.width() + 50 - 400 * town.trip_time;
+        const QSizeF size = TownMap::BUS_SIZE;
         if (!bus.isNull())
-            blit(p, bus, bus.rect(), QRectF(x, 650, 500, 245), false, frames);
+            blit(p, bus, bus.rect(), QRectF(QPointF(x, TownMap::BUS_WHEELS - size.height()), size),
+                 false, frames);
         tag(p, town.trip_tag(), QPointF(800, 125));
         return;
     }

@@ -64,7 +64,8 @@ private slots:
         if (change == 1)
             b.hair_color = qRgb(qRed(a.hair_color) + 10, qGreen(a.hair_color), qBlue(a.hair_color));
         if (change == 2) {
-            b.hair = a.hair == AvatarLook::Hair::Bun ? AvatarLook::Hair::Bob : AvatarLook::Hair::Bun;
+            b.hair =
+                a.hair == AvatarLook::Hair::Bun ? AvatarLook::Hair::Bob : AvatarLook::Hair::Bun;
             b.extras ^= AvatarLook::Glasses;
         }
         QCOMPARE(KeeperLooks::differences(a, b), expected);

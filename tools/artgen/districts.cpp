@@ -1294,7 +1294,7 @@ QImage paint_district(int chapter)
         // Trees in the gardens behind the square, seen past the ends of the row of shops.
         for (double x : {60.0, 1545.0})
             round_tree(p, QPointF(x, 400), 150, QColor(0x6f, 0xa8, 0x4e));
-        p.fillRect(QRectF(0, 790, W, 110), QColor(0x8a, 0x8d, 0x91)); // the road below the square
+        p.fillRect(TownMap::ROAD, QColor(0x8a, 0x8d, 0x91)); // the road below the square
         for (int x = 40; x < W; x += 160)
             p.fillRect(QRectF(x, 842, 80, 8), QColor(0xf4, 0xee, 0xe2));
         paint_floor(p, 1, Paving::Slabs, d.pave_a, d.pave_b, d.kerb, rng);
