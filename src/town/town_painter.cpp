@@ -97,6 +97,7 @@ size_t TownPainter::picture_state(const TownV2 &town)
     size_t h =
         qHashMulti(0, town.chapter(), town.interior, town.conversation_venue, town.hover_venue,
                    town.language, town.avatar(), town.art.generation(), town.trip_time);
+    h = qHashMulti(h, town.locked);
     h = qHashMulti(h, town.player.x(), town.player.y(), town.facing.x(), town.facing.y(),
                    town.walk_phase);
     for (int i = 0; i < TownMap::PEOPLE; ++i)
@@ -576,7 +577,9 @@ void TownPainter::markers(QPainter &p, const TownV2 &town)
         tag(p, town.trip_tag(), QPointF(800, 125));
         return;
     }
-    if (!town.conversation_venue.isEmpty())
+    // A venue's label is an offer to walk over and talk: gone once a conversation, a street
+    // chat or a panel holds the town.
+    if (!town.conversation_venue.isEmpty() || town.locked)
         return;
     for (const Venue *v : TownMap::venues_of(chapter)) {
         const QPointF door(v->door);

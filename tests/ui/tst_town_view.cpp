@@ -161,6 +161,22 @@ private slots:
         QCOMPARE(render(town, painter), a);
     }
 
+    // Catches a venue's "· Hablar" label left on the street while a street chat or a panel
+    // holds the town: the label shows for the hovered venue only while the town is free.
+    void venue_labels_vanish_while_the_town_is_held()
+    {
+        Content::chapter = 2;
+        TownV2 town;
+        town.start();
+        town.player = {200, 760}; // far from every door
+        TownPainter painter;
+        const QImage plain = render(town, painter);
+        town.hover_venue = QStringLiteral("bookshop");
+        QVERIFY(render(town, painter) != plain);
+        town.locked = true;
+        QCOMPARE(render(town, painter), plain);
+    }
+
     // Catches a crash or a throw on broken pictures and tables: everything falls back.
     void damaged_art_draws_fallbacks()
     {

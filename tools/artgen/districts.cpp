@@ -1466,9 +1466,11 @@ QImage paint_district(int chapter)
         // A planter fills the corner where the upper lawn's path meets the lower ones.
         Kit::shape(p, QRectF(1014, 580, 64, 62), QColor(0xc8, 0x6e, 0x4a), 2.5, 4);
         Kit::ellipse(p, QRectF(1008, 548, 76, 56), QColor(0x5b, 0x9a, 0x5a), 2.5);
-        // Beds beside the lower paths.
-        flower_bed(p, QRectF(760, 800, 300, 60), rng);
-        flower_bed(p, QRectF(1110, 830, 330, 50), rng);
+        // Beds beside the lower paths, clear of the frame's cards along the bottom.
+        for (const QRectF &r : {QRectF(720, 772, 300, 56), QRectF(1080, 786, 320, 46)}) {
+            Kit::note(QStringLiteral("landmark"), QStringLiteral("flower bed"), r);
+            flower_bed(p, r, rng);
+        }
         const QList<const Venue *> venues = TownMap::venues_of(4);
         for (const Venue *v : venues) {
             const QRectF r = v->rect;
@@ -1793,17 +1795,20 @@ QImage paint_district(int chapter)
         // Lanterns strung from arch to arch over the lane.
         for (int i = 0; i < 5; ++i)
             lanterns(p, QPointF(140 + i * 265, 176), QPointF(405 + i * 265, 176), 26, 5);
-        // Rugs for sale over a rail along the lane's lower edge.
-        Kit::shape(p, QRectF(-4, 806, W + 8, 100), QColor(0x9a, 0x84, 0x66), 3, 0);
-        for (int i = 0; i < 11; ++i) {
-            const QRectF rug(20 + i * 146, 812, 120, 80);
+        // Rugs for sale over a rail along the lane's lower edge, clear of the notice line and the
+        // version card that the frame shows along the bottom.
+        const QRectF stall(1040, 786, W - 1040, 66);
+        Kit::note(QStringLiteral("landmark"), QStringLiteral("rugs"), stall);
+        Kit::shape(p, stall, QColor(0x9a, 0x84, 0x66), 3, 0);
+        for (int i = 0; i < 4; ++i) {
+            const QRectF rug(1052 + i * 136, 792, 120, 56);
             const QColor c = QColor::fromHsv((i * 67) % 360, 130, 170);
             Kit::shape(p, rug, c, 2.5, 2);
             Kit::shape(p, rug.adjusted(12, 10, -12, -10), Kit::lighter(c, 0.3), 1.8, 2);
             Kit::ellipse(p, QRectF(rug.center().x() - 14, rug.center().y() - 12, 28, 24),
                          Kit::darker(c, 0.25), 1.5);
         }
-        Kit::line(p, QPointF(0, 812), QPointF(W, 812), QColor(0x6e, 0x4a, 0x32), 6);
+        Kit::line(p, QPointF(stall.left(), 792), QPointF(W, 792), QColor(0x6e, 0x4a, 0x32), 6);
         break;
     }
     default:
