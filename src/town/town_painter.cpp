@@ -71,6 +71,7 @@ void ring(QPainter &p, QPointF centre, double radius, double width, const QColor
 TownPainter::TownPainter()
     : font(UiFont::font(15))
     , metrics(font)
+    , bot_font(UiFont::font(11))
 {
     scenes.setMaxCost(GROUND_CACHE_BYTES);
     frames.setMaxCost(FRAME_CACHE_BYTES);
@@ -323,6 +324,24 @@ void TownPainter::tag(QPainter &p, const QString &text, QPointF at, const QColor
     });
 }
 
+QRectF TownPainter::bot_box(QPointF at)
+{
+    return QRectF(at.x() - 18, at.y() - 17, 36, 17);
+}
+
+void TownPainter::bot_mark(QPainter &p, QPointF at)
+{
+    const QRectF box = bot_box(at);
+    sprite(p, BOT_LABEL, -2, box, [&](QPainter &s) {
+        s.setPen(Qt::NoPen);
+        s.setBrush(QColor::fromRgbF(0.08f, 0.11f, 0.12f, 0.42f));
+        s.drawRoundedRect(box, 5, 5);
+        s.setFont(bot_font);
+        s.setPen(QColor(0xee, 0xe8, 0xda, 220));
+        s.drawText(box, Qt::AlignCenter, BOT_LABEL);
+    });
+}
+
 void TownPainter::sprite(QPainter &p, const QString &name, qint64 variant, const QRectF &area,
                          const std::function<void(QPainter &)> &draw)
 {
@@ -523,17 +542,26 @@ void TownPainter::street(QPainter &p, const TownV2 &town)
                      [](const Figure &a, const Figure &b) { return a.y < b.y; });
 
     const QList<const Venue *> venues = TownMap::venues_of(TownMap::normalized(town.chapter()));
+    // Every face on the street, and where each keeper's and walker's "BOT" mark goes: the marks
+    // are drawn last, small and quiet, and only where they cover nobody's face.
+    QVarLengthArray<QRectF, 32> faces;
+    QVarLengthArray<QPointF, TownMap::PEOPLE> bot_marks;
     for (const Figure &f : std::as_const(figures)) {
         switch (f.kind) {
-        case Player:
+        case Player: {
+            const double h = TownMap::world_height(town.player) *
+                             (town.avatar() >= Avatars::BAND ? TownV2::YOUTH_FACTOR : 1.0);
+            faces.append(TownMap::face(town.player, h));
             person(p, town, town.player, town.avatar(), town.facing, town.walk_phase, true,
                    TownMap::world_height(town.player), false);
             break;
+        }
         case Peer: {
             const PeerLook &look = looks[f.index];
             const QPointF at = look.at;
             const PeerMotion motion = town.peer_motion.value(look.uid, PeerMotion{at});
             const double h = TownMap::world_height(at);
+            faces.append(TownMap::face(at, h));
             person(p, town, at, Avatars::clamp(look.record.value(u"avatar").toInt()), motion.facing,
                    motion.phase, false, h, true);
             tag(p, look.record.value(u"username").toString() + PEER_SUFFIX,
@@ -549,10 +577,17 @@ void TownPainter::street(QPainter &p, const TownV2 &town)
                                         : town.walker_avatars.value(i - 4, -1),
                    town.npc_directions[i], town.npc_phases[i], false, h, true,
                    i < TownMap::KEEPERS && i < venues.size() ? venues[i]->id : QString());
-            tag(p, BOT_LABEL, at + QPointF(0, -h - 12));
+            faces.append(TownMap::face(at, h));
+            bot_marks.append(at + QPointF(0, -h - 10));
             break;
         }
         }
+    }
+    for (const QPointF &at : std::as_const(bot_marks)) {
+        const QRectF box = bot_box(at);
+        if (std::none_of(faces.begin(), faces.end(),
+                         [&box](const QRectF &face) { return face.intersects(box); }))
+            bot_mark(p, at);
     }
 }
 

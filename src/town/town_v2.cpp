@@ -511,7 +511,7 @@ void TownV2::patrol(double delta)
         const double sign = npc_directions[i].x() < 0 ? -1 : 1;
         const QPointF before = npc_positions[i];
         npc_positions[i].setX(std::clamp(before.x() + sign * WALKER_SPEED * delta, low, high));
-        if (grid.solid(cell(npc_positions[i]))) {
+        if (grid.solid(cell(npc_positions[i])) || walker_blocked(i, before)) {
             npc_positions[i] = before;
             npc_directions[i] = QPointF(-sign, 0);
             npc_wait[i] = WALKER_PAUSE;
@@ -523,6 +523,35 @@ void TownV2::patrol(double delta)
             npc_phases[i] = 0;
         }
     }
+}
+
+bool TownV2::bodies_meet(QPointF a, QPointF b)
+{
+    return std::abs(a.x() - b.x()) < BODY_WIDTH && std::abs(a.y() - b.y()) < BODY_DEPTH;
+}
+
+bool TownV2::walker_blocked(int walker, QPointF before) const
+{
+    // A step that brings the walker into another figure, or into the street before a venue
+    // (its door, or the spot where the player talks to its keeper), is not taken; one that
+    // takes it away from either is.
+    const QPointF next = npc_positions[walker];
+    const auto closing = [&](QPointF other) {
+        return bodies_meet(next, other) && length(next - other) < length(before - other);
+    };
+    for (int j = 0; j < PEOPLE; ++j)
+        if (j != walker && closing(npc_positions[j]))
+            return true;
+    if (interior.isEmpty() && !trip_running() && closing(player))
+        return true;
+    for (const Venue *v : venues_of(chapter())) {
+        const QPointF spot = TownMap::interaction_point(chapter(), v->id, player);
+        if (std::abs(next.x() - spot.x()) < DOORWAY_HALF_WIDTH &&
+            std::abs(next.y() - spot.y()) < DOORWAY_DEPTH &&
+            std::abs(next.x() - spot.x()) < std::abs(before.x() - spot.x()))
+            return true;
+    }
+    return false;
 }
 
 void TownV2::update_peers(double delta)

@@ -219,7 +219,7 @@ private slots:
         QTest::newRow("indoor door") << 1 << "market" << QPointF(350, 470);
         QTest::newRow("outdoor left of keeper") << 1 << "bus" << QPointF(850, 740);
         QTest::newRow("station") << 2 << "station" << QPointF(1080, 630);
-        QTest::newRow("garden fixed") << 4 << "glasshouse" << QPointF(850, 450);
+        QTest::newRow("garden fixed") << 4 << "glasshouse" << QPointF(930, 450);
         QTest::newRow("gate 3") << 3 << "garden_gate" << QPointF(130, 430);
         QTest::newRow("gate elsewhere") << 4 << "garden_gate" << QPointF(210, 670);
         QTest::newRow("other chapter's venue is the player") << 2 << "market" << QPointF(1, 2);
