@@ -564,9 +564,7 @@ private slots:
     // Catches a talking spot from which the player, drawn in front, hides the keeper's face.
     void the_player_at_a_stop_leaves_the_keepers_face_in_view_data()
     {
-        QTest::addColumn<int>("chapter");
-        for (int n = 1; n <= Content::CHAPTERS; ++n)
-            QTest::addRow("chapter %d", n) << n;
+        figures_keep_their_space_data();
     }
     void the_player_at_a_stop_leaves_the_keepers_face_in_view()
     {
