@@ -993,6 +993,18 @@ void cesme(QPainter &p, QPointF base, const QColor &stone)
     landmark(QStringLiteral("çeşme"), QRectF(base.x() - 46, base.y() - 178, 92, 180));
 }
 
+// Whether `house`, far behind the street, lies behind or beside one of the venues' buildings (or
+// `also`, a tower) closer than 30 px, where only a piece of it would show.
+bool hidden_by_buildings(const QRectF &house, const QList<const Venue *> &venues,
+                         const QRectF &also)
+{
+    const auto near = [&house](const QRectF &r) {
+        return r.adjusted(-30, 0, 30, 0).intersects(house);
+    };
+    return near(also) || std::any_of(venues.begin(), venues.end(),
+                                     [&near](const Venue *v) { return near(QRectF(v->rect)); });
+}
+
 // A water mill on the stream bank: the house and its paddle wheel in the water.
 void water_mill(QPainter &p, QPointF wheel, double radius, QRandomGenerator &rng)
 {
@@ -1024,6 +1036,25 @@ void water_mill(QPainter &p, QPointF wheel, double radius, QRandomGenerator &rng
         Kit::line(p, wheel, tip, QColor(0x6e, 0x4a, 0x32), 6);
     }
     Kit::ellipse(p, QRectF(wheel.x() - 12, wheel.y() - 12, 24, 24), QColor(0x5a, 0x63, 0x6c), 2.5);
+    // The stream runs over the wheel's lowest paddles: the water covers them up to a bright
+    // waterline, and the paddles show through it faintly.
+    {
+        const double line_y = wheel.y() + radius * 0.55;
+        const double reach = radius * 1.12; // the paddles' tips
+        QPainterPath below;
+        below.addEllipse(wheel, reach + 2, reach + 2);
+        QPainterPath band;
+        band.addRect(QRectF(wheel.x() - reach - 4, line_y, 2 * reach + 8, reach));
+        below = below.intersected(band);
+        p.save();
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x5a, 0x9a, 0xc4, 190));
+        p.drawPath(below);
+        p.restore();
+        const double half = std::sqrt(std::max(0.0, reach * reach - radius * radius * 0.3025));
+        Kit::line(p, QPointF(wheel.x() - half - 10, line_y), QPointF(wheel.x() + half + 10, line_y),
+                  QColor(0xdc, 0xee, 0xf4), 3);
+    }
     // Splashes where the paddles meet the water.
     p.save();
     p.setPen(QPen(QColor(255, 255, 255, 200), 3, Qt::SolidLine, Qt::RoundCap));
@@ -1634,6 +1665,11 @@ QImage paint_district(int chapter)
                 const double y = 250 + (410 - 250) * t * t + Kit::uniform(rng, 8, 60);
                 const QColor wall = Kit::mix(QColor(0xf4, 0xee, 0xe2), QColor(0xe9, 0xd4, 0x9a),
                                              rng.generateDouble());
+                // A house that only a building's edge would cut is left out: no roof pieces in
+                // the narrow gaps between the square's buildings.
+                if (hidden_by_buildings(QRectF(x - 4, y - 12, 42, 34), TownMap::venues_of(6),
+                                        QRectF(26, 150, 128, 372)))
+                    continue;
                 Kit::shape(p, QRectF(x, y, 34, 22), wall, 1.8, 1);
                 QPainterPath rf;
                 rf.moveTo(x - 4, y);
@@ -1701,8 +1737,9 @@ QImage paint_district(int chapter)
         Kit::line(p, QPointF(0, 806), QPointF(W, 806), QColor(0x3a, 0x40, 0x47), 5);
         for (double x = 10; x < W; x += 40)
             Kit::line(p, QPointF(x, 806), QPointF(x, 822), QColor(0x3a, 0x40, 0x47), 3);
+        // The bench stands beside the tree, not behind its trunk.
         round_tree(p, QPointF(85, 760), 150, QColor(0x7c, 0xb0, 0x58));
-        bench(p, QPointF(90, 800), QColor(0xb0, 0x7a, 0x4c));
+        bench(p, QPointF(220, 800), QColor(0xb0, 0x7a, 0x4c));
         paint_buildings(p, d, rng,
                         {{QColor(0xee, 0xe2, 0xc8), QColor(0xb4, 0x5f, 0x06),
                           QColor(0xf4, 0xee, 0xe2), Roof::Gable, true, Awning::Scalloped},
