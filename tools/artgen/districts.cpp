@@ -58,6 +58,27 @@ QImage dilate(const QImage &mask, double radius)
     return out;
 }
 
+// The mask's complement: covered where it is clear and clear where it is covered.
+QImage complement(const QImage &mask)
+{
+    QImage out = mask.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < out.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x) {
+            const int a = 255 - qAlpha(line[x]);
+            line[x] = qRgba(a, a, a, a);
+        }
+    }
+    return out;
+}
+
+// The mask with its inner corners filled round to `radius`: a floor made of rectangles, whose
+// joins step like the walk grid's cells, is painted as one smooth path.
+QImage rounded_joins(const QImage &mask, double radius)
+{
+    return complement(dilate(complement(dilate(mask, radius)), radius));
+}
+
 // Paints `layer` through the alpha of `mask`, moved by `offset`. The moved mask is laid on a
 // clear canvas first: drawn straight onto the layer, it would leave the strip it moved away from
 // untouched, and that strip of the layer would be painted whole.
@@ -160,7 +181,8 @@ QImage paving(Paving kind, const QColor &a, const QColor &b, QRandomGenerator &r
 void paint_floor(QPainter &p, int chapter, Paving kind, const QColor &a, const QColor &b,
                  const QColor &kerb, QRandomGenerator &rng)
 {
-    const QImage mask = floor_mask(chapter);
+    // The garden's paths join at right angles; their joins are rounded, as gravel lies.
+    const QImage mask = chapter == 4 ? rounded_joins(floor_mask(chapter), 16) : floor_mask(chapter);
     const QImage rim = dilate(mask, 5);
     const QImage kerb_mask = dilate(mask, 3.5);
     through(p, flat(QColor(30, 26, 16, 60)), rim,
@@ -1546,11 +1568,12 @@ QImage paint_district(int chapter)
                 Kit::sign(p, QRectF(r.right() - 196, r.bottom() - 62, 180, 42), v->name, accent,
                           QColor(0xfb, 0xf6, 0xea), 26);
             } else if (v->id == u"lily_pond") {
+                // The pond lies whole inside the picture, its stone rim too.
                 QPainterPath pond;
-                pond.addEllipse(r.adjusted(20, 18, 30, -8));
+                pond.addEllipse(r.adjusted(20, 18, -24, -8));
                 Kit::shape(p, QPainterPath([&] {
                                QPainterPath a;
-                               a.addEllipse(r.adjusted(8, 8, 42, 4));
+                               a.addEllipse(r.adjusted(8, 8, -12, 4));
                                return a;
                            }()),
                            QColor(0xd9, 0xcf, 0xbc), 3);
@@ -1562,9 +1585,16 @@ QImage paint_district(int chapter)
                 Kit::sign(p, QRectF(r.left() + 110, r.top() - 26, 260, 44), v->name, accent,
                           QColor(0xfb, 0xf6, 0xea), 28);
             } else if (v->id == u"picnic_lawn") {
-                // The lawn reaches past the picture's edge; what shows is kept inside it.
-                const QRectF lawn(1496, 656, 98, 170);
-                Kit::shape(p, lawn, QColor(0xb4, 0xd8, 0x8c), 3, 24);
+                // A lawn of its own beside the path, with a picnic laid out on it and a second
+                // blanket: a place, not a sign.
+                const QRectF lawn(1380, 650, 212, 176);
+                Kit::shape(p, lawn, QColor(0xb4, 0xd8, 0x8c), 3, 40);
+                Kit::note(QStringLiteral("landmark"), QStringLiteral("piknik çayırı"), lawn);
+                const QRectF other(1420, 760, 70, 44);
+                Kit::shape(p, other, QColor(0x6c, 0xa6, 0xcc), 2.5, 4);
+                Kit::line(p, QPointF(other.left() + 8, other.center().y()),
+                          QPointF(other.right() - 8, other.center().y()), QColor(0xfb, 0xf6, 0xea),
+                          5);
                 const QRectF blanket(1506, 706, 80, 64);
                 Kit::shape(p, blanket, QColor(0xe0, 0x7a, 0x5f), 2.5, 4);
                 p.save();
