@@ -11,6 +11,7 @@
 #include "town/town_art.h"
 #include "town/town_map.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -237,6 +238,39 @@ D keeper_dress_for(const QString &venue)
     return {};
 }
 
+// What each keeper holds: a thing of the trade, where one fits in a hand.
+Figure::Dress::Held held_for(const QString &venue)
+{
+    using H = Figure::Dress::Held;
+    static const QHash<QString, H> HELD = {
+        {QStringLiteral("market"), H::Apple},
+        {QStringLiteral("cafe"), H::Cup},
+        {QStringLiteral("salon"), H::Scissors},
+        {QStringLiteral("bus"), H::Ticket},
+        {QStringLiteral("bakery"), H::Loaf},
+        {QStringLiteral("bookshop"), H::Book},
+        {QStringLiteral("florist"), H::Bouquet},
+        {QStringLiteral("station"), H::Ticket},
+        {QStringLiteral("museum"), H::Leaflet},
+        {QStringLiteral("postoffice"), H::Letter},
+        {QStringLiteral("cycle"), H::Wrench},
+        {QStringLiteral("garden_guide"), H::Leaflet},
+        {QStringLiteral("glasshouse"), H::WateringCan},
+        {QStringLiteral("lily_pond"), H::Clipboard},
+        {QStringLiteral("harbour_office"), H::Clipboard},
+        {QStringLiteral("harbour_diner"), H::Spoon},
+        {QStringLiteral("hillcrest_hotel"), H::Key},
+        {QStringLiteral("hillcrest_library"), H::Book},
+        {QStringLiteral("hillcrest_repair"), H::Wrench},
+        {QStringLiteral("southbank_books"), H::Book},
+        {QStringLiteral("southbank_info"), H::Leaflet},
+        {QStringLiteral("southbank_theatre"), H::Ticket},
+        {QStringLiteral("shambles_chocolate"), H::Chocolates},
+        {QStringLiteral("shambles_antiques"), H::Magnifier},
+    };
+    return HELD.value(venue, H::None);
+}
+
 // A keeper picture: the keeper's own standing frames, one per direction, where an adult
 // avatar's image has its standing frames (the idle pose is the first column, never mirrored),
 // in the venue's work clothes. Keepers stand still, so their walking frames are not needed.
@@ -246,7 +280,8 @@ QImage paint_keeper(const QString &venue)
     QImage out = Kit::canvas(FRAME_W, FRAME_H * 4);
     QPainter p(&out);
     Kit::begin(p);
-    const D dress = keeper_dress_for(venue);
+    D dress = keeper_dress_for(venue);
+    dress.held = held_for(venue);
     for (int dir = 0; dir < 4; ++dir)
         Figure::paint(p, QRectF(0, dir * FRAME_H, FRAME_W, FRAME_H), keeper.look, dir, {}, dress,
                       keeper.build);

@@ -41,6 +41,27 @@ struct Dress {
     bool bow_tie = false;
     QColor tie_color;
     bool tape = false; // a tailor's tape measure round the neck
+    // What the keeper holds in the hand nearest the viewer, a thing of the trade.
+    enum class Held {
+        None,
+        Loaf,
+        Bouquet,
+        Book,
+        Cup,
+        Letter,
+        Apple,
+        Ticket,
+        Wrench,
+        Key,
+        Leaflet,
+        Clipboard,
+        Scissors,
+        WateringCan,
+        Magnifier,
+        Chocolates,
+        Spoon
+    };
+    Held held = Held::None;
 };
 
 // Direction 0 faces the viewer, 1 away, 2 left, 3 right. `build` widens (over 1) or narrows the
