@@ -324,6 +324,32 @@ void TownPainter::tag(QPainter &p, const QString &text, QPointF at, const QColor
     });
 }
 
+QList<QPointF> TownPainter::bot_marks(const TownV2 &town)
+{
+    // Every face on the street: the keepers', the walkers', the player's and other players'.
+    QList<QRectF> faces;
+    for (int i = 0; i < TownMap::PEOPLE; ++i)
+        faces << TownMap::face(town.npc_positions[i], TownMap::world_height(town.npc_positions[i]));
+    if (!town.trip_running())
+        faces << TownMap::face(town.player,
+                               TownMap::world_height(town.player) *
+                                   (town.avatar() >= Avatars::BAND ? TownV2::YOUTH_FACTOR : 1.0));
+    for (const QJsonValue &peer : town.online_players()) {
+        const QPointF at = town.peer_position(peer.toObject());
+        faces << TownMap::face(at, TownMap::world_height(at));
+    }
+    QList<QPointF> marks;
+    for (int i = 0; i < TownMap::PEOPLE; ++i) {
+        const QPointF feet = town.npc_positions[i];
+        const QPointF at = feet + QPointF(0, -TownMap::world_height(feet) - 10);
+        const QRectF box = bot_box(at);
+        if (std::none_of(faces.begin(), faces.end(),
+                         [&box](const QRectF &face) { return face.intersects(box); }))
+            marks << at;
+    }
+    return marks;
+}
+
 QRectF TownPainter::bot_box(QPointF at)
 {
     return QRectF(at.x() - 18, at.y() - 17, 36, 17);
@@ -542,26 +568,17 @@ void TownPainter::street(QPainter &p, const TownV2 &town)
                      [](const Figure &a, const Figure &b) { return a.y < b.y; });
 
     const QList<const Venue *> venues = TownMap::venues_of(TownMap::normalized(town.chapter()));
-    // Every face on the street, and where each keeper's and walker's "BOT" mark goes: the marks
-    // are drawn last, small and quiet, and only where they cover nobody's face.
-    QVarLengthArray<QRectF, 32> faces;
-    QVarLengthArray<QPointF, TownMap::PEOPLE> bot_marks;
     for (const Figure &f : std::as_const(figures)) {
         switch (f.kind) {
-        case Player: {
-            const double h = TownMap::world_height(town.player) *
-                             (town.avatar() >= Avatars::BAND ? TownV2::YOUTH_FACTOR : 1.0);
-            faces.append(TownMap::face(town.player, h));
+        case Player:
             person(p, town, town.player, town.avatar(), town.facing, town.walk_phase, true,
                    TownMap::world_height(town.player), false);
             break;
-        }
         case Peer: {
             const PeerLook &look = looks[f.index];
             const QPointF at = look.at;
             const PeerMotion motion = town.peer_motion.value(look.uid, PeerMotion{at});
             const double h = TownMap::world_height(at);
-            faces.append(TownMap::face(at, h));
             person(p, town, at, Avatars::clamp(look.record.value(u"avatar").toInt()), motion.facing,
                    motion.phase, false, h, true);
             tag(p, look.record.value(u"username").toString() + PEER_SUFFIX,
@@ -577,18 +594,13 @@ void TownPainter::street(QPainter &p, const TownV2 &town)
                                         : town.walker_avatars.value(i - 4, -1),
                    town.npc_directions[i], town.npc_phases[i], false, h, true,
                    i < TownMap::KEEPERS && i < venues.size() ? venues[i]->id : QString());
-            faces.append(TownMap::face(at, h));
-            bot_marks.append(at + QPointF(0, -h - 10));
             break;
         }
         }
     }
-    for (const QPointF &at : std::as_const(bot_marks)) {
-        const QRectF box = bot_box(at);
-        if (std::none_of(faces.begin(), faces.end(),
-                         [&box](const QRectF &face) { return face.intersects(box); }))
-            bot_mark(p, at);
-    }
+    // The "BOT" marks go over everyone, small and quiet.
+    for (const QPointF &at : bot_marks(town))
+        bot_mark(p, at);
 }
 
 void TownPainter::markers(QPainter &p, const TownV2 &town)

@@ -52,6 +52,9 @@ public:
     // box it fills.
     void bot_mark(QPainter &p, QPointF at);
     static QRectF bot_box(QPointF at);
+    // Where the keepers' and walkers' marks go: above each head, except where a mark would
+    // cover someone's face.
+    static QList<QPointF> bot_marks(const TownV2 &town);
     // A filled ellipse as a 40-point polygon.
     static void ellipse(QPainter &p, QPointF centre, QSizeF half_axes, const QColor &color);
 

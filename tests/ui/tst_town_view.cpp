@@ -177,6 +177,31 @@ private slots:
         QCOMPARE(render(town, painter), plain);
     }
 
+    // Catches a "BOT" mark drawn over a face: a walker's mark stays over its head in the open,
+    // and goes when the player stands where the mark would cover the player's face.
+    void bot_marks_leave_every_face_in_view()
+    {
+        Content::chapter = 2;
+        TownV2 town;
+        town.start();
+        town.set_avatar(1); // an adult, drawn at the full height
+        town.player = {200, 760};
+        const QPointF walker(690, 620); // no keeper stands at this x
+        town.npc_positions[4] = walker;
+        const auto marked = [&town, walker] {
+            const QList<QPointF> marks = TownPainter::bot_marks(town);
+            return std::any_of(marks.begin(), marks.end(),
+                               [walker](QPointF m) { return std::abs(m.x() - walker.x()) < 1; });
+        };
+        QVERIFY(marked());
+        // The player stands behind the walker, face just where the walker's mark would go.
+        const QRectF mark =
+            TownPainter::bot_box(walker - QPointF(0, TownMap::world_height(walker) + 10));
+        town.player = QPointF(walker.x(), mark.center().y() + TownMap::world_height(walker) * 0.96);
+        QVERIFY(TownMap::face(town.player, TownMap::world_height(town.player)).intersects(mark));
+        QVERIFY(!marked());
+    }
+
     // Catches a crash or a throw on broken pictures and tables: everything falls back.
     void damaged_art_draws_fallbacks()
     {
