@@ -434,13 +434,16 @@ void TownPainter::person(QPainter &p, const TownV2 &town, QPointF at, int identi
         }
     } else {
         const QString key = QStringLiteral("%1_%2").arg(d).arg(TownV2::gait_pose(identity, phase));
-        image = town.art.avatar_image(identity);
         region = town.art.avatar_region(identity, key);
+        // A keeper standing still is drawn from their own picture; the avatar's image is
+        // decoded only for figures that walk, or when that picture is missing.
         if (!keeper_of.isEmpty() && phase <= 0) {
             const QImage dressed = town.art.keeper_image(keeper_of, identity);
             if (!dressed.isNull() && dressed.rect().contains(region))
                 image = dressed;
         }
+        if (image.isNull())
+            image = town.art.avatar_image(identity);
         mirrored = Avatars::mirrored(identity, key);
         if (identity >= Avatars::BAND)
             height *= TownV2::YOUTH_FACTOR;

@@ -103,19 +103,10 @@ QSet<QString> TownV2::pictures_in_use() const
         paths << bus;
     if (n == 3 || n == 4)
         paths << art.scene_path(Content::background_for(n == 3 ? 4 : 3));
-    if (TownMap::normalized(n) == 1) {
-        for (const QString &sheet :
-             {QStringLiteral("idle"), QStringLiteral("people"), QStringLiteral("men")})
-            paths << art.sheet_path(sheet);
-    } else {
-        const QList<const Venue *> venues = TownMap::venues_of(TownMap::normalized(n));
-        for (int i = 0; i < KEEPERS; ++i) {
-            const int id = keeper_avatar(n, i);
-            paths << art.avatar_path(id);
-            if (i < venues.size())
-                paths << art.keeper_path(venues[i]->id, id);
-        }
-    }
+    // The keepers stand still in their own pictures.
+    const QList<const Venue *> venues = TownMap::venues_of(TownMap::normalized(n));
+    for (int i = 0; i < KEEPERS && i < venues.size(); ++i)
+        paths << art.keeper_path(venues[i]->id, keeper_avatar(n, i));
     for (int id : walker_avatars)
         paths << art.avatar_path(id);
     for (int id : avatar_ids(peers))
@@ -134,16 +125,9 @@ void TownV2::prefetch()
     else
         art.prefetch_scaled(background, art.device_size(), TownArt::NOW);
     art.prefetch(art.avatar_path(avatar_id), TownArt::NOW);
-    if (TownMap::normalized(chapter()) != 1)
-        prefetch_keepers(chapter(), TownArt::NOW);
-    else
-        art.prefetch(art.sheet_path(QStringLiteral("idle")), TownArt::NOW);
+    prefetch_keepers(chapter(), TownArt::NOW);
     for (int id : walker_avatars)
         art.prefetch(art.avatar_path(id), TownArt::NOW);
-    // The first district's keepers stand; their walking sheets are not drawn first.
-    if (TownMap::normalized(chapter()) == 1)
-        for (const QString &sheet : {QStringLiteral("people"), QStringLiteral("men")})
-            art.prefetch(art.sheet_path(sheet), TownArt::AHEAD);
     if (chapter() == 3 || chapter() == 4)
         art.prefetch(art.scene_path(Content::background_for(chapter() == 3 ? 4 : 3)),
                      TownArt::AHEAD);
@@ -151,15 +135,10 @@ void TownV2::prefetch()
 
 void TownV2::prefetch_keepers(int n, TownArt::Urgency urgency)
 {
-    // A keeper standing still wears the trade's clothes: that picture is drawn from the first
-    // frame too.
+    // A keeper stands still in the trade's clothes, in a picture of their own.
     const QList<const Venue *> venues = TownMap::venues_of(TownMap::normalized(n));
-    for (int i = 0; i < KEEPERS; ++i) {
-        const int id = keeper_avatar(n, i);
-        art.prefetch(art.avatar_path(id), urgency);
-        if (i < venues.size())
-            art.prefetch(art.keeper_path(venues[i]->id, id), urgency);
-    }
+    for (int i = 0; i < KEEPERS && i < venues.size(); ++i)
+        art.prefetch(art.keeper_path(venues[i]->id, keeper_avatar(n, i)), urgency);
 }
 
 void TownV2::prefetch_travel()

@@ -373,18 +373,12 @@ private slots:
         QVERIFY(
             !ahead.art.scaled(ahead.art.scene_path(Content::background_for(5)), QSize(1920, 1080))
                  .isNull());
-        for (int i = 0; i < TownMap::KEEPERS; ++i)
-            QVERIFY2(ahead.art.cached(ahead.art.avatar_path(ahead.shop_avatar(i))),
-                     qPrintable(QString::number(i)));
-        // A keeper standing still is drawn in the trade's clothes, a picture of its own.
-        int dressed = 0;
+        // A keeper stands still in the trade's clothes, a picture of their own.
         const QList<const Venue *> venues = TownMap::venues_of(5);
         for (int i = 0; i < TownMap::KEEPERS && i < venues.size(); ++i) {
             const QString path = ahead.art.keeper_path(venues[i]->id, ahead.shop_avatar(i));
-            QVERIFY2(ahead.art.cached(path) || !QFile::exists(path), qPrintable(path));
-            dressed += ahead.art.cached(path);
+            QVERIFY2(ahead.art.cached(path), qPrintable(path));
         }
-        QVERIFY(dressed > 0);
         QCOMPARE(ahead.walker_avatars.size(), 2);
         for (int id : std::as_const(ahead.walker_avatars))
             QVERIFY2(ahead.art.cached(ahead.art.avatar_path(id)), qPrintable(QString::number(id)));
