@@ -4,6 +4,7 @@
 #include "content/content.h"
 #include "main_v2.h"
 #include "platform/gui/stage.h"
+#include "town/town_map.h"
 #include "town/town_v2.h"
 #include "widgets/bubble.h"
 
@@ -47,10 +48,15 @@ ConversationLayout::Plan ConversationLayout::plan(const QString &venue)
         plan.npc_width = 480;
         plan.player_at = {550, 345};
     } else {
-        plan.npc_at = {1050, 190}; // below the shop signs hung over the counter
-        plan.player_at = venue == u"bakery" || chapter.number == 3 || chapter.compact
-                             ? QPointF(350, 350)
-                             : QPointF(125, 350);
+        // Indoors each bubble fills its stretch of the room, scrolling past its height.
+        const TownMap::Room room = TownMap::room(chapter.number, venue);
+        plan.npc_at = room.keeper_zone.topLeft();
+        plan.npc_width = room.keeper_zone.width();
+        plan.npc_cap = room.keeper_zone.height();
+        plan.player_at = room.player_zone.topLeft();
+        plan.player_width = room.player_zone.width();
+        plan.player_cap = room.player_zone.height();
+        return plan;
     }
     if (chapter.compact) {
         plan.npc_cap = 330;
@@ -93,6 +99,10 @@ void ConversationLayout::follow(Bubble *npc, Bubble *player, QPointF npc_head)
         npc->limit_height(caps.npc_cap);
     if (caps.player_cap > 0)
         player->limit_height(caps.player_cap);
+    if (!Content::outdoor(venue)) {
+        connect(npc, &Bubble::resized, this, &ConversationLayout::place_in_room);
+        QTimer::singleShot(0, this, &ConversationLayout::place_in_room);
+    }
     if (Chapters::row(Content::chapter).gate) {
         connect(npc, &Bubble::resized, this, &ConversationLayout::place_in_garden);
         connect(player, &Bubble::resized, this, &ConversationLayout::place_in_garden);
@@ -104,6 +114,19 @@ void ConversationLayout::release()
 {
     npc_bubble = nullptr;
     player_bubble = nullptr;
+}
+
+void ConversationLayout::place_in_room()
+{
+    if (root.active_tab != Tab::CONVERSATION || !npc_bubble || Content::outdoor(root.current_venue))
+        return;
+    // The keeper's bubble keeps its right edge at its zone's, clear of the keeper's face, and
+    // its tail at the keeper's head.
+    const QRectF zone = TownMap::room(Content::chapter, root.current_venue).keeper_zone;
+    const QPoint at(int(zone.right()) - npc_bubble->width(), int(zone.top()));
+    npc_bubble->move(at);
+    if (root.town)
+        npc_bubble->set_tip(root.town->npc_head(root.current_venue) - QPointF(at));
 }
 
 void ConversationLayout::place_in_garden()

@@ -45,6 +45,7 @@ public:
     void release();
 
 private:
+    void place_in_room();
     void place_in_garden();
     void place_beside_speakers();
 

@@ -69,6 +69,20 @@ QString Main::toast_text() const
 
 QString Main::idle_hint() const
 {
+    // What the keys do on the screen shown: walking only in the plain town.
+    if (active_tab == Tab::CONVERSATION)
+        return t(QStringLiteral("1–3: cevabı seç   ·   Enter: devam et   ·   Esc: mahalleye dön"),
+                 QStringLiteral("1–3: elige tu respuesta · Enter: continuar · Esc: volver al "
+                                "barrio"));
+    if (active_tab == Tab::STREET_CHAT)
+        return t(QStringLiteral("1: cevap ver   ·   Enter: devam et   ·   Esc: mahalleye dön"),
+                 QStringLiteral("1: responder · Enter: continuar · Esc: volver al barrio"));
+    if (active_tab == Tab::DISCOVERY)
+        return t(QStringLiteral("Bir nesneye tıkla: incele   ·   Esc: mahalleye dön"),
+                 QStringLiteral("Haz clic en un objeto para examinarlo · Esc: volver al barrio"));
+    if (active_tab != Tab::TOWN)
+        return t(QStringLiteral("Esc: mahalleye dön   ·   F11: tam ekran"),
+                 QStringLiteral("Esc: volver al barrio · F11: pantalla completa"));
     return t(
         QStringLiteral(
             "Yere tıkla: yürü   ·   WASD / oklar: hareket   ·   E: konuş   ·   F11: tam ekran"),

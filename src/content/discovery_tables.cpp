@@ -37,7 +37,7 @@ const ObjectRow OBJECT_ROWS[] = {
     {u"cycle", u"green_cycle_map", {390, 375, 180, 90}, u"green cycle-lane map"},
     {u"glasshouse", u"palm_leaf", {835, 115, 150, 140}, u"long green palm leaves"},
     {u"glasshouse", u"garden_rose", {510, 375, 155, 80}, u"red roses"},
-    {u"lily_pond", u"swimming_ducks", {1500, 455, 110, 45}, u"swimming ducks"},
+    {u"lily_pond", u"swimming_ducks", {1420, 455, 110, 45}, u"swimming ducks"},
     {u"lily_pond", u"water_lilies", {1170, 495, 100, 50}, u"water lilies"},
     {u"clothes", u"blue_scarf", {5, 298, 125, 95}, u"blue scarf"},
     {u"clothes", u"red_scarf", {155, 285, 100, 90}, u"red scarf"},

@@ -12,10 +12,19 @@
 
 namespace {
 
-// The window's bounding box: the slice of scenery it shows is 48 % of the image wide and 50 %
-// high, starting 18 % from its top.
+// The window's bounding box: the slice of scenery it shows is 48 % of the image wide and, at the
+// same scale down as across (a district picture is 16:9), the band of that height from 20 % of
+// the way down: the upper floors, the shop signs and the shop fronts.
 constexpr double WINDOW_LEFT = 570, WINDOW_TOP = 145, WINDOW_WIDTH = 750, WINDOW_HEIGHT = 310;
-constexpr double SLICE_WIDTH = 0.48, SLICE_TOP = 0.18, SLICE_HEIGHT = 0.5;
+constexpr double SCENERY_ASPECT = 16.0 / 9.0;
+constexpr double SLICE_WIDTH = 0.48, SLICE_TOP = 0.2,
+                 SLICE_HEIGHT = SLICE_WIDTH * WINDOW_HEIGHT / WINDOW_WIDTH * SCENERY_ASPECT;
+// The side window looks at the street lower down, from the pavement up to the shop windows,
+// the same distance ahead; it slides with the windscreen's view.
+constexpr double SIDE_AHEAD = 0.26, SIDE_TOP = 0.42;
+constexpr double SIDE_HEIGHT =
+    SLICE_WIDTH / WINDOW_WIDTH * BusJourney::SIDE_WINDOW.height() * SCENERY_ASPECT;
+constexpr double SIDE_WIDTH = SLICE_WIDTH / WINDOW_WIDTH * BusJourney::SIDE_WINDOW.width();
 // The height of a line of the journey's lettering, and the baseline within it.
 constexpr double LINE = 48, BASELINE = 36;
 
@@ -51,7 +60,9 @@ void BusJourney::start(const TownArt &art)
 
 QRectF BusJourney::scenery_share()
 {
-    return QRectF(0, SLICE_TOP, DRIFT_WRAP + SLICE_WIDTH, SLICE_HEIGHT);
+    const double bottom = std::max(SLICE_TOP + SLICE_HEIGHT, SIDE_TOP + SIDE_HEIGHT);
+    const double right = std::max(SLICE_WIDTH, SIDE_AHEAD + SIDE_WIDTH);
+    return QRectF(0, SLICE_TOP, DRIFT_WRAP + right, bottom - SLICE_TOP);
 }
 
 void BusJourney::draw_cabin(QPainter &p) const
@@ -109,6 +120,11 @@ double BusJourney::drift() const
 QPolygonF BusJourney::window()
 {
     return QPolygonF({{570, 145}, {1320, 145}, {1260, 355}, {1060, 405}, {1000, 455}, {600, 455}});
+}
+
+double BusJourney::scenery_scale(QSize whole)
+{
+    return whole.width() > 0 ? WINDOW_WIDTH / (SLICE_WIDTH * whole.width()) : 1.0;
 }
 
 QPolygonF BusJourney::window_texture() const
@@ -177,21 +193,25 @@ void BusJourney::paint(QPainter &p) const
     if (!cabin.isNull())
         draw_cabin(p);
 
-    // The scenery is mapped onto the window by one affine map (the corners' texture points are
-    // linear in x and y), so a texture brush with that transform fills the polygon exactly.
+    // The scenery is mapped onto each window by one uniform scale and a shift (a picture is
+    // cropped, never squashed), so a texture brush with that transform fills the window exactly.
     if (!scenery.isNull()) {
         const QSize whole = scenery_whole.isValid() ? scenery_whole : scenery.size();
         const QPoint at = scenery_whole.isValid() ? scenery.offset() : QPoint();
-        const double sx = WINDOW_WIDTH / (SLICE_WIDTH * whole.width());
-        const double sy = WINDOW_HEIGHT / (SLICE_HEIGHT * whole.height());
-        QBrush brush(scenery);
-        brush.setTransform(
-            QTransform::fromTranslate(WINDOW_LEFT + (at.x() - drift() * whole.width()) * sx,
-                                      WINDOW_TOP + (at.y() - SLICE_TOP * whole.height()) * sy)
-                .scale(sx, sy));
+        const double s = scenery_scale(whole);
+        const auto view = [&](QPointF window_corner, double u, double v) {
+            QBrush brush(scenery);
+            brush.setTransform(
+                QTransform::fromTranslate(window_corner.x() + (at.x() - u * whole.width()) * s,
+                                          window_corner.y() + (at.y() - v * whole.height()) * s)
+                    .scale(s, s));
+            return brush;
+        };
         p.setPen(Qt::NoPen);
-        p.setBrush(brush);
+        p.setBrush(view(QPointF(WINDOW_LEFT, WINDOW_TOP), drift(), SLICE_TOP));
         p.drawPolygon(window());
+        p.setBrush(view(SIDE_WINDOW.topLeft(), drift() + SIDE_AHEAD, SIDE_TOP));
+        p.drawRoundedRect(SIDE_WINDOW, SIDE_RADIUS, SIDE_RADIUS);
     }
 
     p.fillRect(QRectF(0, 0, 1600, 100), QColor::fromRgbF(0.02f, 0.06f, 0.08f, 0.92f));

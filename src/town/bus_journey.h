@@ -22,6 +22,10 @@ public:
     static constexpr double DRIFT_SPEED = 0.045; // of the image's width per second
     static constexpr double DRIFT_WRAP = 0.4;
     static constexpr QRectF PROGRESS_TRACK{80, 837, 1440, 7};
+    // The cabin's small window on the left wall (rounded by SIDE_RADIUS), which shows the
+    // street going by as the windscreen does.
+    static constexpr QRectF SIDE_WINDOW{110, 178, 340, 244};
+    static constexpr double SIDE_RADIUS = 18;
 
     explicit BusJourney(QObject *parent = nullptr);
 
@@ -57,6 +61,9 @@ public:
     // fractions (u, v) of the image's width and height.
     static QPolygonF window();
     QPolygonF window_texture() const;
+    // Design pixels per scenery pixel in both windows, the same across and down, for a district
+    // picture of `whole` size.
+    static double scenery_scale(QSize whole);
 
     QString next_stop() const;
     QString caption() const;

@@ -273,12 +273,9 @@ QString TownArt::avatar_file(int id)
         .arg(v3 ? QStringLiteral("-v3") : QString());
 }
 
-QString TownArt::keeper_file(const QString &venue, int id)
+QString TownArt::keeper_file(const QString &venue)
 {
-    const bool transit = venue == u"station" || venue.endsWith(u"_stop");
-    return QStringLiteral("keeper-%1-%2.png")
-        .arg(transit ? QStringLiteral("transit") : venue)
-        .arg(id, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("keeper-%1.png").arg(venue);
 }
 
 QImage TownArt::decode(const QString &path)
@@ -332,10 +329,10 @@ QStringList TownArt::first_street(int chapter, int avatar, const QString &root)
     names.root_path = root;
     QStringList paths = {names.scene_path(Content::background_for(chapter)),
                          names.avatar_path(avatar)};
-    // The first district's keepers stand: of their sheets the first street shows the standing
-    // one only.
+    // The first district's keepers stand in the street.
     if (TownMap::normalized(chapter) == 1)
-        paths << names.sheet_path(QStringLiteral("idle"));
+        for (const Venue *v : TownMap::venues_of(1))
+            paths << names.keeper_path(v->id, avatar);
     paths.removeAll(QString());
     return paths;
 }
@@ -650,7 +647,7 @@ QString TownArt::keeper_path(const QString &venue, int id) const
 {
     if (venue.isEmpty() || id < 0 || id >= 40)
         return {};
-    return root_path + QStringLiteral("/characters/") + keeper_file(venue, id);
+    return root_path + QStringLiteral("/characters/") + keeper_file(venue);
 }
 
 QImage TownArt::keeper_image(const QString &venue, int id) const

@@ -154,8 +154,9 @@ public:
                                     const QString &root = QStringLiteral(":/assets"));
 
     static QString avatar_file(int id);
-    // "keeper-<venue>-NN.png"; the bus stops' and the station's staff share one uniform, "transit".
-    static QString keeper_file(const QString &venue, int id);
+    // "keeper-<venue>.png": each venue's keeper is a person of their own, whatever the player
+    // wears.
+    static QString keeper_file(const QString &venue);
     // Parsers of the two region tables, exposed for tests.
     static QHash<QString, QRect> parse_character_regions(const QByteArray &json);
     static QHash<int, QHash<QString, QRect>> parse_avatar_regions(const QByteArray &json);

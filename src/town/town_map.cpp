@@ -38,7 +38,7 @@ const std::array<Row, 8> START_POSITIONS = {{
     {{{318, 478}, {580, 485}, {1193, 478}, {1000, 735}, {480, 520}, {440, 740}}},
     {{{360, 478}, {800, 478}, {1170, 478}, {1230, 625}, {480, 500}, {750, 570}}},
     {{{535, 535}, {960, 555}, {1290, 565}, {1260, 730}, {540, 650}, {820, 740}}},
-    {{{280, 450}, {850, 395}, {975, 565}, {1280, 730}, {470, 560}, {860, 720}}},
+    {{{280, 450}, {850, 395}, {975, 565}, {1280, 730}, {600, 560}, {860, 720}}},
     {{{430, 530}, {810, 530}, {1210, 530}, {1380, 665}, {490, 565}, {800, 680}}},
     {{{310, 530}, {785, 530}, {1160, 530}, {1360, 680}, {580, 630}, {900, 740}}},
     {{{310, 570}, {795, 575}, {1500, 560}, {1360, 690}, {520, 640}, {900, 750}}},
@@ -228,7 +228,7 @@ QPointF TownMap::interaction_point(int chapter, const QString &id, QPointF playe
         return player;
     if (normalized(chapter) == 4) {
         static const std::array<QPointF, 4> GARDEN_POINTS = {
-            {{430, 560}, {850, 450}, {870, 600}, {1150, 730}}};
+            {{430, 560}, {930, 450}, {870, 600}, {1150, 730}}};
         return GARDEN_POINTS[index];
     }
     if (Content::outdoor(id))
@@ -243,8 +243,31 @@ double TownMap::world_height(QPointF at)
 
 QPointF TownMap::indoor_player(int chapter, const QString &interior)
 {
-    const int n = normalized(chapter);
-    if (interior == u"bakery" || n == 3 || n >= 5)
-        return {860, 790};
-    return INDOOR_PLAYER;
+    return room(chapter, interior).player;
+}
+
+TownMap::Room TownMap::room(int chapter, const QString &interior)
+{
+    (void)chapter;
+    // Every room keeps its trade on the right: the name sign from y 110, the wall of goods and
+    // the counter down to y 695, from x 1060 (the theatre's sign) to the right edge. The keeper
+    // stands at the counter's left end; the player in front, left of the middle. The keeper's
+    // bubble takes the wall between the two heads, above the player's, its right edge at the
+    // zone's (it grows leftward when its buttons need more width); the player's the left
+    // third, below the back button. The bakery's display counter fills the left of the floor,
+    // so its customer stands farther right.
+    Room r;
+    r.hero = QRectF(1060, 110, 530, 585);
+    r.keeper = INDOOR_NPC;
+    r.player = interior == u"bakery" ? QPointF(860, 800) : INDOOR_PLAYER;
+    r.keeper_zone = QRectF(505, 100, 495, 345);
+    r.player_zone = QRectF(20, 290, 475, 546);
+    return r;
+}
+
+QRectF TownMap::face(QPointF feet, double height)
+{
+    // A figure's head is about a quarter of its height and 0.26 of it wide, at the top.
+    const double w = 0.26 * height, h = 0.26 * height;
+    return QRectF(feet.x() - w / 2, feet.y() - height, w, h);
 }

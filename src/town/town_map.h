@@ -29,8 +29,12 @@ public:
 
     static constexpr QRectF WALKABLE{120, 440, 1400, 340}; // the street floor of chapters 1 and 2
     static constexpr QRectF GARDEN{605, 440, 390, 231};    // chapter 1's square, solid
-    static constexpr QPointF INDOOR_NPC{1000, 625};        // the keeper's feet indoors
-    static constexpr QPointF INDOOR_PLAYER{665, 770};      // the player's default feet indoors
+    static constexpr QRectF ROAD{0, 790, 1600, 110};       // chapter 1's road below the square
+    // The in-town bus as drawn: its picture's size and where its wheels meet the road.
+    static constexpr QSizeF BUS_SIZE{860, 421};
+    static constexpr double BUS_WHEELS = 884;
+    static constexpr QPointF INDOOR_NPC{1050, 625};   // the keeper's feet indoors
+    static constexpr QPointF INDOOR_PLAYER{660, 800}; // the player's default feet indoors
 
     static constexpr double BUILDING_MARGIN = 8;     // venue rectangles grow by this to be solid
     static constexpr double KEEPER_RADIUS = 28;      // outdoor keepers block a disc this wide
@@ -89,4 +93,18 @@ public:
     static double world_height(QPointF at);
     // The player's feet in the indoor scene of `interior`.
     static QPointF indoor_player(int chapter, const QString &interior);
+
+    // How a conversation is set in a room: the prop that names the trade (the counter with the
+    // wall of goods and the shop's name over it), where the two stand, and the two stretches of
+    // empty wall and floor their bubbles may fill, each clear of the prop and of both faces.
+    struct Room {
+        QRectF hero;
+        QPointF keeper; // feet
+        QPointF player; // feet
+        QRectF keeper_zone;
+        QRectF player_zone;
+    };
+    static Room room(int chapter, const QString &interior);
+    // The face of a standing figure with feet at `feet` and `height` px tall, hair to chin.
+    static QRectF face(QPointF feet, double height);
 };

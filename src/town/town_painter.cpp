@@ -71,6 +71,7 @@ void ring(QPainter &p, QPointF centre, double radius, double width, const QColor
 TownPainter::TownPainter()
     : font(UiFont::font(15))
     , metrics(font)
+    , bot_font(UiFont::font(11))
 {
     scenes.setMaxCost(GROUND_CACHE_BYTES);
     frames.setMaxCost(FRAME_CACHE_BYTES);
@@ -97,6 +98,7 @@ size_t TownPainter::picture_state(const TownV2 &town)
     size_t h = qHashMulti(0, town.chapter(), town.interior, town.conversation_venue,
                           town.hover_venue, town.hover_walker, town.language, town.avatar(),
                           town.art.generation(), town.trip_time);
+    h = qHashMulti(h, town.locked);
     h = qHashMulti(h, town.player.x(), town.player.y(), town.facing.x(), town.facing.y(),
                    town.walk_phase);
     for (int i = 0; i < TownMap::PEOPLE; ++i)
@@ -322,6 +324,50 @@ void TownPainter::tag(QPainter &p, const QString &text, QPointF at, const QColor
     });
 }
 
+QList<QPointF> TownPainter::bot_marks(const TownV2 &town)
+{
+    // Every face on the street: the keepers', the walkers', the player's and other players'.
+    QList<QRectF> faces;
+    for (int i = 0; i < TownMap::PEOPLE; ++i)
+        faces << TownMap::face(town.npc_positions[i], TownMap::world_height(town.npc_positions[i]));
+    if (!town.trip_running())
+        faces << TownMap::face(town.player,
+                               TownMap::world_height(town.player) *
+                                   (town.avatar() >= Avatars::BAND ? TownV2::YOUTH_FACTOR : 1.0));
+    for (const QJsonValue &peer : town.online_players()) {
+        const QPointF at = town.peer_position(peer.toObject());
+        faces << TownMap::face(at, TownMap::world_height(at));
+    }
+    QList<QPointF> marks;
+    for (int i = 0; i < TownMap::PEOPLE; ++i) {
+        const QPointF feet = town.npc_positions[i];
+        const QPointF at = feet + QPointF(0, -TownMap::world_height(feet) - 10);
+        const QRectF box = bot_box(at);
+        if (std::none_of(faces.begin(), faces.end(),
+                         [&box](const QRectF &face) { return face.intersects(box); }))
+            marks << at;
+    }
+    return marks;
+}
+
+QRectF TownPainter::bot_box(QPointF at)
+{
+    return QRectF(at.x() - 18, at.y() - 17, 36, 17);
+}
+
+void TownPainter::bot_mark(QPainter &p, QPointF at)
+{
+    const QRectF box = bot_box(at);
+    sprite(p, BOT_LABEL, -2, box, [&](QPainter &s) {
+        s.setPen(Qt::NoPen);
+        s.setBrush(QColor::fromRgbF(0.08f, 0.11f, 0.12f, 0.42f));
+        s.drawRoundedRect(box, 5, 5);
+        s.setFont(bot_font);
+        s.setPen(QColor(0xee, 0xe8, 0xda, 220));
+        s.drawText(box, Qt::AlignCenter, BOT_LABEL);
+    });
+}
+
 void TownPainter::sprite(QPainter &p, const QString &name, qint64 variant, const QRectF &area,
                          const std::function<void(QPainter &)> &draw)
 {
@@ -409,6 +455,8 @@ void TownPainter::person(QPainter &p, const TownV2 &town, QPointF at, int identi
             region = QRect(qRound(region.x() * s), qRound(region.y() * s),
                            qRound(region.width() * s), qRound(region.height() * s));
         }
+        if (image.isNull())
+            image = town.art.avatar_image(identity);
         mirrored = Avatars::mirrored(identity, key);
         if (identity >= Avatars::BAND)
             height *= TownV2::YOUTH_FACTOR;
@@ -497,14 +545,9 @@ void TownPainter::indoor(QPainter &p, const TownV2 &town)
                 p.drawImage(QRectF(r), scene,
                             QRectF(r.x() * sx, std::max(0, r.y() - 4) * sy, r.width() * sx, 1));
     }
-    const int chapter = TownMap::normalized(town.chapter());
     const int position = std::clamp(int(town.npc_index(town.interior)), 0, 2);
-    if (chapter == 1)
-        person(p, town, TownMap::INDOOR_NPC, town.interior == u"market" ? 3 : 2, QPointF(-1, 0.4),
-               0, false, TownV2::INDOOR_KEEPER_HEIGHT, false);
-    else
-        person(p, town, TownMap::INDOOR_NPC, town.shop_avatar(position), QPointF(-1, 0.4), 0, false,
-               TownV2::INDOOR_KEEPER_HEIGHT, true, town.interior);
+    person(p, town, TownMap::INDOOR_NPC, town.shop_avatar(position), QPointF(-1, 0.4), 0, false,
+           TownV2::INDOOR_KEEPER_HEIGHT, true, town.interior);
     person(p, town, town.indoor_player(), town.avatar(), QPointF(1, -0.4), 0, true,
            TownV2::INDOOR_PLAYER_HEIGHT, false);
 }
@@ -540,7 +583,6 @@ void TownPainter::street(QPainter &p, const TownV2 &town)
     std::stable_sort(figures.begin(), figures.end(),
                      [](const Figure &a, const Figure &b) { return a.y < b.y; });
 
-    const bool first_chapter = TownMap::normalized(town.chapter()) == 1;
     const QList<const Venue *> venues = TownMap::venues_of(TownMap::normalized(town.chapter()));
     for (const Figure &f : std::as_const(figures)) {
         switch (f.kind) {
@@ -563,21 +605,19 @@ void TownPainter::street(QPainter &p, const TownV2 &town)
             const int i = f.index;
             const QPointF at = town.npc_positions[i];
             const double h = TownMap::world_height(at);
-            if (i < TownMap::KEEPERS && first_chapter)
-                person(p, town, at, (i == 0 || i == 3) ? 3 : 2, town.npc_directions[i],
-                       town.npc_phases[i], false, h, false);
-            else
-                person(p, town, at,
-                       i < TownMap::KEEPERS ? town.shop_avatar(i)
-                                            : town.walker_avatars.value(i - 4, -1),
-                       town.npc_directions[i], town.npc_phases[i], false, h, true,
-                       i < TownMap::KEEPERS && i < venues.size() ? venues[i]->id : QString(),
-                       Source::figure);
-            tag(p, BOT_LABEL, at + QPointF(0, -h - 12));
+            person(p, town, at,
+                   i < TownMap::KEEPERS ? town.shop_avatar(i)
+                                        : town.walker_avatars.value(i - 4, -1),
+                   town.npc_directions[i], town.npc_phases[i], false, h, true,
+                   i < TownMap::KEEPERS && i < venues.size() ? venues[i]->id : QString(),
+                   Source::figure);
             break;
         }
         }
     }
+    // The "BOT" marks go over everyone, small and quiet.
+    for (const QPointF &at : bot_marks(town))
+        bot_mark(p, at);
 }
 
 void TownPainter::markers(QPainter &p, const TownV2 &town)
@@ -592,13 +632,18 @@ void TownPainter::markers(QPainter &p, const TownV2 &town)
         ring(p, town.route.last(), 12 + 2 * std::sin(5 * town.clock), 2, ROUTE_COLOR);
     if (town.trip_running()) {
         const QImage bus = town.art.bus();
-        const double x = 1740 - 360 * town.trip_time;
+        // The bus drives along the road from the right and leaves on the left.
+        const double x = TownMap::SIZE.width() + 50 - 400 * town.trip_time;
+        const QSizeF size = TownMap::BUS_SIZE;
         if (!bus.isNull())
-            blit(p, bus, bus.rect(), QRectF(x, 650, 500, 245), false, frames);
+            blit(p, bus, bus.rect(), QRectF(QPointF(x, TownMap::BUS_WHEELS - size.height()), size),
+                 false, frames);
         tag(p, town.trip_tag(), QPointF(800, 125));
         return;
     }
-    if (!town.conversation_venue.isEmpty())
+    // A venue's label is an offer to walk over and talk: gone once a conversation, a street
+    // chat or a panel holds the town.
+    if (!town.conversation_venue.isEmpty() || town.locked)
         return;
     if (town.hover_walker >= TownMap::KEEPERS && town.hover_walker < TownMap::PEOPLE)
         ring(p, town.npc_positions[town.hover_walker], 30, 3, ROUTE_COLOR);

@@ -52,6 +52,13 @@ public:
                 const QString &keeper_of = {}, Source source = Source::whole);
     // A label box centred above `at`.
     void tag(QPainter &p, const QString &text, QPointF at, const QColor &color = TAG_COLOR);
+    // The small, quiet "BOT" mark over a keeper or walker, its bottom centre at `at`, and the
+    // box it fills.
+    void bot_mark(QPainter &p, QPointF at);
+    static QRectF bot_box(QPointF at);
+    // Where the keepers' and walkers' marks go: above each head, except where a mark would
+    // cover someone's face.
+    static QList<QPointF> bot_marks(const TownV2 &town);
     // A filled ellipse as a 40-point polygon.
     static void ellipse(QPainter &p, QPointF centre, QSizeF half_axes, const QColor &color);
 
@@ -99,6 +106,7 @@ private:
 
     QFont font;
     QFontMetricsF metrics;
+    QFont bot_font;
     QHash<QString, double> text_widths;
     QCache<QString, QImage> scenes;
     // The district's picture at the device's size, as last drawn, and its path.

@@ -107,19 +107,10 @@ QSet<QString> TownV2::pictures_in_use() const
         paths << bus;
     if (n == 3 || n == 4)
         paths << art.scene_path(Content::background_for(n == 3 ? 4 : 3));
-    if (TownMap::normalized(n) == 1) {
-        for (const QString &sheet :
-             {QStringLiteral("idle"), QStringLiteral("people"), QStringLiteral("men")})
-            paths << art.sheet_path(sheet);
-    } else {
-        const QList<const Venue *> venues = TownMap::venues_of(TownMap::normalized(n));
-        for (int i = 0; i < KEEPERS; ++i) {
-            const int id = keeper_avatar(n, i);
-            paths << art.avatar_path(id);
-            if (i < venues.size())
-                paths << art.keeper_path(venues[i]->id, id);
-        }
-    }
+    // The keepers stand still in their own pictures.
+    const QList<const Venue *> venues = TownMap::venues_of(TownMap::normalized(n));
+    for (int i = 0; i < KEEPERS && i < venues.size(); ++i)
+        paths << art.keeper_path(venues[i]->id, keeper_avatar(n, i));
     for (int id : walker_avatars)
         paths << art.avatar_path(id);
     for (int id : avatar_ids(peers))
@@ -138,16 +129,9 @@ void TownV2::prefetch()
     else
         art.prefetch_scaled(background, art.device_size(), TownArt::NOW);
     art.prefetch(art.avatar_path(avatar_id), TownArt::NOW);
-    if (TownMap::normalized(chapter()) != 1)
-        prefetch_keepers(chapter(), TownArt::NOW);
-    else
-        art.prefetch(art.sheet_path(QStringLiteral("idle")), TownArt::NOW);
+    prefetch_keepers(chapter(), TownArt::NOW);
     for (int id : walker_avatars)
         art.prefetch(art.avatar_path(id), TownArt::NOW);
-    // The first district's keepers stand; their walking sheets are not drawn first.
-    if (TownMap::normalized(chapter()) == 1)
-        for (const QString &sheet : {QStringLiteral("people"), QStringLiteral("men")})
-            art.prefetch(art.sheet_path(sheet), TownArt::AHEAD);
     if (chapter() == 3 || chapter() == 4)
         art.prefetch(art.scene_path(Content::background_for(chapter() == 3 ? 4 : 3)),
                      TownArt::AHEAD);
@@ -155,15 +139,10 @@ void TownV2::prefetch()
 
 void TownV2::prefetch_keepers(int n, TownArt::Urgency urgency)
 {
-    // A keeper standing still wears the trade's clothes: that picture is drawn from the first
-    // frame too.
+    // A keeper stands still in the trade's clothes, in a picture of their own.
     const QList<const Venue *> venues = TownMap::venues_of(TownMap::normalized(n));
-    for (int i = 0; i < KEEPERS; ++i) {
-        const int id = keeper_avatar(n, i);
-        art.prefetch(art.avatar_path(id), urgency);
-        if (i < venues.size())
-            art.prefetch(art.keeper_path(venues[i]->id, id), urgency);
-    }
+    for (int i = 0; i < KEEPERS && i < venues.size(); ++i)
+        art.prefetch(art.keeper_path(venues[i]->id, keeper_avatar(n, i)), urgency);
 }
 
 void TownV2::prefetch_travel()
@@ -534,7 +513,7 @@ void TownV2::patrol(double delta)
         const double sign = npc_directions[i].x() < 0 ? -1 : 1;
         const QPointF before = npc_positions[i];
         npc_positions[i].setX(std::clamp(before.x() + sign * WALKER_SPEED * delta, low, high));
-        if (grid.solid(cell(npc_positions[i]))) {
+        if (grid.solid(cell(npc_positions[i])) || walker_blocked(i, before)) {
             npc_positions[i] = before;
             npc_directions[i] = QPointF(-sign, 0);
             npc_wait[i] = WALKER_PAUSE;
@@ -546,6 +525,35 @@ void TownV2::patrol(double delta)
             npc_phases[i] = 0;
         }
     }
+}
+
+bool TownV2::bodies_meet(QPointF a, QPointF b)
+{
+    return std::abs(a.x() - b.x()) < BODY_WIDTH && std::abs(a.y() - b.y()) < BODY_DEPTH;
+}
+
+bool TownV2::walker_blocked(int walker, QPointF before) const
+{
+    // A step that brings the walker into another figure, or into the street before a venue
+    // (its door, or the spot where the player talks to its keeper), is not taken; one that
+    // takes it away from either is.
+    const QPointF next = npc_positions[walker];
+    const auto closing = [&](QPointF other) {
+        return bodies_meet(next, other) && length(next - other) < length(before - other);
+    };
+    for (int j = 0; j < PEOPLE; ++j)
+        if (j != walker && closing(npc_positions[j]))
+            return true;
+    if (interior.isEmpty() && !trip_running() && closing(player))
+        return true;
+    for (const Venue *v : venues_of(chapter())) {
+        const QPointF spot = TownMap::interaction_point(chapter(), v->id, player);
+        if (std::abs(next.x() - spot.x()) < DOORWAY_HALF_WIDTH &&
+            std::abs(next.y() - spot.y()) < DOORWAY_DEPTH &&
+            std::abs(next.x() - spot.x()) < std::abs(before.x() - spot.x()))
+            return true;
+    }
+    return false;
 }
 
 void TownV2::update_peers(double delta)

@@ -40,6 +40,12 @@ public:
     static constexpr double WALKER_SPEED = 72;  // the street walkers', px/s
     static constexpr double GAIT_UNIT = 48;     // px of walking per gait phase unit
     static constexpr double WALKER_PAUSE = 0.7; // s at each end of a beat and at obstacles
+    // Two standing figures whose feet lie closer than this across and in depth overlap.
+    static constexpr double BODY_WIDTH = 58;
+    static constexpr double BODY_DEPTH = 30;
+    // A walker keeps out of this much of the street round each venue's door or talking spot.
+    static constexpr double DOORWAY_HALF_WIDTH = 60;
+    static constexpr double DOORWAY_DEPTH = 50;
     static constexpr double TRIP_SECONDS = 6.5;
     static constexpr QPointF TRIP_END{1050, 750};
     static constexpr double PEER_JUMP = 400; // a report further than this is jumped to
@@ -135,6 +141,10 @@ public:
     void refresh_walkers();
     void update_peers(double delta);
     void patrol(double delta);
+    // Whether a walker's last step from `before` took it into a figure or a doorway.
+    bool walker_blocked(int walker, QPointF before) const;
+    // Whether two figures standing at these feet overlap.
+    static bool bodies_meet(QPointF a, QPointF b);
     int shop_avatar(int index) const;
     static QString gait_pose(int identity, double phase);
     static int direction_number(QPointF facing);

@@ -1,6 +1,7 @@
 #include "bubble_check.h"
 #include "root_fixture.h"
 
+#include "content/avatars.h"
 #include "content/chapters.h"
 #include "content/content.h"
 
@@ -62,6 +63,56 @@ QStringList fit_problems(const Bubble *bubble)
     return out;
 }
 
+// What the bubbles must leave in view: both faces and, indoors, the prop that names the trade.
+// Faces come from where each figure stands and how tall it is drawn.
+QList<std::pair<QString, QRectF>> must_show(const TownV2 &town, const QString &venue, int chapter)
+{
+    QList<std::pair<QString, QRectF>> out;
+    if (!Content::outdoor(venue)) {
+        const TownMap::Room room = TownMap::room(chapter, venue);
+        out.append({u"the trade's prop"_qs, room.hero});
+        out.append(
+            {u"the keeper's face"_qs, TownMap::face(room.keeper, TownV2::INDOOR_KEEPER_HEIGHT)});
+        out.append(
+            {u"the player's face"_qs, TownMap::face(room.player, TownV2::INDOOR_PLAYER_HEIGHT)});
+        return out;
+    }
+    const int i = town.npc_index(venue);
+    if (i >= 0) {
+        const QPointF keeper = town.npc_positions[i];
+        out.append({u"the keeper's face"_qs, TownMap::face(keeper, TownMap::world_height(keeper))});
+    }
+    double h = TownMap::world_height(town.player);
+    if (town.avatar() >= Avatars::BAND)
+        h *= TownV2::YOUTH_FACTOR;
+    out.append({u"the player's face"_qs, TownMap::face(town.player, h)});
+    return out;
+}
+
+QStringList covered(const TownV2 &town, const QString &venue, int chapter,
+                    std::initializer_list<const Bubble *> bubbles)
+{
+    QStringList out;
+    for (const Bubble *bubble : bubbles) {
+        if (!bubble)
+            continue;
+        const QRectF where = bubble->graphicsProxyWidget()->geometry();
+        for (const auto &[what, rect] : must_show(town, venue, chapter))
+            if (where.intersects(rect))
+                out << QStringLiteral("bubble %1,%2 %3×%4 covers %5 at %6,%7 %8×%9")
+                           .arg(where.x())
+                           .arg(where.y())
+                           .arg(where.width())
+                           .arg(where.height())
+                           .arg(what)
+                           .arg(rect.x())
+                           .arg(rect.y())
+                           .arg(rect.width())
+                           .arg(rect.height());
+    }
+    return out;
+}
+
 } // namespace
 
 class TestBubbleLayout : public QObject {
@@ -84,8 +135,9 @@ void TestBubbleLayout::every_step_shows_what_the_learner_needs_data()
 }
 
 // Catches buttons and feedback cut or scrolled out of a bubble, choices whose sentence is cut,
-// bubbles that grow a scroll bar they do not need, bubbles over the frame's controls, and a
-// keeper's bubble too far from the keeper for its tail.
+// bubbles that grow a scroll bar they do not need, bubbles over the frame's controls, a
+// keeper's bubble too far from the keeper for its tail, and a bubble over either face or over
+// the room's trade.
 void TestBubbleLayout::every_step_shows_what_the_learner_needs()
 {
     QFETCH(int, chapter);
@@ -105,6 +157,7 @@ void TestBubbleLayout::every_step_shows_what_the_learner_needs()
         f.settle();
         QStringList here = BubbleCheck::problems_in(f.stage.stage_scene(), talk->feedback);
         here << fit_problems(talk->npc_bubble) << fit_problems(talk->player_bubble);
+        here << covered(*f.root->town, venue, chapter, {talk->npc_bubble, talk->player_bubble});
         // Indoors and in the garden the keeper stands where the bubble is planned for: its
         // tail must reach the keeper's head.
         if ((!Content::outdoor(venue) || Chapters::row(chapter).gate) && talk->npc_bubble &&
@@ -123,6 +176,9 @@ void TestBubbleLayout::every_step_shows_what_the_learner_needs()
     };
 
     for (const QString &venue : Content::chapter_ids(chapter)) {
+        // Outdoors the player talks from where the walk to the venue ends.
+        if (Content::outdoor(venue))
+            f.root->town->player = TownMap::interaction_point(chapter, venue, f.root->town->player);
         f.root->_open_venue(venue);
         f.settle();
         if (talk->npc_bubble.isNull()) {

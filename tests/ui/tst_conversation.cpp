@@ -2,6 +2,7 @@
 
 #include "content/answers.h"
 #include "content/content.h"
+#include "town/town_map.h"
 #include "voice/speech.h"
 #include "widgets/theme.h"
 
@@ -293,8 +294,12 @@ void TestConversation::bubbles_point_at_the_speakers()
     QVERIFY(f.root->conversation->npc_bubble && f.root->conversation->player_bubble);
     const QPointF npc_at = f.root->conversation->npc_bubble->graphicsProxyWidget()->pos();
     const QPointF me_at = f.root->conversation->player_bubble->graphicsProxyWidget()->pos();
-    QCOMPARE(npc_at, QPointF(1050, 190));
-    QCOMPARE(me_at, QPointF(125, 350));
+    // Each bubble in its zone of the room: the keeper's by its right edge, the player's by its
+    // top left corner.
+    const TownMap::Room room = TownMap::room(1, u"market"_qs);
+    QCOMPARE(npc_at + QPointF(f.root->conversation->npc_bubble->width(), 0),
+             room.keeper_zone.topRight());
+    QCOMPARE(me_at, room.player_zone.topLeft());
     QCOMPARE(npc_at + f.root->conversation->npc_bubble->tip(),
              f.root->town->npc_head(u"market"_qs));
     QCOMPARE(me_at + f.root->conversation->player_bubble->tip(), f.root->town->player_head());

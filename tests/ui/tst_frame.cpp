@@ -26,6 +26,7 @@ private slots:
     void text_rule_follows_the_interface_language_data();
     void text_rule_follows_the_interface_language();
     void a_second_notice_replaces_the_first_and_keeps_its_own_twelve_seconds();
+    void the_hint_line_says_what_the_screen_shown_takes();
     void a_rise_counts_up_and_a_fall_jumps();
     void language_switch_rebuilds_the_frame_with_settings_open();
     void tabs_are_refused_while_something_holds_the_screen();
@@ -88,6 +89,25 @@ void TestFrame::a_second_notice_replaces_the_first_and_keeps_its_own_twelve_seco
     QCOMPARE(f.root->toast_text(), u"second"_qs);
     f.step(0.3);
     QCOMPARE(f.root->toast_text(), f.root->idle_hint());
+}
+
+// Catches the town's walking hint left on the line inside a venue or a street chat, where
+// clicks on the floor do nothing: each screen's hint names its own keys.
+void TestFrame::the_hint_line_says_what_the_screen_shown_takes()
+{
+    RootFixture f;
+    f.step(13.0); // past the welcome
+    QVERIFY(f.root->toast_text().contains(u"WASD"_qs));
+    f.root->_open_venue(u"market"_qs);
+    f.settle();
+    f.step(13.0);
+    QCOMPARE(f.root->toast_text(), f.root->idle_hint());
+    QVERIFY(f.root->toast_text().contains(u"1–3"_qs));
+    QVERIFY(!f.root->toast_text().contains(u"WASD"_qs));
+    f.root->show_tab(Tab::TOWN);
+    f.settle();
+    f.step(13.0);
+    QVERIFY(f.root->toast_text().contains(u"WASD"_qs));
 }
 
 void TestFrame::a_rise_counts_up_and_a_fall_jumps()

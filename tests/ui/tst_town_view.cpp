@@ -161,6 +161,47 @@ private slots:
         QCOMPARE(render(town, painter), a);
     }
 
+    // Catches a venue's "· Hablar" label left on the street while a street chat or a panel
+    // holds the town: the label shows for the hovered venue only while the town is free.
+    void venue_labels_vanish_while_the_town_is_held()
+    {
+        Content::chapter = 2;
+        TownV2 town;
+        town.start();
+        town.player = {200, 760}; // far from every door
+        TownPainter painter;
+        const QImage plain = render(town, painter);
+        town.hover_venue = QStringLiteral("bookshop");
+        QVERIFY(render(town, painter) != plain);
+        town.locked = true;
+        QCOMPARE(render(town, painter), plain);
+    }
+
+    // Catches a "BOT" mark drawn over a face: a walker's mark stays over its head in the open,
+    // and goes when the player stands where the mark would cover the player's face.
+    void bot_marks_leave_every_face_in_view()
+    {
+        Content::chapter = 2;
+        TownV2 town;
+        town.start();
+        town.set_avatar(1); // an adult, drawn at the full height
+        town.player = {200, 760};
+        const QPointF walker(690, 620); // no keeper stands at this x
+        town.npc_positions[4] = walker;
+        const auto marked = [&town, walker] {
+            const QList<QPointF> marks = TownPainter::bot_marks(town);
+            return std::any_of(marks.begin(), marks.end(),
+                               [walker](QPointF m) { return std::abs(m.x() - walker.x()) < 1; });
+        };
+        QVERIFY(marked());
+        // The player stands behind the walker, face just where the walker's mark would go.
+        const QRectF mark =
+            TownPainter::bot_box(walker - QPointF(0, TownMap::world_height(walker) + 10));
+        town.player = QPointF(walker.x(), mark.center().y() + TownMap::world_height(walker) * 0.96);
+        QVERIFY(TownMap::face(town.player, TownMap::world_height(town.player)).intersects(mark));
+        QVERIFY(!marked());
+    }
+
     // Catches a crash or a throw on broken pictures and tables: everything falls back.
     void damaged_art_draws_fallbacks()
     {
@@ -332,18 +373,12 @@ private slots:
         QVERIFY(
             !ahead.art.scaled(ahead.art.scene_path(Content::background_for(5)), QSize(1920, 1080))
                  .isNull());
-        for (int i = 0; i < TownMap::KEEPERS; ++i)
-            QVERIFY2(ahead.art.cached(ahead.art.avatar_path(ahead.shop_avatar(i))),
-                     qPrintable(QString::number(i)));
-        // A keeper standing still is drawn in the trade's clothes, a picture of its own.
-        int dressed = 0;
+        // A keeper stands still in the trade's clothes, a picture of their own.
         const QList<const Venue *> venues = TownMap::venues_of(5);
         for (int i = 0; i < TownMap::KEEPERS && i < venues.size(); ++i) {
             const QString path = ahead.art.keeper_path(venues[i]->id, ahead.shop_avatar(i));
-            QVERIFY2(ahead.art.cached(path) || !QFile::exists(path), qPrintable(path));
-            dressed += ahead.art.cached(path);
+            QVERIFY2(ahead.art.cached(path), qPrintable(path));
         }
-        QVERIFY(dressed > 0);
         QCOMPARE(ahead.walker_avatars.size(), 2);
         for (int id : std::as_const(ahead.walker_avatars))
             QVERIFY2(ahead.art.cached(ahead.art.avatar_path(id)), qPrintable(QString::number(id)));

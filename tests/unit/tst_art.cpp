@@ -21,6 +21,7 @@ class TestArt : public QObject {
 private slots:
     void scenes_exist_at_full_size_data();
     void scenes_exist_at_full_size();
+    void the_bus_is_bigger_than_its_passengers_and_drives_on_the_road();
     void districts_have_no_dark_strip_along_an_edge_data();
     void districts_have_no_dark_strip_along_an_edge();
     void avatar_regions_exist_inside_their_image_data();
@@ -57,7 +58,7 @@ void TestArt::scenes_exist_at_full_size_data()
     for (const QString &s : scenes)
         QTest::newRow(qPrintable(s))
             << QStringLiteral("environments/%1.png").arg(s) << QSize(1600, 900);
-    QTest::newRow("bus") << QStringLiteral("vehicles/bus-uk.png") << QSize(500, 245);
+    QTest::newRow("bus") << QStringLiteral("vehicles/bus-uk.png") << TownMap::BUS_SIZE.toSize();
 }
 
 // Catches a scene missing from the set or painted at another size (it would be stretched).
@@ -68,6 +69,34 @@ void TestArt::scenes_exist_at_full_size()
     const QImage img = image(file);
     QVERIFY2(!img.isNull(), qPrintable(path(file)));
     QCOMPARE(img.size(), size);
+}
+
+// Catches a toy bus (lower than two people standing on one another) and a bus whose wheels roll
+// over the pavement instead of the road, as the town draws it in the first district.
+void TestArt::the_bus_is_bigger_than_its_passengers_and_drives_on_the_road()
+{
+    const QImage bus = image(QStringLiteral("vehicles/bus-uk.png"));
+    QVERIFY(!bus.isNull());
+    int top = -1, bottom = -1;
+    for (int y = 0; y < bus.height(); ++y)
+        for (int x = 0; x < bus.width(); ++x)
+            if (qAlpha(bus.pixel(x, y)) > 200) {
+                if (top < 0)
+                    top = y;
+                bottom = y;
+                break;
+            }
+    QVERIFY(top >= 0);
+    const double scale = TownMap::BUS_SIZE.height() / bus.height();
+    const double drawn_top = TownMap::BUS_WHEELS - TownMap::BUS_SIZE.height() + top * scale;
+    const double wheels = TownMap::BUS_WHEELS - TownMap::BUS_SIZE.height() + bottom * scale;
+    const double person = TownMap::world_height(QPointF(0, wheels));
+    QVERIFY2(wheels - drawn_top >= 2 * person,
+             qPrintable(QStringLiteral("the bus is %1 px high beside a person of %2")
+                            .arg(wheels - drawn_top)
+                            .arg(person)));
+    QVERIFY2(TownMap::inside(TownMap::ROAD, QPointF(800, wheels)),
+             qPrintable(QStringLiteral("the wheels meet the ground at y %1").arg(wheels)));
 }
 
 void TestArt::districts_have_no_dark_strip_along_an_edge_data()
@@ -405,7 +434,7 @@ void TestArt::keepers_wear_their_work_clothes_in_every_direction_data()
 {
     QTest::addColumn<QString>("venue");
     QTest::addColumn<int>("avatar");
-    for (int n = 2; n <= Content::CHAPTERS; ++n) {
+    for (int n = 1; n <= Content::CHAPTERS; ++n) {
         const QList<const Venue *> venues = TownMap::venues_of(n);
         for (int i = 0; i < TownMap::KEEPERS && i < venues.size(); ++i)
             for (int id : TownMap::keeper_avatars(n, i))
@@ -421,8 +450,8 @@ void TestArt::keepers_wear_their_work_clothes_in_every_direction()
 {
     QFETCH(QString, venue);
     QFETCH(int, avatar);
-    const QImage dressed = image(u"characters/" + TownArt::keeper_file(venue, avatar));
-    QVERIFY2(!dressed.isNull(), qPrintable(TownArt::keeper_file(venue, avatar)));
+    const QImage dressed = image(u"characters/" + TownArt::keeper_file(venue));
+    QVERIFY2(!dressed.isNull(), qPrintable(TownArt::keeper_file(venue)));
     const QImage plain = image(QStringLiteral("avatars/") + TownArt::avatar_file(avatar));
     const QHash<int, QHash<QString, QRect>> table = TownArt::parse_avatar_regions(
         QJsonDocument(json(QStringLiteral("avatars/regions.json"))).toJson());

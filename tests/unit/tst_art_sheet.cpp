@@ -26,6 +26,7 @@ private slots:
     void district_sheets_show_each_street_with_its_people_data();
     void district_sheets_show_each_street_with_its_people();
     void interior_sheet_shows_every_room_with_its_keeper();
+    void keeper_sheet_shows_every_keeper();
 };
 
 namespace {
@@ -52,10 +53,13 @@ void stand_people(QPainter &p, int chapter, const QRect &target,
 {
     const double s = double(target.width()) / 1600;
     const std::array<QPointF, TownMap::PEOPLE> places = TownMap::npc_positions(chapter);
+    const QList<const Venue *> venues = TownMap::venues_of(chapter);
     for (int i = 0; i < TownMap::PEOPLE; ++i) {
         const int id =
             i < TownMap::KEEPERS ? TownMap::keeper_avatars(chapter, i)[0] : (i == 4 ? 24 : 7);
-        const QImage img = image(QStringLiteral("avatars/") + TownArt::avatar_file(id));
+        const QImage img = i < TownMap::KEEPERS && i < venues.size()
+                               ? image(u"characters/" + TownArt::keeper_file(venues[i]->id))
+                               : image(QStringLiteral("avatars/") + TownArt::avatar_file(id));
         const QRect r = regions.value(id).value(QStringLiteral("0_idle"));
         if (img.isNull() || r.isNull())
             continue;
@@ -77,7 +81,7 @@ void draw_figure(QPainter &p, int id, const QString &keeper_of, const QString &k
     QImage img = image(QStringLiteral("avatars/") + TownArt::avatar_file(id));
     const QRect r = regions.value(id).value(key);
     if (!keeper_of.isEmpty()) {
-        const QImage dressed = image(u"characters/" + TownArt::keeper_file(keeper_of, id));
+        const QImage dressed = image(u"characters/" + TownArt::keeper_file(keeper_of));
         if (!dressed.isNull() && dressed.rect().contains(r))
             img = dressed;
     }
@@ -280,8 +284,8 @@ void TestArtSheet::district_sheets_show_each_street_with_its_people()
 }
 
 // Every room with its keeper (in the trade's clothes) and the player where the town stands
-// them, and the object frames outlined: catches a room or keeper picture that cannot be loaded;
-// the sheet is for review.
+// them, the object frames outlined and the conversation's zones drawn: catches a room or keeper
+// picture that cannot be loaded; the sheet is for review.
 void TestArtSheet::interior_sheet_shows_every_room_with_its_keeper()
 {
     const QStringList rooms = indoor_venues();
@@ -305,15 +309,26 @@ void TestArtSheet::interior_sheet_shows_every_room_with_its_keeper()
             rp.setRenderHint(QPainter::SmoothPixmapTransform);
             rp.setRenderHint(QPainter::Antialiasing);
             const int position = std::clamp(v->index, 0, 2);
-            if (v->chapter > 1)
-                draw_figure(rp, TownMap::keeper_avatars(v->chapter, position)[0], v->id,
-                            QStringLiteral("2_idle"), TownMap::INDOOR_NPC, 320, regions);
+            draw_figure(rp, TownMap::keeper_avatars(v->chapter, position)[0], v->id,
+                        QStringLiteral("2_idle"), TownMap::INDOOR_NPC, 320, regions);
             draw_figure(rp, 1, {}, QStringLiteral("3_idle"),
                         TownMap::indoor_player(v->chapter, v->id), 340, regions);
             rp.setPen(QPen(QColor(0xdf, 0xbb, 0x76), 3));
             rp.setBrush(Qt::NoBrush);
             for (const DiscoveryObject &o : DiscoveryTables::objects_for(v->id))
                 rp.drawRect(o.rect);
+            // The conversation's layout: the trade's prop in red, the keeper's bubble zone in
+            // blue, the player's in green.
+            const TownMap::Room layout = TownMap::room(v->chapter, v->id);
+            const std::pair<QRectF, QColor> zones[] = {
+                {layout.hero, QColor(0xd2, 0x44, 0x3e)},
+                {layout.keeper_zone, QColor(0x3c, 0x78, 0xd8)},
+                {layout.player_zone, QColor(0x4f, 0x9d, 0x5e)}};
+            for (const auto &[zone, colour] : zones) {
+                rp.setPen(QPen(colour, 6, Qt::DashLine));
+                rp.setBrush(QColor(colour.red(), colour.green(), colour.blue(), 40));
+                rp.drawRect(zone);
+            }
         }
         const int x = GAP + (i % COLS) * (TW + GAP), y = GAP + (i / COLS) * (TH + LABEL + GAP);
         label(p, QRect(x, y, TW, LABEL), v->name);
@@ -323,6 +338,39 @@ void TestArtSheet::interior_sheet_shows_every_room_with_its_keeper()
     const QString dir = QStringLiteral(KOLVEY_BUILD_DIR) + QStringLiteral("/artefacts");
     QVERIFY(QDir().mkpath(dir));
     QVERIFY(sheet.save(dir + QStringLiteral("/interiors.png")));
+}
+
+// Every keeper side by side, facing the viewer, at one height, with the venue's name: catches a
+// keeper picture missing; the sheet is for comparing faces.
+void TestArtSheet::keeper_sheet_shows_every_keeper()
+{
+    constexpr int TW = 190, TH = 380, COLS = 8, NAME = 44;
+    const QStringList venues = Content::all_ids();
+    const int rows = int((venues.size() + COLS - 1) / COLS);
+    QImage sheet(COLS * (TW + GAP) + GAP, rows * (TH + NAME + GAP) + GAP, QImage::Format_RGB32);
+    sheet.fill(QColor(0xf4, 0xeb, 0xd7));
+    QPainter p(&sheet);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.setRenderHint(QPainter::Antialiasing);
+    for (int i = 0; i < venues.size(); ++i) {
+        const QImage keeper = image(u"characters/" + TownArt::keeper_file(venues[i]));
+        QVERIFY2(!keeper.isNull(), qPrintable(venues[i]));
+        const int x = GAP + (i % COLS) * (TW + GAP), y = GAP + (i / COLS) * (TH + NAME + GAP);
+        p.fillRect(QRect(x, y, TW, TH), QColor(0xe8, 0xdc, 0xc0));
+        p.drawImage(QRect(x + 5, y + 10, 180, 360), keeper, QRect(0, 0, 180, 360));
+        const Venue *v = Content::find_venue(venues[i]);
+        label(p, QRect(x, y + TH, TW, NAME / 2), v ? v->person : venues[i]);
+        QFont f;
+        f.setFamilies({QStringLiteral("DejaVu Sans")});
+        f.setPixelSize(13);
+        p.setFont(f);
+        p.drawText(QRect(x, y + TH + NAME / 2, TW, NAME / 2), Qt::AlignLeft | Qt::AlignVCenter,
+                   venues[i]);
+    }
+    p.end();
+    const QString dir = QStringLiteral(KOLVEY_BUILD_DIR) + QStringLiteral("/artefacts");
+    QVERIFY(QDir().mkpath(dir));
+    QVERIFY(sheet.save(dir + QStringLiteral("/keepers.png")));
 }
 
 QTEST_MAIN(TestArtSheet)

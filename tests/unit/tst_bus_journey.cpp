@@ -69,6 +69,7 @@ private slots:
     void window_slice_slides_without_wrapping();
     void scenery_fills_only_the_window_data();
     void scenery_fills_only_the_window();
+    void both_windows_keep_the_pictures_proportions_and_slide_together();
     void progress_bar_follows_the_time();
     void missing_pictures_leave_the_dark_fill_and_still_arrive();
     void next_stop_names_the_destination_in_the_interface_language();
@@ -132,13 +133,15 @@ void TestBusJourney::window_slice_slides_without_wrapping()
     QCOMPARE(journey.drift() + 1.0, drift + 1.0);
     const QPolygonF uv = journey.window_texture();
     QCOMPARE(uv.size(), 6);
-    // (570, 145) is the slice's top-left, (1320, 145) its top-right, (600, 455) on its bottom.
+    // (570, 145) is the slice's top-left, (1320, 145) its top-right, (600, 455) on its bottom;
+    // the 310 px window shows as many picture pixels down as a 750 px width shows across.
+    const double bottom = 0.2 + 0.48 * 310 / 750 * 1600 / 900;
     QCOMPARE(uv[0].x() + 1.0, drift + 1.0);
-    QCOMPARE(uv[0].y(), 0.18);
+    QCOMPARE(uv[0].y(), 0.2);
     QCOMPARE(uv[1].x(), drift + 0.48);
-    QCOMPARE(uv[1].y(), 0.18);
+    QCOMPARE(uv[1].y(), 0.2);
     QCOMPARE(uv[5].x(), drift + 0.48 * 30 / 750);
-    QCOMPARE(uv[5].y(), 0.68);
+    QCOMPARE(uv[5].y(), bottom);
     for (const QPointF &corner : uv)
         QVERIFY(corner.x() >= 0 && corner.x() <= 1 && corner.y() >= 0 && corner.y() <= 1);
 }
@@ -171,7 +174,7 @@ void TestBusJourney::scenery_fills_only_the_window()
 
     QImage frame = painted(journey);
     const QColor outside = with_cabin ? QColor(Qt::green) : DARK;
-    QVERIFY(near(frame.pixelColor(300, 300), outside));
+    QVERIFY(near(frame.pixelColor(300, 600), outside));
     QVERIFY(near(frame.pixelColor(1400, 600), outside));
     QVERIFY(near(frame.pixelColor(840, 300), Qt::red));
     QVERIFY(near(frame.pixelColor(880, 300), Qt::red));
@@ -183,7 +186,7 @@ void TestBusJourney::scenery_fills_only_the_window()
     QVERIFY(near(frame.pixelColor(840, 300), Qt::red));
     QVERIFY(near(frame.pixelColor(880, 300), Qt::blue));
     QVERIFY(near(frame.pixelColor(1200, 200), Qt::blue));
-    QVERIFY(near(frame.pixelColor(300, 300), outside));
+    QVERIFY(near(frame.pixelColor(300, 600), outside));
 }
 
 // Catches a journey drawn from the kept part of a district that looks elsewhere in the picture
@@ -221,13 +224,111 @@ void TestBusJourney::a_journey_from_the_window_part_shows_the_same_frames()
         whole.process(step);
         part.process(step);
         const QImage a = painted(whole), b = painted(part);
+        const QRect side = BusJourney::SIDE_WINDOW.toRect().adjusted(6, 6, -6, -6);
         for (int y = 140; y < 460; y += 3)
-            for (int x = 565; x < 1325; x += 3)
-                QVERIFY2(
-                    near(a.pixelColor(x, y), b.pixelColor(x, y)),
-                    qPrintable(
-                        QStringLiteral("at %1, %2 after %3 s").arg(x).arg(y).arg(whole.elapsed)));
+            for (int x = 100; x < 1325; x += 3)
+                if (x >= 565 || side.contains(x, y))
+                    QVERIFY2(near(a.pixelColor(x, y), b.pixelColor(x, y)),
+                             qPrintable(QStringLiteral("at %1, %2 after %3 s")
+                                            .arg(x)
+                                            .arg(y)
+                                            .arg(whole.elapsed)));
     }
+}
+
+namespace {
+
+// The lengths of the black runs that start and end inside `area` of `frame`, across (rows) or
+// down (columns), and the left edges of the runs across on the area's middle row.
+struct Runs {
+    QList<int> across, down, edges;
+};
+
+Runs black_runs(const QImage &frame, const QRect &area)
+{
+    Runs out;
+    const auto black = [&frame](int x, int y) { return qGray(frame.pixel(x, y)) < 60; };
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left() + 1; x < area.right(); ++x)
+            if (black(x, y) && !black(x - 1, y)) {
+                int end = x;
+                while (end < area.right() && black(end, y))
+                    ++end;
+                if (end < area.right())
+                    out.across << end - x;
+                if (y == area.center().y())
+                    out.edges << x;
+                x = end;
+            }
+    for (int x = area.left(); x <= area.right(); ++x)
+        for (int y = area.top() + 1; y < area.bottom(); ++y)
+            if (black(x, y) && !black(x, y - 1)) {
+                int end = y;
+                while (end < area.bottom() && black(x, end))
+                    ++end;
+                if (end < area.bottom())
+                    out.down << end - y;
+                y = end;
+            }
+    return out;
+}
+
+} // namespace
+
+// Catches scenery squashed or stretched in a window (a square must stay a square, only
+// cropped), and a side window that stands still or slides otherwise than the windscreen.
+void TestBusJourney::both_windows_keep_the_pictures_proportions_and_slide_together()
+{
+    // A district picture of the game's size, white with black squares every 120 px.
+    QImage squares(1600, 900, QImage::Format_RGB32);
+    squares.fill(Qt::white);
+    {
+        QPainter g(&squares);
+        for (int y = 20; y < 900; y += 120)
+            for (int x = 20; x < 1600; x += 120)
+                g.fillRect(x, y, 48, 48, Qt::black);
+    }
+    BusJourney journey;
+    journey.scenery = squares;
+    const QRect windscreen(620, 160, 600, 180);
+    const QRect side = BusJourney::SIDE_WINDOW.toRect().adjusted(12, 12, -12, -12);
+    const Runs front0 = black_runs(painted(journey), windscreen);
+    const Runs side0 = black_runs(painted(journey), side);
+    const double s = BusJourney::scenery_scale(squares.size());
+    for (const Runs &runs : {front0, side0}) {
+        QVERIFY(!runs.across.isEmpty() && !runs.down.isEmpty() && !runs.edges.isEmpty());
+        const int across = *std::max_element(runs.across.begin(), runs.across.end());
+        const int down = *std::max_element(runs.down.begin(), runs.down.end());
+        QVERIFY2(std::abs(across - down) <= 2,
+                 qPrintable(QStringLiteral("a square shows %1 × %2 px").arg(across).arg(down)));
+        QVERIFY(std::abs(across - 48 * s) <= 2);
+    }
+
+    // One second on, both views have slid left by the same distance.
+    journey.process(1.0);
+    const double expected = BusJourney::DRIFT_SPEED * squares.width() * s;
+    const Runs front1 = black_runs(painted(journey), windscreen);
+    const Runs side1 = black_runs(painted(journey), side);
+    const auto shift = [s](const Runs &before, const Runs &after) {
+        // The squares repeat every 120 picture pixels: the shift is the nearest one.
+        const double period = 120 * s;
+        double d = before.edges.first() - after.edges.first();
+        while (d < 0)
+            d += period;
+        return d;
+    };
+    QVERIFY(!front1.edges.isEmpty() && !side1.edges.isEmpty());
+    const double front_shift = shift(front0, front1), side_shift = shift(side0, side1);
+    const double period = 120 * s;
+    const auto same = [period](double a, double b) {
+        const double d = std::fmod(std::abs(a - b), period);
+        return std::min(d, period - d) <= 2;
+    };
+    QVERIFY2(same(front_shift, expected) && same(side_shift, expected),
+             qPrintable(QStringLiteral("the windscreen slid %1 px, the side window %2, not %3")
+                            .arg(front_shift)
+                            .arg(side_shift)
+                            .arg(expected)));
 }
 
 // Catches a bar that fills at the wrong rate or from the wrong end.

@@ -532,6 +532,78 @@ private slots:
         QCOMPARE(TownV2::direction_number({1, 1}), 0); // a tie is vertical
     }
 
+    // Catches walkers that walk through keepers, each other or the player standing at a door
+    // (or stop inside them), and walkers that pass through a doorway or a talking spot: over a
+    // long walk in every district, no two figures stand in each other for more than one frame.
+    void figures_keep_their_space_data()
+    {
+        QTest::addColumn<int>("chapter");
+        for (int n = 1; n <= Content::CHAPTERS; ++n)
+            QTest::addRow("chapter %d", n) << n;
+    }
+    void figures_keep_their_space()
+    {
+        QFETCH(int, chapter);
+        make(chapter);
+        // The player waits at each venue's talking spot in turn.
+        QList<QPointF> spots;
+        for (const Venue *v : TownMap::venues_of(chapter))
+            spots << TownMap::interaction_point(chapter, v->id, town->player);
+        QMap<std::pair<int, int>, int> streak;
+        QStringList lasting;
+        for (int frame = 0; frame < 60 * 80; ++frame) {
+            town->player = spots[(frame / (60 * 20)) % spots.size()];
+            town->process(1.0 / 60);
+            QList<QPointF> feet(town->npc_positions.begin(), town->npc_positions.end());
+            feet << town->player;
+            for (int a = 0; a < feet.size(); ++a)
+                for (int b = a + 1; b < feet.size(); ++b) {
+                    // Keepers stand where the town puts them; only a walker moves into others.
+                    if (a < TownMap::KEEPERS && (b < TownMap::KEEPERS || b == TownMap::PEOPLE))
+                        continue;
+                    int &run = streak[{a, b}];
+                    run = TownV2::bodies_meet(feet[a], feet[b]) ? run + 1 : 0;
+                    if (run == 2)
+                        lasting << QStringLiteral("figures %1 and %2 at %3,%4 after %5 s")
+                                       .arg(a)
+                                       .arg(b)
+                                       .arg(feet[a].x())
+                                       .arg(feet[a].y())
+                                       .arg(frame / 60.0);
+                }
+            for (int w = TownMap::KEEPERS; w < TownMap::PEOPLE; ++w)
+                for (int s = 0; s < spots.size(); ++s)
+                    if (std::abs(feet[w].x() - spots[s].x()) < TownV2::DOORWAY_HALF_WIDTH / 2 &&
+                        std::abs(feet[w].y() - spots[s].y()) < TownV2::DOORWAY_DEPTH / 2)
+                        lasting << QStringLiteral("walker %1 before venue %2").arg(w).arg(s);
+        }
+        lasting.removeDuplicates();
+        QVERIFY2(lasting.isEmpty(), qPrintable(lasting.mid(0, 8).join(u'\n')));
+    }
+
+    // Catches a talking spot from which the player, drawn in front, hides the keeper's face.
+    void the_player_at_a_stop_leaves_the_keepers_face_in_view_data()
+    {
+        figures_keep_their_space_data();
+    }
+    void the_player_at_a_stop_leaves_the_keepers_face_in_view()
+    {
+        QFETCH(int, chapter);
+        const QList<const Venue *> venues = TownMap::venues_of(chapter);
+        const std::array<QPointF, TownMap::PEOPLE> people = TownMap::npc_positions(chapter);
+        for (int i = 0; i < venues.size() && i < TownMap::KEEPERS; ++i) {
+            if (!Content::outdoor(venues[i]->id))
+                continue;
+            // Standing in front, the player would cover the keeper from the chin down: the two
+            // stand side by side, on ground one can walk.
+            const QPointF me = TownMap::interaction_point(chapter, venues[i]->id, {});
+            QVERIFY2(!TownMap::solid_point(chapter, me), qPrintable(venues[i]->id));
+            const double width = 0.34 * TownMap::world_height(me);
+            QVERIFY2(me.y() < people[i].y() || std::abs(me.x() - people[i].x()) >= width,
+                     qPrintable(venues[i]->id));
+        }
+    }
+
     // Catches bubble anchors that forget the youth factor or the indoor scene.
     void head_anchors()
     {
@@ -541,8 +613,8 @@ private slots:
         town->set_avatar(25);
         QVERIFY(distance(town->player_head(), QPointF(470, 800 - 172 * 0.84 + 24)) < 1e-9);
         town->interior = "market";
-        QVERIFY(distance(town->player_head(), QPointF(635, 770 - 340 * 0.84 + 24)) < 1e-9);
-        QCOMPARE(town->npc_head("market"), QPointF(1045, 335));
+        QVERIFY(distance(town->player_head(), QPointF(630, 800 - 340 * 0.84 + 24)) < 1e-9);
+        QCOMPARE(town->npc_head("market"), QPointF(1095, 335));
         QCOMPARE(town->npc_head("bus"), QPointF(1030, 735 - TownMap::world_height({0, 735}) + 24));
     }
 

@@ -190,11 +190,12 @@ private slots:
         QVERIFY(other.busy());
         QTRY_VERIFY(!other.busy());
         // The first street's list names the district's background, the avatar and, in the
-        // first district, the standing keepers' sheet.
+        // first district, the four keepers standing in the street.
         const QStringList first = TownArt::first_street(1, 3, folder.root());
         QVERIFY(first.contains(folder.root() + u"/avatars/"_qs + TownArt::avatar_file(3)));
-        QVERIFY(first.contains(folder.root() + u"/characters/idle.png"_qs));
-        QCOMPARE(first.size(), 3);
+        QVERIFY(first.contains(folder.root() + u"/characters/"_qs +
+                               TownArt::keeper_file(u"market"_qs)));
+        QCOMPARE(first.size(), 6);
         QCOMPARE(TownArt::first_street(2, 3, folder.root()).size(), 2);
     }
 

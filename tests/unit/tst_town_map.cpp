@@ -223,7 +223,7 @@ private slots:
         QTest::newRow("indoor door") << 1 << "market" << QPointF(350, 470);
         QTest::newRow("outdoor left of keeper") << 1 << "bus" << QPointF(850, 740);
         QTest::newRow("station") << 2 << "station" << QPointF(1080, 630);
-        QTest::newRow("garden fixed") << 4 << "glasshouse" << QPointF(850, 450);
+        QTest::newRow("garden fixed") << 4 << "glasshouse" << QPointF(930, 450);
         QTest::newRow("gate 3") << 3 << "garden_gate" << QPointF(130, 430);
         QTest::newRow("gate elsewhere") << 4 << "garden_gate" << QPointF(210, 670);
         QTest::newRow("other chapter's venue is the player") << 2 << "market" << QPointF(1, 2);
@@ -242,9 +242,9 @@ private slots:
         QCOMPARE(TownMap::world_height({0, 100}), 140.0);
         QCOMPARE(TownMap::world_height({0, 595}), 156.0);
         QCOMPARE(TownMap::world_height({0, 900}), 172.0);
-        QCOMPARE(TownMap::indoor_player(2, "bakery"), QPointF(860, 790));
-        QCOMPARE(TownMap::indoor_player(2, "florist"), QPointF(665, 770));
-        QCOMPARE(TownMap::indoor_player(7, "southbank_info"), QPointF(860, 790));
+        QCOMPARE(TownMap::indoor_player(2, "bakery"), QPointF(860, 800));
+        QCOMPARE(TownMap::indoor_player(2, "florist"), QPointF(660, 800));
+        QCOMPARE(TownMap::indoor_player(7, "southbank_info"), QPointF(660, 800));
         QCOMPARE(TownMap::npc_index(2, "florist"), 2);
         QCOMPARE(TownMap::npc_index(2, "market"), 3);
         QCOMPARE(TownMap::npc_positions(9)[0], QPointF(318, 478));

@@ -7,14 +7,15 @@
 #include "content/avatar_looks.h"
 #include "content/avatars.h"
 #include "content/content.h"
+#include "content/keeper_looks.h"
 #include "town/town_art.h"
 #include "town/town_map.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
-#include <QSet>
 
 namespace Jobs {
 
@@ -137,11 +138,20 @@ D over(D::Over kind, QColor c, QColor shirt = {})
     return d;
 }
 
-// The work clothes of each venue's keeper in chapters 2 to 8.
+// The work clothes of each venue's keeper.
 D keeper_dress_for(const QString &venue)
 {
     const QColor white(0xf4, 0xf0, 0xe8), gold(0xd6, 0xa8, 0x4a);
-    if (venue == u"station" || venue.endsWith(u"_stop"))
+    if (venue == u"market")
+        return apron(QColor(0x5b, 0x8c, 0x5a));
+    if (venue == u"cafe") {
+        D d = apron(QColor(0x3f, 0x2f, 0x2a));
+        d.badge = true;
+        return d;
+    }
+    if (venue == u"salon")
+        return over(D::Over::Vest, QColor(0xc8, 0x6b, 0x98));
+    if (venue == u"bus" || venue == u"station" || venue.endsWith(u"_stop"))
         return uniform(QColor(0x2f, 0x55, 0x9a), gold, D::Hat::PeakCap, QColor(0x2f, 0x55, 0x9a));
     if (venue == u"bakery" || venue == u"shambles_chocolate") {
         D d = apron(venue == u"bakery" ? white : QColor(0x78, 0x3f, 0x04), D::Hat::Toque, white);
@@ -228,21 +238,53 @@ D keeper_dress_for(const QString &venue)
     return {};
 }
 
-// A keeper picture: the avatar's standing frames, one per direction, at the same places as in
-// the avatar's own image (the idle pose is its first column), in the venue's work clothes.
-// Keepers stand still, so their walking frames are not needed.
-QImage paint_keeper(const QString &venue, int id)
+// What each keeper holds: a thing of the trade, where one fits in a hand.
+Figure::Dress::Held held_for(const QString &venue)
 {
-    const AvatarLook &look = AvatarLooks::look(id);
+    using H = Figure::Dress::Held;
+    static const QHash<QString, H> HELD = {
+        {QStringLiteral("market"), H::Apple},
+        {QStringLiteral("cafe"), H::Cup},
+        {QStringLiteral("salon"), H::Scissors},
+        {QStringLiteral("bus"), H::Ticket},
+        {QStringLiteral("bakery"), H::Loaf},
+        {QStringLiteral("bookshop"), H::Book},
+        {QStringLiteral("florist"), H::Bouquet},
+        {QStringLiteral("station"), H::Ticket},
+        {QStringLiteral("museum"), H::Leaflet},
+        {QStringLiteral("postoffice"), H::Letter},
+        {QStringLiteral("cycle"), H::Wrench},
+        {QStringLiteral("garden_guide"), H::Leaflet},
+        {QStringLiteral("glasshouse"), H::WateringCan},
+        {QStringLiteral("lily_pond"), H::Clipboard},
+        {QStringLiteral("harbour_office"), H::Clipboard},
+        {QStringLiteral("harbour_diner"), H::Spoon},
+        {QStringLiteral("hillcrest_hotel"), H::Key},
+        {QStringLiteral("hillcrest_library"), H::Book},
+        {QStringLiteral("hillcrest_repair"), H::Wrench},
+        {QStringLiteral("southbank_books"), H::Book},
+        {QStringLiteral("southbank_info"), H::Leaflet},
+        {QStringLiteral("southbank_theatre"), H::Ticket},
+        {QStringLiteral("shambles_chocolate"), H::Chocolates},
+        {QStringLiteral("shambles_antiques"), H::Magnifier},
+    };
+    return HELD.value(venue, H::None);
+}
+
+// A keeper picture: the keeper's own standing frames, one per direction, where an adult
+// avatar's image has its standing frames (the idle pose is the first column, never mirrored),
+// in the venue's work clothes. Keepers stand still, so their walking frames are not needed.
+QImage paint_keeper(const QString &venue)
+{
+    const KeeperLook &keeper = KeeperLooks::of(venue);
     QImage out = Kit::canvas(FRAME_W, FRAME_H * 4);
     QPainter p(&out);
     Kit::begin(p);
-    const D dress = keeper_dress_for(venue);
-    for (int dir = 0; dir < 4; ++dir) {
-        const QString key = QString::number(dir) + QStringLiteral("_idle");
-        const int painted_dir = Avatars::mirrored(id, key) ? 3 : dir;
-        Figure::paint(p, QRectF(0, dir * FRAME_H, FRAME_W, FRAME_H), look, painted_dir, {}, dress);
-    }
+    D dress = keeper_dress_for(venue);
+    dress.held = held_for(venue);
+    for (int dir = 0; dir < 4; ++dir)
+        Figure::paint(p, QRectF(0, dir * FRAME_H, FRAME_W, FRAME_H), keeper.look, dir, {}, dress,
+                      keeper.build);
     return out;
 }
 
@@ -250,21 +292,15 @@ QImage paint_keeper(const QString &venue, int id)
 
 void add_keeper_jobs(std::vector<Job> &jobs)
 {
-    QSet<QString> files;
-    for (int chapter = 2; chapter <= Content::CHAPTERS; ++chapter) {
+    for (int chapter = 1; chapter <= Content::CHAPTERS; ++chapter) {
         const QList<const Venue *> venues = TownMap::venues_of(chapter);
-        for (int i = 0; i < venues.size() && i < TownMap::KEEPERS; ++i)
-            for (int id : TownMap::keeper_avatars(chapter, i)) {
-                const QString venue = venues[i]->id;
-                const QString file = TownArt::keeper_file(venue, id);
-                if (files.contains(file))
-                    continue;
-                files.insert(file);
-                jobs.push_back({u"keeper " + file, [venue, id, file](const QString &out_dir) {
-                                    return save(paint_keeper(venue, id), out_dir,
-                                                u"characters/" + file);
-                                }});
-            }
+        for (int i = 0; i < venues.size() && i < TownMap::KEEPERS; ++i) {
+            const QString venue = venues[i]->id;
+            const QString file = TownArt::keeper_file(venue);
+            jobs.push_back({u"keeper " + file, [venue, file](const QString &out_dir) {
+                                return save(paint_keeper(venue), out_dir, u"characters/" + file);
+                            }});
+        }
     }
 }
 

@@ -58,6 +58,27 @@ QImage dilate(const QImage &mask, double radius)
     return out;
 }
 
+// The mask's complement: covered where it is clear and clear where it is covered.
+QImage complement(const QImage &mask)
+{
+    QImage out = mask.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < out.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x) {
+            const int a = 255 - qAlpha(line[x]);
+            line[x] = qRgba(a, a, a, a);
+        }
+    }
+    return out;
+}
+
+// The mask with its inner corners filled round to `radius`: a floor made of rectangles, whose
+// joins step like the walk grid's cells, is painted as one smooth path.
+QImage rounded_joins(const QImage &mask, double radius)
+{
+    return complement(dilate(complement(dilate(mask, radius)), radius));
+}
+
 // Paints `layer` through the alpha of `mask`, moved by `offset`. The moved mask is laid on a
 // clear canvas first: drawn straight onto the layer, it would leave the strip it moved away from
 // untouched, and that strip of the layer would be painted whole.
@@ -160,7 +181,8 @@ QImage paving(Paving kind, const QColor &a, const QColor &b, QRandomGenerator &r
 void paint_floor(QPainter &p, int chapter, Paving kind, const QColor &a, const QColor &b,
                  const QColor &kerb, QRandomGenerator &rng)
 {
-    const QImage mask = floor_mask(chapter);
+    // The garden's paths join at right angles; their joins are rounded, as gravel lies.
+    const QImage mask = chapter == 4 ? rounded_joins(floor_mask(chapter), 16) : floor_mask(chapter);
     const QImage rim = dilate(mask, 5);
     const QImage kerb_mask = dilate(mask, 3.5);
     through(p, flat(QColor(30, 26, 16, 60)), rim,
@@ -993,6 +1015,18 @@ void cesme(QPainter &p, QPointF base, const QColor &stone)
     landmark(QStringLiteral("çeşme"), QRectF(base.x() - 46, base.y() - 178, 92, 180));
 }
 
+// Whether `house`, far behind the street, lies behind or beside one of the venues' buildings (or
+// `also`, a tower) closer than 30 px, where only a piece of it would show.
+bool hidden_by_buildings(const QRectF &house, const QList<const Venue *> &venues,
+                         const QRectF &also)
+{
+    const auto near = [&house](const QRectF &r) {
+        return r.adjusted(-30, 0, 30, 0).intersects(house);
+    };
+    return near(also) || std::any_of(venues.begin(), venues.end(),
+                                     [&near](const Venue *v) { return near(QRectF(v->rect)); });
+}
+
 // A water mill on the stream bank: the house and its paddle wheel in the water.
 void water_mill(QPainter &p, QPointF wheel, double radius, QRandomGenerator &rng)
 {
@@ -1024,6 +1058,25 @@ void water_mill(QPainter &p, QPointF wheel, double radius, QRandomGenerator &rng
         Kit::line(p, wheel, tip, QColor(0x6e, 0x4a, 0x32), 6);
     }
     Kit::ellipse(p, QRectF(wheel.x() - 12, wheel.y() - 12, 24, 24), QColor(0x5a, 0x63, 0x6c), 2.5);
+    // The stream runs over the wheel's lowest paddles: the water covers them up to a bright
+    // waterline, and the paddles show through it faintly.
+    {
+        const double line_y = wheel.y() + radius * 0.55;
+        const double reach = radius * 1.12; // the paddles' tips
+        QPainterPath below;
+        below.addEllipse(wheel, reach + 2, reach + 2);
+        QPainterPath band;
+        band.addRect(QRectF(wheel.x() - reach - 4, line_y, 2 * reach + 8, reach));
+        below = below.intersected(band);
+        p.save();
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x5a, 0x9a, 0xc4, 190));
+        p.drawPath(below);
+        p.restore();
+        const double half = std::sqrt(std::max(0.0, reach * reach - radius * radius * 0.3025));
+        Kit::line(p, QPointF(wheel.x() - half - 10, line_y), QPointF(wheel.x() + half + 10, line_y),
+                  QColor(0xdc, 0xee, 0xf4), 3);
+    }
     // Splashes where the paddles meet the water.
     p.save();
     p.setPen(QPen(QColor(255, 255, 255, 200), 3, Qt::SolidLine, Qt::RoundCap));
@@ -1294,7 +1347,7 @@ QImage paint_district(int chapter)
         // Trees in the gardens behind the square, seen past the ends of the row of shops.
         for (double x : {60.0, 1545.0})
             round_tree(p, QPointF(x, 400), 150, QColor(0x6f, 0xa8, 0x4e));
-        p.fillRect(QRectF(0, 790, W, 110), QColor(0x8a, 0x8d, 0x91)); // the road below the square
+        p.fillRect(TownMap::ROAD, QColor(0x8a, 0x8d, 0x91)); // the road below the square
         for (int x = 40; x < W; x += 160)
             p.fillRect(QRectF(x, 842, 80, 8), QColor(0xf4, 0xee, 0xe2));
         paint_floor(p, 1, Paving::Slabs, d.pave_a, d.pave_b, d.kerb, rng);
@@ -1466,9 +1519,11 @@ QImage paint_district(int chapter)
         // A planter fills the corner where the upper lawn's path meets the lower ones.
         Kit::shape(p, QRectF(1014, 580, 64, 62), QColor(0xc8, 0x6e, 0x4a), 2.5, 4);
         Kit::ellipse(p, QRectF(1008, 548, 76, 56), QColor(0x5b, 0x9a, 0x5a), 2.5);
-        // Beds beside the lower paths.
-        flower_bed(p, QRectF(760, 800, 300, 60), rng);
-        flower_bed(p, QRectF(1110, 830, 330, 50), rng);
+        // Beds beside the lower paths, clear of the frame's cards along the bottom.
+        for (const QRectF &r : {QRectF(720, 772, 300, 56), QRectF(1080, 786, 320, 46)}) {
+            Kit::note(QStringLiteral("landmark"), QStringLiteral("flower bed"), r);
+            flower_bed(p, r, rng);
+        }
         const QList<const Venue *> venues = TownMap::venues_of(4);
         for (const Venue *v : venues) {
             const QRectF r = v->rect;
@@ -1513,11 +1568,12 @@ QImage paint_district(int chapter)
                 Kit::sign(p, QRectF(r.right() - 196, r.bottom() - 62, 180, 42), v->name, accent,
                           QColor(0xfb, 0xf6, 0xea), 26);
             } else if (v->id == u"lily_pond") {
+                // The pond lies whole inside the picture, its stone rim too.
                 QPainterPath pond;
-                pond.addEllipse(r.adjusted(20, 18, 30, -8));
+                pond.addEllipse(r.adjusted(20, 18, -24, -8));
                 Kit::shape(p, QPainterPath([&] {
                                QPainterPath a;
-                               a.addEllipse(r.adjusted(8, 8, 42, 4));
+                               a.addEllipse(r.adjusted(8, 8, -12, 4));
                                return a;
                            }()),
                            QColor(0xd9, 0xcf, 0xbc), 3);
@@ -1529,9 +1585,16 @@ QImage paint_district(int chapter)
                 Kit::sign(p, QRectF(r.left() + 110, r.top() - 26, 260, 44), v->name, accent,
                           QColor(0xfb, 0xf6, 0xea), 28);
             } else if (v->id == u"picnic_lawn") {
-                // The lawn reaches past the picture's edge; what shows is kept inside it.
-                const QRectF lawn(1496, 656, 98, 170);
-                Kit::shape(p, lawn, QColor(0xb4, 0xd8, 0x8c), 3, 24);
+                // A lawn of its own beside the path, with a picnic laid out on it and a second
+                // blanket: a place, not a sign.
+                const QRectF lawn(1380, 650, 212, 176);
+                Kit::shape(p, lawn, QColor(0xb4, 0xd8, 0x8c), 3, 40);
+                Kit::note(QStringLiteral("landmark"), QStringLiteral("piknik çayırı"), lawn);
+                const QRectF other(1420, 760, 70, 44);
+                Kit::shape(p, other, QColor(0x6c, 0xa6, 0xcc), 2.5, 4);
+                Kit::line(p, QPointF(other.left() + 8, other.center().y()),
+                          QPointF(other.right() - 8, other.center().y()), QColor(0xfb, 0xf6, 0xea),
+                          5);
                 const QRectF blanket(1506, 706, 80, 64);
                 Kit::shape(p, blanket, QColor(0xe0, 0x7a, 0x5f), 2.5, 4);
                 p.save();
@@ -1632,6 +1695,11 @@ QImage paint_district(int chapter)
                 const double y = 250 + (410 - 250) * t * t + Kit::uniform(rng, 8, 60);
                 const QColor wall = Kit::mix(QColor(0xf4, 0xee, 0xe2), QColor(0xe9, 0xd4, 0x9a),
                                              rng.generateDouble());
+                // A house that only a building's edge would cut is left out: no roof pieces in
+                // the narrow gaps between the square's buildings.
+                if (hidden_by_buildings(QRectF(x - 4, y - 12, 42, 34), TownMap::venues_of(6),
+                                        QRectF(26, 150, 128, 372)))
+                    continue;
                 Kit::shape(p, QRectF(x, y, 34, 22), wall, 1.8, 1);
                 QPainterPath rf;
                 rf.moveTo(x - 4, y);
@@ -1699,8 +1767,9 @@ QImage paint_district(int chapter)
         Kit::line(p, QPointF(0, 806), QPointF(W, 806), QColor(0x3a, 0x40, 0x47), 5);
         for (double x = 10; x < W; x += 40)
             Kit::line(p, QPointF(x, 806), QPointF(x, 822), QColor(0x3a, 0x40, 0x47), 3);
+        // The bench stands beside the tree, not behind its trunk.
         round_tree(p, QPointF(85, 760), 150, QColor(0x7c, 0xb0, 0x58));
-        bench(p, QPointF(90, 800), QColor(0xb0, 0x7a, 0x4c));
+        bench(p, QPointF(220, 800), QColor(0xb0, 0x7a, 0x4c));
         paint_buildings(p, d, rng,
                         {{QColor(0xee, 0xe2, 0xc8), QColor(0xb4, 0x5f, 0x06),
                           QColor(0xf4, 0xee, 0xe2), Roof::Gable, true, Awning::Scalloped},
@@ -1793,17 +1862,20 @@ QImage paint_district(int chapter)
         // Lanterns strung from arch to arch over the lane.
         for (int i = 0; i < 5; ++i)
             lanterns(p, QPointF(140 + i * 265, 176), QPointF(405 + i * 265, 176), 26, 5);
-        // Rugs for sale over a rail along the lane's lower edge.
-        Kit::shape(p, QRectF(-4, 806, W + 8, 100), QColor(0x9a, 0x84, 0x66), 3, 0);
-        for (int i = 0; i < 11; ++i) {
-            const QRectF rug(20 + i * 146, 812, 120, 80);
+        // Rugs for sale over a rail along the lane's lower edge, clear of the notice line and the
+        // version card that the frame shows along the bottom.
+        const QRectF stall(1040, 786, W - 1040, 66);
+        Kit::note(QStringLiteral("landmark"), QStringLiteral("rugs"), stall);
+        Kit::shape(p, stall, QColor(0x9a, 0x84, 0x66), 3, 0);
+        for (int i = 0; i < 4; ++i) {
+            const QRectF rug(1052 + i * 136, 792, 120, 56);
             const QColor c = QColor::fromHsv((i * 67) % 360, 130, 170);
             Kit::shape(p, rug, c, 2.5, 2);
             Kit::shape(p, rug.adjusted(12, 10, -12, -10), Kit::lighter(c, 0.3), 1.8, 2);
             Kit::ellipse(p, QRectF(rug.center().x() - 14, rug.center().y() - 12, 28, 24),
                          Kit::darker(c, 0.25), 1.5);
         }
-        Kit::line(p, QPointF(0, 812), QPointF(W, 812), QColor(0x6e, 0x4a, 0x32), 6);
+        Kit::line(p, QPointF(stall.left(), 792), QPointF(W, 792), QColor(0x6e, 0x4a, 0x32), 6);
         break;
     }
     default:

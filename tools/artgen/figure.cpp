@@ -1215,8 +1215,101 @@ Pose pose_for(const QString &name, bool youth)
     return {0, 0};
 }
 
+// The thing a keeper holds, drawn over the hand at `hand` (frame units, the figure facing the
+// viewer or to the right).
+void held_thing(QPainter &p, Dress::Held what, QPointF hand)
+{
+    using H = Dress::Held;
+    const double x = hand.x(), y = hand.y();
+    const QColor paper(0xfb, 0xf6, 0xea), wood(0x9a, 0x6a, 0x40), steel(0x9a, 0xa4, 0xae);
+    switch (what) {
+    case H::None:
+        return;
+    case H::Loaf:
+        Kit::ellipse(p, QRectF(x - 20, y - 10, 40, 20), QColor(0xc8, 0x86, 0x40), 2);
+        for (int k = -1; k <= 1; ++k)
+            Kit::line(p, QPointF(x + k * 10 - 3, y - 6), QPointF(x + k * 10 + 3, y + 4),
+                      QColor(0xe9, 0xc4, 0x8a), 2);
+        return;
+    case H::Bouquet: {
+        QPainterPath cone;
+        cone.moveTo(x - 12, y - 16);
+        cone.lineTo(x + 12, y - 16);
+        cone.lineTo(x, y + 14);
+        cone.closeSubpath();
+        Kit::shape(p, cone, paper, 2);
+        const QColor blooms[] = {QColor(0xe0, 0x5a, 0x6a), QColor(0xf3, 0xc6, 0x3a),
+                                 QColor(0xb8, 0x7a, 0xd0)};
+        for (int k = 0; k < 3; ++k)
+            Kit::ellipse(p, QRectF(x - 16 + k * 10, y - 28 - (k % 2) * 5, 12, 12), blooms[k], 1.6);
+        return;
+    }
+    case H::Book:
+        Kit::shape(p, QRectF(x - 12, y - 18, 24, 32), QColor(0x3c, 0x60, 0x88), 2, 2);
+        Kit::line(p, QPointF(x - 8, y - 18), QPointF(x - 8, y + 14), QColor(0xe9, 0xc9, 0x6a), 2);
+        return;
+    case H::Cup:
+        Kit::shape(p, QRectF(x - 9, y - 12, 18, 16), paper, 2, 3);
+        Kit::shape(p, QRectF(x - 14, y + 3, 28, 5), paper, 1.6, 2);
+        return;
+    case H::Letter:
+        Kit::shape(p, QRectF(x - 16, y - 10, 32, 20), paper, 2, 1);
+        Kit::line(p, QPointF(x - 15, y - 9), QPointF(x, y + 2), Kit::INK, 1.5);
+        Kit::line(p, QPointF(x + 15, y - 9), QPointF(x, y + 2), Kit::INK, 1.5);
+        Kit::shape(p, QRectF(x + 7, y - 8, 7, 7), QColor(0xd2, 0x44, 0x3e), 1, 1);
+        return;
+    case H::Apple:
+        Kit::ellipse(p, QRectF(x - 10, y - 10, 20, 19), QColor(0xd2, 0x44, 0x3e), 2);
+        Kit::ellipse(p, QRectF(x + 1, y - 16, 9, 6), QColor(0x5b, 0x9a, 0x5a), 1.4);
+        return;
+    case H::Ticket:
+        Kit::shape(p, QRectF(x - 14, y - 8, 28, 16), QColor(0xf6, 0xc8, 0x5a), 2, 2);
+        Kit::line(p, QPointF(x - 6, y - 8), QPointF(x - 6, y + 8), Kit::INK, 1.2);
+        return;
+    case H::Wrench:
+        Kit::line(p, QPointF(x, y + 14), QPointF(x, y - 14), steel, 6);
+        Kit::ellipse(p, QRectF(x - 7, y - 24, 14, 14), steel, 2);
+        return;
+    case H::Key:
+        Kit::ellipse(p, QRectF(x - 7, y - 16, 14, 14), QColor(0xd6, 0xa8, 0x4a), 2);
+        Kit::line(p, QPointF(x, y - 2), QPointF(x, y + 14), QColor(0xd6, 0xa8, 0x4a), 4);
+        return;
+    case H::Leaflet:
+        Kit::shape(p, QRectF(x - 11, y - 16, 22, 30), QColor(0x6c, 0xa6, 0xcc), 2, 1);
+        Kit::shape(p, QRectF(x - 7, y - 12, 14, 8), paper, 1, 1);
+        return;
+    case H::Clipboard:
+        Kit::shape(p, QRectF(x - 14, y - 20, 28, 36), wood, 2, 2);
+        Kit::shape(p, QRectF(x - 10, y - 14, 20, 26), paper, 1.2, 1);
+        Kit::shape(p, QRectF(x - 6, y - 23, 12, 6), steel, 1.2, 2);
+        return;
+    case H::Scissors:
+        for (int side : {-1, 1})
+            Kit::ellipse(p, QRectF(x + side * 6 - 5, y + 2, 10, 10), QColor(0xc8, 0x6b, 0x98), 1.8);
+        Kit::line(p, QPointF(x - 3, y + 2), QPointF(x + 4, y - 20), steel, 3);
+        Kit::line(p, QPointF(x + 3, y + 2), QPointF(x - 4, y - 20), steel, 3);
+        return;
+    case H::WateringCan:
+        Kit::shape(p, QRectF(x - 14, y - 6, 24, 22), QColor(0x5b, 0x9a, 0x5a), 2, 3);
+        Kit::line(p, QPointF(x + 10, y + 2), QPointF(x + 24, y - 12), QColor(0x5b, 0x9a, 0x5a), 4);
+        return;
+    case H::Magnifier:
+        Kit::line(p, QPointF(x, y + 14), QPointF(x, y - 2), wood, 5);
+        Kit::ellipse(p, QRectF(x - 11, y - 24, 22, 22), QColor(0xd6, 0xec, 0xf0), 2.5);
+        return;
+    case H::Chocolates:
+        Kit::shape(p, QRectF(x - 16, y - 10, 32, 20), QColor(0x78, 0x3f, 0x04), 2, 2);
+        Kit::line(p, QPointF(x, y - 10), QPointF(x, y + 10), QColor(0xd2, 0x44, 0x3e), 3);
+        return;
+    case H::Spoon:
+        Kit::line(p, QPointF(x, y + 14), QPointF(x, y - 10), wood, 4);
+        Kit::ellipse(p, QRectF(x - 6, y - 22, 12, 14), wood, 1.8);
+        return;
+    }
+}
+
 void paint(QPainter &p, const QRectF &frame, const AvatarLook &look, int direction, Pose pose,
-           const Dress &dress)
+           const Dress &dress, double build)
 {
     p.save();
     // Nothing of a figure may spill into the neighbouring frames of its sheet.
@@ -1224,7 +1317,14 @@ void paint(QPainter &p, const QRectF &frame, const AvatarLook &look, int directi
     p.translate(frame.topLeft());
     p.scale(frame.width() / FRAME_W, frame.height() / FRAME_H);
     const AvatarLook worn = dressed(look, dress);
-    const Body b = body_for(worn);
+    Body b = body_for(worn);
+    if (build != 1.0) {
+        const double limbs = std::sqrt(build);
+        b.shoulder_half *= build;
+        b.hip_half *= build;
+        b.leg_w *= limbs;
+        b.arm_w *= limbs;
+    }
     if (direction == 2) {
         // Left is the right-facing profile seen in a mirror.
         p.translate(FRAME_W, 0);
@@ -1234,6 +1334,12 @@ void paint(QPainter &p, const QRectF &frame, const AvatarLook &look, int directi
         paint_front_or_back(p, worn, b, direction, pose, dress);
     else
         paint_profile(p, worn, b, pose, dress);
+    // The held thing is at the hand of the arm hanging on the viewer's right, or at the near
+    // hand in profile; from behind it is hidden.
+    if (direction == 0)
+        held_thing(p, dress.held, QPointF(b.cx + b.shoulder_half + 17, b.shoulder_y + 118));
+    else if (direction != 1)
+        held_thing(p, dress.held, QPointF(b.cx + 4, b.shoulder_y + 120));
     p.restore();
 }
 

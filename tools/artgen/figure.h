@@ -41,11 +41,33 @@ struct Dress {
     bool bow_tie = false;
     QColor tie_color;
     bool tape = false; // a tailor's tape measure round the neck
+    // What the keeper holds in the hand nearest the viewer, a thing of the trade.
+    enum class Held {
+        None,
+        Loaf,
+        Bouquet,
+        Book,
+        Cup,
+        Letter,
+        Apple,
+        Ticket,
+        Wrench,
+        Key,
+        Leaflet,
+        Clipboard,
+        Scissors,
+        WateringCan,
+        Magnifier,
+        Chocolates,
+        Spoon
+    };
+    Held held = Held::None;
 };
 
-// Direction 0 faces the viewer, 1 away, 2 left, 3 right.
+// Direction 0 faces the viewer, 1 away, 2 left, 3 right. `build` widens (over 1) or narrows the
+// shoulders, hips and limbs against the usual figure, for people of other builds.
 void paint(QPainter &p, const QRectF &frame, const AvatarLook &look, int direction, Pose pose,
-           const Dress &dress = {});
+           const Dress &dress = {}, double build = 1.0);
 
 // The walk-cycle pose of a pose name: "idle", "0", "1" for adults, "idle", "0"–"3" for the young.
 Pose pose_for(const QString &name, bool youth);

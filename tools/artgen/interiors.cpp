@@ -521,6 +521,15 @@ void wheel(QPainter &p, QPointF c, double r)
     }
 }
 
+// A small card with a word on it (a price tag, a brochure's title, a picture's label), in the
+// interface font, large enough to read in the room at the window's smallest size.
+void word_card(QPainter &p, const QRectF &r, const QString &word, const QColor &card,
+               const QColor &ink, double max_size = 16)
+{
+    Kit::shape(p, r, card, 1.6, 3);
+    Kit::fitted_text(p, r.adjusted(3, 1, -3, -1), word, ink, max_size, true);
+}
+
 void hung_bike(QPainter &p, QPointF at, const QColor &frame)
 {
     wheel(p, at + QPointF(-50, 40), 38);
@@ -560,6 +569,12 @@ void trade_wall(Scene &s)
                     Kit::ellipse(p, QRectF(box.left() + 4 + k * 20, box.top() - 10, 22, 20),
                                  veg[(row * 4 + i) % 6], 1.6);
                 Kit::shape(p, box.adjusted(0, 14, 0, 0), QColor(0xc0, 0x8a, 0x56), 2.2, 2);
+                // The crates of the lesson's fruit carry their names.
+                const int kind = (row * 4 + i) % 6;
+                if (kind == 0 || kind == 1 || kind == 2)
+                    word_card(p, QRectF(box.left() + 6, box.top() + 28, box.width() - 12, 24),
+                              kind == 2 ? QStringLiteral("Portakal") : QStringLiteral("Elma"),
+                              QColor(0xfb, 0xf6, 0xea), INK);
             }
     } else if (id == u"salon") {
         // A styling place: mirror, a hood dryer and the towels.
@@ -606,6 +621,8 @@ void trade_wall(Scene &s)
             loaf(p, QRectF(1478, 274 + i * 66, 40, 26), QColor(0xc8, 0x86, 0x40));
             loaf(p, QRectF(1522, 276 + i * 66, 40, 24), QColor(0xd4, 0x9a, 0x50));
         }
+        word_card(p, QRectF(1474, 508, 92, 24), QStringLiteral("Ekmek"), QColor(0xfb, 0xf6, 0xea),
+                  INK);
     } else if (id == u"florist") {
         // Bouquets in paper on the wall rack.
         Kit::shape(p, QRectF(1150, 250, 400, 16), r.wood, 2.5, 3);
@@ -677,11 +694,12 @@ void trade_wall(Scene &s)
             shirt.closeSubpath();
             Kit::shape(p, shirt, QColor::fromHsv((i * 50 + 200) % 360, 90, 210), 2.2);
         }
-        Kit::shape(p, QRectF(1330, 350, 220, 190), Kit::darker(r.accent, 0.1), 3, 2);
+        // The fitting room's curtain hangs below the shirts' hems, its label between the two.
+        Kit::shape(p, QRectF(1330, 374, 220, 166), Kit::darker(r.accent, 0.1), 3, 2);
         for (int k = 1; k < 6; ++k)
-            Kit::line(p, QPointF(1330 + k * 36, 356), QPointF(1326 + k * 36, 536),
+            Kit::line(p, QPointF(1330 + k * 36, 380), QPointF(1326 + k * 36, 536),
                       Kit::darker(r.accent, 0.3), 2.5);
-        Kit::sign(p, QRectF(1350, 320, 180, 30), QStringLiteral("KABİN"), QColor(0xfb, 0xf6, 0xee),
+        Kit::sign(p, QRectF(1350, 340, 180, 28), QStringLiteral("KABİN"), QColor(0xfb, 0xf6, 0xee),
                   INK, 18);
     } else if (id == u"hillcrest_hotel") {
         // The key board behind the reception, the room numbers over the hooks.
@@ -722,11 +740,17 @@ void trade_wall(Scene &s)
         Kit::shape(p, QRectF(1160, 230, 160, 160), QColor(0x0b, 0x53, 0x94), 3, 80);
         Kit::fitted_text(p, QRectF(1160, 240, 160, 140), QStringLiteral("i"),
                          QColor(0xfb, 0xf6, 0xee), 110, true);
+        // The leaflet rack behind the counter: the city tour, the old bridge, the tour times.
         Kit::shape(p, QRectF(1350, 230, 200, 300), r.wood, 3, 4);
+        const char16_t *const leaflets[] = {u"Tur", u"Köprü", u"Şehir", u"Saat"};
         for (int i = 0; i < 4; ++i)
-            for (int j = 0; j < 3; ++j)
-                Kit::shape(p, QRectF(1362 + j * 62, 244 + i * 70, 52, 60),
-                           QColor::fromHsv((i * 3 + j) * 40 % 360, 80, 230), 2, 2);
+            for (int j = 0; j < 3; ++j) {
+                const QRectF leaflet(1362 + j * 62, 244 + i * 70, 52, 60);
+                Kit::shape(p, leaflet, QColor::fromHsv((i * 3 + j) * 40 % 360, 80, 230), 2, 2);
+                word_card(p, QRectF(leaflet.left() + 2, leaflet.top() + 6, 48, 22),
+                          QString::fromUtf16(leaflets[(i + j) % 4]), QColor(0xfb, 0xf6, 0xee), INK,
+                          15);
+            }
     } else if (id == u"shambles_chocolate") {
         // Gift boxes tied with ribbons, stacked into a tower, and a copper pot.
         for (int i = 0; i < 4; ++i) {
@@ -769,11 +793,16 @@ void trade_wall(Scene &s)
         Kit::ellipse(p, QRectF(1180, 410, 100, 100), QColor(0x6c, 0xa6, 0xcc), 2.5);
         Kit::shape(p, QRectF(1215, 430, 40, 50), QColor(0x8a, 0xb8, 0x4a), 1.5, 14);
         Kit::line(p, QPointF(1230, 510), QPointF(1230, 540), QColor(0x6e, 0x4a, 0x32), 6);
-        QPainterPath cage;
-        cage.addEllipse(QRectF(1330, 400, 90, 120));
-        Kit::shape(p, cage, QColor(0xfb, 0xf1, 0xc8, 80), 2.5);
-        for (double x = 1345; x < 1420; x += 14)
-            Kit::line(p, QPointF(x, 410), QPointF(x, 515), QColor(0xb8, 0x8a, 0x3c), 2);
+        // The gramophone on its shelf beside the counter, in view behind the keeper's shoulder.
+        Kit::shape(p, QRectF(1310, 530, 140, 12), Kit::darker(r.wood, 0.15), 2, 2);
+        Kit::shape(p, QRectF(1320, 486, 120, 46), QColor(0x6e, 0x4a, 0x32), 2.5, 4);
+        QPainterPath horn;
+        horn.moveTo(1370, 486);
+        horn.quadTo(1378, 412, 1430, 388);
+        horn.lineTo(1456, 436);
+        horn.quadTo(1404, 440, 1388, 486);
+        horn.closeSubpath();
+        Kit::shape(p, horn, QColor(0xd6, 0xa8, 0x4a), 2.5);
         Kit::shape(p, QRectF(1470, 380, 70, 12), QColor(0xd6, 0xa8, 0x4a), 2, 3);
         Kit::line(p, QPointF(1505, 392), QPointF(1505, 530), QColor(0xd6, 0xa8, 0x4a), 5);
         Kit::shape(p, QRectF(1460, 340, 90, 44), QColor(0x5b, 0x8c, 0x5a), 2.5, 10);
@@ -936,7 +965,7 @@ void paint_room_furniture(Scene &s)
         for (int i = 0; i < 4; ++i)
             Kit::line(p, QPointF(8, 520 + i * 26), QPointF(568, 520 + i * 26),
                       Kit::darker(r.wood, 0.25), 2);
-        name_sign(s, QRectF(150, 240, 360, 70));
+        name_sign(s, QRectF(1150, 130, 380, 70));
         standard_right_side(s, 0, false);
         cash_register(p, QPointF(1240, 550));
         plant(p, QPointF(760, 610), 90);
@@ -948,7 +977,7 @@ void paint_room_furniture(Scene &s)
             Kit::shape(p, QRectF(405 + i * 112, 330, 100, 230), Kit::lighter(r.wood, 0.08), 2, 6);
         Kit::shape(p, QRectF(400, 200, 330, 100), QColor(0xe8, 0xf3, 0xf4), 3, 6);
         plank(p, 404, 726, 296, QColor(0xe9, 0xe4, 0xda));
-        name_sign(s, QRectF(430, 90, 300, 66));
+        name_sign(s, QRectF(1150, 110, 380, 66));
         trade_wall(s);
         counter(p, QRectF(1110, 545, 470, 150), r.wood, r.accent, front_for(id));
         on_counter(s);
@@ -966,9 +995,13 @@ void paint_room_furniture(Scene &s)
         for (int i = 0; i < 2; ++i) {
             const double x = 120 + i * 330;
             Kit::shape(p, QRectF(x, 110, 220, 300), QColor(0xe9, 0xd4, 0x9a), 4, 110);
+            // The glass follows the frame's rounded ends, inset by the frame's width.
+            QPainterPath glass;
+            glass.addRoundedRect(QRectF(x + 18, 128, 184, 264), 92, 92);
+            p.save();
+            p.setClipPath(glass);
             Kit::gradient(p, QRectF(x + 18, 128, 184, 264), QColor(0xd6, 0xe9, 0xef),
                           QColor(0xb8, 0xd4, 0xdc));
-            p.save();
             p.setPen(QPen(QColor(255, 255, 255, 150), 12));
             p.drawLine(QPointF(x + 50, 360), QPointF(x + 150, 160));
             p.restore();
@@ -1001,7 +1034,7 @@ void paint_room_furniture(Scene &s)
         table(p, QRectF(0, 650, 596, 28), 800, r.wood, r.accent);
         Kit::shape(p, QRectF(40, 590, 14, 62), Kit::darker(r.wood, 0.2), 2, 2);
         Kit::shape(p, QRectF(206, 590, 14, 62), Kit::darker(r.wood, 0.2), 2, 2);
-        name_sign(s, QRectF(640, 110, 320, 66));
+        name_sign(s, QRectF(1170, 118, 380, 66));
         counter(p, QRectF(1110, 545, 470, 150), r.wood, r.accent, front_for(id));
         on_counter(s);
         cash_register(p, QPointF(1480, 550));
@@ -1020,14 +1053,35 @@ void paint_room_furniture(Scene &s)
         on_counter(s);
         plant(p, QPointF(780, 640), 120);
     } else if (id == u"museum") {
+        // Two paintings with their brass labels: an evening over the sea, and a student.
         for (int i = 0; i < 2; ++i) {
-            Kit::shape(p, QRectF(620 + i * 190, 120, 150, 190), QColor(0xb8, 0x8a, 0x3c), 4, 2);
+            const QRectF frame(620 + i * 190, 120, 150, 190);
+            const QRectF canvas = frame.adjusted(14, 14, -14, -14);
+            Kit::shape(p, frame, QColor(0xb8, 0x8a, 0x3c), 4, 2);
             p.save();
-            Kit::gradient(p, QRectF(634 + i * 190, 134, 122, 162), QColor(0x9c, 0xc4, 0xcf),
-                          QColor(0xd9, 0xc4, 0x8a));
-            Kit::ellipse(p, QRectF(660 + i * 190, 190, 70, 70),
-                         i ? QColor(0x8e, 0x7c, 0xc3) : QColor(0x5b, 0x8c, 0x5a), 2);
+            p.setClipRect(canvas);
+            if (i == 0) {
+                Kit::gradient(p, canvas, QColor(0xf0, 0x9a, 0x5a), QColor(0xf6, 0xd8, 0x8a));
+                Kit::ellipse(p, QRectF(canvas.center().x() - 22, canvas.top() + 70, 44, 44),
+                             QColor(0xf6, 0xe0, 0x6a), 1.5);
+                p.fillRect(QRectF(canvas.left(), canvas.top() + 100, canvas.width(), 62),
+                           QColor(0x3c, 0x78, 0xa8));
+                Kit::line(p, QPointF(canvas.left() + 20, canvas.top() + 120),
+                          QPointF(canvas.right() - 20, canvas.top() + 120),
+                          QColor(0xf6, 0xd8, 0x8a), 3);
+            } else {
+                Kit::gradient(p, canvas, QColor(0x9c, 0xc4, 0xcf), QColor(0xc8, 0xd8, 0xc4));
+                Kit::ellipse(p, QRectF(canvas.center().x() - 44, canvas.top() + 96, 88, 90),
+                             QColor(0x8e, 0x7c, 0xc3), 2);
+                Kit::ellipse(p, QRectF(canvas.center().x() - 24, canvas.top() + 40, 48, 56),
+                             QColor(0xe2, 0xb4, 0x8e), 2);
+                Kit::shape(p, QRectF(canvas.center().x() - 26, canvas.top() + 32, 52, 18),
+                           QColor(0x4a, 0x31, 0x28), 1.5, 8);
+            }
             p.restore();
+            word_card(p, QRectF(frame.left() + 20, frame.bottom() + 8, frame.width() - 40, 26),
+                      i == 0 ? QStringLiteral("Akşam") : QStringLiteral("Öğrenci"),
+                      QColor(0xd6, 0xa8, 0x4a), INK);
         }
         // Stanchions and a rope before the exhibits.
         for (double x : {20.0, 620.0}) {
@@ -1063,10 +1117,28 @@ void paint_room_furniture(Scene &s)
             Kit::shade_right(p, bust, 1255, marble, 0.1);
             Kit::shape(p, QRectF(1205, 470, 70, 24), QColor(0xd6, 0xa8, 0x4a), 1.8, 2);
         }
-        Kit::shape(p, QRectF(1360, 300, 180, 230), QColor(0xb8, 0x8a, 0x3c), 4, 2);
-        Kit::gradient(p, QRectF(1374, 314, 152, 202), QColor(0xe4, 0xd4, 0xb0),
-                      QColor(0xc9, 0xa8, 0x7a));
-        Kit::ellipse(p, QRectF(1400, 360, 100, 100), QColor(0xd6, 0xa8, 0x4a), 2);
+        // The old town in a gilt frame, its label below, and the opening hours by the door.
+        Kit::shape(p, QRectF(1360, 300, 180, 200), QColor(0xb8, 0x8a, 0x3c), 4, 2);
+        {
+            const QRectF canvas(1374, 314, 152, 172);
+            Kit::gradient(p, canvas, QColor(0xe4, 0xd4, 0xb0), QColor(0xc9, 0xa8, 0x7a));
+            p.save();
+            p.setClipRect(canvas);
+            const double roofs[][3] = {
+                {1380, 40, 70}, {1418, 30, 96}, {1450, 34, 60}, {1486, 36, 84}};
+            for (const auto &b : roofs)
+                Kit::shape(p, QRectF(b[0], canvas.bottom() - b[2], b[1], b[2] + 4),
+                           QColor(0xb5, 0x7c, 0x55), 1.8, 1);
+            Kit::ellipse(p, QRectF(1426, 370, 36, 30), QColor(0x8a, 0x9a, 0xa8), 1.8);
+            p.restore();
+        }
+        word_card(p, QRectF(1390, 506, 120, 26), QStringLiteral("Şehir"), QColor(0xd6, 0xa8, 0x4a),
+                  INK);
+        Kit::shape(p, QRectF(1160, 208, 370, 62), QColor(0xfb, 0xf6, 0xea), 2, 4);
+        Kit::fitted_text(p, QRectF(1168, 210, 354, 30), QStringLiteral("09.00 – 18.00"), INK, 22,
+                         true);
+        Kit::fitted_text(p, QRectF(1168, 238, 354, 28), QStringLiteral("Pazartesi kapalı"),
+                         QColor(0xa8, 0x3a, 0x3a), 20, true);
     } else if (id == u"postoffice") {
         window(p, QRectF(720, 100, 220, 200), QColor(0xe6, 0xb4, 0x22));
         Kit::shape(p, QRectF(0, 630, 700, 150), r.wood, 3, 3);
@@ -1161,6 +1233,13 @@ void paint_room_furniture(Scene &s)
         p.setPen(QPen(QColor(0xd2, 0x44, 0x3e), 3, Qt::DashLine));
         p.drawLine(QPointF(690, 210), QPointF(780, 260));
         p.restore();
+        // The two shores, the sea between them and the ferry's crossing time.
+        Kit::fitted_text(p, QRectF(596, 172, 108, 30), QStringLiteral("Liman"), INK, 20, true);
+        Kit::fitted_text(p, QRectF(764, 252, 122, 30), QStringLiteral("Karşı kıyı"), INK, 18, true);
+        Kit::fitted_text(p, QRectF(740, 130, 150, 28), QStringLiteral("Deniz"),
+                         QColor(0xfb, 0xf6, 0xee), 20, true);
+        word_card(p, QRectF(600, 262, 120, 28), QStringLiteral("Vapur · 20 dk"),
+                  QColor(0xfb, 0xf6, 0xea), QColor(0xd2, 0x44, 0x3e), 16);
         // A life ring.
         Kit::ellipse(p, QRectF(60, 390, 120, 120), QColor(0xf4, 0xee, 0xe2), 3);
         p.save();
@@ -1170,13 +1249,26 @@ void paint_room_furniture(Scene &s)
         p.restore();
         Kit::ellipse(p, QRectF(92, 422, 56, 56), r.wall, 3);
         name_sign(s, QRectF(1150, 120, 380, 72));
+        // The departures board: today's ferries to the far shore and their times.
         Kit::shape(p, QRectF(1150, 240, 400, 270), QColor(0x24, 0x2a, 0x30), 3, 6);
-        for (int i = 0; i < 5; ++i) {
-            Kit::line(p, QPointF(1170, 280 + i * 44), QPointF(1380, 280 + i * 44),
-                      QColor(0xf6, 0xc8, 0x5a), 6);
-            Kit::line(p, QPointF(1430, 280 + i * 44), QPointF(1520, 280 + i * 44),
-                      QColor(0x9f, 0xd8, 0xb4), 6);
+        Kit::fitted_text(p, QRectF(1166, 250, 368, 34), QStringLiteral("Bugün · Vapur"),
+                         QColor(0xf3, 0xe8, 0xcf), 24, true);
+        Kit::line(p, QPointF(1166, 288), QPointF(1534, 288), QColor(0x5a, 0x64, 0x6e), 2);
+        const char16_t *const times[] = {u"09.00", u"09.20", u"09.40", u"10.00"};
+        for (int i = 0; i < 4; ++i) {
+            const double y = 296 + i * 42;
+            p.save();
+            p.setFont(Kit::font(22, true));
+            p.setPen(QColor(0xf6, 0xc8, 0x5a));
+            p.drawText(QRectF(1170, y, 230, 38), Qt::AlignLeft | Qt::AlignVCenter,
+                       QStringLiteral("Karşı kıyı"));
+            p.setPen(QColor(0x9f, 0xd8, 0xb4));
+            p.drawText(QRectF(1420, y, 110, 38), Qt::AlignRight | Qt::AlignVCenter,
+                       QString::fromUtf16(times[i]));
+            p.restore();
         }
+        Kit::fitted_text(p, QRectF(1166, 466, 368, 32), QStringLiteral("Yolculuk: 20 dakika"),
+                         QColor(0xd5, 0xe5, 0xdf), 20);
         counter(p, QRectF(1110, 545, 470, 150), r.wood, r.accent, front_for(id));
         on_counter(s);
         plant(p, QPointF(700, 640), 100);
@@ -1305,7 +1397,7 @@ void paint_room_furniture(Scene &s)
             Kit::shape(p, QRectF(x - 14, 290, 28, 60),
                        i % 2 ? QColor(0xd2, 0x44, 0x3e) : QColor(0x3d, 0x78, 0xc8), 2, 6);
         }
-        table(p, QRectF(40, 560, 600, 30), 760, r.wood);
+        table(p, QRectF(40, 560, 520, 30), 760, r.wood);
         for (int i = 0; i < 3; ++i) {
             Kit::shape(p, QRectF(90 + i * 170, 486, 48, 80), QColor(0x3a, 0x40, 0x47), 2.5, 8);
             Kit::shape(p, QRectF(96 + i * 170, 494, 36, 60), QColor(0x6c, 0xa6, 0xcc), 1.5, 4);
@@ -1343,11 +1435,20 @@ void paint_room_furniture(Scene &s)
             p.drawLine(QPointF(540 + i * 100, 114), QPointF(520 + i * 100, 356));
         p.restore();
         Kit::ellipse(p, QRectF(680, 220, 22, 22), QColor(0xd2, 0x44, 0x3e), 2);
+        word_card(p, QRectF(560, 300, 150, 28), QStringLiteral("Eski köprü"),
+                  QColor(0xfb, 0xf6, 0xee), QColor(0x0b, 0x53, 0x94));
+        word_card(p, QRectF(640, 180, 100, 28), QStringLiteral("Şehir turu"),
+                  QColor(0xfb, 0xf6, 0xee), QColor(0xd2, 0x44, 0x3e));
         Kit::shape(p, QRectF(80, 420, 300, 300), r.wood, 3, 4);
+        const char16_t *const titles[] = {u"Tur", u"Köprü", u"Saat", u"Kayıt"};
         for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 4; ++j)
-                Kit::shape(p, QRectF(96 + j * 70, 440 + i * 92, 56, 76),
-                           QColor::fromHsv((i * 4 + j) * 30 % 360, 80, 225), 2, 2);
+            for (int j = 0; j < 4; ++j) {
+                const QRectF leaflet(96 + j * 70, 440 + i * 92, 56, 76);
+                Kit::shape(p, leaflet, QColor::fromHsv((i * 4 + j) * 30 % 360, 80, 225), 2, 2);
+                word_card(p, QRectF(leaflet.left() + 2, leaflet.top() + 8, 52, 22),
+                          QString::fromUtf16(titles[(i + j) % 4]), QColor(0xfb, 0xf6, 0xee), INK,
+                          15);
+            }
         name_sign(s, QRectF(1150, 120, 380, 72));
         trade_wall(s);
         counter(p, QRectF(1110, 545, 470, 150), r.wood, r.accent, front_for(id));
@@ -1465,21 +1566,12 @@ void paint_room_furniture(Scene &s)
             Kit::shape(p, QRectF(36, y, 188, 14), r.wood, 2.5, 2);
         for (double y : {240.0, 475.0})
             Kit::ellipse(p, QRectF(70, y, 120, 22), QColor(0x7a, 0x2e, 0x3a), 2);
-        // A grandfather clock and a gramophone.
+        // A grandfather clock (the gramophone stands by the counter).
         Kit::shape(p, QRectF(320, 120, 130, 460), r.wood, 3, 10);
         Kit::ellipse(p, QRectF(340, 140, 90, 90), QColor(0xfb, 0xf6, 0xe8), 2.5);
         Kit::line(p, QPointF(385, 185), QPointF(385, 155), INK, 3);
         Kit::line(p, QPointF(385, 185), QPointF(405, 195), INK, 3);
         Kit::ellipse(p, QRectF(368, 380, 34, 34), QColor(0xd6, 0xa8, 0x4a), 2);
-        table(p, QRectF(520, 470, 240, 24), 600, r.wood);
-        Kit::shape(p, QRectF(560, 420, 120, 50), QColor(0x6e, 0x4a, 0x32), 2.5, 4);
-        QPainterPath horn;
-        horn.moveTo(620, 420);
-        horn.quadTo(630, 330, 700, 300);
-        horn.lineTo(740, 360);
-        horn.quadTo(670, 360, 640, 420);
-        horn.closeSubpath();
-        Kit::shape(p, horn, QColor(0xd6, 0xa8, 0x4a), 2.5);
         name_sign(s, QRectF(1150, 120, 380, 72));
         trade_wall(s);
         counter(p, QRectF(1110, 545, 470, 150), r.wood, r.accent, front_for(id));

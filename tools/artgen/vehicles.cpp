@@ -3,6 +3,9 @@
 #include "jobs.h"
 #include "paint_kit.h"
 
+#include "town/bus_journey.h"
+#include "town/town_map.h"
+
 #include <QPolygonF>
 
 namespace Jobs {
@@ -35,14 +38,13 @@ void passenger(QPainter &p, QPointF at, const QColor &shirt, const QColor &hair,
 // "bus-uk": a single-deck town bus 500 × 245, its front on the left (it drives right to left).
 QImage paint_bus()
 {
-    QImage img = Kit::canvas(500, 245);
+    // Drawn on a 500 × 245 plan, scaled to the town's bus size: the wheels' bottoms are the
+    // picture's last rows, where the town puts the road.
+    const QSizeF size = TownMap::BUS_SIZE;
+    QImage img = Kit::canvas(int(size.width()), int(size.height()));
     QPainter p(&img);
     Kit::begin(p);
-    // The town draws this picture with its bottom on the screen's bottom edge; the bus is painted
-    // a little smaller and higher so that its wheels roll above the hint line, not under it.
-    constexpr double SCALE = 0.76;
-    p.translate(250 * (1 - SCALE), 0);
-    p.scale(SCALE, SCALE);
+    p.scale(size.width() / 500, size.height() / 245);
     Kit::soft_shadow(p, QRectF(20, 214, 470, 30), 0.35);
     QPainterPath body;
     body.moveTo(34, 40);
@@ -198,37 +200,6 @@ QImage paint_cabin()
     QPainterPath side;
     side.addRoundedRect(QRectF(90, 160, 380, 280), 26, 26);
     Kit::shape(p, side, QColor(0x9e, 0xa4, 0xab), 3);
-    Kit::shape(p, QRectF(110, 178, 340, 244), QColor(0x8f, 0xb6, 0xc2), 2.5, 18);
-    p.save();
-    QPainterPath sclip;
-    sclip.addRoundedRect(QRectF(110, 178, 340, 244), 18, 18);
-    p.setClipPath(sclip);
-    // The view from the left window: sky, far hills, a row of trees and the kerb going by.
-    Kit::gradient(p, QRectF(110, 178, 340, 244), QColor(0xa8, 0xd4, 0xe6),
-                  QColor(0xf0, 0xe8, 0xd4));
-    {
-        QPainterPath hill;
-        hill.moveTo(100, 330);
-        hill.quadTo(200, 270, 300, 320);
-        hill.quadTo(380, 290, 460, 330);
-        hill.lineTo(460, 430);
-        hill.lineTo(100, 430);
-        hill.closeSubpath();
-        Kit::shape(p, hill, QColor(0xa8, 0xc8, 0x9c), 2);
-        for (int i = 0; i < 5; ++i) {
-            const double x = 130 + i * 78;
-            Kit::shape(p, QRectF(x - 4, 330, 8, 40), QColor(0x7a, 0x5a, 0x40), 1.8, 2);
-            Kit::ellipse(p, QRectF(x - 26, 290, 52, 50),
-                         i % 2 ? QColor(0x6f, 0xa8, 0x4e) : QColor(0x7c, 0xb0, 0x58), 2);
-        }
-        p.fillRect(QRectF(100, 372, 360, 60), QColor(0x8a, 0x8d, 0x91));
-        Kit::line(p, QPointF(100, 372), QPointF(460, 372), Kit::INK, 2);
-        for (double x = 120; x < 460; x += 70)
-            p.fillRect(QRectF(x, 398, 36, 6), QColor(0xf4, 0xee, 0xe2));
-    }
-    p.setPen(QPen(QColor(255, 255, 255, 90), 14));
-    p.drawLine(QPointF(150, 420), QPointF(260, 180));
-    p.restore();
     // Handrail and grab straps.
     Kit::line(p, QPointF(0, 96), QPointF(1600, 96), Kit::INK, 9);
     Kit::line(p, QPointF(0, 96), QPointF(1600, 96), QColor(0xd9, 0xdd, 0xe1), 5);
@@ -278,12 +249,19 @@ QImage paint_cabin()
     QPainterPath hole;
     hole.addPolygon(window);
     hole.closeSubpath();
+    // So does the side window: the same street slides past it.
+    const QRectF side_glass = BusJourney::SIDE_WINDOW;
+    QPainterPath side_hole;
+    side_hole.addRoundedRect(side_glass, BusJourney::SIDE_RADIUS, BusJourney::SIDE_RADIUS);
     p.setCompositionMode(QPainter::CompositionMode_Clear);
     p.fillPath(hole, Qt::transparent);
+    p.fillPath(side_hole, Qt::transparent);
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(Kit::INK, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.drawPolygon(frame);
+    p.setPen(QPen(Kit::INK, 2.5));
+    p.drawPath(side_hole);
     return img;
 }
 
