@@ -13,6 +13,7 @@
 namespace {
 
 const QColor OPEN_GREEN{0x2f, 0x7a, 0x3c}; // the state line of an open channel
+const QColor LISTEN_TONE{0x9a, 0x4f, 0x37}; // the other side holds the turn
 
 } // namespace
 
@@ -48,7 +49,8 @@ void add_voice_controls(Main &root, SocialClient &social, std::function<void()> 
     partner->setObjectName(QStringLiteral("PartnerVoiceMode"));
     partner->setWordWrap(true);
     QLabel *listen = root.label(
-        root.t(QStringLiteral("Dinleme sırası sende"), QStringLiteral("Te toca escuchar")), 16);
+        root.t(QStringLiteral("Dinleme sırası sende"), QStringLiteral("Te toca escuchar")), 16,
+        LISTEN_TONE);
     listen->setObjectName(QStringLiteral("ListenTurn"));
     const QString partner_text = root.t(QStringLiteral("Karşı tarafın modu: %1"),
                                         QStringLiteral("Modo de la otra persona: %1"));

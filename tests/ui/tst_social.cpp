@@ -850,6 +850,8 @@ void TestSocial::course_words_in_the_chat_teach_their_gloss()
                 linked << it.fragment().text();
     QCOMPARE(linked, (QStringList{u"Merhaba,"_qs, u"evet"_qs}));
     QVERIFY2(!watch.opened(), "a picture named in a message was read");
+    f.stage.grab().save(qEnvironmentVariable("KOLVEY_SCREENSHOTS", u"/tmp"_qs) +
+                        u"/chat-course-words.png"_qs);
 
     // Tab reaches the first word, Return chooses it.
     QLabel *view = history->view();
