@@ -430,6 +430,10 @@ void TestVoiceChat::hostile_voice_answers_are_contained_data()
                                              {"turn_owner", "7"},
                                              {"turn_remaining", 5}}
                               << 0.0 << qint64(0);
+    QTest::newRow("partner mode out of range")
+        << QJsonObject{{"ok", true}, {"turn_owner", 0}, {"partner_mode", 1e9}} << 0.0 << qint64(0);
+    QTest::newRow("partner mode as text")
+        << QJsonObject{{"ok", true}, {"turn_owner", 0}, {"partner_mode", "0"}} << 0.0 << qint64(0);
     QTest::newRow("frame not base64")
         << frames({QJsonObject{{"id", 3}, {"data", "@@@@"}}}) << 0.0 << qint64(3);
     QTest::newRow("frame of odd length")
@@ -469,6 +473,10 @@ void TestVoiceChat::hostile_voice_answers_are_contained()
              qPrintable(QString::number(c.remote_hold_time)));
     QCOMPARE(c.voice_after, after);
     QCOMPARE(c.voice_channel, u"v1"_s);
+    // The mode names a line of the voice controls: only a mode the controls know, or unknown.
+    QVERIFY(c.partner_voice_mode >= -1 && c.partner_voice_mode <= 2);
+    if (QTest::currentDataTag() == QByteArray("partner mode as text"))
+        QCOMPARE(c.partner_voice_mode, -1);
 }
 
 // Catches the microphone opening for a channel id the service never listed for this player.
