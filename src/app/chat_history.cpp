@@ -13,7 +13,8 @@ const QString WORD_STYLE = QStringLiteral("color: #9a4f37; text-decoration: unde
 
 } // namespace
 
-ChatHistory::ChatHistory(QWidget *parent) : QScrollArea(parent)
+ChatHistory::ChatHistory(QWidget *parent)
+    : QScrollArea(parent)
 {
     setObjectName(QStringLiteral("ChatHistory"));
     setMinimumHeight(180);

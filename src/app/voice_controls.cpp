@@ -12,7 +12,7 @@
 
 namespace {
 
-const QColor OPEN_GREEN{0x2f, 0x7a, 0x3c}; // the state line of an open channel
+const QColor OPEN_GREEN{0x2f, 0x7a, 0x3c};  // the state line of an open channel
 const QColor LISTEN_TONE{0x9a, 0x4f, 0x37}; // the other side holds the turn
 
 } // namespace

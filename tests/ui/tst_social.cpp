@@ -22,6 +22,7 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMouseEvent>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QTextBlock>
@@ -863,6 +864,26 @@ void TestSocial::course_words_in_the_chat_teach_their_gloss()
     f.settle();
     QVERIFY(f.profile().learned.contains(u"merhaba"_qs));
     QCOMPARE(f.root->toast_text(), u"merhaba  →  hola"_qs);
+
+    // A click on a word: found by moving the pointer over the view until it hovers the link.
+    bool over = false;
+    QObject::connect(view, &QLabel::linkHovered, view,
+                     [&over](const QString &key) { over = key == u"evet"; });
+    QPoint at;
+    for (int y = 2; y < view->height() && at.isNull(); y += 3)
+        for (int x = 2; x < view->width() && at.isNull(); x += 4) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(x, y), view->mapToGlobal(QPointF(x, y)),
+                             Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(view, &move);
+            if (over)
+                at = QPoint(x, y);
+        }
+    QVERIFY2(!at.isNull(), "no point of the view hovers the word");
+    QVERIFY(!f.profile().learned.contains(u"evet"_qs));
+    QTest::mouseClick(view, Qt::LeftButton, {}, at);
+    f.settle();
+    QVERIFY(f.profile().learned.contains(u"evet"_qs));
+    QCOMPARE(f.root->toast_text(), u"evet  →  sí"_qs);
 }
 
 void TestSocial::service_codes_read_in_the_interface_language_data()
