@@ -156,6 +156,11 @@ public:
         bool speech = false; // loud enough to take or keep the turn
         bool turn_taking = true;
         qint64 after = 0; // the highest frame id the sender holds
+        // The sender's talk control is held: under turn-taking it asks for the next turn. While
+        // it is pending the holder's speech no longer extends its turn, and when that turn
+        // lapses it passes to the asker; a free turn is given at once. Let go, it is withdrawn.
+        bool turn_request = false;
+        int mode = -1; // the sender's voice mode, 0 to 2; -1 when not told
     };
     struct VoiceFrame {
         qint64 id = 0;
@@ -164,6 +169,7 @@ public:
     struct VoiceAnswer {
         qint64 turn_owner = 0; // 0 when free
         qint64 turn_until_ms = 0;
+        int partner_mode = -1; // the other side's last told voice mode; -1 when unknown
         QList<VoiceFrame> frames;
     };
 
@@ -267,6 +273,7 @@ private:
     QMap<QString, Channel> open;
     struct VoiceSide {
         qint64 last_seq = -1;
+        int mode = -1;
         std::deque<VoiceFrame> frames;
     };
     struct VoiceState {
@@ -274,6 +281,7 @@ private:
         qint64 next_id = 1;
         qint64 turn_owner = 0;
         qint64 turn_until_ms = 0;
+        qint64 turn_asker = 0; // the side waiting for the next turn; 0 for none
         qint64 active_ms = 0;
     };
     QHash<QString, VoiceState> voice; // channel id → relay state

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include <QRandomGenerator>
 
@@ -379,12 +380,28 @@ std::optional<Live::VoiceAnswer> MemoryLive::voice_exchange(const QString &id, q
 
     if (s.turn_owner != 0 && t >= s.turn_until_ms)
         s.turn_owner = 0;
+    if (s.turn_owner == 0 && s.turn_asker != 0) {
+        s.turn_owner = std::exchange(s.turn_asker, 0);
+        s.turn_until_ms = t + VOICE_TURN_MS;
+    }
+    const bool asking = chunk.turn_request && chunk.turn_taking;
+    if (asking && (s.turn_owner == 0 || s.turn_owner == uid)) {
+        s.turn_owner = uid;
+        s.turn_until_ms = std::max(s.turn_until_ms, t + VOICE_TURN_MS);
+    } else if (asking) {
+        s.turn_asker = uid;
+    } else if (s.turn_asker == uid) {
+        s.turn_asker = 0;
+    }
     const bool fresh = voice_seq_counts(chunk.seq, mine.last_seq);
-    if (fresh)
+    if (fresh) {
         mine.last_seq = chunk.seq;
+        if (chunk.mode >= 0)
+            mine.mode = chunk.mode;
+    }
     if (fresh && !chunk.pcm.isEmpty()) {
         const bool held_by_other = s.turn_owner != 0 && s.turn_owner != uid;
-        if (chunk.turn_taking && !held_by_other && chunk.speech) {
+        if (chunk.turn_taking && !held_by_other && chunk.speech && s.turn_asker == 0) {
             s.turn_owner = uid;
             s.turn_until_ms = t + VOICE_TURN_MS;
         }
@@ -395,7 +412,7 @@ std::optional<Live::VoiceAnswer> MemoryLive::voice_exchange(const QString &id, q
         }
     }
 
-    VoiceAnswer answer{s.turn_owner, s.turn_owner ? s.turn_until_ms : 0, {}};
+    VoiceAnswer answer{s.turn_owner, s.turn_owner ? s.turn_until_ms : 0, theirs.mode, {}};
     for (const VoiceFrame &f : theirs.frames)
         if (f.id > chunk.after && answer.frames.size() < VOICE_FRAMES_PER_ANSWER)
             answer.frames << f;

@@ -665,8 +665,8 @@ Live::View RedisLive::presence_view(qint64 uid, double x, double y, double fx, d
 // seq counts is `Live::voice_seq_counts`, written again in Lua. Every key
 // carries the channel's tag, so a cluster runs it on the channel's node. Frames are stored as
 // "<id>:<pcm>", newest last, trimmed to the buffer's length. The answer: the turn's owner and end,
-// then id and pcm of each frame given; nothing when the channel is not a voice channel of the
-// sender.
+// the other side's voice mode (-1 unknown), then id and pcm of each frame given; nothing when the
+// channel is not a voice channel of the sender.
 const char *const VOICE_SCRIPT = R"lua(
 local c = redis.call('HMGET', KEYS[1], 'kind', 'a', 'b')
 if c[1] ~= 'voice' or (c[2] ~= ARGV[1] and c[3] ~= ARGV[1]) then
@@ -676,17 +676,33 @@ local uid, now, seq = tonumber(ARGV[1]), tonumber(ARGV[2]), tonumber(ARGV[3])
 local side = c[2] == ARGV[1] and 'a' or 'b'
 local mine = side == 'a' and KEYS[3] or KEYS[4]
 local theirs = side == 'a' and KEYS[4] or KEYS[3]
-local s = redis.call('HMGET', KEYS[2], 'owner', 'until', 'seq_' .. side)
+local other = side == 'a' and 'b' or 'a'
+local s = redis.call('HMGET', KEYS[2], 'owner', 'until', 'seq_' .. side, 'ask', 'mode_' .. other)
 local owner, till, last = tonumber(s[1]) or 0, tonumber(s[2]) or 0, tonumber(s[3]) or -1
+local ask, their_mode = tonumber(s[4]) or 0, tonumber(s[5]) or -1
 if owner ~= 0 and now >= till then
     owner, till = 0, 0
 end
+if owner == 0 and ask ~= 0 then
+    owner, till, ask = ask, now + tonumber(ARGV[8]), 0
+end
+local asking = ARGV[13] == '1' and ARGV[6] == '1'
+if asking and (owner == 0 or owner == uid) then
+    owner, till = uid, math.max(till, now + tonumber(ARGV[8]))
+elseif asking then
+    ask = uid
+elseif ask == uid then
+    ask = 0
+end
 if seq > last or (seq < last and (seq == 1 or last - seq >= tonumber(ARGV[12]))) then
     redis.call('HSET', KEYS[2], 'seq_' .. side, ARGV[3])
+    if tonumber(ARGV[14]) >= 0 then
+        redis.call('HSET', KEYS[2], 'mode_' .. side, ARGV[14])
+    end
     if ARGV[4] ~= '' then
         local held = owner ~= 0 and owner ~= uid
         local turns = ARGV[6] == '1'
-        if turns and not held and ARGV[5] == '1' then
+        if turns and not held and ARGV[5] == '1' and ask == 0 then
             owner, till = uid, now + tonumber(ARGV[8])
         end
         if not turns or not held then
@@ -696,11 +712,11 @@ if seq > last or (seq < last and (seq == 1 or last - seq >= tonumber(ARGV[12])))
         end
     end
 end
-redis.call('HSET', KEYS[2], 'owner', owner, 'until', till)
+redis.call('HSET', KEYS[2], 'owner', owner, 'until', till, 'ask', ask)
 for _, key in ipairs({KEYS[2], KEYS[3], KEYS[4]}) do
     redis.call('PEXPIRE', key, ARGV[11])
 end
-local out, after, given = {owner, till}, tonumber(ARGV[7]), 0
+local out, after, given = {owner, till, their_mode}, tonumber(ARGV[7]), 0
 for _, f in ipairs(redis.call('LRANGE', theirs, 0, -1)) do
     local colon = string.find(f, ':', 1, true)
     local id = tonumber(string.sub(f, 1, colon - 1))
@@ -717,16 +733,34 @@ std::optional<Live::VoiceAnswer> RedisLive::voice_exchange(const QString &id, qi
                                                            const VoiceChunk &chunk)
 {
     const QByteArray key = channel_key(id);
-    const Reply r =
-        command({"EVAL", VOICE_SCRIPT, "4", key, key + ":voice", key + ":frames:a",
-                 key + ":frames:b", num(uid), num(now()), num(chunk.seq), chunk.pcm,
-                 chunk.speech ? "1" : "0", chunk.turn_taking ? "1" : "0", num(chunk.after),
-                 num(VOICE_TURN_MS), num(VOICE_BUFFER_FRAMES), num(VOICE_FRAMES_PER_ANSWER),
-                 num(VOICE_IDLE_MS), num(VOICE_SEQ_RESTART)});
-    if (!r.ok || r.items.size() < 2)
+    const Reply r = command({"EVAL",
+                             VOICE_SCRIPT,
+                             "4",
+                             key,
+                             key + ":voice",
+                             key + ":frames:a",
+                             key + ":frames:b",
+                             num(uid),
+                             num(now()),
+                             num(chunk.seq),
+                             chunk.pcm,
+                             chunk.speech ? "1" : "0",
+                             chunk.turn_taking ? "1" : "0",
+                             num(chunk.after),
+                             num(VOICE_TURN_MS),
+                             num(VOICE_BUFFER_FRAMES),
+                             num(VOICE_FRAMES_PER_ANSWER),
+                             num(VOICE_IDLE_MS),
+                             num(VOICE_SEQ_RESTART),
+                             chunk.turn_request ? "1" : "0",
+                             num(chunk.mode)});
+    if (!r.ok || r.items.size() < 3)
         return std::nullopt;
-    VoiceAnswer answer{r.items.at(0).toLongLong(), r.items.at(1).toLongLong(), {}};
-    for (qsizetype i = 2; i + 1 < r.items.size(); i += 2)
+    VoiceAnswer answer{r.items.at(0).toLongLong(),
+                       r.items.at(1).toLongLong(),
+                       int(r.items.at(2).toLongLong()),
+                       {}};
+    for (qsizetype i = 3; i + 1 < r.items.size(); i += 2)
         answer.frames << VoiceFrame{r.items.at(i).toLongLong(), r.items.at(i + 1)};
     return answer;
 }

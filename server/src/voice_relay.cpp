@@ -77,9 +77,16 @@ QJsonObject VoiceRelay::exchange(Live &live, qint64 uid, const QJsonObject &body
     const QJsonValue after_value = body.value(u"after");
     chunk.after = after_value.isUndefined() ? 0 : count_of(after_value);
     const QJsonValue turn_value = body.value(u"turn_taking");
-    if (chunk.seq < 0 || chunk.after < 0 || !(turn_value.isUndefined() || turn_value.isBool()))
+    const QJsonValue request_value = body.value(u"turn_request");
+    const QJsonValue mode_value = body.value(u"mode");
+    const qint64 mode = mode_value.isUndefined() ? -1 : count_of(mode_value);
+    if (chunk.seq < 0 || chunk.after < 0 || !(turn_value.isUndefined() || turn_value.isBool()) ||
+        !(request_value.isUndefined() || request_value.isBool()) ||
+        !(mode_value.isUndefined() || (mode >= 0 && mode <= 2)))
         return refuse(QStringLiteral("invalid_exchange"), 400);
     chunk.turn_taking = turn_value.toBool(true);
+    chunk.turn_request = request_value.toBool(false);
+    chunk.mode = int(mode);
     // Only speech takes or keeps the turn: a talker's pause (the gate's near silence still goes
     // out) frees it for the other side.
     chunk.speech = speech(chunk.pcm);
@@ -96,5 +103,6 @@ QJsonObject VoiceRelay::exchange(Live &live, qint64 uid, const QJsonObject &body
             {QStringLiteral("turn_owner"), double(answer->turn_owner)},
             {QStringLiteral("turn_remaining"),
              held ? double(answer->turn_until_ms - live.now()) / 1000.0 : 0.0},
+            {QStringLiteral("partner_mode"), answer->partner_mode},
             {QStringLiteral("frames"), frames}};
 }

@@ -33,6 +33,10 @@ private slots:
     void the_free_mode_takes_no_turn();
     void quiet_audio_leaves_the_turn_free_data() { backends(); }
     void quiet_audio_leaves_the_turn_free();
+    void a_turn_request_gets_the_next_turn_data() { backends(); }
+    void a_turn_request_gets_the_next_turn();
+    void a_free_turn_goes_to_a_request_at_once_data() { backends(); }
+    void a_free_turn_goes_to_a_request_at_once();
     void a_repeated_seq_stores_nothing_twice_data() { backends(); }
     void a_repeated_seq_stores_nothing_twice();
     void a_sender_starting_over_is_heard_at_once_data() { backends(); }
@@ -51,6 +55,23 @@ private:
     QJsonObject send(qint64 uid, const QString &channel, const QByteArray &pcm, qint64 seq,
                      qint64 after = 0, bool turn_taking = true, int *status = nullptr,
                      Live *through = nullptr);
+    // An exchange with the talk control held (`request`) and the sender's voice mode.
+    QJsonObject ask(qint64 uid, const QByteArray &pcm, qint64 seq, bool request, int mode)
+    {
+        int code = 0;
+        return VoiceRelay::exchange(*live, uid,
+                                    {{u"channel"_s, voice},
+                                     {u"audio"_s, QString::fromLatin1(pcm.toBase64())},
+                                     {u"seq"_s, double(seq)},
+                                     {u"turn_taking"_s, mode != 1},
+                                     {u"turn_request"_s, request},
+                                     {u"mode"_s, mode}},
+                                    &code);
+    }
+    static qint64 owner(const QJsonObject &answer)
+    {
+        return qint64(answer.value(u"turn_owner").toDouble());
+    }
     static QByteArray tone(int samples, qint16 value)
     {
         return QByteArray(samples * 2, char(value & 0xff));
@@ -171,6 +192,61 @@ void TestVoiceRelay::bad_audio_is_refused()
     QCOMPARE(answer.value(u"error").toString(), u"invalid_audio"_s);
     QVERIFY(status >= 400);
     QCOMPARE(send(2, voice, {}, 1).value(u"frames").toArray().size(), 0);
+}
+
+// Catches a push-to-talk side that never gets a turn while the automatic side talks on without
+// pause, a request that stays in force after the key is let go, and a mode that is not told.
+void TestVoiceRelay::a_turn_request_gets_the_next_turn()
+{
+    qint64 seq1 = 0, seq2 = 0;
+    QCOMPARE(owner(ask(1, tone(2400, 1000), ++seq1, false, 2)), qint64(1));
+    // Held key, let go before the turn came: the talker keeps it as before.
+    QCOMPARE(owner(ask(2, {}, ++seq2, true, 0)), qint64(1));
+    now += 200;
+    ask(2, {}, ++seq2, false, 0);
+    for (int i = 0; i < 8; ++i) {
+        now += 200;
+        QCOMPARE(owner(ask(1, tone(2400, 1000), ++seq1, false, 2)), qint64(1));
+    }
+    // Held again and kept held: the next turn is this side's within 1.5 s, speech or not.
+    const qint64 pressed = now;
+    QJsonObject answer = ask(2, {}, ++seq2, true, 0);
+    QCOMPARE(owner(answer), qint64(1));
+    QCOMPARE(answer.value(u"partner_mode").toInt(), 2);
+    while (owner(answer) != 2 && now - pressed <= 1500) {
+        now += 100;
+        answer = ask(1, tone(2400, 1000), ++seq1, false, 2);
+        if (owner(answer) != 2)
+            answer = ask(2, {}, ++seq2, true, 0);
+    }
+    QCOMPARE(owner(answer), qint64(2));
+    QVERIFY(now - pressed <= 1500);
+    // The turn is the asker's: its speech reaches side 1, and side 1's, sent after it, is not
+    // relayed to side 2.
+    ask(2, tone(2400, 3000), ++seq2, true, 0);
+    now += 200;
+    answer = ask(1, tone(2400, 1000), ++seq1, false, 2);
+    QCOMPARE(owner(answer), qint64(2));
+    QCOMPARE(answer.value(u"partner_mode").toInt(), 0);
+    const QJsonArray to_1 = answer.value(u"frames").toArray();
+    QVERIFY(!to_1.isEmpty());
+    const QJsonObject last = to_1.last().toObject();
+    QCOMPARE(last.value(u"data").toString(), QString::fromLatin1(tone(2400, 3000).toBase64()));
+    const QJsonObject rest = send(2, voice, {}, ++seq2, qint64(last.value(u"id").toDouble()));
+    QCOMPARE(rest.value(u"frames").toArray().size(), 0);
+    QCOMPARE(rest.value(u"partner_mode").toInt(), 2);
+}
+
+// Catches a side in free talk (never a turn holder) keeping a push-to-talk side off the line.
+void TestVoiceRelay::a_free_turn_goes_to_a_request_at_once()
+{
+    QCOMPARE(owner(ask(1, tone(2400, 1000), 1, false, 1)), qint64(0));
+    const QJsonObject answer = ask(2, {}, 1, true, 0);
+    QCOMPARE(owner(answer), qint64(2));
+    QCOMPARE(answer.value(u"partner_mode").toInt(), 1);
+    QCOMPARE(answer.value(u"turn_remaining").toDouble(), VoiceRelay::TURN_MS / 1000.0);
+    // A request from the free-talk side itself asks for nothing: it takes no turns.
+    QCOMPARE(owner(ask(1, tone(2400, 1000), 2, true, 1)), qint64(2));
 }
 
 // Catches frames echoed to their own sender, or frames given again after the client holds them.

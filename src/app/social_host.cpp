@@ -218,12 +218,7 @@ void SocialHost::social_changed()
         if (social_state_text() != social_fingerprint) {
             root.render_side(); // stores the new fingerprint
         } else if (chat_history) {
-            const QString text = SocialUI::history_text(root);
-            if (chat_history->toPlainText() != text) {
-                chat_history->setPlainText(text);
-                chat_history->verticalScrollBar()->setValue(
-                    chat_history->verticalScrollBar()->maximum());
-            }
+            SocialUI::fill_history(root, *chat_history);
         }
     }
 

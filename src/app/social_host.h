@@ -1,5 +1,7 @@
 #pragma once
 
+#include "chat_history.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QRectF>
@@ -47,7 +49,7 @@ public:
     // --- the room as the player sees it ----------------------------------------------------
     qint64 selected_peer = 0; // the player selected in the social panel; 0 for none
     bool peer_more = false;   // the selected player's further actions are unfolded
-    QPointer<QPlainTextEdit> chat_history;
+    QPointer<ChatHistory> chat_history;
     QPointer<QLineEdit> chat_field;
     QString social_fingerprint; // the social state last drawn in the social panel
     QSet<QString> faced_channels;

@@ -1,5 +1,6 @@
 #include "social_screen.h"
 
+#include "chat_history.h"
 #include "voice_controls.h"
 
 #include "content/chapters.h"
@@ -8,7 +9,9 @@
 #include "online/account_client.h"
 #include "online/social_client.h"
 #include "platform/ui_font.h"
+#include "profile/profile.h"
 #include "service_errors.h"
+#include "session/game_session.h"
 #include "social_host.h"
 
 #include <QJsonArray>
@@ -123,9 +126,9 @@ QString kind_word(const MainV2 &app, const QString &kind)
 
 } // namespace
 
-QString SocialUI::history_text(const MainV2 &app)
+QList<ChatHistory::Line> SocialUI::history_lines(const MainV2 &app)
 {
-    QStringList lines;
+    QList<ChatHistory::Line> lines;
     if (!app.social)
         return {};
     const qint64 self = app.account ? app.account->user_id() : 0;
@@ -134,9 +137,22 @@ QString SocialUI::history_text(const MainV2 &app)
         const qint64 sender = SocialClient::uid_of(m.value(u"sender"));
         const QString who = sender == self ? app.t(QStringLiteral("Sen"), QStringLiteral("Tú"))
                                            : app.social_host->peer_name(sender);
-        lines << who + QStringLiteral(": ") + m.value(u"text").toString();
+        lines << ChatHistory::Line{who, m.value(u"text").toString()};
     }
-    return lines.join(u'\n');
+    return lines;
+}
+
+QString SocialUI::history_text(const MainV2 &app)
+{
+    return ChatHistory::plain_text(history_lines(app));
+}
+
+void SocialUI::fill_history(const MainV2 &app, ChatHistory &view)
+{
+    const QList<ChatHistory::Line> lines = history_lines(app);
+    if (view.shows(ChatHistory::plain_text(lines)))
+        return;
+    view.set_lines(lines, Content::vocabulary(app.session->profile().learning_language));
 }
 
 QCoro::Task<QJsonObject> SocialUI::send_text(MainV2 &app, QLineEdit *field)
@@ -240,12 +256,13 @@ void SocialUI::render(MainV2 &app)
     if (!s->text_channel.isEmpty()) {
         side->addWidget(
             app.label(app.t(QStringLiteral("Yazışma"), QStringLiteral("Chat de texto")), 18));
-        auto *history = new QPlainTextEdit;
-        history->setReadOnly(true);
-        history->setMinimumHeight(180);
-        history->setFont(UiFont::font(16));
-        history->setPlainText(history_text(app));
-        history->verticalScrollBar()->setValue(history->verticalScrollBar()->maximum());
+        auto *history = new ChatHistory;
+        fill_history(app, *history);
+        // A course word in a message: its gloss, and into the notebook, as in a conversation.
+        QObject::connect(history, &ChatHistory::word_chosen, history, [root](const QString &key) {
+            if (root)
+                root->learn(key);
+        });
         side->addWidget(history);
         app.social_host->chat_history = history;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chat_history.h"
 #include "screen.h"
 
 #include <QCoroTask>
@@ -13,8 +14,11 @@ class QLineEdit;
 class SocialUI {
 public:
     static void render(MainV2 &app);
-    // The chat history's text: one line per message, the player's own marked as such.
+    // The chat history: one line per message, the player's own marked as such.
+    static QList<ChatHistory::Line> history_lines(const MainV2 &app);
     static QString history_text(const MainV2 &app);
+    // Shows the history in `view` when it differs from what the view shows.
+    static void fill_history(const MainV2 &app, ChatHistory &view);
     // Sends what the field holds: blanks are not sent, other text goes as typed.
     static QCoro::Task<QJsonObject> send_text(MainV2 &app, QLineEdit *field);
 };

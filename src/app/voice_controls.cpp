@@ -12,7 +12,8 @@
 
 namespace {
 
-const QColor OPEN_GREEN{0x2f, 0x7a, 0x3c}; // the state line of an open channel
+const QColor OPEN_GREEN{0x2f, 0x7a, 0x3c};  // the state line of an open channel
+const QColor LISTEN_TONE{0x9a, 0x4f, 0x37}; // the other side holds the turn
 
 } // namespace
 
@@ -35,6 +36,39 @@ void add_voice_controls(Main &root, SocialClient &social, std::function<void()> 
         root.t(QStringLiteral("● Sesli sohbet açık"), QStringLiteral("● Chat de voz activo")), 17,
         OPEN_GREEN));
 
+    const QStringList mode_names{
+        root.t(QStringLiteral("1 · Bas-konuş"), QStringLiteral("1 · Presionar para hablar")),
+        root.t(QStringLiteral("2 · Kulaklık ve mikrofon"),
+               QStringLiteral("2 · Auriculares y micrófono")),
+        root.t(QStringLiteral("3 · Otomatik · sırayla konuş"),
+               QStringLiteral("3 · Automático · Por turnos"))};
+
+    // The partner's mode and whose turn it is change with every voice answer: these two lines
+    // follow the client without redrawing the panel.
+    QLabel *partner = root.label({}, 15);
+    partner->setObjectName(QStringLiteral("PartnerVoiceMode"));
+    partner->setWordWrap(true);
+    QLabel *listen = root.label(
+        root.t(QStringLiteral("Dinleme sırası sende"), QStringLiteral("Te toca escuchar")), 16,
+        LISTEN_TONE);
+    listen->setObjectName(QStringLiteral("ListenTurn"));
+    const QString partner_text = root.t(QStringLiteral("Karşı tarafın modu: %1"),
+                                        QStringLiteral("Modo de la otra persona: %1"));
+    const auto follow = [client, partner, listen, partner_text, mode_names] {
+        if (!client)
+            return;
+        const int mode = client->partner_voice_mode;
+        const bool known = mode >= 0 && mode < mode_names.size();
+        if (known)
+            partner->setText(partner_text.arg(mode_names.at(mode)));
+        partner->setVisible(known);
+        listen->setVisible(client->listening_turn);
+    };
+    side->addWidget(partner);
+    side->addWidget(listen);
+    follow();
+    QObject::connect(&social, &SocialClient::changed, partner, follow);
+
     const QString mute_text =
         social.muted
             ? root.t(QStringLiteral("Mikrofonu aç"), QStringLiteral("Activar micrófono"))
@@ -48,12 +82,7 @@ void add_voice_controls(Main &root, SocialClient &social, std::function<void()> 
 
     auto *modes = new QComboBox;
     modes->setObjectName(QStringLiteral("VoiceMode"));
-    modes->addItem(
-        root.t(QStringLiteral("1 · Bas-konuş"), QStringLiteral("1 · Presionar para hablar")));
-    modes->addItem(root.t(QStringLiteral("2 · Kulaklık ve mikrofon"),
-                          QStringLiteral("2 · Auriculares y micrófono")));
-    modes->addItem(root.t(QStringLiteral("3 · Otomatik · sırayla konuş"),
-                          QStringLiteral("3 · Automático · Por turnos")));
+    modes->addItems(mode_names);
     modes->setCurrentIndex(social.voice_mode());
     QObject::connect(modes, &QComboBox::activated, modes, [client, later](int index) {
         if (!client || index == client->voice_mode())

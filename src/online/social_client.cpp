@@ -501,8 +501,13 @@ bool SocialClient::can_transmit() const
         return false;
     if ((push_to_talk || automatic_guard) && remote_hold_time > 0)
         return false;
-    if (!push_to_talk)
-        return true;
+    return !push_to_talk || talk_held();
+}
+
+bool SocialClient::talk_held() const
+{
+    if (!push_to_talk || muted)
+        return false;
     const bool holding = touch_transmit || hold_anywhere || Input::held(Key::V);
     return holding && !(text_field_focused && text_field_focused());
 }
@@ -575,6 +580,8 @@ void SocialClient::start_voice(const QString &id, bool synthetic, CaptureSource 
     voice_filter.reset();
     transmit_was_open = false;
     voice_channel = id;
+    partner_voice_mode = -1;
+    listening_turn = false;
     voice_after = 0;
     voice_seq = 0;
     voice_errors = 0;
@@ -638,6 +645,8 @@ void SocialClient::stop_voice()
     transmit_was_open = false;
     voice_channel.clear();
     voice_peer = 0;
+    partner_voice_mode = -1;
+    listening_turn = false;
     close_voice_audio();
     if (was_active)
         emit changed();
@@ -677,6 +686,10 @@ QCoro::Task<> SocialClient::exchange_voice()
     body.insert(QStringLiteral("seq"), double(voice_seq));
     body.insert(QStringLiteral("after"), double(voice_after));
     body.insert(QStringLiteral("turn_taking"), turn_taking);
+    // A held talk control asks for the turn: the service hands it over soon even while the
+    // other side talks on.
+    body.insert(QStringLiteral("turn_request"), talk_held());
+    body.insert(QStringLiteral("mode"), voice_mode());
     voice_bytes_sent += pcm.size();
     const auto token = alive;
     const QJsonObject answer = co_await account->request(QStringLiteral("voice_exchange"), body);
@@ -689,9 +702,21 @@ QCoro::Task<> SocialClient::exchange_voice()
     if (is_ok(answer)) {
         voice_errors = 0;
         const qint64 me = self();
+        const qint64 owner = uid_of(answer.value(u"turn_owner"));
+        const int partner_mode = int(clamp_number(answer.value(u"partner_mode"), -1, 2, -1));
+        const bool listening = owner > 0 && owner != me;
+        if (partner_mode != partner_voice_mode || listening != listening_turn) {
+            partner_voice_mode = partner_mode;
+            listening_turn = listening;
+            emit changed();
+        }
+        // A turn the service gave to the held talk control outweighs what is heard: the
+        // speaker is muted while talking, so the other side's audio cannot echo back.
+        const bool granted = push_to_talk && owner == me && talk_held();
+        if (granted)
+            remote_hold_time = 0;
         if (turn_taking) {
-            const qint64 owner = uid_of(answer.value(u"turn_owner"));
-            if (owner > 0 && owner != me) {
+            if (listening) {
                 const double remaining =
                     clamp_number(answer.value(u"turn_remaining"), 0.0, MAX_TURN_SECONDS, 0.0);
                 remote_hold_time = std::max(remote_hold_time, remaining + HOLD_MARGIN);
@@ -704,7 +729,7 @@ QCoro::Task<> SocialClient::exchange_voice()
         double queued = speaker && !native ? speaker->queued_seconds() : 0.0;
         for (const VoicePlayback::Frame &frame : frames) {
             queued += VoicePlayback::seconds(frame.pcm);
-            if (turn_taking && VoicePlayback::rms(frame.pcm) >= SPEECH_RMS) {
+            if (turn_taking && !granted && VoicePlayback::rms(frame.pcm) >= SPEECH_RMS) {
                 remote_hold_time = std::max(remote_hold_time, queued + HOLD_MARGIN);
                 clear_capture();
             }

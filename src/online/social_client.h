@@ -81,6 +81,10 @@ public:
     bool transmit_active = false;
     bool transmit_was_open = false;
     double remote_hold_time = 0; // the other side holds the turn this much longer
+    // From the last voice answer: the other side's voice mode (-1 until it is told), and whether
+    // the turn is the other side's (this player should listen).
+    int partner_voice_mode = -1;
+    bool listening_turn = false;
     VoiceDsp voice_filter;
     VoiceActivity voice_activity;
     bool audio_open = false;
@@ -132,6 +136,8 @@ public:
     void set_mic_muted(bool value);
     void set_touch_transmit(bool held);
     bool can_transmit() const;
+    // Push-to-talk with a talk control held (V, a long touch, the talk button), whatever the turn.
+    bool talk_held() const;
     void update_push_to_talk(double delta);
 
     // Opens the voice channel `id`, which must be a voice channel the service lists for this

@@ -4,7 +4,9 @@
 
 #include "root_fixture.h"
 
+#include "app/chat_history.h"
 #include "app/lobby_screen.h"
+#include "content/content.h"
 #include "fixture_server.h"
 #include "online/account_client.h"
 #include "online/outside_text.h"
@@ -20,9 +22,11 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QPlainTextEdit>
+#include <QMouseEvent>
 #include <QScrollArea>
 #include <QSpinBox>
+#include <QTextBlock>
+#include <QTextDocument>
 
 #if defined(Q_OS_LINUX)
 #include <sys/inotify.h>
@@ -131,8 +135,33 @@ struct OpenWatch {
 #endif
 };
 
-// Every label on the stage shows its text as it is (the conversation's line, our own markup,
-// is not on these screens), and every control lies inside the panel or row it was placed in.
+// The chat history's markup: its text reads as the history's lines, and the only formatting in
+// it is our links, each around a word of the course's glossary and pointing at that word.
+void expect_only_word_links(const ChatHistory &history)
+{
+    const QMap<QString, QString> glossary = Content::vocabulary(u"tr"_qs);
+    QTextDocument document;
+    document.setHtml(history.view()->text());
+    QCOMPARE(document.toPlainText(), history.toPlainText());
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment piece = it.fragment();
+            const QTextCharFormat format = piece.charFormat();
+            QVERIFY2(!format.isImageFormat(), qPrintable(piece.text()));
+            QVERIFY2(format.fontWeight() <= QFont::Normal && !format.fontItalic(),
+                     qPrintable(piece.text()));
+            if (format.isAnchor()) {
+                QVERIFY2(glossary.contains(format.anchorHref()), qPrintable(format.anchorHref()));
+                QCOMPARE(Content::normalize(piece.text()), format.anchorHref());
+                QVERIFY(format.fontUnderline());
+            } else {
+                QVERIFY2(!format.fontUnderline(), qPrintable(piece.text()));
+            }
+        }
+}
+
+// Every label on the stage shows its text as it is (the chat history holds only our own links
+// around it), and every control lies inside the panel or row it was placed in.
 void expect_plain_and_inside(Stage &stage)
 {
     for (QGraphicsItem *item : stage.stage_scene()->items()) {
@@ -140,8 +169,14 @@ void expect_plain_and_inside(Stage &stage)
         if (!proxy || !proxy->isVisible() || !proxy->widget())
             continue;
         QWidget *box = proxy->widget();
-        for (QLabel *l : box->findChildren<QLabel *>())
+        for (QLabel *l : box->findChildren<QLabel *>()) {
+            if (auto *history = qobject_cast<ChatHistory *>(l->parentWidget()->parentWidget());
+                history && history->view() == l) {
+                expect_only_word_links(*history);
+                continue;
+            }
             QVERIFY2(l->textFormat() == Qt::PlainText, qPrintable(l->text().left(80)));
+        }
         for (QWidget *w : box->findChildren<QWidget *>()) {
             if (!w->isVisibleTo(box) || qobject_cast<QScrollArea *>(w->parentWidget()))
                 continue;
@@ -214,6 +249,7 @@ private slots:
     void a_markup_name_through_the_service_shows_as_it_is();
     void outside_text_shows_as_it_is_data();
     void outside_text_shows_as_it_is();
+    void course_words_in_the_chat_teach_their_gloss();
     void service_codes_read_in_the_interface_language_data();
     void service_codes_read_in_the_interface_language();
     void already_friends_is_not_a_request_sent();
@@ -773,6 +809,81 @@ void TestSocial::outside_text_shows_as_it_is()
     QCOMPARE(f.root->toast_text(), hostile);
     expect_plain_and_inside(f.stage);
     QVERIFY2(!watch.opened(), "a picture named in the text was read");
+}
+
+// Catches a course word in a chat message that is not marked, a link around anything else (a
+// name, markup from outside, a word inside a tag), markup of the message read (a picture opened,
+// bold text), and a word reached by the keyboard that neither shows its gloss nor reaches the
+// notebook.
+void TestSocial::course_words_in_the_chat_teach_their_gloss()
+{
+    QTemporaryDir files;
+    const QString picture = files.filePath(u"picture.png"_qs);
+    QImage(4, 4, QImage::Format_RGB32).save(picture);
+    OpenWatch watch(picture);
+    RootFixture f;
+    f.root->build_ui();
+    f.settle();
+    const QString text = u"<b>evet</b> <img src=\"%1\"> Merhaba,  nasılsın?"_qs.arg(picture);
+
+    SocialClient &s = *f.root->social;
+    s.joined = true;
+    s.peers = {QJsonObject{{"uid", 42}, {"username", "Evet"}, {"x", 600}, {"y", 700}}};
+    s.channels = SocialClient::clean_channels(
+        QJsonArray{QJsonObject{{"id", "c1"}, {"kind", "text"}, {"peer", 42}}});
+    s.text_channel = u"c1"_qs;
+    s.messages = {
+        SocialClient::clean_message(QJsonObject{{"id", 1}, {"sender", 42}, {"text", text}}),
+        SocialClient::clean_message(
+            QJsonObject{{"id", 2}, {"sender", f.root->account->user_id()}, {"text", "evet"}})};
+    QVERIFY(f.root->show_tab(Tab::SOCIAL));
+    f.settle();
+    ChatHistory *history = f.root->social_host->chat_history;
+    QVERIFY(history);
+    QCOMPARE(history->toPlainText(), u"Evet: "_qs + text + u"\nTú: evet"_qs);
+    expect_only_word_links(*history);
+    QTextDocument document;
+    document.setHtml(history->view()->text());
+    QStringList linked;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isAnchor())
+                linked << it.fragment().text();
+    QCOMPARE(linked, (QStringList{u"Merhaba,"_qs, u"evet"_qs}));
+    QVERIFY2(!watch.opened(), "a picture named in a message was read");
+    f.stage.grab().save(qEnvironmentVariable("KOLVEY_SCREENSHOTS", u"/tmp"_qs) +
+                        u"/chat-course-words.png"_qs);
+
+    // Tab reaches the first word, Return chooses it.
+    QLabel *view = history->view();
+    QCOMPARE(view->focusPolicy(), Qt::TabFocus);
+    QVERIFY(!f.profile().learned.contains(u"merhaba"_qs));
+    view->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(view, Qt::Key_Tab);
+    QTest::keyClick(view, Qt::Key_Return);
+    f.settle();
+    QVERIFY(f.profile().learned.contains(u"merhaba"_qs));
+    QCOMPARE(f.root->toast_text(), u"merhaba  →  hola"_qs);
+
+    // A click on a word: found by moving the pointer over the view until it hovers the link.
+    bool over = false;
+    QObject::connect(view, &QLabel::linkHovered, view,
+                     [&over](const QString &key) { over = key == u"evet"; });
+    QPoint at;
+    for (int y = 2; y < view->height() && at.isNull(); y += 3)
+        for (int x = 2; x < view->width() && at.isNull(); x += 4) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(x, y), view->mapToGlobal(QPointF(x, y)),
+                             Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(view, &move);
+            if (over)
+                at = QPoint(x, y);
+        }
+    QVERIFY2(!at.isNull(), "no point of the view hovers the word");
+    QVERIFY(!f.profile().learned.contains(u"evet"_qs));
+    QTest::mouseClick(view, Qt::LeftButton, {}, at);
+    f.settle();
+    QVERIFY(f.profile().learned.contains(u"evet"_qs));
+    QCOMPARE(f.root->toast_text(), u"evet  →  sí"_qs);
 }
 
 void TestSocial::service_codes_read_in_the_interface_language_data()

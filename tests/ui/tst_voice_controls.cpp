@@ -10,6 +10,7 @@
 #include "online/social_client.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -21,6 +22,7 @@ private slots:
     void controls_follow_the_mode_and_platform_data();
     void controls_follow_the_mode_and_platform();
     void each_control_reaches_the_social_client();
+    void the_partner_mode_and_the_turn_follow_the_client();
     void nothing_is_added_without_a_voice_channel();
     void the_online_row_names_the_voice_state_data();
     void the_online_row_names_the_voice_state();
@@ -148,6 +150,48 @@ void TestVoiceControls::each_control_reaches_the_social_client()
     f.settle();
     QVERIFY(social.voice_channel.isEmpty());
     social.android = nullptr;
+}
+
+// Catches the partner's mode or the listening turn not shown, shown before the partner has told
+// its mode, or left stale (or redrawing the whole panel) when the next voice answer changes them.
+void TestVoiceControls::the_partner_mode_and_the_turn_follow_the_client()
+{
+    RootFixture f;
+    SocialClient &social = *f.root->social;
+    social.testing = true;
+    social.set_voice_mode(0);
+    social.voice_channel = u"v1"_qs;
+    int redraws = 0;
+    show(f, &redraws);
+    auto *partner = f.root->panel->findChild<QLabel *>(u"PartnerVoiceMode"_qs);
+    auto *listen = f.root->panel->findChild<QLabel *>(u"ListenTurn"_qs);
+    QVERIFY(partner && listen);
+    QVERIFY(!partner->isVisibleTo(f.root->panel));
+    QVERIFY(!listen->isVisibleTo(f.root->panel));
+
+    social.partner_voice_mode = 1;
+    emit social.changed();
+    f.settle();
+    QVERIFY(f.shows(u"Karşı tarafın modu: 2 · Kulaklık ve mikrofon"_qs));
+    QVERIFY(!listen->isVisibleTo(f.root->panel));
+
+    social.partner_voice_mode = 2;
+    social.listening_turn = true;
+    emit social.changed();
+    f.settle();
+    QVERIFY(f.shows(u"Karşı tarafın modu: 3 · Otomatik · sırayla konuş"_qs));
+    QVERIFY(f.shows(u"Dinleme sırası sende"_qs));
+    QVERIFY(listen->isVisibleTo(f.root->panel) && partner->isVisibleTo(f.root->panel));
+    QCOMPARE(redraws, 0);
+    if (auto *scroll = f.root->panel->findChild<QScrollArea *>())
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    f.settle();
+    f.stage.grab().save(qEnvironmentVariable("KOLVEY_SCREENSHOTS", u"/tmp"_qs) +
+                        u"/voice-partner-mode.png"_qs);
+
+    social.stop_voice();
+    QCOMPARE(social.partner_voice_mode, -1);
+    QVERIFY(!social.listening_turn);
 }
 
 // Catches voice controls shown while no voice channel is open.

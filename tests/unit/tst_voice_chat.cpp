@@ -13,6 +13,7 @@
 #include "service.h"
 
 #include <QCoroTask>
+#include <QElapsedTimer>
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponse>
@@ -88,6 +89,8 @@ private slots:
     void push_to_talk_without_a_control_relays_nothing_over_time();
     void received_speech_holds_the_microphone_data();
     void received_speech_holds_the_microphone();
+    void a_held_talk_key_gets_the_turn_from_a_partner_talking_on_data();
+    void a_held_talk_key_gets_the_turn_from_a_partner_talking_on();
     void hostile_voice_answers_are_contained_data();
     void hostile_voice_answers_are_contained();
     void the_microphone_opens_only_for_a_listed_channel();
@@ -357,6 +360,52 @@ public:
 
 } // namespace
 
+// Catches a push-to-talk player locked out by a partner who never pauses, in either of the modes
+// that talk without a key, and each side not learning the other's mode or whose turn it is.
+void TestVoiceChat::a_held_talk_key_gets_the_turn_from_a_partner_talking_on_data()
+{
+    QTest::addColumn<int>("partner_mode");
+    QTest::newRow("headphones") << 1;
+    QTest::newRow("automatic") << 2;
+}
+
+void TestVoiceChat::a_held_talk_key_gets_the_turn_from_a_partner_talking_on()
+{
+    QFETCH(int, partner_mode);
+    open_channel();
+    a->set_voice_mode(0);
+    b->set_voice_mode(partner_mode);
+    const auto round = [&] {
+        mic_b.tone(0.2, 0.3);
+        exchange(*b);
+        mic_a.tone(0.2, 0.3);
+        exchange(*a);
+        a->update_push_to_talk(0.1);
+        QTest::qWait(100);
+    };
+    for (int i = 0; i < 4; ++i)
+        round();
+    QVERIFY(!a->can_transmit()); // the partner's speech holds the microphone closed
+    QCOMPARE(a->voice_bytes_sent, qint64(0));
+    QCOMPARE(a->partner_voice_mode, partner_mode);
+    QCOMPARE(b->partner_voice_mode, 0);
+    QVERIFY(!b->listening_turn);
+
+    Input::press(Key::V);
+    a->key_event(Key::V, true, false);
+    QElapsedTimer held;
+    held.start();
+    while (a->voice_bytes_sent == 0 && held.elapsed() < 3000)
+        round();
+    QVERIFY(a->voice_bytes_sent > 0);
+    QVERIFY(a->can_transmit());
+    const qint64 heard = b->voice_after;
+    round();
+    QVERIFY(b->listening_turn);
+    QVERIFY(b->voice_after > heard); // the held key's speech reached the partner
+    QVERIFY(a->can_transmit());      // and the partner talking on does not take it back
+}
+
 // Catches a bad answer muting the microphone for long (a huge or broken turn_remaining) and
 // broken or oversized frames being accepted as audio.
 void TestVoiceChat::hostile_voice_answers_are_contained_data()
@@ -381,6 +430,10 @@ void TestVoiceChat::hostile_voice_answers_are_contained_data()
                                              {"turn_owner", "7"},
                                              {"turn_remaining", 5}}
                               << 0.0 << qint64(0);
+    QTest::newRow("partner mode out of range")
+        << QJsonObject{{"ok", true}, {"turn_owner", 0}, {"partner_mode", 1e9}} << 0.0 << qint64(0);
+    QTest::newRow("partner mode as text")
+        << QJsonObject{{"ok", true}, {"turn_owner", 0}, {"partner_mode", "0"}} << 0.0 << qint64(0);
     QTest::newRow("frame not base64")
         << frames({QJsonObject{{"id", 3}, {"data", "@@@@"}}}) << 0.0 << qint64(3);
     QTest::newRow("frame of odd length")
@@ -420,6 +473,10 @@ void TestVoiceChat::hostile_voice_answers_are_contained()
              qPrintable(QString::number(c.remote_hold_time)));
     QCOMPARE(c.voice_after, after);
     QCOMPARE(c.voice_channel, u"v1"_s);
+    // The mode names a line of the voice controls: only a mode the controls know, or unknown.
+    QVERIFY(c.partner_voice_mode >= -1 && c.partner_voice_mode <= 2);
+    if (QTest::currentDataTag() == QByteArray("partner mode as text"))
+        QCOMPARE(c.partner_voice_mode, -1);
 }
 
 // Catches the microphone opening for a channel id the service never listed for this player.
