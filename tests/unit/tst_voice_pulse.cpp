@@ -102,8 +102,8 @@ void TestVoicePulse::init()
     options.hash_time = 1;
     QString error;
     QVERIFY2(service->start(options, &error), qPrintable(error));
-    QVERIFY(service->add_user(u"ana"_s, u"secreto-1"_s) > 0);
-    QVERIFY(service->add_user(u"bora"_s, u"secreto-2"_s) > 0);
+    QVERIFY(service->add_user(u"ana"_s, u"secreto-1"_s, false, u"1990-05-01"_s) > 0);
+    QVERIFY(service->add_user(u"bora"_s, u"secreto-2"_s, false, u"1990-05-01"_s) > 0);
     ana_account = client(u"ana"_s, u"secreto-1"_s);
     bora_account = client(u"bora"_s, u"secreto-2"_s);
     a = std::make_unique<SocialClient>(ana_account.get(), &town_a);
