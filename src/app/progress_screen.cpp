@@ -38,15 +38,14 @@ void ProgressScreen::render(const QString &)
         ProgressFigures::recent_days(profile().daily_log, QDate::currentDate()), language));
 
     const QList<WordRecord> due = ProgressFigures::due_words(profile(), DUE_SHOWN + 1);
-    root.side->addWidget(root.label(
-        root.t(QStringLiteral("Pratik sırası gelen kelimeler"),
-               QStringLiteral("Palabras que toca practicar")),
-        18));
+    root.side->addWidget(root.label(root.t(QStringLiteral("Pratik sırası gelen kelimeler"),
+                                           QStringLiteral("Palabras que toca practicar")),
+                                    18));
     if (due.isEmpty()) {
-        root.side->addWidget(root.paragraph(
-            root.t(QStringLiteral("Açık kelimelerin hepsini öğrendin."),
-                   QStringLiteral("Has aprendido todas las palabras abiertas.")),
-            16, Theme::MUTED));
+        root.side->addWidget(
+            root.paragraph(root.t(QStringLiteral("Açık kelimelerin hepsini öğrendin."),
+                                  QStringLiteral("Has aprendido todas las palabras abiertas.")),
+                           16, Theme::MUTED));
         return;
     }
     for (qsizetype i = 0; i < std::min<qsizetype>(due.size(), DUE_SHOWN); ++i) {
@@ -61,9 +60,9 @@ void ProgressScreen::render(const QString &)
         root.side->addWidget(root.row({name, meaning, dots}, 1));
     }
     if (due.size() > DUE_SHOWN)
-        root.side->addWidget(root.paragraph(
-            root.t(QStringLiteral("…ve daha fazlası."), QStringLiteral("…y más.")), 15,
-            Theme::MUTED));
+        root.side->addWidget(
+            root.paragraph(root.t(QStringLiteral("…ve daha fazlası."), QStringLiteral("…y más.")),
+                           15, Theme::MUTED));
     root.side->addWidget(root.button(
         root.t(QStringLiteral("▶ Kelime oyununa başla"),
                QStringLiteral("▶ Empezar a practicar palabras")),

@@ -222,7 +222,8 @@ void DailyPlot::paintEvent(QPaintEvent *)
     p.setFont(UiFont::font(13));
     const QFontMetricsF metrics(p.font());
     const QString points_name = pick(language, u"Puan", u"Puntos");
-    const QString accuracy_name = pick(language, u"İlk denemede doğru", u"Acierto al primer intento");
+    const QString accuracy_name =
+        pick(language, u"İlk denemede doğru", u"Acierto al primer intento");
     qreal x = area.left() + 14;
     const qreal legend_y = area.top() + 10;
     p.setPen(Qt::NoPen);
@@ -276,9 +277,8 @@ void DailyPlot::paintEvent(QPaintEvent *)
         if (days[i].points <= 0)
             continue;
         const qreal h = plot.height() * double(days[i].points) / double(scale);
-        p.drawRoundedRect(QRectF(plot.left() + i * slot + slot * 0.18, plot.bottom() - h,
-                                 slot * 0.64, h),
-                          2, 2);
+        p.drawRoundedRect(
+            QRectF(plot.left() + i * slot + slot * 0.18, plot.bottom() - h, slot * 0.64, h), 2, 2);
     }
     // The accuracy line joins the days that had first tries; a day without any leaves a gap.
     QPainterPath line;
