@@ -349,7 +349,7 @@ void ConversationScreen::render(const QString &)
                     [this] { root.show_tab(Tab::TOWN); });
     root.fixed(leave, {24, 115}, {230, 45}, 30);
     back = leave;
-    voice_compare->place();
+    voice_compare->place({npc_bubble, player_bubble});
     root.refresh_listen_buttons();
 }
 

@@ -4,6 +4,7 @@
 #include "platform/ui_font.h"
 #include "voice/speech.h"
 #include "widgets/theme.h"
+#include "widgets/wrap_button.h"
 
 #include <QFile>
 #include <QFrame>
@@ -29,7 +30,8 @@ const QColor TEAL{0x3e, 0x7c, 0x7a};
 VoiceCompareView::VoiceCompareView(QList<Lane> lanes)
     : lanes(std::move(lanes))
 {
-    setMinimumHeight(250);
+    setMinimumHeight(WANTED_HEIGHT);
+    setMaximumHeight(WANTED_HEIGHT);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
@@ -79,12 +81,17 @@ void VoiceCompareView::paintEvent(QPaintEvent *)
                           box.bottom() - head.bottom() - 14);
         const qreal span = plot.width() * lane.shape.seconds / longest;
         const qsizetype bins = lane.shape.peaks.size();
+        // Each waveform at its own loudness: a quiet microphone still shows its syllables.
+        float loudest = 0;
+        for (float v : lane.shape.peaks)
+            loudest = std::max(loudest, v);
         p.setPen(Qt::NoPen);
         p.setBrush(WAVE);
-        if (bins > 0) {
+        if (bins > 0 && loudest > 0) {
             const qreal bar = span / bins;
             for (qsizetype i = 0; i < bins; ++i) {
-                const qreal h = std::max(1.0, double(lane.shape.peaks[i]) * plot.height() * 0.9);
+                const qreal h =
+                    std::max(1.0, double(lane.shape.peaks[i] / loudest) * plot.height() * 0.9);
                 p.drawRoundedRect(QRectF(plot.left() + i * bar, plot.center().y() - h / 2,
                                          std::max(1.0, bar * 0.7), h),
                                   1, 1);
@@ -102,8 +109,8 @@ void VoiceCompareView::paintEvent(QPaintEvent *)
             }
             const double t = (i + 0.5) / VoiceShape::FRAME_RATE;
             const QPointF at(plot.left() + plot.width() * t / longest,
-                             plot.bottom() - plot.height() * (std::log(f) - log_low) /
-                                                 (log_high - log_low));
+                             plot.bottom() -
+                                 plot.height() * (std::log(f) - log_low) / (log_high - log_low));
             drawing ? line.lineTo(at) : line.moveTo(at);
             drawing = true;
         }
@@ -149,8 +156,8 @@ void VoiceCompare::show_caption()
         break;
     }
     case State::no_microphone:
-        caption = root.t(QStringLiteral("Mikrofon bulunamadı: sesini kaydedemiyoruz"),
-                         QStringLiteral("No se encontró ningún micrófono: no podemos grabar tu voz"));
+        caption =
+            root.t(QStringLiteral("🎙 Mikrofon yok"), QStringLiteral("🎙 Sin micrófono"));
         break;
     case State::shown:
         caption = root.t(QStringLiteral("Yeniden kaydet"), QStringLiteral("Grabar otra vez"));
@@ -159,8 +166,19 @@ void VoiceCompare::show_caption()
         caption = root.t(QStringLiteral("Sesimi kaydet"), QStringLiteral("Grabar mi voz"));
         break;
     }
-    record->setText(caption);
+    // The caption is the wrapping button's own label: its text is set through it.
+    if (auto *wrapping = qobject_cast<WrapButton *>(record.data()))
+        wrapping->setText(caption);
+    else
+        record->setText(caption);
     record->setAccessibleName(caption);
+    ScreenKit::plain_tooltip(
+        record,
+        current == State::no_microphone
+            ? root.t(QStringLiteral("Bağlı bir mikrofon yok, bu yüzden sesin kaydedilemiyor."),
+                     QStringLiteral("No hay ningún micrófono conectado, así que no se "
+                                    "puede grabar tu voz."))
+            : QString());
 }
 
 void VoiceCompare::press()
@@ -177,9 +195,10 @@ void VoiceCompare::press()
         if (current == State::idle)
             current = State::no_microphone;
         else
-            root.notify(root.t(QStringLiteral("Mikrofon bulunamadı: sesini kaydedemiyoruz"),
-                               QStringLiteral(
-                                   "No se encontró ningún micrófono: no podemos grabar tu voz")));
+            root.notify(root.t(
+                QStringLiteral("Bağlı bir mikrofon yok, bu yüzden sesin kaydedilemiyor."),
+                QStringLiteral(
+                    "No hay ningún micrófono conectado, así que no se puede grabar tu voz.")));
         show_caption();
         return;
     }
@@ -196,9 +215,9 @@ void VoiceCompare::taken()
     QFile file(model_path.startsWith(u':') || model_path.startsWith(u'/')
                    ? model_path
                    : QStringLiteral(":/") + model_path);
-    model = VoiceShape::of(file.open(QIODevice::ReadOnly) ? Mp3Decoder::decode(file.readAll())
-                                                          : Pcm(),
-                           VoiceCompareView::BINS);
+    model =
+        VoiceShape::of(file.open(QIODevice::ReadOnly) ? Mp3Decoder::decode(file.readAll()) : Pcm(),
+                       VoiceCompareView::BINS);
     current = State::shown;
     show_caption();
     place();
@@ -211,7 +230,27 @@ void VoiceCompare::play_both()
         root.voice->play_take_then(take.pcm(), {model_path});
 }
 
-void VoiceCompare::place()
+void VoiceCompare::place(const QList<QWidget *> &avoid)
+{
+    remove();
+    if (!avoid.isEmpty()) {
+        bubbles.clear();
+        for (QWidget *bubble : avoid)
+            bubbles << bubble;
+    }
+    // Bubbles just built take their size and place when their layouts run: the corner is
+    // chosen after that, once the events now waiting are handled.
+    const int serial = ++placing;
+    QMetaObject::invokeMethod(
+        this,
+        [this, serial] {
+            if (serial == placing)
+                place_now();
+        },
+        Qt::QueuedConnection);
+}
+
+void VoiceCompare::place_now()
 {
     remove();
     if (current != State::shown)
@@ -219,11 +258,24 @@ void VoiceCompare::place()
     auto *frame = new QFrame;
     frame->setObjectName(QStringLiteral("panel"));
     auto *box = new QVBoxLayout(frame);
-    box->setContentsMargins(16, 12, 16, 14);
-    box->setSpacing(8);
-    box->addWidget(root.label(root.t(QStringLiteral("Senin sesin ve kayıt"),
-                                     QStringLiteral("Tu voz y la grabación")),
-                              18));
+    box->setContentsMargins(14, 10, 14, 10);
+    box->setSpacing(6);
+    QPushButton *again =
+        root.button(root.t(QStringLiteral("▶ İkisini dinle"), QStringLiteral("▶ Escuchar las dos")),
+                    [this] { play_both(); });
+    QPushButton *close = root.button(QStringLiteral("×"), [this] {
+        drop();
+        show_caption();
+    });
+    close->setObjectName(QStringLiteral("close_voice_take"));
+    close->setFixedWidth(44);
+    close->setToolTip(root.t(QStringLiteral("Kapat"), QStringLiteral("Cerrar")));
+    close->setAccessibleName(close->toolTip());
+    box->addWidget(root.row({root.label(root.t(QStringLiteral("Senin sesin ve kayıt"),
+                                               QStringLiteral("Tu voz y la grabación")),
+                                        18),
+                             close},
+                            0));
     box->addWidget(new VoiceCompareView(
         {{root.t(QStringLiteral("Sen"), QStringLiteral("Tú")), mine, Theme::CORAL},
          {root.t(QStringLiteral("Kursun kaydı"), QStringLiteral("Grabación del curso")), model,
@@ -231,23 +283,43 @@ void VoiceCompare::place()
     QLabel *note = root.paragraph(
         root.t(QStringLiteral("Önce senin sesin, sonra kayıt çalar. Puanlanmaz, saklanmaz."),
                QStringLiteral("Suena tu voz y después la grabación. No puntúa ni se guarda.")),
-        14, Theme::MUTED);
+        13, Theme::MUTED);
     note->setWordWrap(true);
-    box->addWidget(note);
-    QPushButton *again = root.button(
-        root.t(QStringLiteral("▶ İkisini dinle"), QStringLiteral("▶ Escuchar las dos")),
-        [this] { play_both(); });
-    QPushButton *close = root.button(root.t(QStringLiteral("Kapat"), QStringLiteral("Cerrar")),
-                                     [this] {
-                                         drop();
-                                         show_caption();
-                                     });
-    box->addWidget(root.row({again, close}, ScreenKit::SHARE));
-    shown = root.fixed(frame, {24, 175}, {470, 420}, 25);
+    box->addWidget(root.row({again, note}, 1));
+
+    // The corner of the stage (below the top bar, above the notice line) that covers the least
+    // of the bubbles; a bubble not laid out yet counts with the height it asks for.
+    const QSizeF size(490, 292);
+    QList<QRectF> taken_up;
+    for (const QPointer<QWidget> &bubble : std::as_const(bubbles))
+        if (bubble && bubble->graphicsProxyWidget()) {
+            const QRectF at = bubble->graphicsProxyWidget()->geometry();
+            taken_up << QRectF(
+                at.topLeft(),
+                QSizeF(at.width(), std::max<qreal>(at.height(), bubble->sizeHint().height())));
+        }
+    const qreal top = 175, bottom = 830 - size.height();
+    QPointF best;
+    qreal least = -1;
+    for (const QPointF &corner :
+         {QPointF(24, top), QPointF(1086, top), QPointF(24, bottom), QPointF(1086, bottom)}) {
+        const QRectF room(corner, size);
+        qreal covered = 0;
+        for (const QRectF &b : std::as_const(taken_up)) {
+            const QRectF both = b.intersected(room);
+            covered += both.width() * both.height();
+        }
+        if (least < 0 || covered < least) {
+            least = covered;
+            best = corner;
+        }
+    }
+    shown = root.fixed(frame, best, size, 25);
 }
 
 void VoiceCompare::remove()
 {
+    ++placing;
     if (shown)
         root.remove(shown);
     shown = nullptr;

@@ -25,7 +25,8 @@ public:
     static constexpr int BINS = 160;
 
     explicit VoiceCompareView(QList<Lane> lanes);
-    QSize sizeHint() const override { return {440, 250}; }
+    static constexpr int WANTED_HEIGHT = 172;
+    QSize sizeHint() const override { return {470, WANTED_HEIGHT}; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -51,8 +52,9 @@ public:
     // The record button of the step `venue`/`step` whose right sentence is recorded in
     // `model` (a course recording); the step's take is kept while the same step is shown.
     QPushButton *button(const QString &venue, int step, const QString &model);
-    // Puts the comparison on the stage when the shown step has one; `remove` takes it off.
-    void place();
+    // Puts the comparison on the stage when the shown step has one, in the first corner clear
+    // of `avoid` (the bubbles; the last ones given when empty); `remove` takes it off.
+    void place(const QList<QWidget *> &avoid = {});
     void remove();
     // Forgets the take and stops a recording.
     void drop();
@@ -67,6 +69,7 @@ private:
     void press();
     void taken();
     void show_caption();
+    void place_now();
 
     MainV2 &root;
     VoiceTake take;
@@ -76,4 +79,6 @@ private:
     QPointer<QPushButton> record;
     QPointer<QGraphicsProxyWidget> shown;
     VoiceShape::Shape mine, model;
+    QList<QPointer<QWidget>> bubbles;
+    int placing = 0; // the newest placement asked for; older ones are dropped
 };

@@ -115,6 +115,36 @@ QList<float> mono_8k(const Pcm &pcm)
     return out;
 }
 
+// A median of five inside each voiced run takes out single jumps (an octave off, a consonant),
+// and runs shorter than three frames (60 ms) are no syllable: they are dropped.
+void smooth(QList<float> &pitch)
+{
+    const QList<float> raw = pitch;
+    const qsizetype n = raw.size();
+    for (qsizetype i = 0; i < n;) {
+        if (raw[i] <= 0) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < n && raw[end] > 0)
+            ++end;
+        for (qsizetype k = i; k < end; ++k) {
+            if (end - i < 3) {
+                pitch[k] = 0;
+                continue;
+            }
+            float window[5];
+            int m = 0;
+            for (qsizetype j = std::max(i, k - 2); j <= std::min(end - 1, k + 2); ++j)
+                window[m++] = raw[j];
+            std::nth_element(window, window + m / 2, window + m);
+            pitch[k] = window[m / 2];
+        }
+        i = end;
+    }
+}
+
 } // namespace
 
 double pitch_of(const float *x, int n, int rate)
@@ -187,6 +217,7 @@ Shape of(const Pcm &pcm, int bins)
         const bool loud = std::sqrt(sum / window) > 0.1 * loudest;
         shape.pitch << float(loud ? pitch_of(x.constData() + at, window, rate) : 0.0);
     }
+    smooth(shape.pitch);
     return shape;
 }
 

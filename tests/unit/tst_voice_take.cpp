@@ -29,8 +29,8 @@ Pcm tone(double hz, double seconds, int rate, int channels)
     pcm.samples.resize(qsizetype(n) * channels * 2);
     for (int i = 0; i < n; ++i) {
         const double t = double(i) / rate, w = 2 * std::numbers::pi * hz * t;
-        const double v = hz > 0 ? 0.5 * std::sin(w) + 0.2 * std::sin(2 * w) + 0.1 * std::sin(3 * w)
-                                : 0.0;
+        const double v =
+            hz > 0 ? 0.5 * std::sin(w) + 0.2 * std::sin(2 * w) + 0.1 * std::sin(3 * w) : 0.0;
         for (int c = 0; c < channels; ++c)
             qToLittleEndian<qint16>(qint16(v * 32767 * 0.9),
                                     pcm.samples.data() + 2 * (qsizetype(i) * channels + c));
@@ -40,8 +40,8 @@ Pcm tone(double hz, double seconds, int rate, int channels)
 
 int voiced(const VoiceShape::Shape &shape)
 {
-    return int(std::count_if(shape.pitch.cbegin(), shape.pitch.cend(),
-                             [](float f) { return f > 0; }));
+    return int(
+        std::count_if(shape.pitch.cbegin(), shape.pitch.cend(), [](float f) { return f > 0; }));
 }
 
 } // namespace
@@ -86,7 +86,8 @@ void TestVoiceTake::shape_follows_the_sound()
         return;
     }
     QVERIFY(*std::min_element(shape.peaks.cbegin(), shape.peaks.cend()) > 0.5f);
-    QVERIFY2(voiced(shape) >= int(shape.pitch.size()) - 1, qPrintable(QString::number(voiced(shape))));
+    QVERIFY2(voiced(shape) >= int(shape.pitch.size()) - 1,
+             qPrintable(QString::number(voiced(shape))));
     for (float f : shape.pitch)
         if (f > 0)
             QVERIFY2(std::abs(f - hz) < hz * 0.03, qPrintable(u"%1 Hz for %2 Hz"_s.arg(f).arg(hz)));
@@ -99,8 +100,8 @@ QString TestVoiceTake::line_wav(QTemporaryDir &dir)
     if (lines.isEmpty())
         return {};
     const QString wav = dir.filePath(u"line.wav"_s);
-    if (QProcess::execute(u"lame"_s, {u"--decode"_s, u"--quiet"_s, speech.filePath(lines.first()),
-                                      wav}) != 0)
+    if (QProcess::execute(u"lame"_s,
+                          {u"--decode"_s, u"--quiet"_s, speech.filePath(lines.first()), wav}) != 0)
         return {};
     return wav;
 }
@@ -139,8 +140,8 @@ void TestVoiceTake::a_spoken_line_is_taken_and_capped()
     QVERIFY2(took >= VoiceTake::MAX_SECONDS * 1000 - 300, qPrintable(QString::number(took)));
 
     const VoiceShape::Shape shape = VoiceShape::of(take.pcm(), 60);
-    const int loud = int(std::count_if(shape.peaks.cbegin(), shape.peaks.cend(),
-                                       [](float p) { return p > 0.05f; }));
+    const int loud = int(
+        std::count_if(shape.peaks.cbegin(), shape.peaks.cend(), [](float p) { return p > 0.05f; }));
     QVERIFY2(loud > 30, qPrintable(u"%1 of 60 slices with sound"_s.arg(loud)));
     QVERIFY2(voiced(shape) > 20, qPrintable(u"%1 voiced frames"_s.arg(voiced(shape))));
     for (float f : shape.pitch)
@@ -153,7 +154,8 @@ void TestVoiceTake::a_spoken_line_is_taken_and_capped()
     QTest::qWait(1200);
     take.stop();
     QCOMPARE(finished.size(), 2);
-    QVERIFY2(take.seconds() > 0.7 && take.seconds() < 2.0, qPrintable(QString::number(take.seconds())));
+    QVERIFY2(take.seconds() > 0.7 && take.seconds() < 2.0,
+             qPrintable(QString::number(take.seconds())));
     take.discard();
     QCOMPARE(take.seconds(), 0.0);
 
