@@ -66,7 +66,8 @@ void TestProgress::recent_days_fill_the_window_data()
     QTest::addColumn<QList<int>>("shown");  // their places in the 30 days, 29 being today
     QTest::newRow("empty log") << QList<int>{} << QList<int>{};
     QTest::newRow("today only") << QList<int>{0} << QList<int>{29};
-    QTest::newRow("gaps and the window's first day") << QList<int>{29, 12, 1} << QList<int>{0, 17, 28};
+    QTest::newRow("gaps and the window's first day")
+        << QList<int>{29, 12, 1} << QList<int>{0, 17, 28};
     QTest::newRow("older days left out") << QList<int>{400, 30, 3} << QList<int>{26};
 }
 
