@@ -263,7 +263,11 @@ void VoiceCompare::place_now()
     QPushButton *again =
         root.button(root.t(QStringLiteral("▶ İkisini dinle"), QStringLiteral("▶ Escuchar las dos")),
                     [this] { play_both(); });
+    // Closing silences the pair too; anything else that drops the take leaves the sound to the
+    // next line played, which stops it.
     QPushButton *close = root.button(QStringLiteral("×"), [this] {
+        if (root.voice)
+            root.voice->stop();
         drop();
         show_caption();
     });
@@ -330,8 +334,6 @@ void VoiceCompare::drop()
     ticker.stop();
     take.discard();
     remove();
-    if (current == State::shown && root.voice)
-        root.voice->stop();
     current = State::idle;
     mine = model = {};
 }

@@ -56,7 +56,7 @@ public:
     // of `avoid` (the bubbles; the last ones given when empty); `remove` takes it off.
     void place(const QList<QWidget *> &avoid = {});
     void remove();
-    // Forgets the take and stops a recording.
+    // Forgets the take and stops a recording; what already sounds plays on.
     void drop();
     // Plays the take and then the course's recording.
     void play_both();
