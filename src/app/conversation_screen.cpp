@@ -19,6 +19,7 @@
 #include "town/town_v2.h"
 #include "travel_screen.h"
 #include "voice/speech.h"
+#include "voice_compare.h"
 #include "widgets/bubble.h"
 
 #include <QApplication>
@@ -66,6 +67,7 @@ QString keeper_point(const QString &meaning, bool &question)
 ConversationScreen::ConversationScreen(MainV2 &root)
     : Screen(root)
     , layout(new ConversationLayout(root, this))
+    , voice_compare(new VoiceCompare(root))
 {
 }
 
@@ -125,6 +127,10 @@ void ConversationScreen::open_venue(const QString &id)
 void ConversationScreen::clear()
 {
     layout->release();
+    if (root.active_tab == Tab::CONVERSATION)
+        voice_compare->remove();
+    else
+        voice_compare->drop();
     for (QPointer<Bubble> *b : {&npc_bubble, &player_bubble}) {
         if (*b)
             root.remove(qobject_cast<QGraphicsProxyWidget *>((*b)->graphicsProxyWidget()));
@@ -298,9 +304,12 @@ void ConversationScreen::render(const QString &)
             me.box->addWidget(notes);
         }
         const QString answer_kind = QStringLiteral("answer_") + Languages::sex(player.avatar);
-        my_footer->addWidget(root.row({root.listen_button(
-            Languages::recording(speech_lang, venue, stage, answer_kind),
-            root.t(QStringLiteral("Cevabımı dinle"), QStringLiteral("Escuchar mi respuesta")))}));
+        const QString model = Languages::recording(speech_lang, venue, stage, answer_kind);
+        my_footer->addWidget(
+            root.row({root.listen_button(model, root.t(QStringLiteral("Cevabımı dinle"),
+                                                       QStringLiteral("Escuchar mi respuesta"))),
+                      voice_compare->button(venue, stage, model)},
+                     1));
         QString caption;
         if (stage < 2)
             caption = root.t(QStringLiteral("Devam et →"), QStringLiteral("Continuar →"));
@@ -313,6 +322,7 @@ void ConversationScreen::render(const QString &)
             caption, [this] { next(); }, true);
         my_footer->addWidget(next_button);
     } else {
+        voice_compare->drop();
         const QString goal =
             root.language() == u"tr" ? L.value(u"goal").toString() : L.value(u"goal_en").toString();
         me.box->addWidget(root.paragraph(goal, 19));
@@ -340,6 +350,7 @@ void ConversationScreen::render(const QString &)
                     [this] { root.show_tab(Tab::TOWN); });
     root.fixed(leave, {24, 115}, {230, 45}, 30);
     back = leave;
+    voice_compare->place({npc_bubble, player_bubble});
     root.refresh_listen_buttons();
 }
 
@@ -600,6 +611,7 @@ void ConversationScreen::add_state(QJsonObject &state) const
     state.insert(QStringLiteral("listening"), profile().listening_mode);
     state.insert(QStringLiteral("answer_focus"), answer_field && answer_field->hasFocus());
     state.insert(QStringLiteral("answer_text"), answer_field ? answer_field->text() : QString());
+    voice_compare->add_state(state);
     if (npc_bubble && player_bubble) {
         const auto box = [](QWidget *w) {
             const QRect r = w->graphicsProxyWidget() ? w->graphicsProxyWidget()->geometry().toRect()

@@ -11,6 +11,7 @@ enum class Key;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class VoiceCompare;
 
 // The venue conversation, the "conversation" tab: the keeper's bubble and the player's, the
 // three steps of a venue answered by button, key or typing, moving on, finishing the venue and
@@ -73,5 +74,7 @@ private:
     QWidget *listen_row(const QString &path, const QString &title, QPushButton *before = nullptr);
 
     ConversationLayout *const layout;
+    // The player's take beside the course's recording, on an answered step.
+    VoiceCompare *const voice_compare;
     QPointer<QPushButton> back;
 };

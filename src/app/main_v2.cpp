@@ -19,6 +19,7 @@
 #include "platform/paths.h"
 #include "platform/ui_font.h"
 #include "profile/profile.h"
+#include "progress_screen.h"
 #include "qa_actions.h"
 #include "quest_list_screen.h"
 #include "root_keys.h"
@@ -219,7 +220,7 @@ void MainV2::create_screens()
     for (Screen *screen : std::initializer_list<Screen *>{
              conversation, discovery, new QuestListScreen(*this), travel, words, age_gate,
              avatar_choice, street, new SettingsScreen(*this), account_screen, lobby,
-             new SocialScreen(*this)})
+             new SocialScreen(*this), new ProgressScreen(*this)})
         add_screen(screen);
     connect(voice, &Speech::line_finished, conversation, [this] {
         if (conversation->next_button)
@@ -403,6 +404,11 @@ void MainV2::enter_garden_gate()
 {
     travel->enter_garden_gate();
 }
+bool MainV2::open_progress()
+{
+    return show_tab(Tab::PROGRESS);
+}
+
 void MainV2::start_word_game()
 {
     words->start_word_game();

@@ -72,6 +72,8 @@ public:
     Q_INVOKABLE void open_discovery(const QString &id, const QString &venue);
     Q_INVOKABLE void start_chapter_trip(int target);
     void enter_garden_gate();
+    // Shows the progress tab; false when a screen holds the frame.
+    Q_INVOKABLE bool open_progress();
     Q_INVOKABLE void start_word_game();
     Q_INVOKABLE void answer_word(const QString &choice);
     Q_INVOKABLE void reset_word_practice();

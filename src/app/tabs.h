@@ -12,6 +12,7 @@ inline const QString WORDS = QStringLiteral("words");
 inline const QString WORD_GAME = QStringLiteral("word_game");
 inline const QString MASTERED = QStringLiteral("mastered");
 inline const QString NOTEBOOK = QStringLiteral("notebook");
+inline const QString PROGRESS = QStringLiteral("progress");
 inline const QString SETTINGS = QStringLiteral("profile");
 inline const QString ACCOUNT = QStringLiteral("account");
 inline const QString LOBBY = QStringLiteral("lobby");

@@ -76,6 +76,8 @@ void WordScreen::render_words()
         root.t(QStringLiteral("Kelime defterim · %1"), QStringLiteral("Mi cuaderno · %1"))
             .arg(profile().learned.size()),
         [this] { root.show_tab(Tab::NOTEBOOK); }));
+    root.side->addWidget(root.button(root.t(QStringLiteral("İlerleme"), QStringLiteral("Progreso")),
+                                     [this] { root.open_progress(); }));
     root.side->addWidget(root.paragraph(
         root.t(QStringLiteral(
                    "Her kelimenin ilk yardımsız doğru cevabı +5 puan. Tekrar doğrular öğrenmene "

@@ -205,6 +205,22 @@ int Profile::completed_count() const
     return Content::completed_count(completed);
 }
 
+void Profile::log_day(const QDate &day, qint64 points, int first_tries, int first_right)
+{
+    if (!day.isValid() || (points <= 0 && first_tries <= 0))
+        return;
+    if (!daily_log.isEmpty() && daily_log.constLast().day > day)
+        return;
+    if (daily_log.isEmpty() || daily_log.constLast().day != day)
+        daily_log.append(DayRecord{day});
+    DayRecord &today = daily_log.last();
+    today.points = std::min(today.points + std::max<qint64>(points, 0), MAX_COUNT);
+    today.first_tries = std::min(today.first_tries + std::max(first_tries, 0), MAX_ATTEMPTS);
+    today.first_right = std::min(today.first_right + std::max(first_right, 0), today.first_tries);
+    while (daily_log.size() > MAX_LOG_DAYS)
+        daily_log.removeFirst();
+}
+
 // --- discovery quests -------------------------------------------------------------------------
 
 int Profile::discovery_state(const QString &id) const
@@ -320,6 +336,12 @@ public:
     {
         put(bracket);
         fresh = true;
+    }
+    // Opens an object or list as the next element of the list being written.
+    void open_in_list(char bracket)
+    {
+        comma();
+        open(bracket);
     }
     void close(char bracket)
     {
@@ -474,6 +496,18 @@ QByteArray Profile::file_bytes() const
     json.key("speech_enabled").value(speech_enabled);
     json.key("speech_level").value(speech_level);
     json.key("listening_mode").value(listening_mode);
+    if (!daily_log.isEmpty()) {
+        json.key("daily_log").open('[');
+        for (const DayRecord &record : daily_log) {
+            json.open_in_list('{');
+            json.key("day").value(record.day.toString(Qt::ISODate));
+            json.key("points").value(record.points);
+            json.key("first_tries").value(record.first_tries);
+            json.key("first_right").value(record.first_right);
+            json.close('}');
+        }
+        json.close(']');
+    }
 
     // The round's lists at the top level as well, for a reader that knows no "course_progress".
     const auto round_lists = [&] {
@@ -707,6 +741,7 @@ bool Profile::restore()
     listening_mode = listening.isBool() && listening.toBool();
     if (!listening.isBool() && !listening.isUndefined())
         note(QStringLiteral("listening_mode"), WRONG_TYPE);
+    read_daily_log(root.value(u"daily_log"));
 
     // The progress object: this pair's entry, else the one kept under the learning language
     // alone by older versions, else (the first format) the top level itself.
@@ -752,6 +787,42 @@ bool Profile::restore()
     if (chapter != before)
         note(QStringLiteral("chapter"), "not open: fell back to an open chapter");
     return true;
+}
+
+void Profile::read_daily_log(const QJsonValue &stored)
+{
+    if (stored.isUndefined())
+        return;
+    if (!stored.isArray()) {
+        note(QStringLiteral("daily_log"), WRONG_TYPE);
+        return;
+    }
+    // Every record stands on its own: a damaged one is dropped, a day given twice keeps its
+    // first record, and the log is kept in day order whatever order the file has.
+    QMap<QDate, DayRecord> days;
+    int dropped = 0;
+    for (const QJsonValue &value : stored.toArray()) {
+        const QJsonObject o = value.toObject();
+        const QDate day = QDate::fromString(o.value(u"day").toString(), Qt::ISODate);
+        const QJsonValue points = o.value(u"points"), tries = o.value(u"first_tries"),
+                         right = o.value(u"first_right");
+        const bool numbers = points.isDouble() && tries.isDouble() && right.isDouble();
+        if (!numbers || !day.isValid() || !in_range(points, 0, double(MAX_COUNT)) ||
+            !in_range(tries, 0, MAX_ATTEMPTS) || !in_range(right, 0, tries.toDouble()) ||
+            days.contains(day)) {
+            ++dropped;
+            continue;
+        }
+        days.insert(day, DayRecord{day, qint64(points.toDouble()), int(tries.toDouble()),
+                                   int(right.toDouble())});
+    }
+    daily_log = days.values();
+    if (daily_log.size() > MAX_LOG_DAYS) {
+        dropped += int(daily_log.size()) - MAX_LOG_DAYS;
+        daily_log.remove(0, daily_log.size() - MAX_LOG_DAYS);
+    }
+    if (dropped > 0)
+        repaired << QStringLiteral("daily_log: %1 records dropped").arg(dropped);
 }
 
 qint64 Profile::whole_field(const QJsonObject &object, const QString &key, qint64 lo, qint64 hi,

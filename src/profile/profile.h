@@ -3,7 +3,9 @@
 #include "content/player_progress.h"
 #include "profile_course.h"
 
+#include <QDate>
 #include <QJsonObject>
+#include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -21,6 +23,16 @@
 // the profile after every change. Failures
 // are reported by results and the flags `load_warning` and `save_error`; nothing here throws,
 // logs or shows a message.
+// One day of play in the daily log: the points earned that day and the conversation questions
+// met for the first time in their round, with how many of those were answered right at once.
+struct DayRecord {
+    QDate day;
+    qint64 points = 0;
+    int first_tries = 0;
+    int first_right = 0;
+    bool operator==(const DayRecord &) const = default;
+};
+
 class Profile : public PlayerProgress {
 public:
     // A profile with initial values bound to `path`; the course is what `restore`, the scores
@@ -37,6 +49,8 @@ public:
     static constexpr int MAX_ROUND = 1000000;
     // Banked points and counters are kept below 2^53, where JSON numbers are still exact.
     static constexpr qint64 MAX_COUNT = qint64(1) << 53;
+    // Days kept in the daily log; the oldest go first.
+    static constexpr int MAX_LOG_DAYS = 365;
 
     QString path;
     QString language = QStringLiteral("es");
@@ -68,6 +82,9 @@ public:
     // The keeper's line is heard, its text and translation shown only once the step is answered.
     // Optional in the file: saves written before it existed read as off.
     bool listening_mode = false;
+    // The days played, oldest first, one record a day, at most MAX_LOG_DAYS. Optional in the
+    // file: saves written before it existed read as an empty log.
+    QList<DayRecord> daily_log;
     // Progress objects of other pairs found in the file (pair id -> object), written back
     // unchanged; this pair's progress is always written from the fields above.
     QJsonObject course_progress;
@@ -90,6 +107,10 @@ public:
     void start_round();
     // The current chapter's venues finished in this round (0 to 4), for the score line.
     int completed_count() const;
+
+    // Adds to the record of `day` (made when missing); a day older than the newest one on the
+    // log is ignored, so a clock set back cannot reorder it.
+    void log_day(const QDate &day, qint64 points, int first_tries, int first_right);
 
     // Discovery quests. The state of a quest without an entry is 0.
     int discovery_state(const QString &id) const override;
@@ -126,6 +147,7 @@ private:
     void read_progress(const QJsonObject &progress);
     void note(const QString &field, const char *reason);
     void note_one_stage_repair(const QString &quest);
+    void read_daily_log(const QJsonValue &stored);
     // A whole number in [lo, hi] (clamped), or `fallback` when it is not a number; noted unless
     // it was stored as such.
     qint64 whole_field(const QJsonObject &object, const QString &key, qint64 lo, qint64 hi,

@@ -84,7 +84,10 @@ GameSession::Answer GameSession::answer(const QString &venue, int step, const QS
                 {QStringLiteral("answer"), text}});
     result.counted = true;
     result.right = Content::accepts(Content::lesson(venue, step, player->learning_language), text);
+    const bool first = player->scoring_status(venue, step) == u"first";
     result.earned = player->answer_attempt(venue, step, result.right);
+    player->log_day(QDate::currentDate(), result.earned ? Profile::QUESTION_POINTS : 0,
+                    first ? 1 : 0, first && result.right ? 1 : 0);
     if (result.right)
         player->steps.insert(venue, step + 1);
     emit progress_changed();
@@ -113,6 +116,8 @@ QJsonObject GameSession::answer_word(const QString &word, const QString &choice,
     const QJsonObject result = WordGame::answer(*player, word, choice, hint);
     if (!result.value(u"valid").toBool())
         return result;
+    if (result.value(u"earned").toBool())
+        player->log_day(QDate::currentDate(), Profile::WORD_POINTS, 0, 0);
     send_event(QStringLiteral("word_answer"), {{QStringLiteral("word"), word},
                                                {QStringLiteral("choice"), choice},
                                                {QStringLiteral("hint"), hint}});
@@ -167,6 +172,7 @@ bool GameSession::finish_quest(const QString &id, const QString &event)
 {
     if (!player->finish_discovery(id))
         return false;
+    player->log_day(QDate::currentDate(), player->course().quest_points(id), 0, 0);
     if (!event.isEmpty())
         send_event(QStringLiteral("quest_event"),
                    {{QStringLiteral("quest"), id}, {QStringLiteral("event"), event}});

@@ -51,6 +51,20 @@ void Speech::replay_slower(const QString &path)
         start_line(path, SLOWER_TEMPO);
 }
 
+void Speech::play_take_then(const Pcm &take, const QStringList &after)
+{
+    stop();
+    if (!is_enabled || !take.valid()) {
+        play_lines(after);
+        return;
+    }
+    pending = after;
+    out->set_volume_db(volume_db(volume_level));
+    out->play(take);
+    loaded = true;
+    emit line_started(QString());
+}
+
 void Speech::correct_exchange(const QString &venue, int step, int avatar)
 {
     const QString answer = QStringLiteral("answer_") + Languages::sex(avatar);

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 class AudioOut;
+struct Pcm;
 
 // The player of the course's recorded lines. It plays one sequence of recordings at a time
 // through one output channel, each line after the previous one has ended, and announces each
@@ -36,6 +37,10 @@ public:
     // One recording alone at SLOWER_TEMPO of its speed, its pitch kept (the slower listen
     // buttons); like `replay` it plays nothing when disabled, at the set level, and is counted.
     void replay_slower(const QString &path);
+    // Audio that is no recording of the course (the player's own take), then the recordings
+    // `after` in order; like `play_lines` it plays nothing when disabled. The take is announced
+    // by `line_started` with an empty path.
+    void play_take_then(const Pcm &take, const QStringList &after);
     // The player's right answer in the avatar's voice, then the person's reply.
     void correct_exchange(const QString &venue, int step, int avatar);
     // Drops the queue and silences the channel; announces nothing.

@@ -57,6 +57,8 @@ inline void fill(Profile &p)
     p.speech_enabled = false;
     p.speech_level = 0.4;
     p.listening_mode = true;
+    p.log_day(QDate(2026, 2, 27), 30, 4, 3);
+    p.log_day(QDate(2026, 3, 2), 5, 0, 0);
     p.round_number = 3;
     p.previous_round_points = 1234;
     p.legacy_points = 60;

@@ -117,6 +117,19 @@ void TestGameSession::chapter_one_played_through_the_session()
     QCOMPARE(restored.chapter, 2);
     QVERIFY(restored.chapter2_unlocked);
 
+    // The daily log counts the day's points and first tries, the wrong first one included
+    // (summed, in case the run crossed midnight).
+    DayRecord total;
+    for (const DayRecord &day : restored.daily_log) {
+        total.points += day.points;
+        total.first_tries += day.first_tries;
+        total.first_right += day.first_right;
+    }
+    QCOMPARE(restored.daily_log, session->profile().daily_log);
+    QCOMPARE(total.points, 110);
+    QCOMPARE(total.first_tries, 12);
+    QCOMPARE(total.first_right, 11);
+
     // The events in the order the answers were given, the raw text with its question.
     QCOMPARE(session->events().size(), 13);
     QCOMPARE(events.size(), 13);

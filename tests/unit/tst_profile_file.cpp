@@ -84,6 +84,9 @@ private slots:
     void file_is_compact_with_every_key();
     void clean_file_restores_without_repairs();
     void save_without_listening_mode_reads_as_before();
+    void daily_log_is_optional_and_bounded();
+    void daily_log_records_are_checked_data();
+    void daily_log_records_are_checked();
     void missing_file_changes_nothing();
     void unusable_file_data();
     void unusable_file();
@@ -183,26 +186,12 @@ void TestProfileFile::file_is_compact_with_every_key()
     QVERIFY(!bytes.contains('\n'));
     QVERIFY(!QFile::exists(save_path() + u".tmp"_qs));
     const QJsonObject root = QJsonDocument::fromJson(bytes).object();
-    for (const char *key : {"schema",
-                            "chapter",
-                            "language",
-                            "declared_age",
-                            "learning_language",
-                            "meaning_language",
-                            "avatar",
-                            "speech_enabled",
-                            "speech_level",
-                            "listening_mode",
-                            "completed",
-                            "learned",
-                            "steps",
-                            "attempts",
-                            "birth_date",
-                            "rewarded",
-                            "legacy_points",
-                            "course_progress",
-                            "chapter2_unlocked",
-                            "chapter8_unlocked"})
+    for (const char *key :
+         {"schema",           "chapter",   "language",       "declared_age",    "learning_language",
+          "meaning_language", "avatar",    "speech_enabled", "speech_level",    "listening_mode",
+          "daily_log",        "completed", "learned",        "steps",           "attempts",
+          "birth_date",       "rewarded",  "legacy_points",  "course_progress", "chapter2_unlocked",
+          "chapter8_unlocked"})
         QVERIFY2(root.contains(QLatin1String(key)), key);
     QCOMPARE(root.value(u"schema").toDouble(), 1.0);
     const QJsonObject progress =
@@ -253,6 +242,92 @@ void TestProfileFile::save_without_listening_mode_reads_as_before()
         expected.remove(u"listening_mode"_qs);
         QCOMPARE(written, expected);
     }
+}
+
+// An old save has no log: it reads with an empty one and nothing to repair, and writes none back.
+// A log longer than the bound keeps its newest days, in the file and as days are added.
+void TestProfileFile::daily_log_is_optional_and_bounded()
+{
+    const QByteArray old =
+        read(QStringLiteral(KOLVEY_TEST_DATA "/profiles/corpus/learning_language_entry.json"));
+    QJsonObject root = QJsonDocument::fromJson(old).object();
+    QVERIFY(!root.isEmpty() && !root.contains(u"daily_log"_qs));
+    const Profile before = restore_from(root);
+    QVERIFY(!before.load_warning);
+    QVERIFY(before.daily_log.isEmpty());
+    QVERIFY2(!before.repaired.join(u'\n').contains(u"daily_log"_qs),
+             qPrintable(before.repaired.join(u"; "_qs)));
+    QVERIFY(!before.to_json().contains(u"daily_log"_qs));
+
+    const QDate first(2025, 1, 1);
+    QJsonArray days;
+    for (int i = 0; i < 400; ++i)
+        days.append(QJsonObject{{u"day"_qs, first.addDays(i).toString(Qt::ISODate)},
+                                {u"points"_qs, i},
+                                {u"first_tries"_qs, 2},
+                                {u"first_right"_qs, 1}});
+    root.insert(u"daily_log"_qs, days);
+    Profile long_log = restore_from(root);
+    QCOMPARE(long_log.daily_log.size(), Profile::MAX_LOG_DAYS);
+    QCOMPARE(long_log.daily_log.constFirst().day, first.addDays(400 - Profile::MAX_LOG_DAYS));
+    QCOMPARE(long_log.daily_log.constLast().points, 399);
+
+    // A new day pushes out the oldest; the same day adds up; an earlier day is left alone.
+    const QDate next = first.addDays(400);
+    long_log.log_day(next, 10, 1, 1);
+    long_log.log_day(next, 5, 1, 0);
+    long_log.log_day(first.addDays(398), 50, 1, 1);
+    QCOMPARE(long_log.daily_log.size(), Profile::MAX_LOG_DAYS);
+    QCOMPARE(long_log.daily_log.constFirst().day, first.addDays(401 - Profile::MAX_LOG_DAYS));
+    QCOMPARE(long_log.daily_log.constLast(), (DayRecord{next, 15, 2, 1}));
+    QCOMPARE(long_log.daily_log.at(long_log.daily_log.size() - 3).points, 398);
+
+    QVERIFY(long_log.store());
+    Profile back = fresh();
+    QVERIFY(back.restore());
+    QCOMPARE(back.daily_log, long_log.daily_log);
+    QVERIFY2(back.repaired.isEmpty(), qPrintable(back.repaired.join(u"; "_qs)));
+}
+
+void TestProfileFile::daily_log_records_are_checked_data()
+{
+    QTest::addColumn<QByteArray>("log");
+    QTest::addColumn<int>("kept");
+    QTest::addColumn<bool>("noted");
+    const QByteArray good = R"({"day":"2026-03-01","points":20,"first_tries":3,"first_right":2})";
+    QTest::newRow("good") << "[" + good + "]" << 1 << false;
+    QTest::newRow("not a list") << QByteArray(R"({"day":"2026-03-01"})") << 0 << true;
+    QTest::newRow("impossible day")
+        << QByteArray(R"([{"day":"2026-02-30","points":1,"first_tries":0,"first_right":0}])") << 0
+        << true;
+    QTest::newRow("more right than tried")
+        << "[" + good + R"(,{"day":"2026-03-02","points":1,"first_tries":1,"first_right":2}])" << 1
+        << true;
+    QTest::newRow("negative points")
+        << QByteArray(R"([{"day":"2026-03-02","points":-5,"first_tries":0,"first_right":0}])") << 0
+        << true;
+    QTest::newRow("missing count")
+        << QByteArray(R"([{"day":"2026-03-02","points":5,"first_tries":1}])") << 0 << true;
+    QTest::newRow("text for a number")
+        << QByteArray(R"([{"day":"2026-03-02","points":"5","first_tries":0,"first_right":0}])") << 0
+        << true;
+    QTest::newRow("day twice") << "[" + good + "," + good + "]" << 1 << true;
+}
+
+void TestProfileFile::daily_log_records_are_checked()
+{
+    QFETCH(QByteArray, log);
+    QFETCH(int, kept);
+    QFETCH(bool, noted);
+    QJsonObject root = base_file();
+    root.insert(u"daily_log"_qs,
+                QJsonDocument::fromJson("{\"v\":" + log + "}").object().value(u"v"));
+    const Profile p = restore_from(root);
+    QVERIFY(!p.load_warning);
+    QCOMPARE(p.daily_log.size(), kept);
+    QCOMPARE(p.repaired.join(u'\n').contains(u"daily_log"_qs), noted);
+    // The rest of the file reads as it would without a log.
+    QCOMPARE(p.points(), restore_from(base_file()).points());
 }
 
 void TestProfileFile::missing_file_changes_nothing()

@@ -154,6 +154,34 @@ private slots:
         QCOMPARE(started.size(), 3);
     }
 
+    // Catches the player's take left out, played after the course's recording instead of
+    // before it, counted as a course recording, or sounding while the speech is off.
+    void take_plays_before_the_recordings()
+    {
+        RecordingOut out;
+        Speech speech(&out);
+        QSignalSpy started(&speech, &Speech::line_started);
+        QSignalSpy finished(&speech, &Speech::line_finished);
+        const Pcm take{QByteArray(8000, '\x10'), 8000, 1}; // half a second
+        speech.play_take_then(take, files({QStringLiteral("A")}));
+        QCOMPARE(out.clips, QList<double>{0.5});
+        QCOMPARE(started.size(), 1);
+        QCOMPARE(started.at(0).at(0).toString(), QString());
+        QCOMPARE(speech.queue(), QStringList{clip_a});
+        out.end();
+        QCOMPARE(out.clips.size(), 2);
+        QCOMPARE(started.at(1).at(0).toString(), clip_a);
+        QCOMPARE(finished.size(), 0);
+        out.end();
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(speech.played(), QStringList{clip_a});
+
+        speech.set_enabled(false);
+        speech.play_take_then(take, files({QStringLiteral("A")}));
+        QCOMPARE(out.clips.size(), 2);
+        QCOMPARE(started.size(), 2);
+    }
+
     // Catches an empty request that leaves the conversation waiting for an end that never comes.
     void empty_list_finishes_at_once()
     {
