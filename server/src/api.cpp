@@ -986,8 +986,10 @@ ApiReply Api::social_action(const ApiRequest &request, const Caller &caller,
                                                 {QStringLiteral("players"), players},
                                                 {QStringLiteral("capacity"), live.capacity()}});
             };
+            // The lowest few, one button each in the lobby, however many rooms are open.
+            constexpr int OFFERED = 8;
             for (const Live::Occupancy &o : open)
-                if (o.room != room && o.players < o.capacity)
+                if (o.room != room && o.players < o.capacity && alternatives.size() < OFFERED)
                     offer(o.room, o.players);
             // Every open room full: the lowest number not open is offered as a new room.
             if (alternatives.isEmpty()) {
