@@ -194,13 +194,16 @@ public:
         QHash<int, int> present;
         for (const Occupancy &o : open)
             present.insert(o.room, o.players);
-        for (int n = 1; n <= MAX_ROOMS; ++n) {
+        // Another process may take the last place of a room meanwhile: then the next room is
+        // tried, a few times at most, as a store out of reach refuses every one.
+        int misses = 0;
+        for (int n = 1; n <= MAX_ROOMS && misses < 16; ++n) {
             if (present.value(n, 0) >= capacity())
                 continue;
-            // Another process may have taken the last place meanwhile: then the next room.
             player.room.number = n;
             if (join(player))
                 return n;
+            ++misses;
         }
         return 0;
     }
