@@ -9,7 +9,9 @@
 # serviceN.sh there with its id in serviceN.pid, so that COMMAND can stop it and start it again.
 # KOLVEY_CLUSTER_CPUS pins every server started here to those CPUs (taskset list, e.g. "11-13");
 # KOLVEY_ROOM_CAPACITY sets the services' room capacity (default 40); KOLVEY_CLUSTER_PROCESSES
-# the number of service processes (default 3; 1 for the same stack's one-process figure).
+# the number of service processes (default 3; 1 for the same stack's one-process figure);
+# KOLVEY_CLUSTER_LIVE=memory keeps one process's live state in its own memory instead of Redis,
+# the figure that the Redis one is measured against.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build/release}" && pwd)
@@ -54,7 +56,7 @@ for n in $(seq 1 "${KOLVEY_CLUSTER_PROCESSES:-3}"); do
     {
         printf '#!/usr/bin/env bash\necho $$ > %q\nexec' "$dir/service$n.pid"
         printf ' %q' "${pinned[@]}" "$build/server/kolvey-service" --listen "127.0.0.1:$port" \
-            --db "$db" --live "redis://127.0.0.1:$redis_port" --files "$dir/public" \
+            --db "$db" --live "${KOLVEY_CLUSTER_LIVE:-redis://127.0.0.1:$redis_port}" --files "$dir/public" \
             --behind-proxy --room-capacity "${KOLVEY_ROOM_CAPACITY:-40}"
         printf ' >> %q 2>&1\n' "$dir/service$n.log"
     } > "$dir/service$n.sh"
@@ -73,7 +75,10 @@ cat > "$dir/nginx.conf" <<CONF
 worker_processes 3;
 pid $dir/nginx.pid;
 error_log $dir/nginx-error.log;
-events { worker_connections 4096; }
+# Each player keeps a connection, and the workers do not share them out evenly: every worker can
+# take the whole crowd of a 10,000-player run, with an upstream connection beside each.
+worker_rlimit_nofile 65536;
+events { worker_connections 24000; }
 http {
     access_log off;
     client_body_temp_path $dir/nginx-temp/body; proxy_temp_path $dir/nginx-temp/proxy;

@@ -207,13 +207,22 @@ int main(int argc, char **argv)
     for (int i = 0; i < players; ++i)
         crowd[i].connection = new Connection(host, port);
     // Sign in, declare a birth date and join a room: `room_size` players per room, the adult
-    // rooms of every chapter first (32 of them), then the youth rooms.
+    // rooms 1 to 4 of every chapter first (32 of them), then the youth rooms, then more adult
+    // rooms, numbered from 5 up, chapter by chapter.
+    constexpr int FIRST_ROOMS = Live::ROOMS * 8;
+    const auto youth_player = [&](int i) {
+        const int room = i / room_size;
+        return room >= FIRST_ROOMS && room < 2 * FIRST_ROOMS;
+    };
     QList<QByteArray> joins;
     for (int i = 0; i < players; ++i) {
         const int room = i / room_size;
-        joins << "{\"room\":" + QByteArray::number(room % 4 + 1) +
-                     ",\"youth\":" + (room >= Live::ROOMS * 8 ? "true" : "false") +
-                     ",\"chapter\":" + QByteArray::number(room / 4 % 8 + 1) + "}";
+        const int grown = room - 2 * FIRST_ROOMS; // index among the rooms above the first four
+        const int number = grown < 0 ? room % Live::ROOMS + 1 : Live::ROOMS + 1 + grown / 8;
+        const int chapter = grown < 0 ? room / Live::ROOMS % 8 + 1 : grown % 8 + 1;
+        joins << "{\"room\":" + QByteArray::number(number) +
+                     ",\"youth\":" + (youth_player(i) ? "true" : "false") +
+                     ",\"chapter\":" + QByteArray::number(chapter) + "}";
     }
     // The crowd arrives over a while, as a real one does: at most `arriving` players are between
     // their first request and their last of a step at any time, instead of all of them at once
@@ -242,7 +251,7 @@ int main(int argc, char **argv)
     // together, a moment before the run.
     const bool signed_in = in_waves(
         [&](int i, std::function<void(bool)> done) {
-            const bool youth = i / room_size >= Live::ROOMS * 8;
+            const bool youth = youth_player(i);
             const QByteArray birth =
                 youth ? R"({"birth_date":"2012-01-01"})" : R"({"birth_date":"1990-01-01"})";
             const QByteArray login =

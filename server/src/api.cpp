@@ -924,15 +924,17 @@ ApiReply Api::social_action(const ApiRequest &request, const Caller &caller,
         qint64 room = 0, chapter = 0;
         const QJsonValue r = body.value(u"room"), c = body.value(u"chapter"),
                          y = body.value(u"youth");
-        if (!r.isDouble() || r.toDouble() != std::floor(r.toDouble()) || r.toDouble() < 1 ||
-            r.toDouble() > Live::ROOMS)
+        // Without a number (or with null) the player goes to the lowest room with space.
+        const bool any_room = r.isUndefined() || r.isNull();
+        if (!any_room && (!r.isDouble() || r.toDouble() != std::floor(r.toDouble()) ||
+                          r.toDouble() < 1 || r.toDouble() > Live::MAX_ROOMS))
             return error_reply(QStringLiteral("invalid_room"));
         if (!c.isDouble() || c.toDouble() != std::floor(c.toDouble()) || c.toDouble() < 1 ||
             c.toDouble() > 8)
             return error_reply(QStringLiteral("invalid_chapter"));
         if (!(y.isBool() || y.isUndefined()))
             return error_reply(QStringLiteral("invalid_youth"));
-        room = qint64(r.toDouble());
+        room = any_room ? 0 : qint64(r.toDouble());
         chapter = qint64(c.toDouble());
         if (!game.chapter_open(uid, request.pair, int(chapter)))
             return error_reply(QStringLiteral("chapter_locked"));
@@ -974,13 +976,32 @@ ApiReply Api::social_action(const ApiRequest &request, const Caller &caller,
         // (UNPLACED) until the first presence report, instead of being drawn in a corner.
         p.x = user->x.value_or(UNPLACED);
         p.y = user->y.value_or(UNPLACED);
-        if (!live.join(p)) {
+        if (any_room)
+            room = live.join_free(p);
+        if (any_room ? room == 0 : !live.join(p)) {
             QJsonArray alternatives;
-            for (const Live::Occupancy &o : live.occupancy(int(chapter), cohort))
-                if (o.room != room && o.players < o.capacity)
-                    alternatives.append(QJsonObject{{QStringLiteral("room"), o.room},
-                                                    {QStringLiteral("players"), o.players},
-                                                    {QStringLiteral("capacity"), o.capacity}});
+            const QList<Live::Occupancy> open = live.occupancy(int(chapter), cohort);
+            const auto offer = [&](int number, int players) {
+                alternatives.append(QJsonObject{{QStringLiteral("room"), number},
+                                                {QStringLiteral("players"), players},
+                                                {QStringLiteral("capacity"), live.capacity()}});
+            };
+            // The lowest few, one button each in the lobby, however many rooms are open.
+            constexpr int OFFERED = 8;
+            for (const Live::Occupancy &o : open)
+                if (o.room != room && o.players < o.capacity && alternatives.size() < OFFERED)
+                    offer(o.room, o.players);
+            // Every open room full: the lowest number not open is offered as a new room.
+            if (alternatives.isEmpty()) {
+                int fresh = 1;
+                while (fresh <= Live::MAX_ROOMS &&
+                       std::any_of(open.begin(), open.end(), [fresh, room](const auto &o) {
+                           return o.room == fresh || fresh == room;
+                       }))
+                    ++fresh;
+                if (fresh <= Live::MAX_ROOMS)
+                    offer(fresh, 0);
+            }
             ApiReply reply =
                 told_reply(QStringLiteral("room_full"), 409,
                            QStringLiteral("Bu mahalle dolu. Başka bir mahalle numarası seç."),

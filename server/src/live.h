@@ -9,6 +9,7 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -40,7 +41,7 @@
     OP(bool, join, (const Player &player))                                                         \
     OP(void, leave, (qint64 uid))                                                                  \
     OP(std::optional<Player>, player, (qint64 uid))                                                \
-    /* Players present in each room of the chapter and cohort. */                                  \
+    /* Players present in each open room of the chapter and cohort, by number. */                  \
     OP(QList<Occupancy>, occupancy, (int chapter, const QString &cohort))                          \
     /* Records a position report; false when the player is in no room (or dropped out of it). */   \
     OP(bool, presence, (qint64 uid, double x, double y, double fx, double fy))                     \
@@ -79,14 +80,18 @@
 // `Store`. `MemoryLive` keeps it in this process; `RedisLive` keeps it in Redis, shared by several
 // service processes.
 //
-// Rooms are numbered 1 to 4 per chapter and cohort ("adult" or "youth") and hold `capacity`
-// players. A player counts as present while presence reports keep coming, at most `TTL_MS`
-// apart. Time comes from the clock given at creation, so tests can step it.
+// Rooms are numbered from 1 per chapter and cohort ("adult" or "youth") and hold `capacity`
+// players. Rooms 1 to `ROOMS` are always open; a higher room opens when a player joins it and
+// closes once it has stood empty for `EMPTY_ROOM_MS`. A player counts as present while presence
+// reports keep coming, at most `TTL_MS` apart. Time comes from the clock given at creation, so
+// tests can step it.
 class Live {
 public:
     static constexpr qint64 TTL_MS = 10000;
     static constexpr qint64 REQUEST_MS = 60000;
     static constexpr int ROOMS = 4;
+    static constexpr int MAX_ROOMS = 1000; // rooms per chapter and cohort, so listings stay short
+    static constexpr qint64 EMPTY_ROOM_MS = 60000;
 
     struct RoomKey {
         int chapter = 1;
@@ -186,6 +191,29 @@ public:
     KOLVEY_LIVE_OPERATIONS(KOLVEY_LIVE_PURE)
     bool online(qint64 uid) { return player(uid).has_value(); }
 
+    // Puts the player into the lowest room of their chapter and cohort with a free place (the
+    // number in `player.room` is not read), opening a new room when every open one is full.
+    // The room's number, or 0 when all `MAX_ROOMS` are full.
+    int join_free(Player player)
+    {
+        const QList<Occupancy> open = occupancy(player.room.chapter, player.room.cohort);
+        QHash<int, int> present;
+        for (const Occupancy &o : open)
+            present.insert(o.room, o.players);
+        // Another process may take the last place of a room meanwhile: then the next room is
+        // tried, a few times at most, as a store out of reach refuses every one.
+        int misses = 0;
+        for (int n = 1; n <= MAX_ROOMS && misses < 16; ++n) {
+            if (present.value(n, 0) >= capacity())
+                continue;
+            player.room.number = n;
+            if (join(player))
+                return n;
+            ++misses;
+        }
+        return 0;
+    }
+
     // Everything a presence report answers, after recording it: `present` false when the
     // player is in no room. `friends` are the ids whose online state is wanted. With a
     // `session` (a token's hash) its sign-out mark is asked in the same exchange: `revoked`
@@ -256,6 +284,8 @@ private:
         qint64 valid_until = 0; // when the first of `present` lapses
     };
     void expire();
+    // Notes that a room above ROOMS was in use at `at_ms`.
+    void touch(const RoomKey &room, qint64 at_ms);
     QString next_id();
     void changed(const QString &tag);
 
@@ -267,6 +297,8 @@ private:
     QHash<QString, Room> rooms;     // room tag → its players
     QHash<qint64, Player> players;
     QHash<qint64, QString> tags; // player → their room's tag
+    // Open rooms above ROOMS per "chapter:cohort", with when each was last in use.
+    QHash<QString, std::map<int, qint64>> opened;
     qint64 versions = 0;
     QList<Request> pending;
     QHash<qint64, QList<Notice>> waiting;

@@ -148,22 +148,52 @@ QList<Live::Occupancy> MemoryLive::occupancy(int chapter, const QString &cohort)
     expire();
     QList<Occupancy> out;
     const qint64 t = now();
-    for (int n = 1; n <= ROOMS; ++n) {
+    const auto count = [&](int n) {
         int present = 0;
         const auto room = rooms.constFind(tag_of({chapter, cohort, n}));
         if (room != rooms.constEnd())
             for (qint64 uid : room->ids)
                 present += players.value(uid).seen_ms + TTL_MS >= t ? 1 : 0;
-        out << Occupancy{n, present, capacity()};
+        return present;
+    };
+    for (int n = 1; n <= ROOMS; ++n)
+        out << Occupancy{n, count(n), capacity()};
+    const QString group = QString::number(chapter) + u':' + cohort;
+    auto higher = opened.find(group);
+    if (higher == opened.end())
+        return out;
+    for (auto it = higher->begin(); it != higher->end();) {
+        const int present = count(it->first);
+        if (present == 0 && it->second + TTL_MS + EMPTY_ROOM_MS < t) {
+            rooms.remove(tag_of({chapter, cohort, it->first}));
+            it = higher->erase(it);
+            continue;
+        }
+        out << Occupancy{it->first, present, capacity()};
+        ++it;
     }
+    if (higher->empty())
+        opened.erase(higher);
     return out;
+}
+
+void MemoryLive::touch(const RoomKey &room, qint64 at_ms)
+{
+    if (room.number <= ROOMS)
+        return;
+    qint64 &last = opened[QString::number(room.chapter) + u':' + room.cohort][room.number];
+    last = std::max(last, at_ms);
 }
 
 bool MemoryLive::join(const Player &player)
 {
     leave(player.uid);
-    const QList<Occupancy> present = occupancy(player.room.chapter, player.room.cohort);
-    if (present.value(player.room.number - 1).players >= capacity())
+    const RoomKey &key = player.room;
+    int present = 0;
+    for (const Occupancy &o : occupancy(key.chapter, key.cohort))
+        if (o.room == key.number)
+            present = o.players;
+    if (present >= capacity())
         return false;
     Player p = player;
     p.seen_ms = now();
@@ -172,6 +202,7 @@ bool MemoryLive::join(const Player &player)
     tags.insert(p.uid, tag);
     rooms[tag].ids.insert(p.uid);
     changed(tag);
+    touch(p.room, p.seen_ms);
     return true;
 }
 
@@ -181,8 +212,13 @@ void MemoryLive::leave(qint64 uid)
     if (it == players.end())
         return;
     const QString tag = tags.take(uid);
-    rooms[tag].ids.erase(uid);
+    Room &room = rooms[tag];
+    room.ids.erase(uid);
     changed(tag);
+    // A room left empty closes a minute from now; the time kept is that of a last report.
+    if (room.ids.empty() && it->room.number > ROOMS)
+        opened[QString::number(it->room.chapter) + u':' + it->room.cohort][it->room.number] =
+            now() - TTL_MS;
     players.erase(it);
 }
 
@@ -208,6 +244,7 @@ bool MemoryLive::presence(qint64 uid, double x, double y, double fx, double fy)
     it->fx = fx;
     it->fy = fy;
     it->seen_ms = now();
+    touch(it->room, it->seen_ms);
     return true;
 }
 

@@ -21,6 +21,13 @@ QByteArray room_tag(const Live::RoomKey &room)
     return "{r:" + num(room.chapter) + ':' + room.cohort.toUtf8() + ':' + num(room.number) + '}';
 }
 
+// The rooms above Live::ROOMS of a chapter and cohort that are open, each with when it was last in
+// use.
+QByteArray open_key(const Live::RoomKey &room)
+{
+    return "kv:{o:" + num(room.chapter) + ':' + room.cohort.toUtf8() + "}:open";
+}
+
 QByteArray user_key(qint64 uid, const char *what)
 {
     return "kv:{u:" + num(uid) + "}:" + what;
@@ -338,13 +345,28 @@ qint64 RedisLive::circle_time(const Reply &mark) const
 
 QList<Live::Occupancy> RedisLive::occupancy(int chapter, const QString &cohort)
 {
+    // Rooms last in use before the cut have stood empty long enough: a room with a player
+    // present was in use within TTL_MS, so no open room is dropped.
+    const QByteArray open = open_key({chapter, cohort, 0});
+    const qint64 t = now();
+    const QList<Reply> listed =
+        pipeline({{"ZREMRANGEBYSCORE", open, "-inf", "(" + num(t - TTL_MS - EMPTY_ROOM_MS)},
+                  {"ZRANGE", open, "0", "-1"}});
+    QList<int> numbers;
+    for (int n = 1; n <= ROOMS; ++n)
+        numbers << n;
+    for (const QByteArray &n : listed.value(1).items)
+        if (const int number = n.toInt(); number > ROOMS && number <= MAX_ROOMS)
+            numbers << number;
+    std::sort(numbers.begin(), numbers.end());
+    QList<QList<QByteArray>> counts;
+    for (int n : numbers)
+        counts.append({"ZCOUNT", "kv:" + room_tag({chapter, cohort, n}) + ":members",
+                       "(" + num(t - TTL_MS), "+inf"});
+    const QList<Reply> got = pipeline(counts);
     QList<Occupancy> out;
-    for (int n = 1; n <= ROOMS; ++n) {
-        const QByteArray members = "kv:" + room_tag({chapter, cohort, n}) + ":members";
-        out << Occupancy{
-            n, int(command({"ZCOUNT", members, "(" + num(now() - TTL_MS), "+inf"}).integer),
-            capacity()};
-    }
+    for (qsizetype i = 0; i < numbers.size(); ++i)
+        out << Occupancy{numbers.at(i), int(got.value(i).integer), capacity()};
     return out;
 }
 
@@ -375,7 +397,10 @@ bool RedisLive::join(const Player &player)
                                  num(capacity()), num(p.uid), json, num(KEEP_MS)});
     if (!taken.ok || taken.integer != 1)
         return false;
-    command({"SET", user_key(p.uid, "room"), json, "PX", num(KEEP_MS)});
+    QList<QList<QByteArray>> after{{"SET", user_key(p.uid, "room"), json, "PX", num(KEEP_MS)}};
+    if (p.room.number > ROOMS)
+        after.append({"ZADD", open_key(p.room), "GT", num(p.seen_ms), num(p.room.number)});
+    pipeline(after);
     return true;
 }
 
@@ -384,8 +409,14 @@ void RedisLive::leave(qint64 uid)
     const Reply r = command({"GET", user_key(uid, "room")});
     if (const auto p = parse_player(r.text)) {
         const QByteArray tag = room_tag(p->room);
-        command({"ZREM", "kv:" + tag + ":members", num(uid)});
-        command({"HDEL", "kv:" + tag + ":players", num(uid)});
+        const QByteArray members = "kv:" + tag + ":members";
+        const QList<Reply> left =
+            pipeline({{"ZREM", members, num(uid)},
+                      {"HDEL", "kv:" + tag + ":players", num(uid)},
+                      {"ZCOUNT", members, "(" + num(now() - TTL_MS), "+inf"}});
+        // A room left empty closes a minute from now; the time kept is that of a last report.
+        if (p->room.number > ROOMS && left.value(2).ok && left.value(2).integer == 0)
+            command({"ZADD", open_key(p->room), "XX", num(now() - TTL_MS), num(p->room.number)});
     }
     command({"DEL", user_key(uid, "room")});
 }
@@ -410,9 +441,12 @@ bool RedisLive::presence(qint64 uid, double x, double y, double fx, double fy)
     p->seen_ms = now();
     const QByteArray tag = room_tag(p->room);
     const QByteArray json = player_json(*p);
-    command({"ZADD", "kv:" + tag + ":members", num(p->seen_ms), num(uid)});
-    command({"HSET", "kv:" + tag + ":players", num(uid), json});
-    command({"SET", user_key(uid, "room"), json, "PX", num(KEEP_MS)});
+    QList<QList<QByteArray>> report{{"ZADD", "kv:" + tag + ":members", num(p->seen_ms), num(uid)},
+                                    {"HSET", "kv:" + tag + ":players", num(uid), json},
+                                    {"SET", user_key(uid, "room"), json, "PX", num(KEEP_MS)}};
+    if (p->room.number > ROOMS)
+        report.append({"ZADD", open_key(p->room), "GT", num(p->seen_ms), num(p->room.number)});
+    pipeline(report);
     return true;
 }
 
@@ -607,6 +641,9 @@ Live::View RedisLive::presence_view(qint64 uid, double x, double y, double fx, d
                                    {"SMEMBERS", user_key(uid, "channels")}};
     for (qint64 f : friends)
         first.append({"GET", user_key(f, "room")});
+    // Last, so that the replies above keep their places.
+    if (p->room.number > ROOMS)
+        first.append({"ZADD", open_key(p->room), "GT", num(p->seen_ms), num(p->room.number)});
     const QList<Reply> got = pipeline(first);
     const qint64 t = now();
 

@@ -2,6 +2,7 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <barrier>
 #include <memory>
@@ -36,6 +37,11 @@ private slots:
     void notices_stay_until_read_data() { backends(); }
     void notices_stay_until_read();
     void processes_never_overfill_a_room();
+    void free_places_fill_the_lowest_rooms_first_data() { backends(); }
+    void free_places_fill_the_lowest_rooms_first();
+    void empty_rooms_close_after_a_minute_data() { backends(); }
+    void empty_rooms_close_after_a_minute();
+    void processes_open_rooms_without_overfilling_them();
 
 private:
     void backends();
@@ -289,6 +295,110 @@ void TestLive::processes_never_overfill_a_room()
         QCOMPARE(admitted[round].load(), CAPACITY);
         QCOMPARE(check.occupancy(1, u"race"_s + QString::number(round)).at(0).players, CAPACITY);
     }
+}
+
+// Catches players refused (or piled into one room) once the always-open rooms are full, and a
+// place freed low down that is passed over for a higher room.
+void TestLive::free_places_fill_the_lowest_rooms_first()
+{
+    constexpr int CAPACITY = 3, ROOMS = 6;
+    MAKE(live, CAPACITY);
+    for (qint64 uid = 1; uid <= CAPACITY * ROOMS; ++uid) {
+        QCOMPARE(live->join_free(at(uid, 2, u"adult"_s, 0)), int((uid - 1) / CAPACITY + 1));
+        clock += 10;
+    }
+    for (qint64 uid = 1; uid <= CAPACITY * ROOMS; ++uid) {
+        const auto p = live->player(uid);
+        QVERIFY2(p, qPrintable(QString::number(uid)));
+        QCOMPARE(p->room.number, int((uid - 1) / CAPACITY + 1));
+    }
+    QList<Live::Occupancy> open = live->occupancy(2, u"adult"_s);
+    QCOMPARE(open.size(), ROOMS);
+    for (int n = 0; n < ROOMS; ++n) {
+        QCOMPARE(open.at(n).room, n + 1);
+        QCOMPARE(open.at(n).players, CAPACITY);
+    }
+    // The peers of a grown room are its own players.
+    QCOMPARE(live->peers(CAPACITY * ROOMS).size(), CAPACITY - 1);
+    // A place freed in room 2 is taken before a seventh room opens.
+    live->leave(5);
+    QCOMPARE(live->join_free(at(100, 2, u"adult"_s, 0)), 2);
+    QCOMPARE(live->join_free(at(101, 2, u"adult"_s, 0)), ROOMS + 1);
+    // A high room may also be asked for by its number.
+    QVERIFY(live->join(at(102, 2, u"adult"_s, 40)));
+    open = live->occupancy(2, u"adult"_s);
+    QCOMPARE(open.size(), ROOMS + 2);
+    QCOMPARE(open.last().room, 40);
+    QCOMPARE(open.last().players, 1);
+    QCOMPARE(live->occupancy(2, u"youth"_s).size(), 4);
+}
+
+// Catches rooms above the first four that never close (the listing grows without end), and
+// rooms that close while someone is in them or before a minute has passed.
+void TestLive::empty_rooms_close_after_a_minute()
+{
+    MAKE(live, 1);
+    const auto listed = [&](int number) {
+        const QList<Live::Occupancy> open = live->occupancy(1, u"adult"_s);
+        return std::any_of(open.begin(), open.end(),
+                           [number](const Live::Occupancy &o) { return o.room == number; });
+    };
+    for (qint64 uid = 1; uid <= 7; ++uid)
+        QCOMPARE(live->join_free(at(uid, 1, u"adult"_s, 0)), int(uid));
+    // Room 5's player leaves; room 6's stops reporting (lapses after TTL_MS); room 7's stays.
+    live->leave(5);
+    const qint64 start = clock;
+    for (int step = 0; step < 16; ++step) {
+        clock += 5000;
+        QVERIFY(live->presence(7, 10, 10, 0, 1));
+        QVERIFY(live->presence(1, 10, 10, 0, 1));
+        if (clock < start + Live::TTL_MS)
+            QVERIFY(live->presence(6, 10, 10, 0, 1));
+    }
+    // 80 s on: room 5 has been empty for 80 s, room 6 for 65 s (since its player lapsed).
+    QVERIFY(!listed(5));
+    QVERIFY(!listed(6));
+    QVERIFY(listed(7));
+    QVERIFY(listed(4)); // the first four stay open, empty or not
+    QCOMPARE(live->join_free(at(50, 1, u"adult"_s, 0)), 2);
+
+    live->leave(7);
+    clock += Live::EMPTY_ROOM_MS - 1000;
+    QVERIFY(listed(7));
+    clock += 2000;
+    QVERIFY(!listed(7));
+}
+
+// Catches two processes that both open the same new room past its capacity, or a player left
+// without a room while places are free.
+void TestLive::processes_open_rooms_without_overfilling_them()
+{
+    QString host;
+    int port = 0;
+    if (!RedisLive::parse_url(qEnvironmentVariable("KOLVEY_TEST_LIVE"), &host, &port))
+        QSKIP("no Redis given (KOLVEY_TEST_LIVE); run through with-redis.sh");
+    constexpr int PROCESSES = 6, EACH = 10, CAPACITY = 4;
+    auto now = [this] { return clock; };
+    RedisLive(now, CAPACITY, host, port).clear_all();
+    std::barrier start(PROCESSES);
+    std::atomic<int> unplaced = 0;
+    std::vector<std::thread> processes;
+    for (int n = 0; n < PROCESSES; ++n)
+        processes.emplace_back([&, n] {
+            RedisLive live(now, CAPACITY, host, port);
+            start.arrive_and_wait();
+            for (int i = 0; i < EACH; ++i)
+                if (live.join_free(at(1000 * (n + 1) + i, 5, u"adult"_s, 0)) == 0)
+                    ++unplaced;
+        });
+    for (std::thread &t : processes)
+        t.join();
+    QCOMPARE(unplaced.load(), 0);
+    RedisLive check(now, CAPACITY, host, port);
+    const QList<Live::Occupancy> open = check.occupancy(5, u"adult"_s);
+    QCOMPARE(open.size(), PROCESSES * EACH / CAPACITY);
+    for (const Live::Occupancy &o : open)
+        QCOMPARE(o.players, CAPACITY);
 }
 
 QTEST_GUILESS_MAIN(TestLive)

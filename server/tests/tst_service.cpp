@@ -176,9 +176,12 @@ void TestService::bad_input_gets_a_json_error_data()
     QTest::newRow("presence outside a room")
         << false << u"presence"_s << u"es-tr"_s << QByteArray(R"({"x":1,"y":2,"fx":0,"fy":1})")
         << true << u"not_in_room"_s;
-    QTest::newRow("room 5") << false << u"room_join"_s << u"es-tr"_s
-                            << QByteArray(R"({"room":5,"youth":false,"chapter":1})") << true
+    QTest::newRow("room 0") << false << u"room_join"_s << u"es-tr"_s
+                            << QByteArray(R"({"room":0,"youth":false,"chapter":1})") << true
                             << u"invalid_room"_s;
+    QTest::newRow("room past the highest")
+        << false << u"room_join"_s << u"es-tr"_s
+        << QByteArray(R"({"room":1001,"youth":false,"chapter":1})") << true << u"invalid_room"_s;
     QTest::newRow("room as text") << false << u"room_join"_s << u"es-tr"_s
                                   << QByteArray(R"({"room":"1","youth":false,"chapter":1})") << true
                                   << u"invalid_room"_s;

@@ -107,9 +107,9 @@ void LobbyScreen::render_lobby()
             root.t(QStringLiteral(" · Mahalle numarası"), QStringLiteral(" · Número de sala")),
         17));
     auto *field = new QSpinBox;
-    field->setRange(1, 4);
+    field->setRange(1, SocialClient::MAX_ROOM);
     field->setSingleStep(1);
-    field->setValue(root.social ? std::clamp(root.social->room, 1, 4) : 1);
+    field->setValue(root.social ? std::clamp(root.social->room, 1, SocialClient::MAX_ROOM) : 1);
     field->setFont(UiFont::font(18));
     field->setMinimumHeight(40);
     side->addWidget(field);
@@ -128,6 +128,9 @@ void LobbyScreen::render_lobby()
         root.t(QStringLiteral("Devam et · Mahalleye gir"),
                QStringLiteral("Continuar · Entrar en el barrio")),
         [this] { join(); }, true));
+    side->addWidget(root.button(root.t(QStringLiteral("Boş herhangi bir mahalle"),
+                                       QStringLiteral("Cualquier barrio libre")),
+                                [this] { join(true); }));
     auto *box = new QWidget;
     auto *list = new QVBoxLayout(box);
     list->setContentsMargins(0, 0, 0, 0);
@@ -165,7 +168,7 @@ QString refusal_text(const ScreenKit &root, const QJsonObject &answer)
 
 } // namespace
 
-QCoro::Task<QJsonObject> LobbyScreen::join()
+QCoro::Task<QJsonObject> LobbyScreen::join(bool any_room)
 {
     const auto refused = [](const char *why) {
         return QJsonObject{{QStringLiteral("ok"), false},
@@ -180,7 +183,7 @@ QCoro::Task<QJsonObject> LobbyScreen::join()
             shown->setText(text);
     };
     say(root.t(QStringLiteral("Bağlanıyor…"), QStringLiteral("Conectando…")));
-    const int number = room_field ? room_field->value() : 1;
+    const int number = any_room ? 0 : room_field ? room_field->value() : 1;
     const bool as_youth = youth;
     joining = true;
 
@@ -238,7 +241,7 @@ void LobbyScreen::show_alternatives(const QJsonArray &list)
     for (const QJsonValue &v : list) {
         const QJsonObject entry = v.toObject();
         const int number = entry.value(u"room").toInt();
-        if (number < 1 || number > 4)
+        if (number < 1 || number > SocialClient::MAX_ROOM)
             continue;
         const int capacity = entry.value(u"capacity").toInt();
         const QString text =

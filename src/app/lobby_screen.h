@@ -25,8 +25,9 @@ public:
 
     // Whether the youth toggle applies to this player at all: an adult approved teacher.
     bool adult_teacher() const;
-    // Presses the join button's action; the answer is the service's (or a local refusal).
-    QCoro::Task<QJsonObject> join();
+    // Presses the join button's action (with `any_room`, the button that lets the service pick
+    // a room with space); the answer is the service's (or a local refusal).
+    QCoro::Task<QJsonObject> join(bool any_room = false);
 
     QPointer<QSpinBox> room_field;
     QPointer<SwitchButton> youth_toggle;

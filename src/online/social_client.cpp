@@ -190,7 +190,9 @@ QCoro::Task<QJsonObject> SocialClient::join(int number, bool youth, int chapter)
         co_return QJsonObject{{QStringLiteral("ok"), false},
                               {QStringLiteral("error"), QStringLiteral("connection")}};
     QJsonObject body;
-    body.insert(QStringLiteral("room"), std::clamp(number, 1, 4));
+    // Without a number the service picks the lowest room with space.
+    if (number > 0)
+        body.insert(QStringLiteral("room"), std::min(number, MAX_ROOM));
     body.insert(QStringLiteral("youth"), youth);
     body.insert(QStringLiteral("chapter"), std::clamp(chapter, 1, 8));
     const auto token = alive;
@@ -207,7 +209,7 @@ QCoro::Task<QJsonObject> SocialClient::join(int number, bool youth, int chapter)
     notices = {};
     joined = true;
     const qint64 given = WholeNumber::of(answer.value(u"room")).value_or(0);
-    room = given >= 1 && given <= 1000 ? int(given) : std::clamp(number, 1, 4);
+    room = given >= 1 && given <= MAX_ROOM ? int(given) : std::clamp(number, 1, MAX_ROOM);
     cohort = plain(answer.value(u"cohort"), 16);
     co_await poll();
     co_return answer;

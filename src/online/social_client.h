@@ -117,6 +117,9 @@ public:
     // microphone closed for long.
     static constexpr double MAX_TURN_SECONDS = 2.0;
 
+    static constexpr int MAX_ROOM = 1000; // the highest room number the service opens
+    // Joins room `number` of the chapter; 0 lets the service place the player in the lowest
+    // room with space.
     QCoro::Task<QJsonObject> join(int number = 1, bool youth = false, int chapter = 1);
     QCoro::Task<> poll();
     bool is_friend(qint64 uid) const;

@@ -228,6 +228,7 @@ private slots:
     void join_waits_for_pending_progress_data();
     void join_waits_for_pending_progress();
     void a_full_room_offers_the_others_without_joining();
+    void any_free_room_opens_a_new_one_when_all_are_full();
     void a_tab_opened_while_joining_stays();
     void request_kinds_are_named_data();
     void request_kinds_are_named();
@@ -374,6 +375,37 @@ void TestSocial::a_full_room_offers_the_others_without_joining()
     QCoro::waitFor(f.root->lobby->join());
     QVERIFY(f.root->social->joined);
     QCOMPARE(f.root->social->room, 3);
+}
+
+// Catches the free-room button refused while the first rooms are full, and a grown room not
+// offered to the next player who finds their room full.
+void TestSocial::any_free_room_opens_a_new_one_when_all_are_full()
+{
+    TurkishRoot f;
+    Online online;
+    QVERIFY(online.start(1));
+    Other others[4];
+    for (int n = 0; n < 4; ++n) {
+        const QString name = u"oyuncu"_qs + QString::number(n + 1);
+        online.service->add_user(name, u"secreto-2"_qs, false, u"1990-05-01"_qs);
+        QVERIFY(online.sign_in(others[n].account, name, u"secreto-2"_qs));
+        QVERIFY(QCoro::waitFor(others[n].social.join(n + 1, false, 1)).value(u"ok").toBool());
+    }
+    QVERIFY(sign_in_root(f, online));
+    QVERIFY(f.root->show_tab(Tab::LOBBY));
+    QVERIFY(press(f, u"Boş herhangi bir mahalle"_qs));
+    QTRY_VERIFY(f.root->social->joined);
+    QCOMPARE(f.root->social->room, 5);
+
+    // The fifth room is full now too: a join into room 2 is refused and offers room 6.
+    Other late;
+    online.service->add_user(u"gecikmis"_qs, u"secreto-2"_qs, false, u"1990-05-01"_qs);
+    QVERIFY(online.sign_in(late.account, u"gecikmis"_qs, u"secreto-2"_qs));
+    const QJsonObject refused = QCoro::waitFor(late.social.join(2, false, 1));
+    QCOMPARE(refused.value(u"error").toString(), u"room_full"_qs);
+    const QJsonArray offered = refused.value(u"alternatives").toArray();
+    QCOMPARE(offered.size(), 1);
+    QCOMPARE(offered.at(0).toObject().value(u"room").toInt(), 6);
 }
 
 void TestSocial::request_kinds_are_named_data()
