@@ -15,6 +15,8 @@ public:
     static void render(MainV2 &app);
     // The chat history's text: one line per message, the player's own marked as such.
     static QString history_text(const MainV2 &app);
+    // The room's state while the client tries to reach the service again.
+    static QString reconnecting_text(const MainV2 &app);
     // Sends what the field holds: blanks are not sent, other text goes as typed.
     static QCoro::Task<QJsonObject> send_text(MainV2 &app, QLineEdit *field);
 };
