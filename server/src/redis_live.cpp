@@ -386,6 +386,7 @@ void RedisLive::leave(qint64 uid)
         const QByteArray tag = room_tag(p->room);
         command({"ZREM", "kv:" + tag + ":members", num(uid)});
         command({"HDEL", "kv:" + tag + ":players", num(uid)});
+        command({"SET", user_key(uid, "left"), num(now()), "PX", num(CHANNEL_KEEP_MS)});
     }
     command({"DEL", user_key(uid, "room")});
 }
@@ -394,6 +395,23 @@ std::optional<Live::Player> RedisLive::player(qint64 uid)
 {
     const auto p = parse_player(command({"GET", user_key(uid, "room")}).text);
     if (!p || p->seen_ms + TTL_MS < now())
+        return std::nullopt;
+    return p;
+}
+
+std::optional<Live::Player> RedisLive::last_seen(qint64 uid)
+{
+    auto p = parse_player(command({"GET", user_key(uid, "room")}).text);
+    if (!p) {
+        const Reply left = command({"GET", user_key(uid, "left")});
+        if (!left.ok || left.nil)
+            return std::nullopt;
+        p = Player{};
+        p->uid = uid;
+        p->room.number = 0;
+        p->seen_ms = left.text.toLongLong();
+    }
+    if (p->seen_ms + CHANNEL_KEEP_MS < now())
         return std::nullopt;
     return p;
 }
