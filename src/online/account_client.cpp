@@ -521,10 +521,10 @@ QJsonArray AccountClient::read_queue(const QString &path)
 QString AccountClient::offline_folder(const QString &name) const
 {
     // A name may hold anything; the folder is named by its digest.
-    const QByteArray key = QCryptographicHash::hash(name.trimmed().toCaseFolded().toUtf8(),
-                                                    QCryptographicHash::Sha256)
-                               .toHex()
-                               .left(32);
+    const QByteArray key =
+        QCryptographicHash::hash(name.trimmed().toCaseFolded().toUtf8(), QCryptographicHash::Sha256)
+            .toHex()
+            .left(32);
     return QDir(storage).filePath(QStringLiteral("accounts/offline-") + QString::fromLatin1(key));
 }
 
@@ -533,8 +533,8 @@ void AccountClient::start_offline(const QString &name)
     clear_session();
     offline_name = name.trimmed();
     if (!storage.isEmpty() && !offline_name.isEmpty()) {
-        pending_path =
-            QDir(offline_folder(offline_name)).filePath(QStringLiteral("pending-%1.json").arg(pair));
+        pending_path = QDir(offline_folder(offline_name))
+                           .filePath(QStringLiteral("pending-%1.json").arg(pair));
         queue = read_queue(pending_path);
     }
     emit updated();
