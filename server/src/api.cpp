@@ -817,6 +817,20 @@ bool Api::may_contact(qint64 a, qint64 b)
     return ra && rb && Safety::may_contact(*ra, *rb);
 }
 
+std::optional<Safety::Record> Api::channel_side(qint64 uid)
+{
+    const auto seen = live.last_seen(uid);
+    if (!seen)
+        return std::nullopt;
+    return record_of(uid, seen->room.number > 0 ? seen : std::nullopt);
+}
+
+bool Api::channel_stands(const Live::Channel &channel)
+{
+    const auto a = channel_side(channel.a), b = channel_side(channel.b);
+    return a && b && Safety::may_contact(*a, *b);
+}
+
 QDate Api::date_now()
 {
     // The rule asks for the date on every exchange across the bands; the local date costs a
@@ -845,7 +859,7 @@ void Api::part_unsafe(qint64 uid)
         return r && Safety::may_contact(*self, *r);
     };
     for (const Live::Channel &c : live.channels_of(uid))
-        if (!allowed(c.other(uid)))
+        if (!channel_stands(c))
             live.end_channel(c.id);
     for (const Live::Request &r : live.requests_for(uid))
         if (!allowed(r.from))
@@ -887,7 +901,7 @@ bool Api::judge_view(qint64 uid, Live::View &view, QSet<qint64> &hidden)
         return r && Safety::may_contact(*me, *r);
     };
     view.channels.removeIf([&](const Live::Channel &c) {
-        if (allowed(c.other(uid)))
+        if (channel_stands(c))
             return false;
         live.end_channel(c.id);
         return true;
@@ -1199,7 +1213,7 @@ ApiReply Api::social_action(const ApiRequest &request, const Caller &caller,
         const auto channel = live.channel(channel_id);
         if (!channel || channel->kind != u"text" || (channel->a != uid && channel->b != uid))
             return error_reply(QStringLiteral("invalid_channel"), 404);
-        const auto self = record_of(uid), other = record_of(channel->other(uid));
+        const auto self = channel_side(uid), other = channel_side(channel->other(uid));
         if (!self || !other || !Safety::may_contact(*self, *other)) {
             live.end_channel(channel->id);
             return error_reply(QStringLiteral("invalid_channel"), 404);
@@ -1313,8 +1327,7 @@ ApiReply Api::social_action(const ApiRequest &request, const Caller &caller,
         if (const auto channel = id.isString() && id.toString().size() <= 64
                                      ? live.channel(id.toString())
                                      : std::nullopt;
-            channel && (channel->a == uid || channel->b == uid) &&
-            !may_contact(uid, channel->other(uid)))
+            channel && (channel->a == uid || channel->b == uid) && !channel_stands(*channel))
             live.end_channel(channel->id); // then answered as a channel that is not open
         ApiReply reply;
         reply.json = VoiceRelay::exchange(live, uid, body, &reply.status);

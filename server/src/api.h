@@ -150,6 +150,12 @@ private:
     std::optional<Safety::Record> record_of(qint64 uid);
     std::optional<Safety::Record> record_of(qint64 uid, const std::optional<Live::Player> &present);
     bool may_contact(qint64 a, qint64 b);
+    // Whether an open channel still stands: both sides seen lately (Live::CHANNEL_KEEP_MS), and
+    // allowed to reach each other as they stand, a side whose reports lapsed where it last stood.
+    // A change of room or band ends it at once; a lapse alone only after that time.
+    bool channel_stands(const Live::Channel &channel);
+    // A side of a channel as channel_stands judges it; none when away too long.
+    std::optional<Safety::Record> channel_side(qint64 uid);
     QDate date_now(); // settings.today(), asked at most once a second
     // After the player's band or room changed: their channels and the requests waiting for them
     // that the rule no longer allows are ended, and a player left in a room that no longer

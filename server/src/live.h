@@ -41,6 +41,9 @@
     OP(bool, join, (const Player &player))                                                         \
     OP(void, leave, (qint64 uid))                                                                  \
     OP(std::optional<Player>, player, (qint64 uid))                                                \
+    /* The player as last reported, also after lapsing or leaving, for CHANNEL_KEEP_MS after */    \
+    /* that report; one who left stands in room number 0 (no room). */                             \
+    OP(std::optional<Player>, last_seen, (qint64 uid))                                             \
     /* Players present in each open room of the chapter and cohort, by number. */                  \
     OP(QList<Occupancy>, occupancy, (int chapter, const QString &cohort))                          \
     /* Records a position report; false when the player is in no room (or dropped out of it). */   \
@@ -89,6 +92,9 @@ class Live {
 public:
     static constexpr qint64 TTL_MS = 10000;
     static constexpr qint64 REQUEST_MS = 60000;
+    // An open channel outlives a short absence of either side (a lost connection, a restart of
+    // the service): it stands while both were last seen at most this long ago.
+    static constexpr qint64 CHANNEL_KEEP_MS = 30000;
     static constexpr int ROOMS = 4;
     static constexpr int MAX_ROOMS = 1000; // rooms per chapter and cohort, so listings stay short
     static constexpr qint64 EMPTY_ROOM_MS = 60000;
@@ -296,7 +302,8 @@ private:
     QHash<qint64, qint64> circles;  // player → when their friends or blocks last changed
     QHash<QString, Room> rooms;     // room tag → its players
     QHash<qint64, Player> players;
-    QHash<qint64, QString> tags; // player → their room's tag
+    QHash<qint64, Player> lapsed; // players whose reports stopped, for CHANNEL_KEEP_MS
+    QHash<qint64, QString> tags;  // player → their room's tag
     // Open rooms above ROOMS per "chapter:cohort", with when each was last in use.
     QHash<QString, std::map<int, qint64>> opened;
     qint64 versions = 0;

@@ -120,11 +120,13 @@ void MemoryLive::expire()
             const QString tag = tags.take(it.key());
             rooms[tag].ids.erase(it.key());
             changed(tag);
+            lapsed.insert(it.key(), *it);
             it = players.erase(it);
         } else {
             ++it;
         }
     }
+    lapsed.removeIf([t](const auto &p) { return p->seen_ms + CHANNEL_KEEP_MS < t; });
     pending.removeIf([t](const Request &r) { return r.expires_ms <= t; });
     for (auto it = voice.begin(); it != voice.end();) {
         if (it->active_ms + VOICE_IDLE_MS < t)
@@ -208,9 +210,17 @@ bool MemoryLive::join(const Player &player)
 
 void MemoryLive::leave(qint64 uid)
 {
+    if (auto gone = lapsed.find(uid); gone != lapsed.end()) {
+        gone->room.number = 0;
+        gone->seen_ms = now();
+    }
     auto it = players.find(uid);
     if (it == players.end())
         return;
+    Player gone = *it;
+    gone.room.number = 0;
+    gone.seen_ms = now();
+    lapsed.insert(uid, gone);
     const QString tag = tags.take(uid);
     Room &room = rooms[tag];
     room.ids.erase(uid);
@@ -227,6 +237,17 @@ std::optional<Live::Player> MemoryLive::player(qint64 uid)
     expire();
     auto it = players.constFind(uid);
     if (it == players.constEnd() || it->seen_ms + TTL_MS < now())
+        return std::nullopt;
+    return *it;
+}
+
+std::optional<Live::Player> MemoryLive::last_seen(qint64 uid)
+{
+    expire();
+    auto it = players.constFind(uid);
+    if (it == players.constEnd() && (it = lapsed.constFind(uid)) == lapsed.constEnd())
+        return std::nullopt;
+    if (it->seen_ms + CHANNEL_KEEP_MS < now())
         return std::nullopt;
     return *it;
 }

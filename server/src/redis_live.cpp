@@ -417,6 +417,7 @@ void RedisLive::leave(qint64 uid)
         // A room left empty closes a minute from now; the time kept is that of a last report.
         if (p->room.number > ROOMS && left.value(2).ok && left.value(2).integer == 0)
             command({"ZADD", open_key(p->room), "XX", num(now() - TTL_MS), num(p->room.number)});
+        command({"SET", user_key(uid, "left"), num(now()), "PX", num(CHANNEL_KEEP_MS)});
     }
     command({"DEL", user_key(uid, "room")});
 }
@@ -425,6 +426,23 @@ std::optional<Live::Player> RedisLive::player(qint64 uid)
 {
     const auto p = parse_player(command({"GET", user_key(uid, "room")}).text);
     if (!p || p->seen_ms + TTL_MS < now())
+        return std::nullopt;
+    return p;
+}
+
+std::optional<Live::Player> RedisLive::last_seen(qint64 uid)
+{
+    auto p = parse_player(command({"GET", user_key(uid, "room")}).text);
+    if (!p) {
+        const Reply left = command({"GET", user_key(uid, "left")});
+        if (!left.ok || left.nil)
+            return std::nullopt;
+        p = Player{};
+        p->uid = uid;
+        p->room.number = 0;
+        p->seen_ms = left.text.toLongLong();
+    }
+    if (p->seen_ms + CHANNEL_KEEP_MS < now())
         return std::nullopt;
     return p;
 }

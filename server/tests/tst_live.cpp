@@ -21,6 +21,8 @@ private slots:
     void rooms_have_a_capacity();
     void presence_lapses_without_reports_data() { backends(); }
     void presence_lapses_without_reports();
+    void a_lapsed_or_gone_player_is_remembered_for_the_channels_keep_data() { backends(); }
+    void a_lapsed_or_gone_player_is_remembered_for_the_channels_keep();
     void a_view_drops_a_lapsed_player_at_once_data() { backends(); }
     void a_view_drops_a_lapsed_player_at_once();
     void peers_are_of_the_same_room_only_data() { backends(); }
@@ -95,6 +97,35 @@ void TestLive::rooms_have_a_capacity()
 }
 
 // Catches players who stay in the town after their game stopped reporting.
+// Catches a player forgotten at the end of their presence, which ends their channels with it,
+// one remembered past the channel's keep, and one who left still placed in their room.
+void TestLive::a_lapsed_or_gone_player_is_remembered_for_the_channels_keep()
+{
+    MAKE(live);
+    QVERIFY(live->join(at(1, 2, u"youth"_s, 3)));
+    QVERIFY(live->join(at(2, 2, u"youth"_s, 3)));
+    clock += Live::TTL_MS - 1000;
+    QVERIFY(live->presence(2, 10, 10, 0, 1));
+    clock += 2000;
+    QVERIFY(!live->player(1));
+    auto seen = live->last_seen(1);
+    QVERIFY(seen);
+    QCOMPARE(seen->room, (Live::RoomKey{2, u"youth"_s, 3}));
+    live->leave(2);
+    seen = live->last_seen(2);
+    QVERIFY(seen);
+    QCOMPARE(seen->room.number, 0);
+    clock += Live::CHANNEL_KEEP_MS - Live::TTL_MS - 1500;
+    QVERIFY(live->last_seen(1));
+    clock += 1000;
+    QVERIFY(!live->last_seen(1));
+    QVERIFY(live->last_seen(2)); // left later than the other lapsed
+    clock += Live::CHANNEL_KEEP_MS;
+    QVERIFY(!live->last_seen(2));
+    QVERIFY(live->join(at(1, 2, u"youth"_s, 3)));
+    QCOMPARE(live->last_seen(1)->room.number, 3);
+}
+
 void TestLive::presence_lapses_without_reports()
 {
     MAKE(live);

@@ -21,6 +21,7 @@ private slots:
     void cleanup();
     void a_change_of_room_or_band_parts_a_teacher_and_a_youth_data();
     void a_change_of_room_or_band_parts_a_teacher_and_a_youth();
+    void a_short_absence_keeps_the_channel();
     void a_message_to_a_youth_is_checked_wherever_the_sender_stands();
     void a_birth_date_given_ends_a_friendship_across_the_bands();
     void rooms_wait_for_an_age_and_say_so_in_both_languages();
@@ -218,7 +219,7 @@ void TestServiceSafety::a_change_of_room_or_band_parts_a_teacher_and_a_youth_dat
     QTest::addColumn<QString>("change");
     QTest::newRow("the teacher joins an adult room") << u"join"_s;
     QTest::newRow("the teacher leaves the room") << u"leave"_s;
-    QTest::newRow("the teacher's presence lapses") << u"lapse"_s;
+    QTest::newRow("the teacher stays away past the channel's keep") << u"lapse"_s;
     QTest::newRow("the teacher flag is taken away") << u"teacher off"_s;
 }
 
@@ -258,8 +259,9 @@ void TestServiceSafety::a_change_of_room_or_band_parts_a_teacher_and_a_youth()
                     .json.value(u"ok")
                     .toBool());
     } else if (change == u"lapse") {
-        // The youth keeps reporting; the teacher goes quiet past the presence lifetime.
-        for (int i = 0; i < 8; ++i) {
+        // The youth keeps reporting; the teacher goes quiet past the time a channel outlives an
+        // absence.
+        for (int i = 0; i < 22; ++i) {
             QTest::qWait(1500);
             presence(other, young);
         }
@@ -286,6 +288,43 @@ void TestServiceSafety::a_change_of_room_or_band_parts_a_teacher_and_a_youth()
     // Nothing the teacher wrote after the change reached the youth.
     for (const QJsonValue &m : messages(other, young, channel))
         QVERIFY(!m.toObject().value(u"text").toString().contains(u"555"_s));
+}
+
+// Catches a channel ended by a short absence (a lost connection, a restart of the service): the
+// teacher's reports stop past the presence lifetime but not past the channel's keep. The youth
+// still has the channel, without the teacher among the players; once the teacher is back in the
+// same room the channel carries their words again, checked as ever.
+void TestServiceSafety::a_short_absence_keeps_the_channel()
+{
+    ServiceFixture &one = *nodes.front(), &other = *nodes.back();
+    const Player teacher = player(one, u"egitmen"_s, adult_date(), true);
+    const Player young = player(other, u"ogrenci"_s, youth_date());
+    QVERIFY(!teacher.token.isEmpty() && !young.token.isEmpty());
+    QVERIFY(join(one, teacher, 4, true) && join(other, young, 4, true));
+    presence(one, teacher);
+    presence(other, young);
+    QString channel;
+    ask(one, teacher, young, u"text"_s, true, &channel);
+    QVERIFY(!channel.isEmpty());
+    for (int i = 0; i < 8; ++i) {
+        QTest::qWait(1500);
+        presence(other, young);
+    }
+    for (const auto &node : nodes) {
+        const QJsonObject view = presence(*node, young);
+        QCOMPARE(view.value(u"channels").toArray().size(), 1);
+        for (const QJsonValue &p : view.value(u"peers").toArray())
+            QVERIFY(p.toObject().value(u"uid").toInteger() != teacher.id);
+    }
+    QCOMPARE(presence(one, teacher).value(u"error").toString(), u"not_in_room"_s);
+    QVERIFY(join(other, teacher, 4, true));
+    QCOMPARE(presence(other, teacher).value(u"channels").toArray().size(), 1);
+    QVERIFY(say(one, teacher, channel, u"Yine buradayım."_s).value(u"ok").toBool());
+    QCOMPARE(say(other, teacher, channel, u"llamame 555 123 4567"_s).value(u"status").toString(),
+             u"review"_s);
+    const QJsonArray got = messages(other, young, channel);
+    QCOMPARE(got.size(), 1);
+    QCOMPARE(got.at(0).toObject().value(u"text").toString(), u"Yine buradayım."_s);
 }
 
 // Catches the contact filter judged by the sender's room: a youth out of every room (left, or

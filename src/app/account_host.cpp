@@ -13,6 +13,8 @@
 #include "town/walk_grid.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QUrl>
 
 #include <cmath>
@@ -170,6 +172,10 @@ QCoro::Task<QJsonObject> AccountHost::authenticate(QString username, QString pas
     const QJsonObject result = co_await root.account->login(username, password);
     if (!self)
         co_return result;
+    unreachable_name = unreachable(result) ? username.trimmed() : QString();
+    // The form tells an unreachable service apart from a refused sign-in, and offers to play.
+    if (!unreachable_name.isEmpty() && root.active_tab == Tab::ACCOUNT)
+        root.render_side();
     if (!result.value(u"ok").toBool() || !root.account || !root.account->signed_in())
         co_return result.value(u"ok").toBool()
             ? QJsonObject{{QStringLiteral("ok"), false},
@@ -187,6 +193,14 @@ void AccountHost::load_account_profile()
     const QString path =
         QDir(root.save_base)
             .filePath(QStringLiteral("accounts/%1/profile.json").arg(account->user_id()));
+    // A first sign-in here after offline play under this name starts from what was played.
+    const QString offline =
+        QDir(account->offline_folder(account->user.value(u"username").toString()))
+            .filePath(QStringLiteral("profile.json"));
+    if (!QFileInfo::exists(path) && QFileInfo::exists(offline)) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile::copy(offline, path);
+    }
     auto next = std::make_unique<Profile>(path);
     next->restore();
     next->apply_cloud(account->cloud);
@@ -244,6 +258,37 @@ void AccountHost::signed_out()
     login_required = true;
     root.active_tab = Tab::ACCOUNT;
     root.build_ui();
+}
+
+bool AccountHost::unreachable(const QJsonObject &result)
+{
+    const QString error = result.value(u"error").toString();
+    return !result.value(u"ok").toBool() &&
+           (error == u"connection" || error == u"invalid_response" || error == u"unavailable");
+}
+
+void AccountHost::play_offline(const QString &name)
+{
+    AccountClient *account = root.account;
+    if (!account || !root.session || name.trimmed().isEmpty())
+        return;
+    account->start_offline(name);
+    unreachable_name.clear();
+    auto next = std::make_unique<Profile>(
+        QDir(account->offline_folder(name)).filePath(QStringLiteral("profile.json")));
+    next->restore();
+    account_profile = {};
+    profile_save = nullptr;
+    login_required = false;
+    service_waiting = false;
+    root.session->replace_profile(std::move(next));
+    if (TownV2 *town = root.town)
+        town->player = QPointF(Content::spawn_for(Content::chapter));
+    root.persist();
+    root.active_tab = Tab::TOWN;
+    root.build_ui();
+    if (root.session->profile().birth_date.isEmpty())
+        root.age_gate->show_age_gate();
 }
 
 void AccountHost::open_lobby()

@@ -33,6 +33,13 @@ public:
     void load_account_profile();
     // After a sign-out (or a session the service ended): back to the sign-in form.
     void signed_out();
+    // Plays on this device under `name` while the service cannot be reached: the name's own
+    // local profile, its events queued for the account's next sign-in here.
+    void play_offline(const QString &name);
+    // Whether a sign-in failed because the service could not be reached (not a refusal).
+    static bool unreachable(const QJsonObject &result);
+    // The name of the last sign-in that could not reach the service; empty after any other.
+    QString unreachable_name;
     // The lobby tab; the town while the build has no lobby screen.
     void open_lobby();
 

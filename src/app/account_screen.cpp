@@ -8,6 +8,7 @@
 #include "platform/features.h"
 #include "platform/ui_font.h"
 #include "tabs.h"
+#include "widgets/theme.h"
 
 #include <QJsonArray>
 #include <QLabel>
@@ -74,7 +75,9 @@ void AccountScreen::render_form()
         return edit;
     };
     // A new form keeps what was typed into the last one (a language change redraws it).
-    const QString typed = username_field ? username_field->text() : QString();
+    QString typed = username_field ? username_field->text() : QString();
+    if (typed.isEmpty())
+        typed = root.account_host->unreachable_name;
     username_field = field(root.t(QStringLiteral("Vantoro kullanıcı adın"),
                                   QStringLiteral("Tu nombre de usuario de Vantoro")));
     username_field->setObjectName(QStringLiteral("account_username"));
@@ -89,8 +92,38 @@ void AccountScreen::render_form()
         [this] { sign_in(); }, true);
     sign_in_button->setEnabled(!signing_in);
     root.side->addWidget(sign_in_button);
+    render_offline_choice();
     // The form opens ready for typing: the name first, the password once a name is there.
     focus_on_show(typed.isEmpty() ? username_field : password_field);
+}
+
+void AccountScreen::render_offline_choice()
+{
+    AccountHost &host = *root.account_host;
+    if (!root.account->offline_name.isEmpty())
+        root.side->addWidget(root.paragraph(
+            root.t(QStringLiteral("Çevrimdışı oynuyorsun: %1. Sunucuya ulaşılınca giriş yap; "
+                                  "ilerlemen hesabına gönderilir."),
+                   QStringLiteral("Estás jugando sin conexión como %1. Inicia sesión cuando se "
+                                  "pueda contactar con el servidor y tu progreso pasará a tu "
+                                  "cuenta."))
+                .arg(root.account->offline_name),
+            16, Theme::MUTED));
+    if (host.unreachable_name.isEmpty())
+        return;
+    // Said so that nobody takes it for a wrong password.
+    status->setText(
+        root.t(QStringLiteral("Sunucuya şu an ulaşılamıyor. Bilgilerin kontrol edilemedi; bu bir "
+                              "şifre hatası değil."),
+               QStringLiteral("Ahora no se puede contactar con el servidor. No se han podido "
+                              "comprobar tus datos; no es un error de contraseña.")));
+    root.side->addWidget(root.button(
+        root.t(QStringLiteral("Çevrimdışı oyna"), QStringLiteral("Jugar sin conexión")),
+        [this] {
+            if (root.account_host)
+                root.account_host->play_offline(root.account_host->unreachable_name);
+        },
+        true));
 }
 
 void AccountScreen::render_signed_in()
@@ -140,7 +173,7 @@ QCoro::Task<> AccountScreen::sign_in()
         password_field->clear();
     if (sign_in_button)
         sign_in_button->setEnabled(true);
-    if (!result.value(u"ok").toBool() && status)
+    if (!result.value(u"ok").toBool() && status && !AccountHost::unreachable(result))
         status->setText(root.t(
             QStringLiteral("Giriş yapılamadı. Bilgilerini ve bağlantını kontrol et."),
             QStringLiteral("No se ha podido iniciar sesión. Comprueba tus datos y la conexión.")));

@@ -37,6 +37,8 @@ public:
 private:
     void render_form();
     void render_signed_in();
+    // After a sign-in that could not reach the service: why, and offline play.
+    void render_offline_choice();
     // Counts the renders of the tab: an answer that arrives after another render is stale.
     int shown = 0;
 };

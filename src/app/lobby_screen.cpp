@@ -267,6 +267,7 @@ void LobbyScreen::add_state(QJsonObject &state) const
     const SocialHost &host = *root.social_host;
     if (root.social) {
         state.insert(QStringLiteral("joined"), root.social->joined);
+        state.insert(QStringLiteral("reconnecting"), root.social->reconnecting);
         state.insert(QStringLiteral("room"), root.social->room);
         state.insert(QStringLiteral("cohort"), root.social->cohort);
         QJsonArray peers, friends, chat;

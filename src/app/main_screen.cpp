@@ -256,6 +256,11 @@ QString Main::online_state_text() const
 {
     if (!account || !account->enabled)
         return {};
+    if (!account->offline_name.isEmpty())
+        // The name as typed, of any length: cut so that the row keeps its width.
+        return t(QStringLiteral("Çevrimdışı · %1"), QStringLiteral("Sin conexión · %1"))
+            .arg(account->offline_name.size() > 24 ? account->offline_name.left(23) + u'…'
+                                                   : account->offline_name);
     if (!account->signed_in())
         return t(QStringLiteral("Çevrimiçi · giriş yapılmadı"),
                  QStringLiteral("En línea · sin iniciar sesión"));

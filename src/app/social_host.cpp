@@ -100,10 +100,9 @@ QString SocialHost::online_status_text() const
     // With a voice channel open: in free talk both sides are always on; in push-to-talk and
     // turn-taking the microphone is on while this player may send (V held, or the turn free).
     QString voice_state;
-    if (social->errors > 0)
+    if (social->reconnecting)
         // The last presence failed: the row must not claim a connection while none works.
-        voice_state = root.t(QStringLiteral("Bağlantı sorunu, yeniden deneniyor"),
-                             QStringLiteral("Problema de conexión, reintentando"));
+        voice_state = SocialUI::reconnecting_text(root);
     else if (social->voice_channel.isEmpty())
         voice_state = root.t(QStringLiteral("Bağlı"), QStringLiteral("Conectado"));
     else if (social->voice_mode() == 1)
@@ -159,6 +158,7 @@ QString SocialHost::social_state_text() const
                             {QStringLiteral("text"), social->text_channel},
                             {QStringLiteral("voice"), social->voice_channel},
                             {QStringLiteral("joined"), social->joined},
+                            {QStringLiteral("reconnecting"), social->reconnecting},
                             {QStringLiteral("peers"), peers},
                             {QStringLiteral("friends"), social->friends},
                             {QStringLiteral("notices"), social->notices}};

@@ -126,6 +126,11 @@ QString kind_word(const MainV2 &app, const QString &kind)
 
 } // namespace
 
+QString SocialUI::reconnecting_text(const MainV2 &app)
+{
+    return app.t(QStringLiteral("Yeniden bağlanıyor…"), QStringLiteral("Reconectando…"));
+}
+
 QList<ChatHistory::Line> SocialUI::history_lines(const MainV2 &app)
 {
     QList<ChatHistory::Line> lines;
@@ -210,6 +215,10 @@ void SocialUI::render(MainV2 &app)
             .arg(s->last_ping_ms)
             .arg(players),
         16));
+    // During an outage the room stays as it was, with its chat and voice, until the client is
+    // back or gives up.
+    if (s->joined && s->reconnecting)
+        side->addWidget(app.paragraph(reconnecting_text(app), 16, Theme::CORAL));
     if (!s->joined) {
         side->addWidget(app.button(
             app.t(QStringLiteral("Mahalleye yeniden bağlan"),

@@ -19,6 +19,8 @@ public:
     static QString history_text(const MainV2 &app);
     // Shows the history in `view` when it differs from what the view shows.
     static void fill_history(const MainV2 &app, ChatHistory &view);
+    // The room's state while the client tries to reach the service again.
+    static QString reconnecting_text(const MainV2 &app);
     // Sends what the field holds: blanks are not sent, other text goes as typed.
     static QCoro::Task<QJsonObject> send_text(MainV2 &app, QLineEdit *field);
 };

@@ -9,6 +9,7 @@
 #include "platform/web_host.h"
 #include "platform/whole_number.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -430,18 +431,8 @@ QCoro::Task<QJsonObject> AccountClient::accept_session(QJsonObject result)
 
     if (!storage.isEmpty()) {
         pending_path = pending_file(user_id());
-        // Read through Files, which also sees a write of this queue still on its way to disk.
-        QByteArray bytes;
-        if (Files::read_regular(pending_path, 64 * 1024 * 1024, &bytes) == Files::Read::ok) {
-            const QJsonDocument doc = QJsonDocument::fromJson(bytes);
-            if (doc.isArray()) {
-                QJsonArray items;
-                for (const QJsonValue &v : doc.array())
-                    if (v.isObject() && SCORING.contains(v.toObject().value(u"action").toString()))
-                        items.append(v);
-                queue = items;
-            }
-        }
+        queue = read_queue(pending_path);
+        take_offline_events();
     }
 
     const auto token_alive = alive;
@@ -513,6 +504,64 @@ QCoro::Task<QJsonObject> AccountClient::refresh()
     co_return answer;
 }
 
+QJsonArray AccountClient::read_queue(const QString &path)
+{
+    // Read through Files, which also sees a write of this queue still on its way to disk.
+    QByteArray bytes;
+    QJsonArray items;
+    if (Files::read_regular(path, 64 * 1024 * 1024, &bytes) != Files::Read::ok)
+        return items;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes);
+    for (const QJsonValue &v : doc.array())
+        if (v.isObject() && SCORING.contains(v.toObject().value(u"action").toString()))
+            items.append(v);
+    return items;
+}
+
+QString AccountClient::offline_folder(const QString &name) const
+{
+    // A name may hold anything; the folder is named by its digest.
+    const QByteArray key =
+        QCryptographicHash::hash(name.trimmed().toCaseFolded().toUtf8(), QCryptographicHash::Sha256)
+            .toHex()
+            .left(32);
+    return QDir(storage).filePath(QStringLiteral("accounts/offline-") + QString::fromLatin1(key));
+}
+
+void AccountClient::start_offline(const QString &name)
+{
+    clear_session();
+    offline_name = name.trimmed();
+    if (!storage.isEmpty() && !offline_name.isEmpty()) {
+        pending_path = QDir(offline_folder(offline_name))
+                           .filePath(QStringLiteral("pending-%1.json").arg(pair));
+        queue = read_queue(pending_path);
+    }
+    emit updated();
+}
+
+void AccountClient::take_offline_events()
+{
+    const QString name = user.value(u"username").toString();
+    if (name.trimmed().isEmpty())
+        return;
+    const QString path =
+        QDir(offline_folder(name)).filePath(QStringLiteral("pending-%1.json").arg(pair));
+    const QJsonArray taken = read_queue(path);
+    if (taken.isEmpty())
+        return;
+    for (const QJsonValue &v : taken) {
+        QJsonObject item = v.toObject();
+        if (whole_id(item.value(u"owner")) > 0)
+            continue; // made offline for no one else; anything else is not this file's
+        item.insert(QStringLiteral("owner"), double(user_id()));
+        queue.append(item);
+    }
+    // The offline file goes once the account's own holds its events: a crash in between leaves
+    // them in both, and their event ids keep the service from counting them twice.
+    save_queue([path] { QFile::remove(path); });
+}
+
 void AccountClient::clear_session()
 {
     ++generation;
@@ -523,6 +572,7 @@ void AccountClient::clear_session()
     cloud = {};
     score = 0;
     pending_path.clear();
+    offline_name.clear();
     emit updated();
 }
 
@@ -553,10 +603,11 @@ int AccountClient::required_revision(const QString &action, const QJsonObject &b
 
 void AccountClient::event(const QString &action, const QJsonObject &body)
 {
-    if (!enabled || !signed_in() || !SCORING.contains(action))
+    if (!enabled || (!signed_in() && offline_name.isEmpty()) || !SCORING.contains(action))
         return;
     QJsonObject copy = body;
     copy.insert(QStringLiteral("event_id"), random_hex());
+    // Offline, the owner stays 0 until the account takes the event over at its sign-in.
     queue.append(QJsonObject{{QStringLiteral("owner"), double(user_id())},
                              {QStringLiteral("action"), action},
                              {QStringLiteral("body"), copy},

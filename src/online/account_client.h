@@ -52,6 +52,10 @@ public:
     QString pending_path;
     double retry_time = 0;
     int generation = 0;
+    // Offline play while the service cannot be reached: the name played under, empty otherwise.
+    // Its events are queued without an owner in that name's own pending file and taken over by
+    // the account of that name at its next sign-in here (the event ids keep them counted once).
+    QString offline_name;
 
     // Sets both endpoints from a service origin ("https://host" without a trailing slash).
     void set_origin(const QString &origin);
@@ -79,6 +83,10 @@ public:
     QCoro::Task<QJsonObject> accept_session(QJsonObject result);
     QCoro::Task<QJsonObject> refresh();
     void clear_session();
+    // Signs out and plays offline under `name` (see offline_name).
+    void start_offline(const QString &name);
+    // The folder of offline play under `name` (any case), below "accounts" of `storage`.
+    QString offline_folder(const QString &name) const;
 
     void event(const QString &action, const QJsonObject &body);
     void begin_round();
@@ -124,6 +132,10 @@ private:
                                       QString bearer, int deadline);
     void start_drain();
     static QString random_hex();
+    // The queue items of a pending file; empty when it is missing or broken.
+    static QJsonArray read_queue(const QString &path);
+    // Moves the events of offline play under the signed-in player's name into their queue.
+    void take_offline_events();
 
     HttpClient *http;
     int unwritten_events = 0; // events handed to the save writer and not yet on disk

@@ -26,6 +26,15 @@ bool is_ok(const QJsonObject &answer)
 
 using OutsideText::plain;
 
+// Failures that say nothing about the room: the service could not be reached, or answered that
+// it is busy. Anything else the service answers is its word on the request.
+bool transient(const QJsonObject &answer)
+{
+    const QString error = answer.value(u"error").toString();
+    return error == u"connection" || error == u"invalid_response" || error == u"rate_limited" ||
+           error == u"unavailable";
+}
+
 double clamp_number(const QJsonValue &value, double low, double high, double fallback)
 {
     if (!value.isDouble() || !std::isfinite(value.toDouble()))
@@ -208,6 +217,9 @@ QCoro::Task<QJsonObject> SocialClient::join(int number, bool youth, int chapter)
     requests = {};
     notices = {};
     joined = true;
+    reconnecting = false;
+    joined_youth = youth;
+    joined_chapter = std::clamp(chapter, 1, 8);
     const qint64 given = WholeNumber::of(answer.value(u"room")).value_or(0);
     room = given >= 1 && given <= MAX_ROOM ? int(given) : std::clamp(number, 1, MAX_ROOM);
     cohort = plain(answer.value(u"cohort"), 16);
@@ -222,10 +234,73 @@ void SocialClient::drop_room()
         town->set_online_players({});
     peers = {};
     joined = false;
+    reconnecting = false;
     ++presence_epoch;
     requests = {};
     notices = {};
     channels = {};
+}
+
+void SocialClient::presence_failed(const QJsonObject &answer)
+{
+    if (answer.value(u"error").toString() == u"login_required") {
+        give_up();
+        return;
+    }
+    if (!reconnecting) {
+        reconnecting = true;
+        outage_seconds = 0;
+        retry_delay = RETRY_FIRST_SECONDS;
+    }
+    retry_in = retry_delay;
+    retry_delay = std::min(retry_delay * 2, RETRY_MAX_SECONDS);
+    emit changed(); // the panel and the online row tell of the outage
+}
+
+void SocialClient::give_up()
+{
+    drop_room();
+    text_channel.clear();
+    text_peer = 0;
+    text_after = 0;
+    messages = {};
+    emit changed();
+    emit failed(QStringLiteral("Bağlantı kesildi. Mahalleye yeniden bağlanabilirsin."),
+                QStringLiteral("Se ha perdido la conexión. Puedes volver a conectar al barrio."));
+}
+
+QCoro::Task<> SocialClient::reconnect()
+{
+    if (retrying || busy || !account)
+        co_return;
+    retrying = true;
+    const auto token = alive;
+    const int epoch = presence_epoch;
+    co_await poll();
+    if (!*token)
+        co_return;
+    if (reconnecting && epoch == presence_epoch && presence_error == u"not_in_room") {
+        // The service lost the player (it restarted, or the reports lapsed): the same room again,
+        // keeping what the client holds of it; the next report brings the channels still open.
+        QJsonObject body;
+        body.insert(QStringLiteral("room"), room);
+        body.insert(QStringLiteral("youth"), joined_youth);
+        body.insert(QStringLiteral("chapter"), joined_chapter);
+        const QJsonObject answer = co_await account->request(QStringLiteral("room_join"), body);
+        if (!*token)
+            co_return;
+        if (reconnecting && epoch == presence_epoch) {
+            if (is_ok(answer)) {
+                cohort = plain(answer.value(u"cohort"), 16);
+                co_await poll();
+                if (!*token)
+                    co_return;
+            } else if (!transient(answer)) {
+                give_up();
+            }
+        }
+    }
+    retrying = false;
 }
 
 QCoro::Task<> SocialClient::poll()
@@ -255,8 +330,10 @@ QCoro::Task<> SocialClient::poll()
     }
     last_ping_ms = clock.elapsed();
 
+    presence_error = answer.value(u"error").toString();
     if (is_ok(answer)) {
         errors = 0;
+        reconnecting = false;
         peers = clean_peers(answer.value(u"peers"), player);
         requests = clean_requests(answer.value(u"requests"));
         notices = clean_notices(answer.value(u"notices"));
@@ -295,16 +372,9 @@ QCoro::Task<> SocialClient::poll()
         emit changed();
     } else {
         ++errors;
-        if (errors < 2)
-            emit changed(); // the online row tells of the failure
-        if (errors >= 2) {
-            errors = 0;
-            drop_room();
-            emit changed();
-            emit failed(QStringLiteral("Bağlantı kesildi. Mahalleye yeniden bağlanabilirsin."),
-                        QStringLiteral("Se ha perdido la conexión. Puedes volver a conectar al "
-                                       "barrio."));
-        }
+        busy = false;
+        presence_failed(answer);
+        co_return;
     }
     busy = false;
 }
@@ -739,6 +809,10 @@ QCoro::Task<> SocialClient::exchange_voice()
                 audio->play(frame.pcm);
         }
         update_push_to_talk(0);
+    } else if (transient(answer)) {
+        // The service is away: the room's reconnection decides; the channel is kept meanwhile.
+        if (!reconnecting && !busy)
+            presence_failed(answer);
     } else {
         ++voice_errors;
         if (voice_errors >= 2) {
@@ -792,11 +866,21 @@ void SocialClient::process(double delta)
     update_push_to_talk(delta);
     if (!joined)
         return;
-    const bool allowed = can_transmit();
+    const bool allowed = can_transmit() && !reconnecting;
     if (audio && audio->native_in_use() && !input_override)
         audio->poll_input(allowed);
     if (!allowed)
         clear_capture();
+    if (reconnecting) {
+        // Neither presence nor voice while the service is away: one try at a time, spaced out.
+        outage_seconds += delta;
+        retry_in -= delta;
+        if (outage_seconds >= GIVE_UP_SECONDS)
+            give_up();
+        else if (retry_in <= 0 && !retrying && !busy)
+            reconnect();
+        return;
+    }
     time += delta;
     voice_time += delta;
     if (time >= POLL_SECONDS && !busy) {

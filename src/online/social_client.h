@@ -57,6 +57,19 @@ public:
     bool text_busy = false; // the chat's poll is under way
     int errors = 0;
     qint64 last_ping_ms = 0;
+    // After a failed presence report the room stays in view while the client tries again,
+    // RETRY_FIRST_SECONDS after the failure, then twice as long after each failed try, at most
+    // RETRY_MAX_SECONDS; the service's answer that the player is no longer in the room is met
+    // by joining the same room again. Only GIVE_UP_SECONDS without a working report, or a
+    // refusal of the room, drops it.
+    bool reconnecting = false;
+    double outage_seconds = 0; // since the first failed report of this outage
+    double retry_in = 0;       // until the next try
+    double retry_delay = 0;    // the wait after the try under way, should it fail
+    bool retrying = false;     // a try is under way
+    // The room as last joined, for joining it again after an outage.
+    bool joined_youth = false;
+    int joined_chapter = 1;
     QString text_channel;
     qint64 text_after = 0;
     QJsonArray messages;
@@ -100,6 +113,9 @@ public:
     qint64 voice_bytes_sent = 0;
 
     static constexpr double POLL_SECONDS = 1.5;
+    static constexpr double RETRY_FIRST_SECONDS = 1.0;
+    static constexpr double RETRY_MAX_SECONDS = 30.0;
+    static constexpr double GIVE_UP_SECONDS = 60.0;
     static constexpr int MAX_MESSAGES = 60;
     // Other players kept from an answer: above any room the service is run with (its rooms hold
     // 20 by default; load runs use rooms of up to 47), small enough to draw and remember.
@@ -186,6 +202,13 @@ signals:
 
 private:
     void drop_room();
+    // A failed presence report, or a failed try while reconnecting.
+    void presence_failed(const QJsonObject &answer);
+    // One try while reconnecting: a presence report, after joining the room again when the
+    // service no longer has the player in it.
+    QCoro::Task<> reconnect();
+    void give_up();
+    QString presence_error; // "error" of the last presence answer
     qint64 self() const;
 
     bool voice_listed(const QString &id) const;

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Two players chat through a restart of the game service. They take turns, ten messages each,
 # then the service is killed and stays away for a few seconds before it starts again on the same
-# port and database: both players drop out of the room, come back through the lobby and send ten
-# more each. Played twice with the same two scripts:
+# port and database: both players stay in the room, shown as reconnecting, until the service is
+# back, and send ten more each; nobody presses a button to come back. Played twice with the same
+# two scripts:
 # - one service process (SQLite, live state in its memory): the open chat ends with the process,
 #   so the players ask for a new one, which shows the pair's stored messages: all forty, in order;
 # - three processes behind nginx (PostgreSQL, Redis; deploy/run-cluster.sh), all killed at once:
@@ -15,7 +16,7 @@ save=$1
 build=$(cd "$(dirname "$KOLVEY_QA")" && pwd)
 names=(chat_restart chat_restart_bora)
 markers=(chat_restart/chat-before-restart-tr.png chat_restart_bora/chat-before-restart-es.png)
-DOWN_SECONDS=5 # two polls of each player fail meanwhile
+DOWN_SECONDS=3 # the reports of each player fail meanwhile
 
 add_users() {
     for pair in ana:secreto-ana bora:secreto-bora; do

@@ -35,6 +35,7 @@ private slots:
     void the_form_signs_in_by_enter_and_by_the_button_data();
     void the_form_signs_in_by_enter_and_by_the_button();
     void a_refused_sign_in_stays_on_the_form();
+    void an_unreachable_service_is_told_apart_and_offers_offline_play();
     void answers_wait_for_a_stopped_service_and_come_back_on_a_new_device();
     void leaderboard_rows_append_and_a_late_answer_shows_nothing();
     void a_saved_place_on_a_solid_cell_falls_back_to_the_spawn_data();
@@ -201,6 +202,44 @@ void TestAccount::a_refused_sign_in_stays_on_the_form()
     QCOMPARE(screen()->status->text(),
              u"No se ha podido iniciar sesión. Comprueba tus datos y la conexión."_qs);
     QCOMPARE(screen()->status->textFormat(), Qt::PlainText);
+}
+
+// Catches a service out of reach told as a failed sign-in ("check your details"), offline play
+// offered after a wrong password, and offline play whose answers are not kept for the account.
+void TestAccount::an_unreachable_service_is_told_apart_and_offers_offline_play()
+{
+    start_game(dir->filePath(u"save"_qs));
+    MainV2 &root = *fixture->root;
+    const auto offline_button = [&] {
+        return button_with(fixture->stage, u"Jugar sin conexión"_qs, true);
+    };
+    sign_in(u"not-the-password"_qs);
+    QVERIFY(!offline_button());
+    service.reset();
+    client()->timeout_ms = 2000;
+    screen()->username_field->clear();
+    sign_in();
+    QTRY_VERIFY(offline_button());
+    QCOMPARE(screen()->status->text(),
+             u"Ahora no se puede contactar con el servidor. No se han podido comprobar tus datos; "
+             "no es un error de contraseña."_qs);
+    QVERIFY(root.account_host->login_required);
+    QCOMPARE(screen()->username_field->text(), u"demo"_qs); // kept for another try
+
+    offline_button()->click();
+    QVERIFY(!root.account_host->login_required);
+    QCOMPARE(client()->offline_name, u"demo"_qs);
+    QMetaObject::invokeMethod(&root, "submit_age", Q_ARG(int, 30));
+    QTRY_VERIFY_WITH_TIMEOUT(!root.age_gate->required, 10000);
+    root.choose_avatar(0);
+    root._open_venue(u"market"_qs);
+    fixture->settle();
+    root._submit(correct(u"market"_qs, 0));
+    fixture->settle();
+    QVERIFY(!client()->queue.isEmpty());
+    for (const QJsonValue &v : std::as_const(client()->queue))
+        QCOMPARE(v.toObject().value(u"owner").toInteger(), 0);
+    QCOMPARE(root.session->profile().points(), 10);
 }
 
 // Catches answers lost while the service is down, a missing "they wait" notice, a queue that

@@ -228,7 +228,7 @@ void TestVoiceControls::the_online_row_names_the_voice_state_data()
     QTest::newRow("turn-taking, the other's turn")
         << true << 2 << false << 1.0 << false << u"Dinliyorsun"_qs;
     QTest::newRow("the last presence failed")
-        << true << 1 << false << 0.0 << true << u"Bağlantı sorunu, yeniden deneniyor"_qs;
+        << true << 1 << false << 0.0 << true << u"Yeniden bağlanıyor…"_qs;
 }
 
 void TestVoiceControls::the_online_row_names_the_voice_state()
@@ -251,6 +251,6 @@ void TestVoiceControls::the_online_row_names_the_voice_state()
     social.set_touch_transmit(held);
     social.remote_hold_time = other_holds;
     social.update_push_to_talk(0);
-    social.errors = failing ? 1 : 0;
+    social.reconnecting = failing;
     QCOMPARE(f.root->social_host->online_status_text(), u"Mahalle 3 · 1 oyuncu · "_qs + state);
 }

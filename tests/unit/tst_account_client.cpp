@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponse>
@@ -204,6 +205,7 @@ private slots:
     void events_wait_while_the_service_is_down_and_drain_in_order();
     void a_repeat_after_a_lost_answer_counts_once();
     void the_queue_survives_a_restart();
+    void offline_play_is_taken_over_at_the_next_sign_in_once();
     void later_chapters_wait_for_the_content_revision();
     void login_required_signs_out_and_keeps_the_file();
     void a_refused_event_leaves_the_queue_with_a_notice();
@@ -605,6 +607,52 @@ void TestAccountClient::the_queue_survives_a_restart()
     QVERIFY(again.queue.isEmpty()); // drained during the sign-in
     QCOMPARE(service->order, (QStringList{"", "su"}));
     QVERIFY(service->events.contains(id));
+}
+
+// Catches offline play that is lost (events dropped while nobody is signed in, or not kept
+// across a restart), that goes to another name's account, or that is sent again at a later
+// sign-in: the offline file must go once the account holds its events.
+void TestAccountClient::offline_play_is_taken_over_at_the_next_sign_in_once()
+{
+    QStringList ids;
+    {
+        AccountClient client;
+        configure(client, closed_origin());
+        QCOMPARE(QCoro::waitFor(sign_in(client)).value(u"error").toString(), u"connection"_qs);
+        client.start_offline(QStringLiteral(" Ana"));
+        client.event(QStringLiteral("answer"), {{"question", "market:0"}, {"answer", "su"}});
+        client.start_offline(QStringLiteral("bora")); // another name plays its own
+        client.event(QStringLiteral("word_answer"), {{"word", "su"}, {"choice", "agua"}});
+        QTest::qWait(300);
+    }
+    {
+        AccountClient again; // the game started again, still without the service
+        configure(again, closed_origin());
+        again.start_offline(QStringLiteral("ANA"));
+        QCOMPARE(again.queue.size(), 1);
+        QCOMPARE(again.queue.at(0).toObject().value(u"owner").toInteger(), 0);
+        again.event(QStringLiteral("quest_event"), {{"quest", "cake"}, {"event", "accept"}});
+        for (const QJsonValue &v : std::as_const(again.queue))
+            ids << v.toObject().value(u"body").toObject().value(u"event_id").toString();
+        QTest::qWait(300);
+    }
+    AccountClient client;
+    configure(client, service->origin());
+    QVERIFY(QCoro::waitFor(sign_in(client)).value(u"ok").toBool());
+    QVERIFY(client.queue.isEmpty());
+    QCOMPARE(service->order, (QStringList{"market:0", ""}));
+    for (const QString &id : std::as_const(ids))
+        QVERIFY(service->events.contains(id));
+    QTRY_VERIFY(!QFileInfo::exists(client.offline_folder(u"Ana"_qs) + u"/pending-es-tr.json"_qs));
+    QVERIFY(QFileInfo::exists(client.offline_folder(u"bora"_qs) + u"/pending-es-tr.json"_qs));
+
+    const qsizetype sent = service->seen.size();
+    AccountClient later;
+    configure(later, service->origin());
+    QVERIFY(QCoro::waitFor(sign_in(later)).value(u"ok").toBool());
+    QVERIFY(later.queue.isEmpty());
+    for (qsizetype i = sent; i < service->seen.size(); ++i)
+        QVERIFY(service->seen.at(i).body.value(u"event_id").isUndefined());
 }
 
 void TestAccountClient::later_chapters_wait_for_the_content_revision()

@@ -145,7 +145,8 @@ private slots:
     void peers_from_the_service_are_cleaned_data();
     void peers_from_the_service_are_cleaned();
     void a_join_polls_and_hands_the_peers_to_the_town();
-    void the_second_failed_poll_drops_the_room_once();
+    void an_outage_keeps_the_room_and_heals_data();
+    void an_outage_keeps_the_room_and_heals();
     void the_last_channel_of_each_kind_wins_and_a_switch_starts_afresh();
     void the_message_list_keeps_the_last_sixty_in_order();
     void a_late_poll_after_leaving_is_discarded();
@@ -284,33 +285,107 @@ void TestSocialClient::a_join_polls_and_hands_the_peers_to_the_town()
     QTRY_COMPARE(service->count(u"presence"_qs), before + 1);
 }
 
-void TestSocialClient::the_second_failed_poll_drops_the_room_once()
+void TestSocialClient::an_outage_keeps_the_room_and_heals_data()
 {
+    // How the service answers once it is back (after the first three tries), and what the
+    // player then has: the same room and channels, or the lobby with one toast.
+    QTest::addColumn<QString>("back");
+    QTest::addColumn<bool>("stays");
+    QTest::newRow("back with the player still in the room") << u"present"_qs << true;
+    QTest::newRow("back without the player: joins the same room again") << u"lost"_qs << true;
+    QTest::newRow("back, refusing the room") << u"refused"_qs << false;
+    QTest::newRow("back, the session gone") << u"signed_out"_qs << false;
+    QTest::newRow("away for good") << u"away"_qs << false;
+}
+
+// Catches an outage that throws the player out: the room dropped at a failed report, the chat
+// and voice forgotten, tries sent as fast as frames come or never spaced out, a rejoin to
+// another room or one that starts the chat afresh, a refusal retried for a minute.
+void TestSocialClient::an_outage_keeps_the_room_and_heals()
+{
+    QFETCH(QString, back);
+    QFETCH(bool, stays);
     sign_in();
+    social->testing = true;
     bool down = false;
-    service->handler = [&](const QString &action, const QJsonObject &) -> QJsonObject {
-        if (action == u"room_join")
-            return {{"ok", true}, {"room", 1}, {"cohort", "adult"}};
+    bool in_room = true;
+    QList<double> tries; // outage seconds at each try
+    const QJsonArray channels{QJsonObject{{"id", "v1"}, {"kind", "voice"}, {"peer", 9}},
+                              QJsonObject{{"id", "t1"}, {"kind", "text"}, {"peer", 9}}};
+    service->handler = [&](const QString &action, const QJsonObject &body) -> QJsonObject {
         if (action == u"presence" && down)
+            tries << social->outage_seconds;
+        if (down && tries.size() > 3 && back != u"away")
+            down = false;
+        if (down)
             return {{"ok", false}, {"error", "unavailable"}};
-        return presence({QJsonObject{{"uid", 9}, {"x", 300}, {"y", 650}}});
+        if (action == u"room_join") {
+            if (back == u"refused" && social->reconnecting)
+                return {{"ok", false}, {"error", "teacher_only"}};
+            in_room = body.value(u"room").toInt() == 3 && body.value(u"youth").toBool() &&
+                      body.value(u"chapter").toInt() == 2;
+            return {{"ok", true}, {"room", 3}, {"cohort", "youth"}};
+        }
+        if (action == u"presence" && back == u"signed_out" && social->reconnecting)
+            return {{"ok", false}, {"error", "login_required"}};
+        if (action == u"presence" && !in_room)
+            return {{"ok", false}, {"error", "not_in_room"}};
+        if (action == u"text_exchange")
+            return {
+                {"ok", true},
+                {"messages", QJsonArray{QJsonObject{{"id", 1}, {"sender", 9}, {"text", "selam"}}}}};
+        return presence({QJsonObject{{"uid", 9}, {"x", 300}, {"y", 650}}}, channels);
     };
-    QVERIFY(QCoro::waitFor(social->join()).value(u"ok").toBool());
+    QVERIFY(QCoro::waitFor(social->join(3, true, 2)).value(u"ok").toBool());
+    QTRY_COMPARE(social->messages.size(), 1);
+    QCOMPARE(social->voice_channel, u"v1"_qs);
     QSignalSpy failed(social.get(), &SocialClient::failed);
+
     down = true;
+    in_room = back == u"present" || back == u"signed_out";
     QCoro::waitFor(social->poll());
-    QVERIFY(social->joined);
+    QVERIFY(social->joined && social->reconnecting);
     QCOMPARE(town->online_players().size(), 1);
+    const int voice_before = service->count(u"voice_exchange"_qs);
+    for (double t = 0; t < SocialClient::GIVE_UP_SECONDS + 1 && social->reconnecting; t += 0.25) {
+        social->process(0.25);
+        QTRY_VERIFY(!social->retrying && !social->busy);
+        if (social->reconnecting) {
+            // Nothing else goes out meanwhile, and what the panel shows stays.
+            QCOMPARE(social->text_channel, u"t1"_qs);
+            QCOMPARE(social->voice_channel, u"v1"_qs);
+            QCOMPARE(service->count(u"voice_exchange"_qs), voice_before);
+        }
+    }
+    // Tries 1, 2, 4, 8, 16 and then 30 s apart.
+    const QList<double> expected{0, 1, 3, 7, 15, 31};
+    for (qsizetype i = 1; i < std::min<qsizetype>(tries.size(), expected.size()); ++i)
+        QVERIFY2(std::abs(tries.at(i) - expected.at(i)) <= 0.3,
+                 qPrintable(QStringLiteral("try %1 at %2 s").arg(i).arg(tries.at(i))));
+    QVERIFY(!social->reconnecting);
+    QCOMPARE(social->joined, stays);
+    if (stays) {
+        QCOMPARE(failed.size(), 0);
+        QCOMPARE(social->room, 3);
+        QCOMPARE(social->cohort, u"youth"_qs);
+        QCOMPARE(social->voice_channel, u"v1"_qs);
+        QCOMPARE(social->text_channel, u"t1"_qs);
+        QCOMPARE(social->messages.size(), 1); // the chat goes on, not from scratch
+        QCOMPARE(service->count(u"room_join"_qs), back == u"lost" ? 2 : 1);
+    } else {
+        QCOMPARE(town->online_players().size(), 0);
+        QVERIFY(social->text_channel.isEmpty() && social->voice_channel.isEmpty());
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.first().first().toString(),
+                 u"Bağlantı kesildi. Mahalleye yeniden bağlanabilirsin."_qs);
+        QCOMPARE(failed.first().at(1).toString(),
+                 u"Se ha perdido la conexión. Puedes volver a conectar al barrio."_qs);
+        if (back == u"away")
+            QCOMPARE(tries.size(), expected.size()); // the next would come after the minute
+    }
+    social->process(SocialClient::GIVE_UP_SECONDS);
     QCoro::waitFor(social->poll());
-    QVERIFY(!social->joined);
-    QCOMPARE(town->online_players().size(), 0);
-    QCOMPARE(failed.size(), 1);
-    QCOMPARE(failed.first().first().toString(),
-             u"Bağlantı kesildi. Mahalleye yeniden bağlanabilirsin."_qs);
-    QCOMPARE(failed.first().at(1).toString(),
-             u"Se ha perdido la conexión. Puedes volver a conectar al barrio."_qs);
-    QCoro::waitFor(social->poll());
-    QCOMPARE(failed.size(), 1);
+    QCOMPARE(failed.size(), stays ? 0 : 1);
 }
 
 void TestSocialClient::the_last_channel_of_each_kind_wins_and_a_switch_starts_afresh()
@@ -456,10 +531,13 @@ void TestSocialClient::a_trickled_chat_never_holds_presence_up()
     QCoro::waitFor(social->poll());
     QTRY_COMPARE(endpoint.calls.value(u"text_exchange"_qs), 2);
 
+    // A presence that never ends keeps the room in view, chat and all, until the client gives up.
     endpoint.trickled.insert(u"presence"_qs);
     QCoro::waitFor(social->poll());
-    QVERIFY(social->joined);
-    QCoro::waitFor(social->poll());
+    QVERIFY(social->joined && social->reconnecting);
+    QCOMPARE(social->text_channel, u"t1"_qs);
+    QCOMPARE(failed.size(), 0);
+    social->process(SocialClient::GIVE_UP_SECONDS);
     QVERIFY(!social->joined);
     QCOMPARE(failed.size(), 1);
     QCOMPARE(failed.first().at(1).toString(),
