@@ -106,18 +106,7 @@ struct EarlyPicture {
         int expected = QUEUED;
         if (!state.compare_exchange_strong(expected, RUNNING))
             return;
-        QImage kept = PictureStore::load(path);
-        if (!kept.isNull()) {
-            promise.set_value(kept);
-            return;
-        }
-        const QImage decoded = TownArt::decode(path);
-        promise.set_value(decoded);
-        // Written after every early picture has been decoded: the first frame waits for the
-        // next picture, not for the disk. The start-up thread writes it (not the idle worker),
-        // so that it is done by the time a short run ends.
-        EarlyWork::start([path = path, decoded] { PictureStore::keep(path, decoded); },
-                         int(TownArt::AHEAD));
+        promise.set_value(TownArt::decode_kept(path));
     }
 };
 
@@ -285,6 +274,7 @@ QImage TownArt::decode(const QString &path)
 {
     // Compiled-in pictures are decoded in place; others are read whole. A missing file (a keeper
     // never painted) is no picture without a word.
+    qCDebug(lcTownArt) << "decoding" << path;
     QImage decoded;
     const QResource resource(path);
     if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression &&
@@ -300,6 +290,19 @@ QImage TownArt::decode(const QString &path)
     }
     // The compressed bytes are not read again while the picture is kept.
     ResourcePacks::release_pages(path);
+    return decoded;
+}
+
+QImage TownArt::decode_kept(const QString &path)
+{
+    if (QImage kept = PictureStore::load(path); !kept.isNull())
+        return kept;
+    const QImage decoded = decode(path);
+    // Written after the pictures queued before it: whoever waits for this one waits for the
+    // next picture, not for the disk. The start-up thread writes it (not the idle worker), so
+    // that it is done by the time a short run ends.
+    if (!decoded.isNull())
+        EarlyWork::start([path, decoded] { PictureStore::keep(path, decoded); }, int(AHEAD));
     return decoded;
 }
 
@@ -376,7 +379,7 @@ QImage TownArt::image(const QString &path) const
         return *cached;
     if (failed.contains(path))
         return {};
-    const QImage decoded = decode(path);
+    const QImage decoded = decode_kept(path);
     remember(path, decoded);
     return decoded;
 }
@@ -474,7 +477,7 @@ void TownArt::prefetch(const QString &path, Urgency urgency) const
     if (EarlyPictures::get().has(path))
         return;
     start_job(
-        path, urgency, [path](QImage &decoded, QImage &) { decoded = decode(path); },
+        path, urgency, [path](QImage &decoded, QImage &) { decoded = decode_kept(path); },
         [this, path](const QImage &decoded, const QImage &) {
             if (!images.contains(path))
                 remember(path, decoded);
@@ -494,7 +497,7 @@ void TownArt::prefetch_scaled(const QString &path, QSize size, Urgency urgency) 
     start_job(
         key, urgency,
         [path, size, source](QImage &decoded, QImage &made) {
-            decoded = source.isNull() ? decode(path) : QImage();
+            decoded = source.isNull() ? decode_kept(path) : QImage();
             made = scale_on_one_thread(source.isNull() ? decoded : source, size);
         },
         [this, path, key](const QImage &decoded, const QImage &made) {
@@ -543,7 +546,7 @@ void TownArt::prefetch_part(const QString &path, const QRectF &share, Urgency ur
     start_job(
         key, urgency,
         [path, share, source, whole](QImage &, QImage &made) {
-            const QImage picture = source.isNull() ? decode(path) : source;
+            const QImage picture = source.isNull() ? decode_kept(path) : source;
             *whole = picture.size();
             made = cut(picture, share);
         },
@@ -740,7 +743,7 @@ void TownArt::prefetch_figure(int id, Urgency urgency) const
     start_job(
         key, urgency,
         [path, source, scale](QImage &decoded, QImage &made) {
-            decoded = source.isNull() ? decode(path) : QImage();
+            decoded = source.isNull() ? decode_kept(path) : QImage();
             const QImage &whole = source.isNull() ? decoded : source;
             made = scale < 1 ? scale_on_one_thread(whole, figure_size(whole.size(), scale)) : whole;
             decoded = QImage();

@@ -139,6 +139,9 @@ public:
     static QImage scale(const QImage &source, QSize size);
     // Reads a PNG into the format the raster engine blends fastest (`PngPixels`).
     static QImage decode(const QString &path);
+    // The picture at `path` mapped from the PictureStore when an earlier run kept it; else
+    // decoded, and kept there for the next run.
+    static QImage decode_kept(const QString &path);
     // Starts decoding `paths` on the start-up thread (`EarlyWork`) before any town exists
     // (while the window and the screens are being built), through the PictureStore when it is
     // open. A TownArt that wants one of them takes that result instead of decoding it again:
