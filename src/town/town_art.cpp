@@ -274,7 +274,6 @@ QImage TownArt::decode(const QString &path)
 {
     // Compiled-in pictures are decoded in place; others are read whole. A missing file (a keeper
     // never painted) is no picture without a word.
-    qCDebug(lcTownArt) << "decoding" << path;
     QImage decoded;
     const QResource resource(path);
     if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression &&
