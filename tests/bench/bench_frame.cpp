@@ -3,8 +3,8 @@
 // players wearing forty different avatars (fed through the social client's cleaning of a
 // presence answer, as the service's peers arrive), the worst
 // outdoor scene (a conversation at the bus stop with every keeper and
-// walker and three other players in the street, both bubbles shown), the bus journey, an indoor
-// conversation and the settings panel. Each frame repaints the whole window, the most a frame
+// walker and three other players in the street, both bubbles shown), an indoor conversation, the
+// settings panel and the bus journey. Each frame repaints the whole window, the most a frame
 // can cost, and is timed until the display server has taken it; a full-window blit painted and
 // flushed through a window of the same size in the same run gives the ratio. Beside the medians
 // and the 99th percentile goes the 99th percentile of the window's own paint (what the running
@@ -163,21 +163,6 @@ int main(int argc, char **argv)
     f.settle();
     report("outdoor conversation, every figure", frames(f, runs), blit);
 
-    // The bus journey from the stop, long enough that it runs through every timed frame; the
-    // next district's pictures are made before departure, so `frames` waits for them first.
-    f.root->qa_unlock_chapters(8);
-    f.root->show_tab(QStringLiteral("destinations"));
-    f.settle();
-    f.root->start_chapter_trip(2);
-    if (BusJourney *journey = f.root->travel->journey) {
-        journey->duration = std::max(journey->duration, (runs + 20) / 60.0 + 1.0);
-        report("bus journey", frames(f, runs), blit);
-        journey->duration = journey->elapsed;
-        f.step(0.5);
-    } else {
-        std::fprintf(stderr, "the bus journey did not start\n");
-    }
-
     f.root->town->set_online_players({});
     f.root->_open_venue(QStringLiteral("market"));
     f.settle();
@@ -186,5 +171,20 @@ int main(int argc, char **argv)
     f.root->show_tab(QStringLiteral("profile"));
     f.settle();
     report("settings panel", frames(f, runs), blit);
+
+    // The bus journey from the stop, long enough that it runs through every timed frame; the
+    // next district's pictures are made before departure, so `frames` waits for them first.
+    f.root->qa_unlock_chapters(8);
+    f.root->_open_venue(QStringLiteral("bus"));
+    f.settle();
+    f.root->show_tab(QStringLiteral("destinations"));
+    f.settle();
+    f.root->start_chapter_trip(2);
+    if (BusJourney *journey = f.root->travel->journey) {
+        journey->duration = std::max(journey->duration, (runs + 20) / 60.0 + 1.0);
+        report("bus journey", frames(f, runs), blit);
+    } else {
+        std::fprintf(stderr, "the bus journey did not start\n");
+    }
     return 0;
 }

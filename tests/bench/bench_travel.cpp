@@ -182,6 +182,9 @@ int main(int argc, char **argv)
         const int from = tour[i], to = tour[i + 1];
         if (from != 3 || to != 5)
             visit_venues(f, gaps, from, worst_entry);
+        if (qEnvironmentVariableIsSet("KOLVEY_BENCH_GAPS"))
+            std::printf("  after the venues of %d: resident %ld MB, peak %ld MB\n", from,
+                        current_rss_mb(), peak_rss_mb());
         qint64 start = 0;
         if (from == 4 || to == 4) {
             f.root->show_tab(QStringLiteral("quests"));
@@ -218,9 +221,10 @@ int main(int argc, char **argv)
         worst_trip = std::max(worst_trip, trip);
         worst_arrival = std::max(worst_arrival, after);
         std::printf("%d -> %d (%s): largest frame gap %6.1f ms on the way (%5.0f ms in; painted "
-                    "%5.1f ms), %6.1f ms at the arrival (%4.0f ms after), resident %ld MB\n",
+                    "%5.1f ms), %6.1f ms at the arrival (%4.0f ms after), resident %ld MB, peak "
+                    "%ld MB\n",
                     from, to, from == 4 || to == 4 ? "gate" : "bus", trip, trip_at, trip_painted,
-                    after, after_at - 2, current_rss_mb());
+                    after, after_at - 2, current_rss_mb(), peak_rss_mb());
     }
     std::printf("largest frame gap over the tour: %.1f ms on the way, %.1f ms at an arrival, "
                 "%.1f ms entering a venue\n",
