@@ -600,6 +600,11 @@ void TownArt::keep_only(const QSet<QString> &paths) const
     for (const QString &key : scaled_images.keys())
         if (!paths.contains(picture_of(key)))
             dropped->append(scaled_images.take(key));
+    // A figure sheet goes with its avatar: the walkers of the district left behind, players who
+    // have left.
+    for (int id : figure_sheets.keys())
+        if (!paths.contains(avatar_path(id)))
+            dropped->append(figure_sheets.take(id));
     if (!dropped->isEmpty())
         picture_worker(NOW)->start([dropped] { qDeleteAll(*dropped); }, int(AHEAD));
 }

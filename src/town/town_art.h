@@ -116,7 +116,8 @@ public:
     QImage part(const QString &path, const QRectF &share, QSize *whole) const;
     // Drops the picture at `path` at its own size (not its scaled copies or parts).
     void drop(const QString &path) const { images.remove(path); }
-    // Drops every picture, scaled copy and part that is not of one of `paths` (work under way
+    // Drops every picture, scaled copy, part and figure sheet that is not of one of `paths` (a
+    // figure sheet is of its avatar's image; work under way
     // goes on; the memory goes back on a worker); what is dropped is decoded again when it is
     // next wanted.
     void keep_only(const QSet<QString> &paths) const;
