@@ -305,6 +305,18 @@ QImage TownArt::decode_kept(const QString &path)
     return decoded;
 }
 
+QImage TownArt::decode_for_town(const QString &path)
+{
+    // Besides the first street's pictures (decoded early), a start shows avatars and the first
+    // district's character sheets it could not name in advance: walkers wear avatars by chance.
+    // Only these are kept between runs, so that the rest of a long tour never pushes them out.
+    bool shown_first = path.contains(QLatin1String("/avatars/"));
+    for (const char *sheet : {"idle", "people", "men"})
+        shown_first = shown_first ||
+                      path.endsWith(QStringLiteral("/characters/%1.png").arg(QLatin1String(sheet)));
+    return shown_first ? decode_kept(path) : decode(path);
+}
+
 void TownArt::keep_workers(QObject *owner)
 {
     for (QThreadPool *pool : {picture_workers().now, picture_workers().ahead})
@@ -378,7 +390,7 @@ QImage TownArt::image(const QString &path) const
         return *cached;
     if (failed.contains(path))
         return {};
-    const QImage decoded = decode_kept(path);
+    const QImage decoded = decode_for_town(path);
     remember(path, decoded);
     return decoded;
 }
@@ -476,7 +488,7 @@ void TownArt::prefetch(const QString &path, Urgency urgency) const
     if (EarlyPictures::get().has(path))
         return;
     start_job(
-        path, urgency, [path](QImage &decoded, QImage &) { decoded = decode_kept(path); },
+        path, urgency, [path](QImage &decoded, QImage &) { decoded = decode_for_town(path); },
         [this, path](const QImage &decoded, const QImage &) {
             if (!images.contains(path))
                 remember(path, decoded);
@@ -496,7 +508,7 @@ void TownArt::prefetch_scaled(const QString &path, QSize size, Urgency urgency) 
     start_job(
         key, urgency,
         [path, size, source](QImage &decoded, QImage &made) {
-            decoded = source.isNull() ? decode_kept(path) : QImage();
+            decoded = source.isNull() ? decode_for_town(path) : QImage();
             made = scale_on_one_thread(source.isNull() ? decoded : source, size);
         },
         [this, path, key](const QImage &decoded, const QImage &made) {
@@ -545,7 +557,7 @@ void TownArt::prefetch_part(const QString &path, const QRectF &share, Urgency ur
     start_job(
         key, urgency,
         [path, share, source, whole](QImage &, QImage &made) {
-            const QImage picture = source.isNull() ? decode_kept(path) : source;
+            const QImage picture = source.isNull() ? decode_for_town(path) : source;
             *whole = picture.size();
             made = cut(picture, share);
         },
@@ -747,7 +759,7 @@ void TownArt::prefetch_figure(int id, Urgency urgency) const
     start_job(
         key, urgency,
         [path, source, scale](QImage &decoded, QImage &made) {
-            decoded = source.isNull() ? decode_kept(path) : QImage();
+            decoded = source.isNull() ? decode_for_town(path) : QImage();
             const QImage &whole = source.isNull() ? decoded : source;
             made = scale < 1 ? scale_on_one_thread(whole, figure_size(whole.size(), scale)) : whole;
             decoded = QImage();

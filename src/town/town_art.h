@@ -165,6 +165,9 @@ public:
     static QHash<int, QHash<QString, QRect>> parse_avatar_regions(const QByteArray &json);
 
 private:
+    // How the town decodes a picture: through the PictureStore when a start may show it before
+    // its first frame (`decode_kept`), else directly.
+    static QImage decode_for_town(const QString &path);
     QImage image(const QString &path) const;
     // The picture at `path` decoded for one use and not kept (a failure is remembered).
     QImage image_once(const QString &path) const;
