@@ -36,7 +36,9 @@ constexpr char MAGIC[8] = {'K', 'V', 'P', 'X', '0', '0', '0', '1'};
 constexpr qint64 PIXELS_AT = 64;
 static_assert(sizeof(Header) <= PIXELS_AT);
 
-constexpr qsizetype MAX_ENTRIES = 16;
+// Room for what a start may show first: the backgrounds, the character sheets and every avatar
+// (walkers wear avatars by chance).
+constexpr qsizetype MAX_ENTRIES = 64;
 // The largest PNG on disk that is named for the store; the caller decodes anything larger.
 constexpr qint64 PNG_LIMIT = 64 * 1024 * 1024;
 

@@ -4,7 +4,7 @@
 #include <QString>
 
 // Decoded pictures kept on disk between runs, so that a later start maps a picture's pixels
-// instead of decoding its PNG again; only the sixteen most recently used entries are kept. An entry
+// instead of decoding its PNG again; only the 64 most recently used entries are kept. An entry
 // is named after the PNG's bytes (their hash and size), so a changed picture is a new entry and an
 // old one is never used for it. The store is off until `open` names its folder (the program does;
 // tests may); while off, or when an entry is missing or damaged, `load` gives a null image and the

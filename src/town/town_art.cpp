@@ -106,18 +106,7 @@ struct EarlyPicture {
         int expected = QUEUED;
         if (!state.compare_exchange_strong(expected, RUNNING))
             return;
-        QImage kept = PictureStore::load(path);
-        if (!kept.isNull()) {
-            promise.set_value(kept);
-            return;
-        }
-        const QImage decoded = TownArt::decode(path);
-        promise.set_value(decoded);
-        // Written after every early picture has been decoded: the first frame waits for the
-        // next picture, not for the disk. The start-up thread writes it (not the idle worker),
-        // so that it is done by the time a short run ends.
-        EarlyWork::start([path = path, decoded] { PictureStore::keep(path, decoded); },
-                         int(TownArt::AHEAD));
+        promise.set_value(TownArt::decode_kept(path));
     }
 };
 
@@ -300,6 +289,31 @@ QImage TownArt::decode(const QString &path)
     return decoded;
 }
 
+QImage TownArt::decode_kept(const QString &path)
+{
+    if (QImage kept = PictureStore::load(path); !kept.isNull())
+        return kept;
+    const QImage decoded = decode(path);
+    // Written after the pictures queued before it: whoever waits for this one waits for the
+    // next picture, not for the disk. The start-up thread writes it (not the idle worker), so
+    // that it is done by the time a short run ends.
+    if (!decoded.isNull())
+        EarlyWork::start([path, decoded] { PictureStore::keep(path, decoded); }, int(AHEAD));
+    return decoded;
+}
+
+QImage TownArt::decode_for_town(const QString &path)
+{
+    // Besides the first street's pictures (decoded early), a start shows avatars and the first
+    // district's character sheets it could not name in advance: walkers wear avatars by chance.
+    // Only these are kept between runs, so that the rest of a long tour never pushes them out.
+    bool shown_first = path.contains(QLatin1String("/avatars/"));
+    for (const char *sheet : {"idle", "people", "men"})
+        shown_first = shown_first ||
+                      path.endsWith(QStringLiteral("/characters/%1.png").arg(QLatin1String(sheet)));
+    return shown_first ? decode_kept(path) : decode(path);
+}
+
 void TownArt::keep_workers(QObject *owner)
 {
     for (QThreadPool *pool : {picture_workers().now, picture_workers().ahead})
@@ -373,7 +387,7 @@ QImage TownArt::image(const QString &path) const
         return *cached;
     if (failed.contains(path))
         return {};
-    const QImage decoded = decode(path);
+    const QImage decoded = decode_for_town(path);
     remember(path, decoded);
     return decoded;
 }
@@ -471,7 +485,7 @@ void TownArt::prefetch(const QString &path, Urgency urgency) const
     if (EarlyPictures::get().has(path))
         return;
     start_job(
-        path, urgency, [path](QImage &decoded, QImage &) { decoded = decode(path); },
+        path, urgency, [path](QImage &decoded, QImage &) { decoded = decode_for_town(path); },
         [this, path](const QImage &decoded, const QImage &) {
             if (!images.contains(path))
                 remember(path, decoded);
@@ -491,7 +505,7 @@ void TownArt::prefetch_scaled(const QString &path, QSize size, Urgency urgency) 
     start_job(
         key, urgency,
         [path, size, source](QImage &decoded, QImage &made) {
-            decoded = source.isNull() ? decode(path) : QImage();
+            decoded = source.isNull() ? decode_for_town(path) : QImage();
             made = scale_on_one_thread(source.isNull() ? decoded : source, size);
         },
         [this, path, key](const QImage &decoded, const QImage &made) {
@@ -540,7 +554,7 @@ void TownArt::prefetch_part(const QString &path, const QRectF &share, Urgency ur
     start_job(
         key, urgency,
         [path, share, source, whole](QImage &, QImage &made) {
-            const QImage picture = source.isNull() ? decode(path) : source;
+            const QImage picture = source.isNull() ? decode_for_town(path) : source;
             *whole = picture.size();
             made = cut(picture, share);
         },
@@ -595,6 +609,11 @@ void TownArt::keep_only(const QSet<QString> &paths) const
     for (const QString &key : scaled_images.keys())
         if (!paths.contains(picture_of(key)))
             dropped->append(scaled_images.take(key));
+    // A figure sheet goes with its avatar: the walkers of the district left behind, players who
+    // have left.
+    for (int id : figure_sheets.keys())
+        if (!paths.contains(avatar_path(id)))
+            dropped->append(figure_sheets.take(id));
     if (!dropped->isEmpty())
         picture_worker(NOW)->start([dropped] { qDeleteAll(*dropped); }, int(AHEAD));
 }
@@ -737,7 +756,7 @@ void TownArt::prefetch_figure(int id, Urgency urgency) const
     start_job(
         key, urgency,
         [path, source, scale](QImage &decoded, QImage &made) {
-            decoded = source.isNull() ? decode(path) : QImage();
+            decoded = source.isNull() ? decode_for_town(path) : QImage();
             const QImage &whole = source.isNull() ? decoded : source;
             made = scale < 1 ? scale_on_one_thread(whole, figure_size(whole.size(), scale)) : whole;
             decoded = QImage();

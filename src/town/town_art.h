@@ -116,7 +116,8 @@ public:
     QImage part(const QString &path, const QRectF &share, QSize *whole) const;
     // Drops the picture at `path` at its own size (not its scaled copies or parts).
     void drop(const QString &path) const { images.remove(path); }
-    // Drops every picture, scaled copy and part that is not of one of `paths` (work under way
+    // Drops every picture, scaled copy, part and figure sheet that is not of one of `paths` (a
+    // figure sheet is of its avatar's image; work under way
     // goes on; the memory goes back on a worker); what is dropped is decoded again when it is
     // next wanted.
     void keep_only(const QSet<QString> &paths) const;
@@ -139,6 +140,9 @@ public:
     static QImage scale(const QImage &source, QSize size);
     // Reads a PNG into the format the raster engine blends fastest (`PngPixels`).
     static QImage decode(const QString &path);
+    // The picture at `path` mapped from the PictureStore when an earlier run kept it; else
+    // decoded, and kept there for the next run.
+    static QImage decode_kept(const QString &path);
     // Starts decoding `paths` on the start-up thread (`EarlyWork`) before any town exists
     // (while the window and the screens are being built), through the PictureStore when it is
     // open. A TownArt that wants one of them takes that result instead of decoding it again:
@@ -162,6 +166,9 @@ public:
     static QHash<int, QHash<QString, QRect>> parse_avatar_regions(const QByteArray &json);
 
 private:
+    // How the town decodes a picture: through the PictureStore when a start may show it before
+    // its first frame (`decode_kept`), else directly.
+    static QImage decode_for_town(const QString &path);
     QImage image(const QString &path) const;
     // The picture at `path` decoded for one use and not kept (a failure is remembered).
     QImage image_once(const QString &path) const;

@@ -3,13 +3,17 @@
 // players wearing forty different avatars (fed through the social client's cleaning of a
 // presence answer, as the service's peers arrive), the worst
 // outdoor scene (a conversation at the bus stop with every keeper and
-// walker and three other players in the street, both bubbles shown), an indoor conversation and
-// the settings panel. Each frame repaints the whole window, the most a frame can cost; a plain
-// full-window blit measured in the same run gives the ratio. Prints medians and the 99th
-// percentile. Run it under X: tests/bench/run-shown.sh build/release/tests/kolvey_bench_frame
+// walker and three other players in the street, both bubbles shown), an indoor conversation, the
+// settings panel and the bus journey. Each frame repaints the whole window, the most a frame
+// can cost, and is timed until the display server has taken it; a full-window blit painted and
+// flushed through a window of the same size in the same run gives the ratio. Beside the medians
+// and the 99th percentile goes the 99th percentile of the window's own paint (what the running
+// game's frame cost reports). Run it under X:
+// tests/bench/run-shown.sh build/release/tests/kolvey_bench_frame
 #include "../ui/root_fixture.h"
 #include "bench_window.h"
 #include "online/social_client.h"
+#include "town/bus_journey.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -19,11 +23,17 @@
 
 namespace {
 
-void report(const char *what, const std::vector<double> &times, double blit)
+// The window's own paint of each timed frame, in ms (`Stage::frame_painted`).
+std::vector<double> paints;
+
+void report(const char *what, const std::vector<double> &times, double blit,
+            const std::vector<double> &painted = paints)
 {
     const double median = bench::quantile(times, 0.5);
-    std::printf("%-44s %6.2f ms median, p99 %6.2f ms, worst %6.2f ms, %5.1fx the blit\n", what,
-                median, bench::quantile(times, 0.99), bench::quantile(times, 1.0), median / blit);
+    std::printf("%-44s %6.2f ms median, p99 %6.2f ms, worst %6.2f ms, %5.1fx the flushed blit; "
+                "paint p99 %6.2f ms\n",
+                what, median, bench::quantile(times, 0.99), bench::quantile(times, 1.0),
+                median / blit, bench::quantile(painted, 0.99));
 }
 
 std::vector<double> frames(RootFixture &f, int runs, const std::function<void(int)> &tick = {})
@@ -46,11 +56,16 @@ std::vector<double> frames(RootFixture &f, int runs, const std::function<void(in
         f.stage.viewport()->repaint();
     }
     std::vector<double> times;
+    paints.clear();
+    const QMetaObject::Connection painted =
+        QObject::connect(&f.stage, &Stage::frame_painted,
+                         [](qint64 begin, qint64 end) { paints.push_back((end - begin) / 1e6); });
     for (int i = 0; i < runs; ++i) {
         one();
         const std::vector<double> t = bench::timed(1, [&] { f.stage.viewport()->repaint(); });
         times.push_back(t.front());
     }
+    QObject::disconnect(painted);
     return times;
 }
 
@@ -64,10 +79,10 @@ int main(int argc, char **argv)
     std::printf("platform %s, %dx%d\n", qPrintable(QGuiApplication::platformName()), size.width(),
                 size.height());
 
-    const double blit = bench::blit_ms(size, runs);
-    std::printf("%-44s %6.2f ms median\n", "full-window blit (paint only)", blit);
-    std::printf("%-44s %6.2f ms median\n", "full-window blit, painted and flushed",
-                bench::flushed_blit_ms(size, runs));
+    std::printf("%-44s %6.2f ms median\n", "full-window blit (paint only)",
+                bench::blit_ms(size, runs));
+    const double blit = bench::flushed_blit_ms(size, runs);
+    std::printf("%-44s %6.2f ms median\n", "full-window blit, painted and flushed", blit);
 
     RootFixture f;
     bench::show_at(f.stage, size);
@@ -100,8 +115,12 @@ int main(int argc, char **argv)
         return SocialClient::clean_peers(raw, 1);
     };
     std::vector<double> alone, standing, walking, crowd_standing, crowd_walking;
-    const auto add = [](std::vector<double> &to, const std::vector<double> &times) {
+    std::vector<double> alone_paints, standing_paints, walking_paints, crowd_standing_paints,
+        crowd_walking_paints;
+    const auto add = [](std::vector<double> &to, std::vector<double> &to_paints,
+                        const std::vector<double> &times) {
         to.insert(to.end(), times.begin(), times.end());
+        to_paints.insert(to_paints.end(), paints.begin(), paints.end());
     };
     const auto walk = [&](int count) {
         return [&, count](int frame) {
@@ -112,21 +131,21 @@ int main(int argc, char **argv)
     const int rounds = 5;
     for (int round = 0; round < rounds; ++round) {
         f.root->town->set_online_players({});
-        add(alone, frames(f, runs / rounds));
+        add(alone, alone_paints, frames(f, runs / rounds));
         f.root->town->set_online_players(peers(12, 0));
-        add(standing, frames(f, runs / rounds));
-        add(walking, frames(f, runs / rounds, walk(12)));
+        add(standing, standing_paints, frames(f, runs / rounds));
+        add(walking, walking_paints, frames(f, runs / rounds, walk(12)));
         f.root->town->set_online_players(peers(40, 0));
-        add(crowd_standing, frames(f, runs / rounds));
-        add(crowd_walking, frames(f, runs / rounds, walk(40)));
+        add(crowd_standing, crowd_standing_paints, frames(f, runs / rounds));
+        add(crowd_walking, crowd_walking_paints, frames(f, runs / rounds, walk(40)));
     }
     std::printf("%-44s %d\n", "other players drawn in the crowd",
                 int(f.root->town->online_players().size()));
-    report("free town", alone, blit);
-    report("free town, 12 other players standing", standing, blit);
-    report("free town, 12 other players walking", walking, blit);
-    report("free town, 40 avatars standing", crowd_standing, blit);
-    report("free town, 40 avatars walking", crowd_walking, blit);
+    report("free town", alone, blit, alone_paints);
+    report("free town, 12 other players standing", standing, blit, standing_paints);
+    report("free town, 12 other players walking", walking, blit, walking_paints);
+    report("free town, 40 avatars standing", crowd_standing, blit, crowd_standing_paints);
+    report("free town, 40 avatars walking", crowd_walking, blit, crowd_walking_paints);
     std::printf("%-44s %+6.2f ms standing, %+6.2f ms walking (median)\n",
                 "12 other players over none",
                 bench::quantile(standing, 0.5) - bench::quantile(alone, 0.5),
@@ -152,5 +171,20 @@ int main(int argc, char **argv)
     f.root->show_tab(QStringLiteral("profile"));
     f.settle();
     report("settings panel", frames(f, runs), blit);
+
+    // The bus journey from the stop, long enough that it runs through every timed frame; the
+    // next district's pictures are made before departure, so `frames` waits for them first.
+    f.root->qa_unlock_chapters(8);
+    f.root->_open_venue(QStringLiteral("bus"));
+    f.settle();
+    f.root->show_tab(QStringLiteral("destinations"));
+    f.settle();
+    f.root->start_chapter_trip(2);
+    if (BusJourney *journey = f.root->travel->journey) {
+        journey->duration = std::max(journey->duration, (runs + 20) / 60.0 + 1.0);
+        report("bus journey", frames(f, runs), blit);
+    } else {
+        std::fprintf(stderr, "the bus journey did not start\n");
+    }
     return 0;
 }

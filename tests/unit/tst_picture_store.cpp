@@ -56,12 +56,12 @@ private slots:
         QVERIFY(PictureStore::load(png).isNull());
 
         // The store keeps only its newest entries.
-        for (int i = 0; i < 20; ++i) {
+        for (int i = 0; i < 70; ++i) {
             const QString other = dir.filePath(u"other%1.png"_qs.arg(i));
-            QVERIFY(picture(QColor(i * 10, 0, 0)).save(other));
+            QVERIFY(picture(QColor(i * 3, 0, 0)).save(other));
             PictureStore::keep(other, TownArt::decode(other));
         }
-        QCOMPARE(QDir(store).entryList({u"*.pixels"_qs}, QDir::Files).size(), 16);
+        QCOMPARE(QDir(store).entryList({u"*.pixels"_qs}, QDir::Files).size(), 64);
     }
 
     // A FIFO where the store or the picture should be never holds the caller in its open (the

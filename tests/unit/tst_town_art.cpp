@@ -133,7 +133,8 @@ private slots:
 
     // Catches a room of forty players wearing forty avatars whose pictures push each other out
     // (the frames then decode sheets all the time): every figure sheet is made once on the
-    // worker, and all forty stay; a new window size makes them again at its scale.
+    // worker, and all forty stay; a new window size makes them again at its scale. Also catches
+    // sheets that outlive the district that showed them.
     void forty_avatars_keep_their_figure_sheets()
     {
         QTemporaryDir dir;
@@ -166,6 +167,13 @@ private slots:
         QTRY_VERIFY(!art.busy());
         QCOMPARE(art.figure_sheet(3, false).size(), QSize(360, 720));
         QCOMPARE(art.figure_sheet(4, true).size(), QSize(360, 720)); // made now when waited for
+
+        // A new district lets go of the sheets of avatars it does not show, and only of those.
+        art.keep_only({art.avatar_path(3)});
+        QCOMPARE(art.figure_sheet(3, false).size(), QSize(360, 720));
+        QVERIFY(art.figure_sheet(4, false).isNull()); // let go: made again
+        QTRY_VERIFY(!art.busy());
+        QCOMPARE(art.figure_sheet(4, false).size(), QSize(360, 720));
     }
 
     // Catches a picture decoded at start-up that the town decodes a second time, or never
