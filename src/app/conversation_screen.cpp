@@ -366,11 +366,7 @@ void ConversationScreen::submit(const QString &answer)
             root.notify(root.t(QStringLiteral("İlk denemede doğru! +10 puan"),
                                QStringLiteral("¡Correcto al primer intento! +10 puntos")));
         else if (result.right)
-            root.notify(root.t(
-                QStringLiteral(
-                    "Doğru! Bu soru için puan hakkı kullanılmış. Yeni tur için Görevler'i aç."),
-                QStringLiteral("¡Correcto! Ya has usado la oportunidad de puntuar en esta "
-                               "pregunta. Abre Misiones para una nueva ronda.")));
+            root.notify(retry_notice());
     }
 
     const QString error_style =
@@ -487,10 +483,19 @@ QString ConversationScreen::refusal_text(const QJsonObject &L, const QString &an
     return lines.join(u'\n');
 }
 
+QString ConversationScreen::retry_notice() const
+{
+    return root.t(QStringLiteral("Doğru! Bu soruda puan yalnız ilk denemede verilir."),
+                  QStringLiteral("¡Correcto! Ya has usado la oportunidad de puntuar en esta "
+                                 "pregunta: solo el primer intento da puntos."));
+}
+
 void ConversationScreen::next()
 {
     if (!answered)
         return;
+    // The retry's notice is about the step left behind.
+    root.end_notice(retry_notice());
     if (root.voice)
         root.voice->stop();
     if (stage < 2) {

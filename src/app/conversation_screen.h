@@ -62,6 +62,7 @@ public:
     QPointer<QLabel> status_label;
 
 private:
+    QString retry_notice() const;
     QString keeper_line; // the recording of the keeper's line shown, for the replay keys
     QString status_text() const;
     // The feedback line after a refused answer to the step of lesson `L`.

@@ -60,6 +60,12 @@ void Main::notify(const QString &text)
         toast->setText(message);
 }
 
+void Main::end_notice(const QString &message)
+{
+    if (toast_time > 0.0 && toast_message == message)
+        toast_time = 0.0;
+}
+
 QString Main::toast_text() const
 {
     if (toast)

@@ -70,6 +70,9 @@ public:
     // Shows a notice for TOAST_SECONDS; while a failed save is not made good the save warning
     // is joined to it.
     void notify(const QString &message) override;
+    // Ends the notice shown now when it is `message` (one that no longer applies), so that the
+    // bottom line goes back to its hint at the next frame.
+    void end_notice(const QString &message);
     QString save_warning() const;
     QString toast_text() const;
     // A button that plays a recording, marked ▶ until it was heard and ↻ after.
