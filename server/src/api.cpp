@@ -1198,8 +1198,12 @@ ApiReply Api::social_action(const ApiRequest &request, const Caller &caller,
             const QJsonValue nonce = body.value(u"nonce");
             if (!Game::valid_event_id(nonce))
                 return error_reply(QStringLiteral("invalid_nonce"));
-            if (!live.allow(QStringLiteral("text:") + QString::number(uid), 8, 10000))
-                return error_reply(QStringLiteral("rate_limited"), 429);
+            if (!live.allow(QStringLiteral("text:") + QString::number(uid), 8, 10000)) {
+                // The window's length: the longest the sender may have to wait.
+                ApiReply limited = error_reply(QStringLiteral("rate_limited"), 429);
+                limited.json.insert(QStringLiteral("retry_after"), 10);
+                return limited;
+            }
             const bool held = Safety::filtered(*self, *other) && needs_review(text);
             store.add_message(channel->id, uid, channel->other(uid), text, held, nonce.toString(),
                               settings.now_s(), self->room ? room_name(*self->room) : QString());

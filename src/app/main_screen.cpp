@@ -373,8 +373,13 @@ void Main::refresh_stats()
     } else {
         displayed_points = target;
     }
-    if (stats)
-        stats->setText(stats_text());
+    if (stats) {
+        const QString text = stats_text();
+        stats->setText(text);
+        // The bar's card goes with its line: no empty dark box above a sign-in form.
+        if (QWidget *card = stats->parentWidget())
+            card->setVisible(!text.isEmpty());
+    }
 }
 
 void Main::process(double delta)

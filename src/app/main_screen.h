@@ -90,7 +90,8 @@ public:
     void refresh_online_row();
     QString online_state_text() const;
     QString chapter_text() const; // the brand card's line: language, district, number
-    QString stats_text() const;
+    // The score line of the top bar; empty while nobody's progress is to be shown.
+    virtual QString stats_text() const;
     QString idle_hint() const;
     int shown_points() const { return int(displayed_points); } // the whole score value shown
 

@@ -171,6 +171,19 @@ void SocialHost::redraw_social()
         root.render_side();
 }
 
+void SocialHost::forget_player()
+{
+    selected_peer = 0;
+    peer_more = false;
+    chat_draft.clear();
+    faced_channels.clear();
+    social_fingerprint.clear();
+    if (root.notifications)
+        root.notifications->sync({}, 0, false);
+    if (root.social)
+        root.social->forget_player();
+}
+
 void SocialHost::social_changed()
 {
     const SocialClient *social = root.social;

@@ -43,12 +43,16 @@ public:
     QString online_status_text() const;
     // Redraws the social panel when it is the tab shown.
     void redraw_social();
+    // After a sign-out: the client and everything kept for the panel start over, the bell is
+    // cleared, so that the next account sees nothing of the last.
+    void forget_player();
 
     // --- the room as the player sees it ----------------------------------------------------
     qint64 selected_peer = 0; // the player selected in the social panel; 0 for none
     bool peer_more = false;   // the selected player's further actions are unfolded
     QPointer<QPlainTextEdit> chat_history;
     QPointer<QLineEdit> chat_field;
+    QString chat_draft;         // what the chat field holds, kept across redraws and failed sends
     QString social_fingerprint; // the social state last drawn in the social panel
     QSet<QString> faced_channels;
     QPointer<QLabel> online_status;

@@ -21,9 +21,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace {
 
 const QColor GOOD{0x2f, 0x8a, 0x4f};
+// The chat field's counter shows from this many characters on.
+constexpr int COUNTER_FROM = 250;
 
 // The failure's reason in the player's words: the service's code is never shown as it is.
 QString error_or_connection(const MainV2 &app, const QJsonObject &answer)
@@ -139,26 +143,66 @@ QString SocialUI::history_text(const MainV2 &app)
     return lines.join(u'\n');
 }
 
+QString SocialUI::unsent_reason(const MainV2 &app, const QJsonObject &answer)
+{
+    const QString code = answer.value(u"error").toString();
+    if (code == u"rate_limited") {
+        const double wait = answer.value(u"retry_after").toDouble(0);
+        if (wait >= 1 && wait <= 3600)
+            return app
+                .t(QStringLiteral("Çok hızlı yazdın. %1 saniye sonra yeniden gönderebilirsin."),
+                   QStringLiteral("Has escrito demasiado rápido. Podrás enviarlo dentro de %1 s."))
+                .arg(qint64(std::ceil(wait)));
+        return app.t(
+            QStringLiteral("Çok hızlı yazdın. Biraz bekleyip yeniden gönder."),
+            QStringLiteral("Has escrito demasiado rápido. Espera un poco y vuelve a enviarlo."));
+    }
+    if (code.isEmpty() || code == u"connection" || code == u"invalid_response")
+        return app.t(
+            QStringLiteral("Bağlantı yok; mesaj gönderilemedi. Metin alanda duruyor, yeniden "
+                           "gönderebilirsin."),
+            QStringLiteral("Sin conexión: el mensaje no se ha enviado. El texto sigue en el "
+                           "campo para enviarlo de nuevo."));
+    return app
+        .t(QStringLiteral("Mesaj gönderilemedi (%1). Metin alanda duruyor."),
+           QStringLiteral("No se ha podido enviar el mensaje (%1). El texto sigue en el "
+                          "campo."))
+        .arg(error_or_connection(app, answer));
+}
+
 QCoro::Task<QJsonObject> SocialUI::send_text(MainV2 &app, QLineEdit *field)
 {
     QJsonObject none{{QStringLiteral("ok"), false},
                      {QStringLiteral("error"), QStringLiteral("empty")}};
-    if (!field || !app.social || field->text().trimmed().isEmpty())
+    if (!field || !app.social || field->text().trimmed().isEmpty() || field->isReadOnly())
         co_return none;
     const QString text = field->text();
-    field->clear();
+    const QString channel = app.social->text_channel;
+    // The text stays in the field until the service has it; meanwhile it cannot be sent twice.
+    QPointer<QLineEdit> sending(field);
+    field->setReadOnly(true);
     QPointer<MainV2> self(&app);
     const QJsonObject answer = co_await app.social->exchange_text(text);
     if (!self)
         co_return answer;
+    if (sending)
+        sending->setReadOnly(false);
+    SocialHost &host = *self->social_host;
+    const bool stored =
+        answer.value(u"ok").toBool() || answer.value(u"status").toString() == u"review";
+    if (stored) {
+        // A redraw meanwhile may have put the same draft into a new field.
+        if (host.chat_draft == text)
+            host.chat_draft.clear();
+        if (QLineEdit *now = host.chat_field; now && now->text() == text)
+            now->clear();
+    }
     if (answer.value(u"status").toString() == u"review")
         self->notify(self->t(
             QStringLiteral("Mesaj incelemeye ayrıldı; karşı tarafa gönderilmedi."),
             QStringLiteral("Tu mensaje se ha retenido para revisión y no se ha entregado.")));
-    else if (!answer.value(u"ok").toBool())
-        self->notify(
-            self->t(QStringLiteral("Mesaj gönderilemedi. Yeniden deneyebilirsin."),
-                    QStringLiteral("No se ha podido enviar el mensaje. Vuelve a intentarlo.")));
+    else if (!stored && self->social && self->social->text_channel == channel)
+        self->notify(unsent_reason(*self, answer));
     co_return answer;
 }
 
@@ -255,6 +299,18 @@ void SocialUI::render(MainV2 &app)
                                         QStringLiteral("Tu mensaje · Presiona Enter para enviar")));
         field->setFont(UiFont::font(17));
         field->setMinimumHeight(42);
+        // What is typed outlives the redraws of the panel and every failed send.
+        field->setText(app.social_host->chat_draft);
+        QLabel *counter = app.label({}, 15, Theme::MUTED);
+        counter->setObjectName(QStringLiteral("chat_counter"));
+        const auto count = [field, counter, root](const QString &text) {
+            if (root)
+                root->social_host->chat_draft = text;
+            counter->setText(QStringLiteral("%1 / %2").arg(text.size()).arg(field->maxLength()));
+            counter->setVisible(text.size() >= COUNTER_FROM);
+        };
+        count(field->text());
+        QObject::connect(field, &QLineEdit::textChanged, counter, count);
         QPointer<QLineEdit> guarded(field);
         QObject::connect(field, &QLineEdit::returnPressed, field, [root, guarded] {
             if (root && guarded)
@@ -270,6 +326,7 @@ void SocialUI::render(MainV2 &app)
                                 },
                                 true)},
                     0));
+        side->addWidget(counter);
         side->addWidget(app.button(
             app.t(QStringLiteral("Yazışmayı bitir"), QStringLiteral("Terminar chat de texto")),
             [root] { end_channel(root, QStringLiteral("text")); }));

@@ -15,8 +15,11 @@ public:
     static void render(MainV2 &app);
     // The chat history's text: one line per message, the player's own marked as such.
     static QString history_text(const MainV2 &app);
-    // Sends what the field holds: blanks are not sent, other text goes as typed.
+    // Sends what the field holds: blanks are not sent, other text goes as typed. The text
+    // leaves the field only once the service has stored it; otherwise a toast says why.
     static QCoro::Task<QJsonObject> send_text(MainV2 &app, QLineEdit *field);
+    // Why a message was not sent: the wait a rate limit asks for, else the reason's words.
+    static QString unsent_reason(const MainV2 &app, const QJsonObject &answer);
 };
 
 class SocialScreen : public Screen {

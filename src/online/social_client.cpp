@@ -442,6 +442,23 @@ QCoro::Task<> SocialClient::leave()
     }
 }
 
+void SocialClient::forget_player()
+{
+    drop_room();
+    room = 1;
+    cohort.clear();
+    friends = {};
+    text_channel.clear();
+    text_peer = 0;
+    text_after = 0;
+    messages = {};
+    voice_peer = 0;
+    errors = 0;
+    last_ping_ms = 0;
+    time = 0;
+    emit changed();
+}
+
 QCoro::Task<QJsonObject> SocialClient::act(QString action, qint64 target, QString reason)
 {
     if (!account || !(action == u"block" || action == u"friend_remove" || action == u"report"))

@@ -124,6 +124,10 @@ public:
     QCoro::Task<> poll_text();
     QCoro::Task<> end_channel(QString kind);
     QCoro::Task<> leave();
+    // Forgets everything of the signed-in player at once (the room, its cohort, requests,
+    // notices, channels, friends and chat), without telling the service: after a sign-out the
+    // next account starts as if the client were new. Answers still on their way are discarded.
+    void forget_player();
     // A player action of the social panel ("block", "friend_remove", "report").
     QCoro::Task<QJsonObject> act(QString action, qint64 target, QString reason);
 

@@ -4,7 +4,11 @@
 
 #include "root_fixture.h"
 
+#include "app/account_screen.h"
+#include "app/age_gate.h"
+#include "app/avatar_choice.h"
 #include "app/lobby_screen.h"
+#include "content/avatars.h"
 #include "fixture_server.h"
 #include "online/account_client.h"
 #include "online/outside_text.h"
@@ -92,6 +96,26 @@ bool sign_in_root(RootFixture &f, Online &online)
     f.root->build_ui();
     f.settle();
     return true;
+}
+
+// Past the birth date and the avatar a new account on this device opens with, to the lobby.
+bool through_the_first_screens(RootFixture &f, const QString &birth_date)
+{
+    AgeGate &gate = *f.root->age_gate;
+    if (gate.required) {
+        gate.submit_birth_date(birth_date);
+        if (!QTest::qWaitFor([&] { return !gate.required; }, 5000)) // the service's answer
+            return false;
+    }
+    AvatarChoice &choice = *f.root->avatar_choice;
+    int avatar = 0;
+    while (!Avatars::allowed(avatar, f.profile().declared_age) && avatar < 100)
+        ++avatar;
+    choice.choose_avatar(avatar);
+    if (!QTest::qWaitFor([&] { return !choice.choosing_avatar; }, 5000))
+        return false;
+    f.settle();
+    return f.root->show_tab(Tab::LOBBY);
 }
 
 QAbstractButton *press(RootFixture &f, const QString &caption)
@@ -217,6 +241,10 @@ private slots:
     void service_codes_read_in_the_interface_language_data();
     void service_codes_read_in_the_interface_language();
     void already_friends_is_not_a_request_sent();
+    void signing_out_leaves_nothing_for_the_next_account();
+    void an_unsent_message_stays_in_the_field_data();
+    void an_unsent_message_stays_in_the_field();
+    void the_counter_shows_near_the_limit_and_input_stops_there();
     void a_touch_held_on_the_stage_talks();
     void the_bell_stands_alone_on_android_data();
     void the_bell_stands_alone_on_android();
@@ -838,6 +866,152 @@ void TestSocial::already_friends_is_not_a_request_sent()
     select_deniz(f);
     QVERIFY(press(f, u"Arkadaşlarıma ekle"_qs));
     QTRY_COMPARE(f.root->toast_text(), u"Zaten arkadaşsınız."_qs);
+}
+
+// Catches a sign-out that leaves the last player behind: a youth's cohort sent with the next
+// account's join (refused as a teacher-only room), the selected player, the requests, the open
+// chat and its draft, the bell, and the top bar's score line shown over the sign-in form.
+void TestSocial::signing_out_leaves_nothing_for_the_next_account()
+{
+    RootFixture f; // an account's own profile opens in Spanish
+    Online online;
+    QVERIFY(online.start());
+    online.service->add_user(u"genc"_qs, u"secreto-3"_qs, false, u"2012-03-01"_qs);
+    online.service->add_user(u"cem"_qs, u"secreto-4"_qs, false, u"2011-06-01"_qs);
+    QVERIFY(online.sign_in(*f.root->account, u"genc"_qs, u"secreto-3"_qs));
+    f.root->account_host->load_account_profile();
+    f.settle();
+    QVERIFY(through_the_first_screens(f, u"2012-03-01"_qs));
+    QVERIFY(QCoro::waitFor(f.root->lobby->join()).value(u"ok").toBool());
+    QCOMPARE(f.root->social->cohort, u"youth"_qs);
+
+    // The youth has a chat open with a draft, another request waiting and a player selected.
+    Other cem;
+    QVERIFY(online.sign_in(cem.account, u"cem"_qs, u"secreto-4"_qs));
+    QVERIFY(QCoro::waitFor(cem.social.join(1, false, 1)).value(u"ok").toBool());
+    const qint64 youth = f.root->account->user_id();
+    QVERIFY(QCoro::waitFor(cem.social.invite(youth, u"text"_qs)).value(u"ok").toBool());
+    QCoro::waitFor(f.root->social->poll());
+    QVERIFY(f.root->show_tab(Tab::SOCIAL));
+    QVERIFY(press(f, u"Aceptar"_qs));
+    QTRY_VERIFY_WITH_TIMEOUT(!f.root->social->text_channel.isEmpty(), 5000);
+    QVERIFY(QCoro::waitFor(cem.social.invite(youth, u"voice"_qs)).value(u"ok").toBool());
+    QCoro::waitFor(f.root->social->poll());
+    f.root->social_host->select_peer(cem.account.user_id());
+    f.settle();
+    QVERIFY(f.root->social_host->chat_field);
+    f.root->social_host->chat_field->insert(u"yarın görüşürüz"_qs);
+    QVERIFY(!f.root->social->requests.isEmpty());
+    QCOMPARE(f.root->social_host->bell->pending_count, 1);
+    QVERIFY(!f.root->stats->text().isEmpty());
+
+    QVERIFY(f.root->show_tab(Tab::ACCOUNT));
+    QVERIFY(press(f, u"Cerrar sesión"_qs));
+    QTRY_VERIFY_WITH_TIMEOUT(f.root->account_host->login_required, 5000);
+    f.settle();
+    const SocialClient &s = *f.root->social;
+    QVERIFY(s.cohort.isEmpty());
+    QVERIFY(!s.joined);
+    QVERIFY(s.requests.isEmpty() && s.notices.isEmpty() && s.channels.isEmpty());
+    QVERIFY(s.friends.isEmpty() && s.messages.isEmpty() && s.text_channel.isEmpty());
+    QCOMPARE(f.root->social_host->selected_peer, 0);
+    QVERIFY(f.root->social_host->chat_draft.isEmpty());
+    QCOMPARE(f.root->social_host->bell->pending_count, 0);
+    QVERIFY2(f.root->stats->text().isEmpty(), qPrintable(f.root->stats->text()));
+    QVERIFY(!f.shows(u"4 conversaciones"_qs));
+
+    // An adult signs in through the form on the same running game and joins an adult room.
+    QVERIFY(f.root->account_screen->username_field);
+    f.root->account_screen->username_field->setText(u"ana"_qs);
+    f.root->account_screen->password_field->setText(u"secreto-1"_qs);
+    QVERIFY(press(f, u"Iniciar sesión"_qs));
+    QTRY_VERIFY_WITH_TIMEOUT(f.root->account->signed_in(), 5000);
+    f.settle();
+    QVERIFY(!f.root->account_host->login_required);
+    QVERIFY(through_the_first_screens(f, u"1990-05-01"_qs));
+    const QJsonObject joined = QCoro::waitFor(f.root->lobby->join());
+    QVERIFY2(joined.value(u"ok").toBool(), QJsonDocument(joined).toJson().constData());
+    QCOMPARE(f.root->social->cohort, u"adult"_qs);
+    QVERIFY(f.root->show_tab(Tab::SOCIAL));
+    QVERIFY(f.shows(u"Barrio de adultos"_qs));
+    QVERIFY(!f.shows(u"cem"_qs));
+    QVERIFY(!button_with(f.stage, u"Añadir a amigos"_qs));
+}
+
+void TestSocial::an_unsent_message_stays_in_the_field_data()
+{
+    QTest::addColumn<QJsonObject>("answer");
+    QTest::addColumn<QString>("toast");
+    QTest::newRow("rate limit with a wait")
+        << QJsonObject{{"ok", false}, {"error", "rate_limited"}, {"retry_after", 7.2}}
+        << u"Çok hızlı yazdın. 8 saniye sonra yeniden gönderebilirsin."_qs;
+    QTest::newRow("rate limit without one")
+        << QJsonObject{{"ok", false}, {"error", "rate_limited"}}
+        << u"Çok hızlı yazdın. Biraz bekleyip yeniden gönder."_qs;
+    QTest::newRow("no connection")
+        << QJsonObject{} // the scripted service is stopped before the send
+        << u"Bağlantı yok; mesaj gönderilemedi. Metin alanda duruyor, yeniden gönderebilirsin."_qs;
+}
+
+// Catches a message removed from the field although the service never stored it, and a toast
+// that does not say why.
+void TestSocial::an_unsent_message_stays_in_the_field()
+{
+    QFETCH(QJsonObject, answer);
+    QFETCH(QString, toast);
+    TurkishRoot f;
+    auto service = std::make_unique<ScriptedService>(f, answer);
+    if (answer.isEmpty())
+        service.reset(); // its port closes: the client finds no service there
+    SocialClient &s = *f.root->social;
+    s.joined = true;
+    s.text_channel = u"c1"_qs;
+    s.channels = {QJsonObject{{"id", "c1"}, {"kind", "text"}, {"peer", 42}}};
+    QVERIFY(f.root->show_tab(Tab::SOCIAL));
+    QLineEdit *field = f.root->social_host->chat_field;
+    QVERIFY(field);
+    QTest::keyClicks(field, u"merhaba"_qs);
+    QTest::keyClick(field, Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(f.root->toast_text(), toast, 10000);
+    QCOMPARE(field->text(), u"merhaba"_qs);
+    QVERIFY(!field->isReadOnly());
+    // A redraw of the panel keeps the text too.
+    s.peers = {QJsonObject{{"uid", 42}, {"username", "deniz"}, {"x", 600}, {"y", 700}}};
+    f.root->social_changed();
+    f.settle();
+    QVERIFY(f.root->social_host->chat_field != field || !field);
+    QCOMPARE(f.root->social_host->chat_field->text(), u"merhaba"_qs);
+}
+
+// Catches a counter that is missing near the limit, shown long before it, or wrong after a
+// paste longer than the limit.
+void TestSocial::the_counter_shows_near_the_limit_and_input_stops_there()
+{
+    TurkishRoot f;
+    SocialClient &s = *f.root->social;
+    s.joined = true;
+    s.text_channel = u"c1"_qs;
+    QVERIFY(f.root->show_tab(Tab::SOCIAL));
+    QLineEdit *field = f.root->social_host->chat_field;
+    QVERIFY(field);
+    auto *counter = f.root->panel->findChild<QLabel *>(u"chat_counter"_qs);
+    QVERIFY(counter);
+    const struct {
+        int typed;
+        bool shown;
+        QString text;
+    } cases[] = {{249, false, {}}, {250, true, u"250 / 300"_qs}, {500, true, u"300 / 300"_qs}};
+    for (const auto &c : cases) {
+        field->clear();
+        // A paste arrives as one insertion.
+        field->insert(QString(c.typed, u'a'));
+        QCOMPARE(counter->isVisibleTo(f.root->panel), c.shown);
+        if (c.shown)
+            QCOMPARE(counter->text(), c.text);
+    }
+    QCOMPARE(field->text().size(), SocialClient::TEXT_LIMIT);
+    QTest::keyClicks(field, u"b"_qs);
+    QCOMPARE(field->text().size(), SocialClient::TEXT_LIMIT);
 }
 
 // Catches push-to-talk that only the V key reaches: a finger held on the stage talks, and
