@@ -38,6 +38,10 @@ public:
     QString peer_name(qint64 uid) const;
     // Selects a player, folds the further actions and opens the social panel.
     void select_peer(qint64 uid);
+    // A request kind in the player's words ("amistad", "chat de texto", "chat de voz").
+    QString kind_word(const QString &kind) const;
+    // What the sender hears of a request declined by `name`, or of one that ran out.
+    QString request_closed_text(const QString &name, const QString &kind, bool declined) const;
     // The JSON text of what the social panel shows, without the peers' positions.
     QString social_state_text() const;
     QString online_status_text() const;
@@ -50,6 +54,7 @@ public:
     // --- the room as the player sees it ----------------------------------------------------
     qint64 selected_peer = 0; // the player selected in the social panel; 0 for none
     bool peer_more = false;   // the selected player's further actions are unfolded
+    QString confirming;       // the action ("block", "report") waiting for the player's yes
     QPointer<QPlainTextEdit> chat_history;
     QPointer<QLineEdit> chat_field;
     QString chat_draft;         // what the chat field holds, kept across redraws and failed sends

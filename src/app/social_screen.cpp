@@ -95,8 +95,9 @@ QCoro::Task<> player_action(QPointer<MainV2> app, qint64 uid, QString action)
         co_return;
     app->notify(answer.value(u"ok").toBool()
                     ? app->t(QStringLiteral("İşlem kaydedildi."), QStringLiteral("Guardado."))
-                    : app->t(QStringLiteral("İşlem yapılamadı."),
-                             QStringLiteral("No se ha podido completar la acción.")));
+                    : app->t(QStringLiteral("İşlem yapılamadı: "),
+                             QStringLiteral("No se ha podido completar la acción: ")) +
+                          error_or_connection(*app, answer));
     app->social_host->selected_peer = 0;
     app->social_host->peer_more = false;
     if (app->social)
@@ -112,17 +113,6 @@ QCoro::Task<> end_channel(QPointer<MainV2> app, QString kind)
     co_await app->social->end_channel(kind);
     if (app)
         app->social_host->redraw_social();
-}
-
-QString kind_word(const MainV2 &app, const QString &kind)
-{
-    if (kind == u"friend")
-        return app.t(QStringLiteral("arkadaşlık"), QStringLiteral("amistad"));
-    if (kind == u"text")
-        return app.t(QStringLiteral("yazışma"), QStringLiteral("chat de texto"));
-    if (kind == u"voice")
-        return app.t(QStringLiteral("sesli sohbet"), QStringLiteral("chat de voz"));
-    return kind;
 }
 
 } // namespace
@@ -250,12 +240,20 @@ void SocialUI::render(MainV2 &app)
         return;
     }
 
-    for (const QJsonValue &v : std::as_const(s->notices))
-        side->addWidget(
-            app.paragraph(app.t(QStringLiteral("%1 arkadaşlık isteğini kabul etti."),
-                                QStringLiteral("%1 ha aceptado tu solicitud de amistad."))
-                              .arg(v.toObject().value(u"username").toString()),
-                          16, GOOD));
+    for (const QJsonValue &v : std::as_const(s->notices)) {
+        const QJsonObject notice = v.toObject();
+        const QString name = notice.value(u"username").toString();
+        const QString kind = notice.value(u"kind").toString();
+        if (kind.startsWith(u"declined_"))
+            side->addWidget(app.paragraph(
+                app.social_host->request_closed_text(name, kind.mid(9), true), 16, Theme::MUTED));
+        else
+            side->addWidget(
+                app.paragraph(app.t(QStringLiteral("%1 arkadaşlık isteğini kabul etti."),
+                                    QStringLiteral("%1 ha aceptado tu solicitud de amistad."))
+                                  .arg(name),
+                              16, GOOD));
+    }
     if (!s->notices.isEmpty())
         side->addWidget(app.button(app.t(QStringLiteral("Bildirimleri okudum"),
                                          QStringLiteral("Marcar notificaciones como leídas")),
@@ -266,7 +264,7 @@ void SocialUI::render(MainV2 &app)
         const QString id = request.value(u"id").toString();
         side->addWidget(
             app.label(request.value(u"username").toString() + QStringLiteral(": ") +
-                          kind_word(app, request.value(u"kind").toString()) +
+                          app.social_host->kind_word(request.value(u"kind").toString()) +
                           app.t(QStringLiteral(" isteği"), QStringLiteral(" solicitud")),
                       17));
         side->addWidget(
@@ -386,8 +384,55 @@ void SocialUI::render(MainV2 &app)
                  app.t(QStringLiteral("Bildir · Yönetici incelemesi iste"),
                        QStringLiteral("Denunciar · Solicitar revisión de moderación"))}};
             for (const auto &[action, caption] : actions) {
-                selection_end = app.button(
-                    caption, [root, uid, action = action] { player_action(root, uid, action); });
+                // Blocking and reporting wait for a yes below; removing a friend does not.
+                selection_end = app.button(caption, [root, uid, action = action] {
+                    if (!root)
+                        return;
+                    if (action == u"friend_remove") {
+                        player_action(root, uid, action);
+                        return;
+                    }
+                    root->social_host->confirming = action;
+                    root->social_host->redraw_social();
+                });
+                side->addWidget(selection_end);
+            }
+            const QString asked = app.social_host->confirming;
+            if (asked == u"block" || asked == u"report") {
+                const QString name = app.social_host->peer_name(uid);
+                const bool block = asked == u"block";
+                const QString question =
+                    block ? app.t(QStringLiteral("%1 engellensin mi? Birbirinize artık istek ve "
+                                                 "mesaj gönderemezsiniz; açık sohbetler kapanır."),
+                                  QStringLiteral("¿Bloquear a %1? Ya no podréis enviaros "
+                                                 "solicitudes ni mensajes; los chats abiertos se "
+                                                 "cierran."))
+                          : app.t(QStringLiteral("%1 bildirilsin mi? Bir yönetici son "
+                                                 "yazışmalarınızı inceleyecek."),
+                                  QStringLiteral("¿Denunciar a %1? Una persona de moderación "
+                                                 "revisará vuestra actividad reciente."));
+                side->addWidget(app.paragraph(question.arg(name), 16));
+                selection_end =
+                    app.row({app.button(
+                                 block ? app.t(QStringLiteral("Evet, engelle"),
+                                               QStringLiteral("Sí, bloquear"))
+                                       : app.t(QStringLiteral("Evet, bildir"),
+                                               QStringLiteral("Sí, denunciar")),
+                                 [root, uid, asked] {
+                                     if (!root)
+                                         return;
+                                     root->social_host->confirming.clear();
+                                     player_action(root, uid, asked);
+                                 },
+                                 true),
+                             app.button(app.t(QStringLiteral("Vazgeç"), QStringLiteral("Cancelar")),
+                                        [root] {
+                                            if (!root)
+                                                return;
+                                            root->social_host->confirming.clear();
+                                            root->social_host->redraw_social();
+                                        })},
+                            ScreenKit::SHARE);
                 side->addWidget(selection_end);
             }
         }

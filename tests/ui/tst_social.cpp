@@ -18,6 +18,7 @@
 #include "widgets/switch_button.h"
 
 #include "service.h"
+#include "store.h"
 
 #include <QCoroTask>
 #include <QHBoxLayout>
@@ -245,6 +246,10 @@ private slots:
     void an_unsent_message_stays_in_the_field_data();
     void an_unsent_message_stays_in_the_field();
     void the_counter_shows_near_the_limit_and_input_stops_there();
+    void the_sender_hears_of_a_declined_request();
+    void the_sender_hears_of_a_request_that_ran_out();
+    void blocking_and_reporting_ask_first_data();
+    void blocking_and_reporting_ask_first();
     void a_touch_held_on_the_stage_talks();
     void the_bell_stands_alone_on_android_data();
     void the_bell_stands_alone_on_android();
@@ -1012,6 +1017,103 @@ void TestSocial::the_counter_shows_near_the_limit_and_input_stops_there()
     QCOMPARE(field->text().size(), SocialClient::TEXT_LIMIT);
     QTest::keyClicks(field, u"b"_qs);
     QCOMPARE(field->text().size(), SocialClient::TEXT_LIMIT);
+}
+
+// Catches a declined request that its sender never hears of.
+void TestSocial::the_sender_hears_of_a_declined_request()
+{
+    TurkishRoot f;
+    Online online;
+    QVERIFY(online.start());
+    QVERIFY(sign_in_root(f, online));
+    Other bora;
+    QVERIFY(online.sign_in(bora.account, u"bora"_qs, u"secreto-2"_qs));
+    QVERIFY(QCoro::waitFor(f.root->social->join(1, false, 1)).value(u"ok").toBool());
+    QVERIFY(QCoro::waitFor(bora.social.join(1, false, 1)).value(u"ok").toBool());
+    QCoro::waitFor(f.root->social->poll());
+    f.root->social_host->select_peer(bora.account.user_id());
+    f.settle();
+    QVERIFY(press(f, u"Yazışma isteği gönder"_qs));
+    QTRY_COMPARE_WITH_TIMEOUT(f.root->social->sent.size(), 1, 5000);
+    QCoro::waitFor(bora.social.poll());
+    QCOMPARE(bora.social.requests.size(), 1);
+    const QString id = bora.social.requests.at(0).toObject().value(u"id").toString();
+    QVERIFY(QCoro::waitFor(bora.social.reply(id, false)).value(u"ok").toBool());
+    QCoro::waitFor(f.root->social->poll());
+    f.settle();
+    QCOMPARE(f.root->toast_text(), u"bora, yazışma isteğini reddetti."_qs);
+    QVERIFY(f.root->social->sent.isEmpty());
+    QVERIFY2(f.shows(u"bora, yazışma isteğini reddetti."_qs), qPrintable(f.texts().join(u'|')));
+    // Told once, not at every poll while the notice waits to be read.
+    f.root->notify(u"-"_qs);
+    QCoro::waitFor(f.root->social->poll());
+    f.settle();
+    QCOMPARE(f.root->toast_text(), u"-"_qs);
+}
+
+// Catches a request left unanswered that its sender never hears of, or hears of too early.
+void TestSocial::the_sender_hears_of_a_request_that_ran_out()
+{
+    TurkishRoot f;
+    ScriptedService service(f, {{"ok", true}, {"id", "r9"}, {"expires_in", 2}});
+    select_deniz(f);
+    QVERIFY(press(f, u"Sesli sohbet isteği gönder"_qs));
+    QTRY_COMPARE(f.root->social->sent.size(), 1);
+    const QString ran_out = u"deniz için sesli sohbet isteğinin süresi doldu; yanıt gelmedi."_qs;
+    f.step(2.0);
+    QVERIFY(f.root->toast_text() != ran_out);
+    // An acceptance may still come with the next polls: the sender is told after those.
+    f.step(SocialClient::EXPIRY_GRACE + 0.1);
+    QCOMPARE(f.root->toast_text(), ran_out);
+    QVERIFY(f.root->social->sent.isEmpty());
+}
+
+void TestSocial::blocking_and_reporting_ask_first_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QString>("yes");
+    QTest::newRow("block") << u"Engelle"_qs << u"bora engellensin mi?"_qs << u"Evet, engelle"_qs;
+    QTest::newRow("report") << u"Bildir · Yönetici incelemesi iste"_qs << u"bora bildirilsin mi?"_qs
+                            << u"Evet, bildir"_qs;
+}
+
+// Catches a block or a report made by one stray press, and a cancel that still acts.
+void TestSocial::blocking_and_reporting_ask_first()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, question);
+    QFETCH(QString, yes);
+    TurkishRoot f;
+    Online online;
+    QVERIFY(online.start());
+    QVERIFY(sign_in_root(f, online));
+    Other bora;
+    QVERIFY(online.sign_in(bora.account, u"bora"_qs, u"secreto-2"_qs));
+    QVERIFY(QCoro::waitFor(f.root->social->join(1, false, 1)).value(u"ok").toBool());
+    QVERIFY(QCoro::waitFor(bora.social.join(1, false, 1)).value(u"ok").toBool());
+    QCoro::waitFor(f.root->social->poll());
+    const qint64 ana = f.root->account->user_id();
+    f.root->social_host->select_peer(bora.account.user_id());
+    f.settle();
+    QVERIFY(press(f, u"⋯ Diğer seçenekler"_qs));
+    QVERIFY(press(f, action));
+    QVERIFY2(f.shows(question), qPrintable(f.texts().join(u'|')));
+    QVERIFY(press(f, u"Vazgeç"_qs));
+    QVERIFY(!f.shows(question));
+    QTest::qWait(300);
+    // Nothing was done: bora may still ask, and the service has no report to show.
+    QVERIFY(QCoro::waitFor(bora.social.invite(ana, u"text"_qs)).value(u"ok").toBool());
+    QCOMPARE(online.service->store().reports(false).size(), 0);
+
+    QVERIFY(press(f, action));
+    QVERIFY(press(f, yes));
+    QTRY_COMPARE_WITH_TIMEOUT(f.root->toast_text(), u"İşlem kaydedildi."_qs, 5000);
+    if (action == u"Engelle")
+        QCOMPARE(QCoro::waitFor(bora.social.invite(ana, u"friend"_qs)).value(u"error").toString(),
+                 u"blocked"_qs);
+    else
+        QCOMPARE(online.service->store().reports(false).size(), 1);
 }
 
 // Catches push-to-talk that only the V key reaches: a finger held on the stage talks, and
