@@ -119,6 +119,17 @@ bool through_the_first_screens(RootFixture &f, const QString &birth_date)
     return f.root->show_tab(Tab::LOBBY);
 }
 
+// The root signed in as "ana" and the other player "bora", both in room 1 of the first
+// district, as the root has seen it after one poll.
+bool in_room_with_bora(RootFixture &f, Online &online, Other &bora)
+{
+    return online.start() && sign_in_root(f, online) &&
+           online.sign_in(bora.account, u"bora"_qs, u"secreto-2"_qs) &&
+           QCoro::waitFor(f.root->social->join(1, false, 1)).value(u"ok").toBool() &&
+           QCoro::waitFor(bora.social.join(1, false, 1)).value(u"ok").toBool() &&
+           (QCoro::waitFor(f.root->social->poll()), true);
+}
+
 QAbstractButton *press(RootFixture &f, const QString &caption)
 {
     QAbstractButton *b = button_with(f.stage, caption);
@@ -1024,13 +1035,8 @@ void TestSocial::the_sender_hears_of_a_declined_request()
 {
     TurkishRoot f;
     Online online;
-    QVERIFY(online.start());
-    QVERIFY(sign_in_root(f, online));
     Other bora;
-    QVERIFY(online.sign_in(bora.account, u"bora"_qs, u"secreto-2"_qs));
-    QVERIFY(QCoro::waitFor(f.root->social->join(1, false, 1)).value(u"ok").toBool());
-    QVERIFY(QCoro::waitFor(bora.social.join(1, false, 1)).value(u"ok").toBool());
-    QCoro::waitFor(f.root->social->poll());
+    QVERIFY(in_room_with_bora(f, online, bora));
     f.root->social_host->select_peer(bora.account.user_id());
     f.settle();
     QVERIFY(press(f, u"Yazışma isteği gönder"_qs));
@@ -1086,13 +1092,8 @@ void TestSocial::blocking_and_reporting_ask_first()
     QFETCH(QString, yes);
     TurkishRoot f;
     Online online;
-    QVERIFY(online.start());
-    QVERIFY(sign_in_root(f, online));
     Other bora;
-    QVERIFY(online.sign_in(bora.account, u"bora"_qs, u"secreto-2"_qs));
-    QVERIFY(QCoro::waitFor(f.root->social->join(1, false, 1)).value(u"ok").toBool());
-    QVERIFY(QCoro::waitFor(bora.social.join(1, false, 1)).value(u"ok").toBool());
-    QCoro::waitFor(f.root->social->poll());
+    QVERIFY(in_room_with_bora(f, online, bora));
     const qint64 ana = f.root->account->user_id();
     f.root->social_host->select_peer(bora.account.user_id());
     f.settle();
