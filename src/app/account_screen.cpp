@@ -182,9 +182,24 @@ QCoro::Task<> AccountScreen::show_leaderboard(bool all_pairs)
                            QStringLiteral("No se ha podido cargar la clasificación.")));
         co_return;
     }
-    // Before the panel's closing stretch, so the rows follow the buttons.
+    // Before the panel's closing stretch, so the rows follow the buttons; each leaderboard under
+    // its own heading and the names of its columns.
     const int at = std::max(0, root.side->count() - 1);
     int added = 0;
+    QLabel *heading =
+        root.label(all_pairs ? root.t(QStringLiteral("Genel sıralama · Tüm dil çiftleri"),
+                                      QStringLiteral("Clasificación general · Todos los idiomas"))
+                             : root.t(QStringLiteral("İspanyolca → Türkçe sıralaması"),
+                                      QStringLiteral("Clasificación Español → Turco")),
+                   19);
+    heading->setObjectName(QStringLiteral("leaderboard_heading"));
+    root.side->insertWidget(at + added++, heading);
+    QLabel *columns =
+        root.label(root.t(QStringLiteral("Sıra · Oyuncu · Puan · Gezilen mahalleler"),
+                          QStringLiteral("Puesto · Jugador · Puntos · Barrios visitados")),
+                   15, Theme::MUTED);
+    columns->setObjectName(QStringLiteral("leaderboard_columns"));
+    root.side->insertWidget(at + added++, columns);
     for (const QJsonValue &value : answer.value(u"rows").toArray()) {
         const QJsonObject row = value.toObject();
         const qint64 visited = qint64(row.value(u"neighbourhoods_visited").toDouble(0));

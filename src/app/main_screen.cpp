@@ -217,13 +217,15 @@ void Main::build_online_row()
         if (screen_for(QStringLiteral("social")))
             show_tab(QStringLiteral("social"));
     }));
-    // The request bell goes here, between the community and the account buttons.
-    box->addWidget(button(
-        t(QStringLiteral("Hesabım / Devam et"), QStringLiteral("Mi cuenta / Continuar")), [this] {
+    // The request bell goes here, between the community and the lobby buttons.
+    box->addWidget(
+        button(t(QStringLiteral("Mahalleye git"), QStringLiteral("Ir al barrio")), [this] {
             if (!account || !account->signed_in() || !screen_for(Tab::LOBBY) ||
                 !show_tab(Tab::LOBBY))
                 show_tab(Tab::ACCOUNT);
         }));
+    box->addWidget(button(t(QStringLiteral("Hesabım"), QStringLiteral("Mi cuenta")),
+                          [this] { show_tab(Tab::ACCOUNT); }));
     QFrame *badge = dark_panel();
     auto *badge_box = new QHBoxLayout(badge);
     badge_box->setContentsMargins(14, 0, 14, 0);

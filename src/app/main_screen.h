@@ -59,8 +59,8 @@ public:
     QPointer<QLabel> stats;
     QPointer<QLabel> toast;
     QPointer<QLabel> chapter_line; // the district's name and number in the brand card
-    // The online row (online builds): "Topluluk", the bell's place, "Hesabım / Devam et" and the
-    // account state. Screens of the online layer add theirs to `online_row`.
+    // The online row (online builds): "Topluluk", the bell's place, "Mahalleye git", "Hesabım"
+    // and the account state. Screens of the online layer add theirs to `online_row`.
     QPointer<QHBoxLayout> online_row;
     QPointer<QLabel> online_state;
     double toast_time = 0.0;

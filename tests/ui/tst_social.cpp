@@ -259,6 +259,7 @@ private slots:
     void the_counter_shows_near_the_limit_and_input_stops_there();
     void the_sender_hears_of_a_declined_request();
     void the_sender_hears_of_a_request_that_ran_out();
+    void the_online_row_opens_the_lobby_and_the_account();
     void blocking_and_reporting_ask_first_data();
     void blocking_and_reporting_ask_first();
     void a_touch_held_on_the_stage_talks();
@@ -1072,6 +1073,19 @@ void TestSocial::the_sender_hears_of_a_request_that_ran_out()
     f.step(SocialClient::EXPIRY_GRACE + 0.1);
     QCOMPARE(f.root->toast_text(), ran_out);
     QVERIFY(f.root->social->sent.isEmpty());
+}
+
+// Catches an account tab reachable from the settings only.
+void TestSocial::the_online_row_opens_the_lobby_and_the_account()
+{
+    TurkishRoot f;
+    ScriptedService service(f, {{"ok", false}});
+    f.root->build_ui();
+    f.settle();
+    QVERIFY(press(f, u"Hesabım"_qs));
+    QCOMPARE(f.root->active_tab, Tab::ACCOUNT);
+    QVERIFY(press(f, u"Mahalleye git"_qs));
+    QCOMPARE(f.root->active_tab, Tab::LOBBY);
 }
 
 void TestSocial::blocking_and_reporting_ask_first_data()
