@@ -96,7 +96,10 @@ void AccountScreen::render_form()
 void AccountScreen::render_signed_in()
 {
     AccountClient *account = root.account;
-    root.side->addWidget(root.label(account->user.value(u"username").toString(), 22));
+    const QString name = account->user.value(u"username").toString();
+    QLabel *who = root.label(ScreenKit::elided(name, 22, 460), 22);
+    ScreenKit::plain_tooltip(who, name);
+    root.side->addWidget(who);
     root.side->addWidget(root.label(root.t(QStringLiteral("Sunucudaki puanın: %1"),
                                            QStringLiteral("Tu puntuación en el servidor: %1"))
                                         .arg(account->score)));

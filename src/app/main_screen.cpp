@@ -258,8 +258,12 @@ QString Main::online_state_text() const
 
 void Main::refresh_online_row()
 {
-    if (online_state)
-        online_state->setText(online_state_text());
+    if (!online_state)
+        return;
+    // A long name ends in "…" inside the badge; the whole line shows on hover.
+    const QString text = online_state_text();
+    online_state->setText(elided(text, 15, ONLINE_STATE_WIDTH));
+    plain_tooltip(online_state, text);
 }
 
 void Main::set_town_for_tab()

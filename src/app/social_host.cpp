@@ -206,6 +206,8 @@ void SocialHost::forget_player()
     peer_more = false;
     confirming.clear();
     chat_draft.clear();
+    scroll_value = 0;
+    scrolled_selection.clear();
     faced_channels.clear();
     social_fingerprint.clear();
     if (root.notifications)

@@ -57,7 +57,10 @@ public:
     QString confirming;       // the action ("block", "report") waiting for the player's yes
     QPointer<QPlainTextEdit> chat_history;
     QPointer<QLineEdit> chat_field;
-    QString chat_draft;         // what the chat field holds, kept across redraws and failed sends
+    QString chat_draft; // what the chat field holds, kept across redraws and failed sends
+    // Where the panel was scrolled to, and for which selection ("uid/unfolded").
+    int scroll_value = 0;
+    QString scrolled_selection;
     QString social_fingerprint; // the social state last drawn in the social panel
     QSet<QString> faced_channels;
     QPointer<QLabel> online_status;

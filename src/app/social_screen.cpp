@@ -28,6 +28,31 @@ namespace {
 const QColor GOOD{0x2f, 0x8a, 0x4f};
 // The chat field's counter shows from this many characters on.
 constexpr int COUNTER_FROM = 250;
+// The widest a player's name is drawn inside a line of the panel; longer names end in "…" and
+// show in full on hover and in the selected player's line.
+constexpr int NAME_WIDTH = 300;
+
+QString short_name(const QString &name, int size = Theme::FONT_PX)
+{
+    return ScreenKit::elided(name, size, NAME_WIDTH);
+}
+
+// The selected player's name in full: a name too long for the line breaks anywhere instead of
+// widening the panel.
+QLabel *full_name(MainV2 &app, const QString &name)
+{
+    constexpr int SIZE = 19;
+    QString shown = name;
+    if (ScreenKit::elided(name, SIZE, NAME_WIDTH) != name) {
+        shown.clear();
+        for (const QChar c : name)
+            shown += QString(c) + QChar(0x200B);
+    }
+    QLabel *line = app.paragraph(shown, SIZE);
+    line->setObjectName(QStringLiteral("selected_name"));
+    ScreenKit::plain_tooltip(line, name);
+    return line;
+}
 
 // The failure's reason in the player's words: the service's code is never shown as it is.
 QString error_or_connection(const MainV2 &app, const QJsonObject &answer)
@@ -242,17 +267,19 @@ void SocialUI::render(MainV2 &app)
 
     for (const QJsonValue &v : std::as_const(s->notices)) {
         const QJsonObject notice = v.toObject();
-        const QString name = notice.value(u"username").toString();
+        const QString full = notice.value(u"username").toString();
+        const QString name = short_name(full, 16);
         const QString kind = notice.value(u"kind").toString();
-        if (kind.startsWith(u"declined_"))
-            side->addWidget(app.paragraph(
-                app.social_host->request_closed_text(name, kind.mid(9), true), 16, Theme::MUTED));
-        else
-            side->addWidget(
-                app.paragraph(app.t(QStringLiteral("%1 arkadaşlık isteğini kabul etti."),
-                                    QStringLiteral("%1 ha aceptado tu solicitud de amistad."))
-                                  .arg(name),
-                              16, GOOD));
+        QLabel *line =
+            kind.startsWith(u"declined_")
+                ? app.paragraph(app.social_host->request_closed_text(name, kind.mid(9), true), 16,
+                                Theme::MUTED)
+                : app.paragraph(app.t(QStringLiteral("%1 arkadaşlık isteğini kabul etti."),
+                                      QStringLiteral("%1 ha aceptado tu solicitud de amistad."))
+                                    .arg(name),
+                                16, GOOD);
+        ScreenKit::plain_tooltip(line, full);
+        side->addWidget(line);
     }
     if (!s->notices.isEmpty())
         side->addWidget(app.button(app.t(QStringLiteral("Bildirimleri okudum"),
@@ -262,11 +289,14 @@ void SocialUI::render(MainV2 &app)
     for (const QJsonValue &v : std::as_const(s->requests)) {
         const QJsonObject request = v.toObject();
         const QString id = request.value(u"id").toString();
-        side->addWidget(
-            app.label(request.value(u"username").toString() + QStringLiteral(": ") +
-                          app.social_host->kind_word(request.value(u"kind").toString()) +
-                          app.t(QStringLiteral(" isteği"), QStringLiteral(" solicitud")),
-                      17));
+        const QString from = request.value(u"username").toString();
+        QLabel *asked =
+            app.paragraph(short_name(from, 17) + QStringLiteral(": ") +
+                              app.social_host->kind_word(request.value(u"kind").toString()) +
+                              app.t(QStringLiteral(" isteği"), QStringLiteral(" solicitud")),
+                          17);
+        ScreenKit::plain_tooltip(asked, from);
+        side->addWidget(asked);
         side->addWidget(
             app.row({app.button(
                          app.t(QStringLiteral("Kabul et"), QStringLiteral("Aceptar")),
@@ -336,20 +366,22 @@ void SocialUI::render(MainV2 &app)
     for (const QJsonValue &v : std::as_const(s->peers)) {
         const QJsonObject peer = v.toObject();
         const qint64 uid = SocialClient::uid_of(peer.value(u"uid"));
-        side->addWidget(app.wrap_button(
-            peer.value(u"username").toString() +
-                app.t(QStringLiteral(" · Seç"), QStringLiteral(" · Elegir")),
+        const QString name = peer.value(u"username").toString();
+        QPushButton *choose = app.wrap_button(
+            short_name(name) + app.t(QStringLiteral(" · Seç"), QStringLiteral(" · Elegir")),
             [root, uid] {
                 if (root)
                     root->social_host->select_peer(uid);
             },
-            uid == app.social_host->selected_peer));
+            uid == app.social_host->selected_peer);
+        ScreenKit::plain_tooltip(choose, name);
+        side->addWidget(choose);
     }
 
     QPointer<QWidget> selection_end;
     if (app.social_host->selected_peer > 0) {
         const qint64 uid = app.social_host->selected_peer;
-        side->addWidget(app.label(app.social_host->peer_name(uid), 19));
+        side->addWidget(full_name(app, app.social_host->peer_name(uid)));
         if (s->is_friend(uid))
             side->addWidget(app.label(
                 app.t(QStringLiteral("✓ Arkadaşsınız"), QStringLiteral("✓ Ya son amigos")), 17,
@@ -399,7 +431,7 @@ void SocialUI::render(MainV2 &app)
             }
             const QString asked = app.social_host->confirming;
             if (asked == u"block" || asked == u"report") {
-                const QString name = app.social_host->peer_name(uid);
+                const QString name = short_name(app.social_host->peer_name(uid), 16);
                 const bool block = asked == u"block";
                 const QString question =
                     block ? app.t(QStringLiteral("%1 engellensin mi? Birbirinize artık istek ve "
@@ -448,11 +480,13 @@ void SocialUI::render(MainV2 &app)
                 ? app.t(QStringLiteral("🟢 Çevrimiçi · "),
                         QStringLiteral("🟢 En línea · "))
                 : app.t(QStringLiteral("Çevrimdışı · "), QStringLiteral("Desconectado · "));
-        side->addWidget(
-            app.wrap_button(state + friend_record.value(u"username").toString(), [root, uid] {
-                if (root)
-                    root->social_host->select_peer(uid);
-            }));
+        const QString name = friend_record.value(u"username").toString();
+        QPushButton *choose = app.wrap_button(state + short_name(name), [root, uid] {
+            if (root)
+                root->social_host->select_peer(uid);
+        });
+        ScreenKit::plain_tooltip(choose, name);
+        side->addWidget(choose);
     }
     side->addWidget(app.paragraph(
         app.t(QStringLiteral("İstekler 60 saniye geçerlidir. Mikrofon yalnız karşılıklı kabulden "
@@ -462,18 +496,34 @@ void SocialUI::render(MainV2 &app)
                   "aceptación de ambos. Bloquear o salir de la sala termina la comunicación.")),
         15, Theme::MUTED));
 
-    // A redraw starts at the top; the selected player's actions are what the player is after,
-    // so they are scrolled into view once the panel is laid out.
-    if (selection_end) {
-        QPointer<QScrollArea> scroll;
-        for (QObject *o = side->parentWidget(); o && !scroll; o = o->parent())
-            scroll = qobject_cast<QScrollArea *>(o);
-        if (scroll)
-            QTimer::singleShot(0, scroll, [scroll, selection_end] {
-                if (scroll && selection_end)
-                    scroll->ensureWidgetVisible(selection_end, 0, 24);
-            });
-    }
+    // A redraw starts at the top. A new selection (or its actions unfolded) scrolls to the
+    // selected player's actions, which are what the player is after; any other redraw goes
+    // back to where the player had scrolled, whatever it added or took away above.
+    QPointer<QScrollArea> scroll;
+    for (QObject *o = side->parentWidget(); o && !scroll; o = o->parent())
+        scroll = qobject_cast<QScrollArea *>(o);
+    SocialHost &host = *app.social_host;
+    const QString selection =
+        QStringLiteral("%1/%2").arg(host.selected_peer).arg(host.peer_more ? 1 : 0);
+    const bool reselected = selection != host.scrolled_selection;
+    host.scrolled_selection = selection;
+    if (!scroll)
+        return;
+    const int kept = host.scroll_value;
+    QScrollBar *bar = scroll->verticalScrollBar();
+    QObject::connect(bar, &QScrollBar::valueChanged, app.social_host,
+                     [host = QPointer<SocialHost>(app.social_host)](int value) {
+                         if (host)
+                             host->scroll_value = value;
+                     });
+    QTimer::singleShot(0, scroll, [scroll, selection_end, reselected, kept] {
+        if (!scroll)
+            return;
+        if (reselected && selection_end)
+            scroll->ensureWidgetVisible(selection_end, 0, 24);
+        else
+            scroll->verticalScrollBar()->setValue(kept);
+    });
 }
 
 SocialScreen::SocialScreen(MainV2 &root)

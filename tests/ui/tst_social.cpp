@@ -27,6 +27,7 @@
 #include <QJsonDocument>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 
 #if defined(Q_OS_LINUX)
@@ -137,6 +138,33 @@ QAbstractButton *press(RootFixture &f, const QString &caption)
         b->click();
     RootFixture::settle();
     return b;
+}
+
+// Whether a line or button shows `before`, the name (whole, or cut to a start of it and "…")
+// and then `after`, with the whole name on hover.
+bool shows_name(Stage &stage, const QString &before, const QString &name, const QString &after)
+{
+    const auto fits = [&](const QString &text) {
+        if (!text.startsWith(before) || !text.contains(after))
+            return false;
+        const QString head = text.mid(before.size(), text.lastIndexOf(after) - before.size());
+        return head == name || (head.endsWith(u'…') && name.startsWith(head.chopped(1)));
+    };
+    for (QGraphicsItem *item : stage.stage_scene()->items()) {
+        auto *proxy = qgraphicsitem_cast<QGraphicsProxyWidget *>(item);
+        if (!proxy || !proxy->isVisible() || !proxy->widget())
+            continue;
+        for (QWidget *w : proxy->widget()->findChildren<QWidget *>()) {
+            // The tooltip of a name that looks like markup holds its escaped form.
+            if (w->toolTip() != name && w->toolTip() != Qt::convertFromPlainText(name))
+                continue;
+            const auto *l = qobject_cast<QLabel *>(w);
+            const auto *b = qobject_cast<QAbstractButton *>(w);
+            if ((l && fits(l->text())) || (b && fits(caption_of(b))))
+                return true;
+        }
+    }
+    return false;
 }
 
 // Tells whether a file has been opened since the watch began: a label that took a name for
@@ -260,6 +288,9 @@ private slots:
     void the_sender_hears_of_a_declined_request();
     void the_sender_hears_of_a_request_that_ran_out();
     void the_online_row_opens_the_lobby_and_the_account();
+    void a_long_name_is_cut_and_widens_nothing_data();
+    void a_long_name_is_cut_and_widens_nothing();
+    void a_redraw_keeps_the_scroll_position();
     void blocking_and_reporting_ask_first_data();
     void blocking_and_reporting_ask_first();
     void a_touch_held_on_the_stage_talks();
@@ -790,11 +821,11 @@ void TestSocial::outside_text_shows_as_it_is()
     f.root->social_host->select_peer(42);
     f.settle();
     QCOMPARE(f.root->active_tab, Tab::SOCIAL);
-    QVERIFY2(f.shows(name + u": "_qs + OutsideText::plain(text, 32)),
+    QVERIFY2(shows_name(f.stage, {}, name, u": "_qs + OutsideText::plain(text, 32)),
              qPrintable(f.texts().join(u'|')));
-    QVERIFY(button_with(f.stage, name + u" · Seç"_qs));
-    QVERIFY(f.shows(u"Çevrimiçi · "_qs + name));
-    QVERIFY(f.shows(name + u" arkadaşlık isteğini kabul etti."_qs));
+    QVERIFY(shows_name(f.stage, {}, name, u" · Seç"_qs));
+    QVERIFY(shows_name(f.stage, u"🟢 Çevrimiçi · "_qs, name, {}));
+    QVERIFY(shows_name(f.stage, {}, name, u" arkadaşlık isteğini kabul etti."_qs));
     QCOMPARE(f.root->social_host->chat_history->toPlainText(), name + u": "_qs + message);
     expect_plain_and_inside(f.stage);
 
@@ -806,7 +837,7 @@ void TestSocial::outside_text_shows_as_it_is()
 
     // The lobby: the player's own name, and the refused join's message as it came.
     QVERIFY(f.root->show_tab(Tab::LOBBY));
-    QVERIFY(f.shows(name + u" · "_qs));
+    QVERIFY(shows_name(f.stage, {}, name, u" · "_qs));
     QCoro::waitFor(f.root->lobby->join());
     f.settle();
     QVERIFY2(f.shows(OutsideText::plain(text, 300)), qPrintable(f.texts().join(u'|')));
@@ -1086,6 +1117,80 @@ void TestSocial::the_online_row_opens_the_lobby_and_the_account()
     QCOMPARE(f.root->active_tab, Tab::ACCOUNT);
     QVERIFY(press(f, u"Mahalleye git"_qs));
     QCOMPARE(f.root->active_tab, Tab::LOBBY);
+}
+
+void TestSocial::a_long_name_is_cut_and_widens_nothing_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("tr") << u"tr"_qs;
+    QTest::newRow("es") << u"es"_qs;
+}
+
+// Catches a 40-character name that widens the panel (every line clipped at its right edge), or
+// that the selected player's line does not show whole.
+void TestSocial::a_long_name_is_cut_and_widens_nothing()
+{
+    QFETCH(QString, language);
+    RootFixture f;
+    QMetaObject::invokeMethod(f.root.get(), "qa_set_language", Q_ARG(QString, language));
+    const QString name = u"WWWWWWWWWWMMMMMMMMMMWWWWWWWWWWMMMMMMMMMM"_qs;
+    ScriptedService service(f, {{"ok", false}}, name);
+    f.root->build_ui();
+    f.settle();
+    QVERIFY(f.root->show_tab(Tab::SOCIAL));
+    const int width = f.root->panel->width();
+    SocialClient &s = *f.root->social;
+    s.joined = true;
+    s.peers = {QJsonObject{{"uid", 42}, {"username", name}, {"x", 600}, {"y", 700}}};
+    s.friends = {QJsonObject{{"uid", 42}, {"username", name}, {"online", 1}}};
+    s.requests = {QJsonObject{{"id", "r1"}, {"kind", "text"}, {"username", name}, {"uid", 42}}};
+    s.notices = {QJsonObject{{"id", "n1"}, {"kind", "declined_voice"}, {"username", name}}};
+    s.text_channel = u"c1"_qs;
+    s.messages = {QJsonObject{{"id", 1}, {"sender", 42}, {"text", QString(300, u'ş')}}};
+    f.root->social_host->select_peer(42);
+    f.settle();
+    QCOMPARE(f.root->panel->width(), width);
+    expect_plain_and_inside(f.stage);
+    QVERIFY(shows_name(f.stage, {}, name, u" · "_qs));
+    QVERIFY(!f.shows(name + u" · "_qs)); // cut, not whole
+    auto *selected = f.root->panel->findChild<QLabel *>(u"selected_name"_qs);
+    QVERIFY(selected);
+    QCOMPARE(selected->text().remove(QChar(0x200B)), name);
+    QVERIFY(selected->width() <= f.root->panel->width());
+    // The online row's badge too.
+    QVERIFY(f.root->online_state->text().endsWith(u'…'));
+    QCOMPARE(f.root->online_state->toolTip(), u"● "_qs + name);
+}
+
+// Catches a panel that jumps to its top (or to the chat field) when one of two requests is
+// answered.
+void TestSocial::a_redraw_keeps_the_scroll_position()
+{
+    TurkishRoot f;
+    SocialClient &s = *f.root->social;
+    s.joined = true;
+    for (int i = 0; i < 12; ++i)
+        s.peers.append(QJsonObject{{"uid", 50 + i},
+                                   {"username", QStringLiteral("oyuncu%1").arg(i)},
+                                   {"x", 600},
+                                   {"y", 700}});
+    s.requests = {
+        QJsonObject{{"id", "r1"}, {"kind", "text"}, {"username", "oyuncu1"}, {"uid", 51}},
+        QJsonObject{{"id", "r2"}, {"kind", "voice"}, {"username", "oyuncu2"}, {"uid", 52}}};
+    QVERIFY(f.root->show_tab(Tab::SOCIAL));
+    f.settle();
+    const auto bar = [&] {
+        QScrollArea *area = f.root->panel->findChild<QScrollArea *>();
+        return area ? area->verticalScrollBar() : nullptr;
+    };
+    QVERIFY(bar() && bar()->maximum() > 200);
+    bar()->setValue(150);
+    s.requests.removeFirst();
+    s.text_channel = u"c1"_qs;
+    s.channels = {QJsonObject{{"id", "c1"}, {"kind", "text"}, {"peer", 51}}};
+    f.root->social_changed();
+    f.settle();
+    QCOMPARE(bar()->value(), 150);
 }
 
 void TestSocial::blocking_and_reporting_ask_first_data()
