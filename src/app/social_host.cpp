@@ -168,6 +168,7 @@ void SocialHost::select_peer(qint64 uid)
     selected_peer = uid;
     peer_more = false;
     confirming.clear();
+    scrolled_selection.clear(); // choosing again scrolls to the player's actions again
     root.show_tab(Tab::SOCIAL);
 }
 

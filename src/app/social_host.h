@@ -58,7 +58,7 @@ public:
     QPointer<QPlainTextEdit> chat_history;
     QPointer<QLineEdit> chat_field;
     QString chat_draft; // what the chat field holds, kept across redraws and failed sends
-    // Where the panel was scrolled to, and for which selection ("uid/unfolded").
+    // Where the panel was scrolled to, and for which selection ("uid/unfolded/question").
     int scroll_value = 0;
     QString scrolled_selection;
     QString social_fingerprint; // the social state last drawn in the social panel

@@ -496,15 +496,17 @@ void SocialUI::render(MainV2 &app)
                   "aceptación de ambos. Bloquear o salir de la sala termina la comunicación.")),
         15, Theme::MUTED));
 
-    // A redraw starts at the top. A new selection (or its actions unfolded) scrolls to the
-    // selected player's actions, which are what the player is after; any other redraw goes
+    // A redraw starts at the top. A new selection (its actions unfolded, a question asked) scrolls
+    // to the selected player's actions, which are what the player is after; any other redraw goes
     // back to where the player had scrolled, whatever it added or took away above.
     QPointer<QScrollArea> scroll;
     for (QObject *o = side->parentWidget(); o && !scroll; o = o->parent())
         scroll = qobject_cast<QScrollArea *>(o);
     SocialHost &host = *app.social_host;
-    const QString selection =
-        QStringLiteral("%1/%2").arg(host.selected_peer).arg(host.peer_more ? 1 : 0);
+    const QString selection = QStringLiteral("%1/%2/%3")
+                                  .arg(host.selected_peer)
+                                  .arg(host.peer_more ? 1 : 0)
+                                  .arg(host.confirming);
     const bool reselected = selection != host.scrolled_selection;
     host.scrolled_selection = selection;
     if (!scroll)
