@@ -210,13 +210,14 @@ QCoro::Task<> AccountScreen::show_leaderboard(bool all_pairs)
         const QString text =
             QStringLiteral("%1. %2 · %3 · %4 %5")
                 .arg(QString::number(qint64(row.value(u"rank").toDouble())),
-                     row.value(u"username").toString(),
+                     ScreenKit::elided(row.value(u"username").toString(), 16, 300),
                      QString::number(qint64(row.value(u"score").toDouble())),
                      QString::number(visited),
                      root.t(QStringLiteral("mahalle"),
                             visited == 1 ? QStringLiteral("barrio") : QStringLiteral("barrios")));
         QLabel *line = root.label(text, 16);
         line->setObjectName(QStringLiteral("leaderboard_row"));
+        ScreenKit::plain_tooltip(line, row.value(u"username").toString());
         root.side->insertWidget(at + added++, line);
     }
 }

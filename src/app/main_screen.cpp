@@ -247,7 +247,9 @@ QString Main::online_state_text() const
     if (!account->signed_in())
         return t(QStringLiteral("Çevrimiçi · giriş yapılmadı"),
                  QStringLiteral("En línea · sin iniciar sesión"));
-    QString text = QStringLiteral("● ") + account->user.value(u"username").toString();
+    // A long name ends in "…" inside the badge; the whole name shows on hover.
+    QString text = QStringLiteral("● ") +
+                   elided(account->user.value(u"username").toString(), 15, ONLINE_NAME_WIDTH);
     if (!account->queue.isEmpty())
         text += t(QStringLiteral(" · %1 gönderilmeyi bekliyor"),
                   account->queue.size() == 1 ? QStringLiteral(" · %1 pendiente de enviar")
@@ -260,10 +262,10 @@ void Main::refresh_online_row()
 {
     if (!online_state)
         return;
-    // A long name ends in "…" inside the badge; the whole line shows on hover.
-    const QString text = online_state_text();
-    online_state->setText(elided(text, 15, ONLINE_STATE_WIDTH));
-    plain_tooltip(online_state, text);
+    online_state->setText(online_state_text());
+    plain_tooltip(online_state, account && account->signed_in()
+                                    ? account->user.value(u"username").toString()
+                                    : QString());
 }
 
 void Main::set_town_for_tab()

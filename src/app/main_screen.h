@@ -63,7 +63,7 @@ public:
     // and the account state. Screens of the online layer add theirs to `online_row`.
     QPointer<QHBoxLayout> online_row;
     QPointer<QLabel> online_state;
-    static constexpr int ONLINE_STATE_WIDTH = 190; // the account badge's text at most
+    static constexpr int ONLINE_NAME_WIDTH = 170; // the player's name in the account badge
     double toast_time = 0.0;
     double displayed_points = -1.0;
 

@@ -1159,7 +1159,7 @@ void TestSocial::a_long_name_is_cut_and_widens_nothing()
     QVERIFY(selected->width() <= f.root->panel->width());
     // The online row's badge too.
     QVERIFY(f.root->online_state->text().endsWith(u'…'));
-    QCOMPARE(f.root->online_state->toolTip(), u"● "_qs + name);
+    QCOMPARE(f.root->online_state->toolTip(), name);
 }
 
 // Catches a panel that jumps to its top (or to the chat field) when one of two requests is
