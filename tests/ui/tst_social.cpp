@@ -291,6 +291,8 @@ private slots:
     void a_long_name_is_cut_and_widens_nothing_data();
     void a_long_name_is_cut_and_widens_nothing();
     void a_redraw_keeps_the_scroll_position();
+    void online_controls_take_the_focus_in_reading_order_data();
+    void online_controls_take_the_focus_in_reading_order();
     void blocking_and_reporting_ask_first_data();
     void blocking_and_reporting_ask_first();
     void a_touch_held_on_the_stage_talks();
@@ -1191,6 +1193,66 @@ void TestSocial::a_redraw_keeps_the_scroll_position()
     f.root->social_changed();
     f.settle();
     QCOMPARE(bar()->value(), 150);
+}
+
+void TestSocial::online_controls_take_the_focus_in_reading_order_data()
+{
+    QTest::addColumn<QString>("tab");
+    QTest::newRow("social") << Tab::SOCIAL;
+    QTest::newRow("lobby") << Tab::LOBBY;
+    QTest::newRow("account") << Tab::ACCOUNT;
+}
+
+// Catches a control of an online screen that Tab never reaches, or that it reaches out of the
+// order the screen is read in (top to bottom, left to right).
+void TestSocial::online_controls_take_the_focus_in_reading_order()
+{
+    QFETCH(QString, tab);
+    TurkishRoot f;
+    ScriptedService service(f, {{"ok", false}});
+    f.root->account_host->account_profile.insert(QStringLiteral("teacher"), true);
+    f.profile().declared_age = 30;
+    f.root->build_ui();
+    SocialClient &s = *f.root->social;
+    s.joined = true;
+    s.peers = {QJsonObject{{"uid", 42}, {"username", "deniz"}, {"x", 600}, {"y", 700}}};
+    s.friends = {QJsonObject{{"uid", 43}, {"username", "ece"}, {"online", 1}}};
+    s.requests = {QJsonObject{{"id", "r1"}, {"kind", "text"}, {"username", "deniz"}, {"uid", 42}}};
+    s.notices = {QJsonObject{{"id", "n1"}, {"kind", "friend_accepted"}, {"username", "ece"}}};
+    s.text_channel = u"c1"_qs;
+    f.root->social_host->select_peer(42);
+    f.root->social_host->peer_more = true;
+    f.root->social_host->confirming = u"block"_qs;
+    QVERIFY(f.root->show_tab(tab));
+    f.settle();
+    QWidget *panel = f.root->panel;
+    QVERIFY(panel);
+    QList<QWidget *> controls;
+    for (QWidget *w : panel->findChildren<QWidget *>())
+        if (w->isVisibleTo(panel) &&
+            (qobject_cast<QAbstractButton *>(w) || qobject_cast<QLineEdit *>(w) ||
+             qobject_cast<QAbstractSpinBox *>(w)))
+            controls << w;
+    QVERIFY(controls.size() > 3);
+    for (QWidget *w : std::as_const(controls))
+        QVERIFY2(w->focusPolicy() & Qt::TabFocus, w->metaObject()->className());
+    // The focus chain from the first control meets them all, in reading order.
+    QList<QWidget *> chain;
+    QWidget *w = controls.first();
+    for (int i = 0; i < 1000 && chain.size() < controls.size(); ++i, w = w->nextInFocusChain())
+        if (controls.contains(w) && !chain.contains(w))
+            chain << w;
+    QCOMPARE(chain.size(), controls.size());
+    const auto at = [panel](QWidget *c) { return c->mapTo(panel, QPoint(0, 0)); };
+    const auto name = [](QWidget *c) {
+        const auto *b = qobject_cast<QAbstractButton *>(c);
+        return b ? caption_of(b) : QString::fromLatin1(c->metaObject()->className());
+    };
+    for (qsizetype i = 1; i < chain.size(); ++i) {
+        const QPoint a = at(chain[i - 1]), b = at(chain[i]);
+        QVERIFY2(b.y() > a.y() || (b.y() == a.y() && b.x() > a.x()),
+                 qPrintable(name(chain[i - 1]) + u" before "_qs + name(chain[i])));
+    }
 }
 
 void TestSocial::blocking_and_reporting_ask_first_data()
