@@ -777,6 +777,32 @@ QSet<qint64> Api::blocked_of(qint64 uid, qint64 mark)
     return social_cache.value(uid).blocked;
 }
 
+void Api::mark_met(qint64 a, qint64 b)
+{
+    const qint64 now = settings.now_s();
+    if (met.size() > 100000)
+        met.removeIf([now](const auto &entry) { return now - entry.value() > MET_SECONDS; });
+    met.insert({std::min(a, b), std::max(a, b)}, now);
+}
+
+void Api::mark_met_room(qint64 uid)
+{
+    for (const Live::Player &peer : live.peers(uid))
+        mark_met(uid, peer.uid);
+}
+
+bool Api::met_lately(qint64 a, qint64 b)
+{
+    const auto self = live.player(a), other = live.player(b);
+    if (self && other && self->room == other->room)
+        return true;
+    for (const Live::Channel &c : live.channels_of(a))
+        if (c.other(a) == b)
+            return true;
+    const auto at = met.constFind({std::min(a, b), std::max(a, b)});
+    return at != met.constEnd() && settings.now_s() - at.value() <= MET_SECONDS;
+}
+
 void Api::circle_changed(qint64 a, qint64 b)
 {
     for (const qint64 uid : {a, b}) {
@@ -851,6 +877,7 @@ void Api::part_unsafe(qint64 uid)
     if (!Safety::may_stay(*self)) {
         if (const auto p = live.player(uid); p && placed(*p))
             store.set_position(uid, p->x, p->y);
+        mark_met_room(uid);
         live.leave(uid);
         self->room.reset();
     }
@@ -1026,6 +1053,7 @@ ApiReply Api::social_action(const ApiRequest &request, const Caller &caller,
         }
         forget_social(uid);
         part_unsafe(uid);
+        mark_met_room(uid);
         return ok_reply({{QStringLiteral("room"), int(room)},
                          {QStringLiteral("cohort"), cohort},
                          {QStringLiteral("capacity"), live.capacity()}});
@@ -1034,6 +1062,7 @@ ApiReply Api::social_action(const ApiRequest &request, const Caller &caller,
     if (action == u"room_leave") {
         if (const auto p = live.player(uid); p && placed(*p))
             store.set_position(uid, p->x, p->y);
+        mark_met_room(uid);
         live.leave(uid);
         part_unsafe(uid);
         return ok_reply();
@@ -1162,7 +1191,9 @@ ApiReply Api::social_action(const ApiRequest &request, const Caller &caller,
         if (!live.allow(QStringLiteral("requests:") + QString::number(uid), 20, 60000))
             return error_reply(QStringLiteral("rate_limited"), 429);
         const Live::Request r = live.add_request(uid, self->username, target, kind);
-        return ok_reply({{QStringLiteral("id"), r.id}, {QStringLiteral("already_friends"), false}});
+        return ok_reply({{QStringLiteral("id"), r.id},
+                         {QStringLiteral("already_friends"), false},
+                         {QStringLiteral("expires_in"), double(Live::REQUEST_MS) / 1000}});
     }
 
     if (action == u"social_reply") {
@@ -1175,8 +1206,12 @@ ApiReply Api::social_action(const ApiRequest &request, const Caller &caller,
         const auto r = live.take_request(request_id, uid);
         if (!r)
             return error_reply(QStringLiteral("request_expired"), 410);
-        if (!body.value(u"accept").toBool())
+        if (!body.value(u"accept").toBool()) {
+            // The sender hears of it with its next presence answer.
+            live.add_notice(r->from, {QStringLiteral("d") + r->id,
+                                      QStringLiteral("declined_") + r->kind, name_of(uid)});
             return ok_reply();
+        }
         if (blocked_of(uid).contains(r->from))
             return error_reply(QStringLiteral("blocked"), 403);
         // Asked again as the pair stands now: either side may have moved since the request.
@@ -1192,6 +1227,7 @@ ApiReply Api::social_action(const ApiRequest &request, const Caller &caller,
             return ok_reply();
         }
         const Live::Channel c = live.open_channel(r->kind, r->from, uid);
+        mark_met(uid, r->from);
         return ok_reply({{QStringLiteral("channel"), c.id}});
     }
 
@@ -1233,8 +1269,12 @@ ApiReply Api::social_action(const ApiRequest &request, const Caller &caller,
             const QJsonValue nonce = body.value(u"nonce");
             if (!Game::valid_event_id(nonce))
                 return error_reply(QStringLiteral("invalid_nonce"));
-            if (!live.allow(QStringLiteral("text:") + QString::number(uid), 8, 10000))
-                return error_reply(QStringLiteral("rate_limited"), 429);
+            if (!live.allow(QStringLiteral("text:") + QString::number(uid), 8, 10000)) {
+                // The window's length: the longest the sender may have to wait.
+                ApiReply limited = error_reply(QStringLiteral("rate_limited"), 429);
+                limited.json.insert(QStringLiteral("retry_after"), 10);
+                return limited;
+            }
             const bool held = Safety::filtered(*self, *other) && needs_review(text);
             store.add_message(channel->id, uid, channel->other(uid), text, held, nonce.toString(),
                               settings.now_s(), self->room ? room_name(*self->room) : QString());
@@ -1277,6 +1317,10 @@ ApiReply Api::social_action(const ApiRequest &request, const Caller &caller,
         if (action == u"report" &&
             !live.allow(QStringLiteral("reports:") + QString::number(uid), 10, 3600000))
             return error_reply(QStringLiteral("rate_limited"), 429);
+        // Only someone met lately can be reported: a stranger's id cannot be flooded with
+        // reports. Asked for ids without an account too, which no one has met.
+        if (action == u"report" && !met_lately(uid, target))
+            return error_reply(QStringLiteral("no_shared_contact"), 403);
         if (action == u"friend_remove") {
             if (exists)
                 store.remove_friendship(uid, target);

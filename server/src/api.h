@@ -169,6 +169,13 @@ private:
     void band_changed(qint64 uid);
     const QByteArray &peer_text(const Live::Player &player);
     void forget_social(qint64 uid);
+    // Players who shared a room or a channel: marked when they met (a join beside the other, a
+    // channel opened, a leave while the other was there); a report needs such a meeting within
+    // the last hour, or the two together now. Kept by this process, pruned by age.
+    void mark_met(qint64 a, qint64 b);
+    void mark_met_room(qint64 uid);
+    bool met_lately(qint64 a, qint64 b);
+    static constexpr qint64 MET_SECONDS = 3600;
 
     Store &store;
     Live &live;
@@ -181,6 +188,7 @@ private:
         QSet<qint64> blocked;
     };
     QHash<qint64, Cached> social_cache;
+    QHash<QPair<qint64, qint64>, qint64> met; // the pair, smaller id first → seconds
     QHash<qint64, QString> names;
     QDate date;
     qint64 date_at = 0;

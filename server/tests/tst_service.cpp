@@ -41,6 +41,8 @@ private slots:
     void events_in_a_closed_chapter_earn_nothing();
     void blocks_and_reports_are_limited_data();
     void blocks_and_reports_are_limited();
+    void a_report_needs_a_meeting_data();
+    void a_report_needs_a_meeting();
     void a_repeated_event_scores_once_and_a_forged_score_is_ignored();
     void a_wrong_first_answer_makes_the_question_score_nothing();
     void me_carries_the_progress_the_game_merges();
@@ -338,15 +340,64 @@ void TestService::blocks_and_reports_are_limited()
 {
     QFETCH(QString, action);
     QFETCH(int, allowed);
-    const QByteArray t = service.account(u"limited"_s);
+    const QByteArray t = adult(u"limited"_s);
     qint64 target = 0;
-    service.account(u"limited_target"_s, false, &target);
+    const QByteArray other = adult(u"limited_target"_s, false, &target);
+    // Reports need the two to have met: they share a room.
+    const QJsonObject room{{u"room"_s, 3}, {u"youth"_s, false}, {u"chapter"_s, 1}};
+    QVERIFY(service.game(u"room_join"_s, room, t).json.value(u"ok").toBool());
+    QVERIFY(service.game(u"room_join"_s, room, other).json.value(u"ok").toBool());
     const QJsonObject body{{u"target"_s, target}, {u"reason"_s, u"spam"_s}};
     for (int i = 0; i < allowed; ++i)
         QVERIFY(service.game(action, body, t).json.value(u"ok").toBool());
     const auto refused = service.game(action, body, t);
     QCOMPARE(refused.json.value(u"error").toString(), u"rate_limited"_s);
     QCOMPARE(refused.status, 429);
+    for (const QByteArray &token : {t, other})
+        service.game(u"room_leave"_s, {{u"leave"_s, true}}, token);
+}
+
+void TestService::a_report_needs_a_meeting_data()
+{
+    QTest::addColumn<QString>("meeting");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("never met") << u"none"_s << false;
+    QTest::newRow("other rooms") << u"apart"_s << false;
+    QTest::newRow("in the same room") << u"room"_s << true;
+    QTest::newRow("met, then both left") << u"left"_s << true;
+}
+
+// Catches reports of players never met: anyone's id could be flooded with reports from afar.
+void TestService::a_report_needs_a_meeting()
+{
+    QFETCH(QString, meeting);
+    QFETCH(bool, accepted);
+    const QByteArray t = adult(u"reporter"_s);
+    qint64 target = 0;
+    const QByteArray other = adult(u"reported"_s, false, &target);
+    const auto join = [&](const QByteArray &token, int number) {
+        return service
+            .game(u"room_join"_s, {{u"room"_s, number}, {u"youth"_s, false}, {u"chapter"_s, 1}},
+                  token)
+            .json.value(u"ok")
+            .toBool();
+    };
+    if (meeting != u"none") {
+        QVERIFY(join(t, 2));
+        QVERIFY(join(other, meeting == u"apart" ? 4 : 2));
+    }
+    if (meeting == u"left")
+        for (const QByteArray &token : {other, t})
+            service.game(u"room_leave"_s, {{u"leave"_s, true}}, token);
+    const auto answer =
+        service.game(u"report"_s, {{u"target"_s, target}, {u"reason"_s, u"insults"_s}}, t);
+    QCOMPARE(answer.json.value(u"ok").toBool(), accepted);
+    if (!accepted) {
+        QCOMPARE(answer.json.value(u"error").toString(), u"no_shared_contact"_s);
+        QCOMPARE(answer.status, 403);
+    }
+    for (const QByteArray &token : {t, other})
+        service.game(u"room_leave"_s, {{u"leave"_s, true}}, token);
 }
 
 // Catches a service that counts a retried event twice or takes the client's word for a score.

@@ -468,8 +468,8 @@ void TestServiceSafety::profiles_are_shown_only_to_those_near_or_befriended()
     QCOMPARE(profile(other, stranger, near.id).json.value(u"error").toString(), u"rate_limited"_s);
 }
 
-// Catches block, report and friend removal answering "invalid_target" for an id without an
-// account, which tells which ids have one.
+// Catches block, report and friend removal answering "invalid_target" (or any other answer than
+// for a real id) for an id without an account, which tells which ids have one.
 void TestServiceSafety::actions_on_an_id_tell_nothing_of_whether_it_exists()
 {
     ServiceFixture &node = *nodes.front();
@@ -481,7 +481,11 @@ void TestServiceSafety::actions_on_an_id_tell_nothing_of_whether_it_exists()
             node.game(action, {{u"target"_s, real.id}, {u"reason"_s, u"spam"_s}}, actor.token);
         const auto missing =
             node.game(action, {{u"target"_s, 987654321}, {u"reason"_s, u"spam"_s}}, actor.token);
-        QVERIFY2(existing.json.value(u"ok").toBool(), qPrintable(action));
+        // A report of someone never met is refused, alike for both.
+        if (action == u"report")
+            QCOMPARE(existing.json.value(u"error").toString(), u"no_shared_contact"_s);
+        else
+            QVERIFY2(existing.json.value(u"ok").toBool(), qPrintable(action));
         QCOMPARE(missing.json, existing.json);
         QCOMPARE(missing.status, existing.status);
     }

@@ -9,6 +9,7 @@
 #include "platform/web_host.h"
 #include "profile/profile.h"
 #include "session/game_session.h"
+#include "social_host.h"
 #include "town/town_v2.h"
 #include "town/walk_grid.h"
 
@@ -256,6 +257,7 @@ void AccountHost::signed_out()
     account_profile = {};
     service_waiting = false;
     login_required = true;
+    root.social_host->forget_player();
     root.active_tab = Tab::ACCOUNT;
     root.build_ui();
 }

@@ -129,7 +129,10 @@ void AccountScreen::render_offline_choice()
 void AccountScreen::render_signed_in()
 {
     AccountClient *account = root.account;
-    root.side->addWidget(root.label(account->user.value(u"username").toString(), 22));
+    const QString name = account->user.value(u"username").toString();
+    QLabel *who = root.label(ScreenKit::elided(name, 22, 460), 22);
+    ScreenKit::plain_tooltip(who, name);
+    root.side->addWidget(who);
     root.side->addWidget(root.label(root.t(QStringLiteral("Sunucudaki puanın: %1"),
                                            QStringLiteral("Tu puntuación en el servidor: %1"))
                                         .arg(account->score)));
@@ -215,9 +218,24 @@ QCoro::Task<> AccountScreen::show_leaderboard(bool all_pairs)
                            QStringLiteral("No se ha podido cargar la clasificación.")));
         co_return;
     }
-    // Before the panel's closing stretch, so the rows follow the buttons.
+    // Before the panel's closing stretch, so the rows follow the buttons; each leaderboard under
+    // its own heading and the names of its columns.
     const int at = std::max(0, root.side->count() - 1);
     int added = 0;
+    QLabel *heading =
+        root.label(all_pairs ? root.t(QStringLiteral("Genel sıralama · Tüm dil çiftleri"),
+                                      QStringLiteral("Clasificación general · Todos los idiomas"))
+                             : root.t(QStringLiteral("İspanyolca → Türkçe sıralaması"),
+                                      QStringLiteral("Clasificación Español → Turco")),
+                   19);
+    heading->setObjectName(QStringLiteral("leaderboard_heading"));
+    root.side->insertWidget(at + added++, heading);
+    QLabel *columns =
+        root.label(root.t(QStringLiteral("Sıra · Oyuncu · Puan · Gezilen mahalleler"),
+                          QStringLiteral("Puesto · Jugador · Puntos · Barrios visitados")),
+                   15, Theme::MUTED);
+    columns->setObjectName(QStringLiteral("leaderboard_columns"));
+    root.side->insertWidget(at + added++, columns);
     for (const QJsonValue &value : answer.value(u"rows").toArray()) {
         const QJsonObject row = value.toObject();
         const qint64 visited = qint64(row.value(u"neighbourhoods_visited").toDouble(0));
@@ -225,13 +243,14 @@ QCoro::Task<> AccountScreen::show_leaderboard(bool all_pairs)
         const QString text =
             QStringLiteral("%1. %2 · %3 · %4 %5")
                 .arg(QString::number(qint64(row.value(u"rank").toDouble())),
-                     row.value(u"username").toString(),
+                     ScreenKit::elided(row.value(u"username").toString(), 16, 300),
                      QString::number(qint64(row.value(u"score").toDouble())),
                      QString::number(visited),
                      root.t(QStringLiteral("mahalle"),
                             visited == 1 ? QStringLiteral("barrio") : QStringLiteral("barrios")));
         QLabel *line = root.label(text, 16);
         line->setObjectName(QStringLiteral("leaderboard_row"));
+        ScreenKit::plain_tooltip(line, row.value(u"username").toString());
         root.side->insertWidget(at + added++, line);
     }
 }

@@ -11,6 +11,24 @@ namespace {
 // The link colour and underline of course words, as in the conversation's lines.
 const QString WORD_STYLE = QStringLiteral("color: #9a4f37; text-decoration: underline;");
 
+// The text with a zero-width space every 12 characters inside runs longer than 16, so that a
+// long run without spaces (a pasted line of one letter) wraps in the view instead of running
+// off its right edge.
+QString breakable(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / 12);
+    int run = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        run = c.isSpace() ? 0 : run + 1;
+        if (run > 12 && run % 12 == 1 && !c.isLowSurrogate() && i + 4 < text.size())
+            out += QChar(0x200B);
+        out += c;
+    }
+    return out;
+}
+
 } // namespace
 
 ChatHistory::ChatHistory(QWidget *parent)
@@ -51,10 +69,11 @@ QString ChatHistory::markup(const QList<Line> &lines, const QMap<QString, QStrin
 {
     QString html;
     for (const Line &line : lines) {
-        QString text = Content::linked_line(line.text, glossary, WORD_STYLE);
+        QString text = Content::linked_line(breakable(line.text), glossary, WORD_STYLE);
         text.chop(1); // the space put after the last word
         html += QStringLiteral("<p style=\"margin: 0; white-space: pre-wrap;\">") +
-                line.who.toHtmlEscaped() + QStringLiteral(": ") + text + QStringLiteral("</p>");
+                breakable(line.who).toHtmlEscaped() + QStringLiteral(": ") + text +
+                QStringLiteral("</p>");
     }
     return html;
 }

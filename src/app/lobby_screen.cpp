@@ -66,10 +66,13 @@ void LobbyScreen::render_lobby()
                     [this] { root.avatar_choice->show_avatar_picker(true); }));
     const QString name =
         root.account ? root.account->user.value(u"username").toString() : QString();
-    side->addWidget(
-        root.label(name + root.t(QStringLiteral(" · %1 puan"), QStringLiteral(" · %1 puntos"))
-                              .arg(player.points()),
-                   18));
+    QLabel *who =
+        root.label(ScreenKit::elided(name, 18, 320) +
+                       root.t(QStringLiteral(" · %1 puan"), QStringLiteral(" · %1 puntos"))
+                           .arg(player.points()),
+                   18);
+    ScreenKit::plain_tooltip(who, name);
+    side->addWidget(who);
     const qsizetype mastered = WordGame::mastered(player).size();
     side->addWidget(root.paragraph(
         root.t(QStringLiteral("%1 / 4 sohbet tamamlandı · %2 kelime öğrenildi.\nÇözmediğin "

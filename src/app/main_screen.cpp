@@ -237,13 +237,15 @@ void Main::build_online_row()
         if (screen_for(QStringLiteral("social")))
             show_tab(QStringLiteral("social"));
     }));
-    // The request bell goes here, between the community and the account buttons.
-    box->addWidget(button(
-        t(QStringLiteral("Hesabım / Devam et"), QStringLiteral("Mi cuenta / Continuar")), [this] {
+    // The request bell goes here, between the community and the lobby buttons.
+    box->addWidget(
+        button(t(QStringLiteral("Mahalleye git"), QStringLiteral("Ir al barrio")), [this] {
             if (!account || !account->signed_in() || !screen_for(Tab::LOBBY) ||
                 !show_tab(Tab::LOBBY))
                 show_tab(Tab::ACCOUNT);
         }));
+    box->addWidget(button(t(QStringLiteral("Hesabım"), QStringLiteral("Mi cuenta")),
+                          [this] { show_tab(Tab::ACCOUNT); }));
     QFrame *badge = dark_panel();
     auto *badge_box = new QHBoxLayout(badge);
     badge_box->setContentsMargins(14, 0, 14, 0);
@@ -270,7 +272,9 @@ QString Main::online_state_text() const
     if (!account->signed_in())
         return t(QStringLiteral("Çevrimiçi · giriş yapılmadı"),
                  QStringLiteral("En línea · sin iniciar sesión"));
-    QString text = QStringLiteral("● ") + account->user.value(u"username").toString();
+    // A long name ends in "…" inside the badge; the whole name shows on hover.
+    QString text = QStringLiteral("● ") +
+                   elided(account->user.value(u"username").toString(), 15, ONLINE_NAME_WIDTH);
     if (!account->queue.isEmpty())
         text += t(QStringLiteral(" · %1 gönderilmeyi bekliyor"),
                   account->queue.size() == 1 ? QStringLiteral(" · %1 pendiente de enviar")
@@ -281,8 +285,12 @@ QString Main::online_state_text() const
 
 void Main::refresh_online_row()
 {
-    if (online_state)
-        online_state->setText(online_state_text());
+    if (!online_state)
+        return;
+    online_state->setText(online_state_text());
+    plain_tooltip(online_state, account && account->signed_in()
+                                    ? account->user.value(u"username").toString()
+                                    : QString());
 }
 
 void Main::set_town_for_tab()
@@ -398,8 +406,13 @@ void Main::refresh_stats()
     } else {
         displayed_points = target;
     }
-    if (stats)
-        stats->setText(stats_text());
+    if (stats) {
+        const QString text = stats_text();
+        stats->setText(text);
+        // The bar's card goes with its line: no empty dark box above a sign-in form.
+        if (QWidget *card = stats->parentWidget())
+            card->setVisible(!text.isEmpty());
+    }
 }
 
 void Main::process(double delta)

@@ -59,10 +59,11 @@ public:
     QPointer<QLabel> stats;
     QPointer<QLabel> toast;
     QPointer<QLabel> chapter_line; // the district's name and number in the brand card
-    // The online row (online builds): "Topluluk", the bell's place, "Hesabım / Devam et" and the
-    // account state. Screens of the online layer add theirs to `online_row`.
+    // The online row (online builds): "Topluluk", the bell's place, "Mahalleye git", "Hesabım"
+    // and the account state. Screens of the online layer add theirs to `online_row`.
     QPointer<QHBoxLayout> online_row;
     QPointer<QLabel> online_state;
+    static constexpr int ONLINE_NAME_WIDTH = 170; // the player's name in the account badge
     double toast_time = 0.0;
     double displayed_points = -1.0;
 
@@ -93,7 +94,8 @@ public:
     void refresh_online_row();
     QString online_state_text() const;
     QString chapter_text() const; // the brand card's line: language, district, number
-    QString stats_text() const;
+    // The score line of the top bar; empty while nobody's progress is to be shown.
+    virtual QString stats_text() const;
     QString idle_hint() const;
     int shown_points() const { return int(displayed_points); } // the whole score value shown
 

@@ -313,6 +313,14 @@ bool MainV2::tab_refused(const QString &tab) const
     return account_host->login_required && tab != Tab::ACCOUNT;
 }
 
+QString MainV2::stats_text() const
+{
+    // Signed out, the session still holds the last player's profile: its score is not shown.
+    if (account_host && account_host->login_required)
+        return {};
+    return Main::stats_text();
+}
+
 void MainV2::before_tab_change(const QString &tab)
 {
     if (words)

@@ -104,6 +104,7 @@ protected:
     // A tab change lets go of the town's approach, unless the new tab holds the meeting it reached.
     void before_tab_change(const QString &tab) override;
     void build_online_row() override;
+    QString stats_text() const override;
 
 private:
     void choose_first_screen();

@@ -38,6 +38,10 @@ const QHash<QString, Words> &reasons()
           QStringLiteral("no se puede contactar con esa persona ahora")}},
         {QStringLiteral("login_required"),
          {QStringLiteral("oturumun kapandı"), QStringLiteral("tu sesión ha terminado")}},
+        {QStringLiteral("no_shared_contact"),
+         {QStringLiteral("son bir saatte bu oyuncuyla aynı mahallede ya da sohbette olmadın"),
+          QStringLiteral("no has coincidido con esta persona en un barrio ni en un chat en la "
+                         "última hora")}},
         {QStringLiteral("unavailable"),
          {QStringLiteral("hizmet şu anda kullanılamıyor"),
           QStringLiteral("el servicio no está disponible ahora")}},

@@ -62,6 +62,34 @@ void SocialHost::create_client()
     root.notifications =
         new RequestNotifications(chime ? AudioOut::create(&root) : nullptr, !root.qa_mode, &root);
     connect(social, &SocialClient::changed, this, &SocialHost::social_changed);
+    connect(social, &SocialClient::request_closed, this,
+            [this](const QString &username, const QString &kind, bool declined) {
+                const QString name =
+                    username.isEmpty() ? root.t(QStringLiteral("Oyuncu"), QStringLiteral("Persona"))
+                                       : username;
+                root.notify(request_closed_text(name, kind, declined));
+            });
+}
+
+QString SocialHost::kind_word(const QString &kind) const
+{
+    if (kind == u"friend")
+        return root.t(QStringLiteral("arkadaşlık"), QStringLiteral("amistad"));
+    if (kind == u"text")
+        return root.t(QStringLiteral("yazışma"), QStringLiteral("chat de texto"));
+    if (kind == u"voice")
+        return root.t(QStringLiteral("sesli sohbet"), QStringLiteral("chat de voz"));
+    return kind;
+}
+
+QString SocialHost::request_closed_text(const QString &name, const QString &kind,
+                                        bool declined) const
+{
+    return (declined ? root.t(QStringLiteral("%1, %2 isteğini reddetti."),
+                              QStringLiteral("%1 ha rechazado tu solicitud de %2."))
+                     : root.t(QStringLiteral("%1 için %2 isteğinin süresi doldu; yanıt gelmedi."),
+                              QStringLiteral("Tu solicitud de %2 a %1 ha caducado sin respuesta.")))
+        .arg(name, kind_word(kind));
 }
 
 void SocialHost::fill_online_row()
@@ -138,6 +166,8 @@ void SocialHost::select_peer(qint64 uid)
 {
     selected_peer = uid;
     peer_more = false;
+    confirming.clear();
+    scrolled_selection.clear(); // choosing again scrolls to the player's actions again
     root.show_tab(Tab::SOCIAL);
 }
 
@@ -169,6 +199,22 @@ void SocialHost::redraw_social()
 {
     if (root.active_tab == Tab::SOCIAL)
         root.render_side();
+}
+
+void SocialHost::forget_player()
+{
+    selected_peer = 0;
+    peer_more = false;
+    confirming.clear();
+    chat_draft.clear();
+    scroll_value = 0;
+    scrolled_selection.clear();
+    faced_channels.clear();
+    social_fingerprint.clear();
+    if (root.notifications)
+        root.notifications->sync({}, 0, false);
+    if (root.social)
+        root.social->forget_player();
 }
 
 void SocialHost::social_changed()

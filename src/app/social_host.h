@@ -40,17 +40,29 @@ public:
     QString peer_name(qint64 uid) const;
     // Selects a player, folds the further actions and opens the social panel.
     void select_peer(qint64 uid);
+    // A request kind in the player's words ("amistad", "chat de texto", "chat de voz").
+    QString kind_word(const QString &kind) const;
+    // What the sender hears of a request declined by `name`, or of one that ran out.
+    QString request_closed_text(const QString &name, const QString &kind, bool declined) const;
     // The JSON text of what the social panel shows, without the peers' positions.
     QString social_state_text() const;
     QString online_status_text() const;
     // Redraws the social panel when it is the tab shown.
     void redraw_social();
+    // After a sign-out: the client and everything kept for the panel start over, the bell is
+    // cleared, so that the next account sees nothing of the last.
+    void forget_player();
 
     // --- the room as the player sees it ----------------------------------------------------
     qint64 selected_peer = 0; // the player selected in the social panel; 0 for none
     bool peer_more = false;   // the selected player's further actions are unfolded
+    QString confirming;       // the action ("block", "report") waiting for the player's yes
     QPointer<ChatHistory> chat_history;
     QPointer<QLineEdit> chat_field;
+    QString chat_draft; // what the chat field holds, kept across redraws and failed sends
+    // Where the panel was scrolled to, and for which selection ("uid/unfolded/question").
+    int scroll_value = 0;
+    QString scrolled_selection;
     QString social_fingerprint; // the social state last drawn in the social panel
     QSet<QString> faced_channels;
     QPointer<QLabel> online_status;

@@ -21,8 +21,11 @@ public:
     static void fill_history(const MainV2 &app, ChatHistory &view);
     // The room's state while the client tries to reach the service again.
     static QString reconnecting_text(const MainV2 &app);
-    // Sends what the field holds: blanks are not sent, other text goes as typed.
+    // Sends what the field holds: blanks are not sent, other text goes as typed. The text
+    // leaves the field only once the service has stored it; otherwise a toast says why.
     static QCoro::Task<QJsonObject> send_text(MainV2 &app, QLineEdit *field);
+    // Why a message was not sent: the wait a rate limit asks for, else the reason's words.
+    static QString unsent_reason(const MainV2 &app, const QJsonObject &answer);
 };
 
 class SocialScreen : public Screen {

@@ -239,6 +239,7 @@ void SocialClient::drop_room()
     requests = {};
     notices = {};
     channels = {};
+    sent.clear(); // the service drops them with the room
 }
 
 void SocialClient::presence_failed(const QJsonObject &answer)
@@ -339,6 +340,7 @@ QCoro::Task<> SocialClient::poll()
         notices = clean_notices(answer.value(u"notices"));
         channels = clean_channels(answer.value(u"channels"));
         friends = clean_friends(answer.value(u"friends"));
+        follow_sent();
         if (town)
             town->set_online_players(peers);
         QString voice_id, text_id;
@@ -395,7 +397,58 @@ QCoro::Task<QJsonObject> SocialClient::invite(qint64 uid, QString kind)
     QJsonObject body;
     body.insert(QStringLiteral("target"), double(uid));
     body.insert(QStringLiteral("kind"), kind);
-    co_return co_await account->request(QStringLiteral("social_request"), body);
+    const auto token = alive;
+    const QJsonObject answer = co_await account->request(QStringLiteral("social_request"), body);
+    const QString id = id_text(answer.value(u"id"));
+    if (!*token || !is_ok(answer) || id.isEmpty() || answer.value(u"already_friends").toBool())
+        co_return answer;
+    // The service gives back a pending request of the same kind: it is followed once.
+    const double lifetime = answer.value(u"expires_in").toDouble(REQUEST_SECONDS);
+    sent.removeIf([&](const SentRequest &r) { return r.id == id; });
+    QString name;
+    for (const QJsonArray *list : {&peers, &friends})
+        for (const QJsonValue &v : *list)
+            if (name.isEmpty() && uid_of(v.toObject().value(u"uid")) == uid)
+                name = v.toObject().value(u"username").toString();
+    if (sent.size() < MAX_RECORDS)
+        sent.append({id, uid, name, kind, std::clamp(lifetime, 1.0, 3600.0)});
+    co_return answer;
+}
+
+void SocialClient::follow_sent()
+{
+    static const QString declined = QStringLiteral("declined_");
+    for (const QJsonValue &v : std::as_const(notices)) {
+        const QJsonObject notice = v.toObject();
+        const QString id = notice.value(u"id").toString();
+        const QString kind = notice.value(u"kind").toString();
+        if (!kind.startsWith(declined) || declines_told.contains(id))
+            continue;
+        declines_told.insert(id);
+        sent.removeIf([&](const SentRequest &r) { return u'd' + r.id == id; });
+        emit request_closed(notice.value(u"username").toString(), kind.mid(declined.size()), true);
+    }
+    sent.removeIf([this](const SentRequest &r) {
+        if (r.kind == u"friend")
+            return is_friend(r.uid);
+        for (const QJsonValue &v : std::as_const(channels)) {
+            const QJsonObject c = v.toObject();
+            if (c.value(u"kind").toString() == r.kind && uid_of(c.value(u"peer")) == r.uid)
+                return true;
+        }
+        return false;
+    });
+}
+
+void SocialClient::age_sent(double delta)
+{
+    for (qsizetype i = sent.size() - 1; i >= 0; --i) {
+        sent[i].left -= delta;
+        if (sent[i].left > -EXPIRY_GRACE)
+            continue;
+        const SentRequest gone = sent.takeAt(i);
+        emit request_closed(gone.username, gone.kind, false);
+    }
 }
 
 QCoro::Task<QJsonObject> SocialClient::reply(QString id, bool accept)
@@ -512,6 +565,24 @@ QCoro::Task<> SocialClient::leave()
         body.insert(QStringLiteral("leave"), true);
         co_await account->request(QStringLiteral("room_leave"), body);
     }
+}
+
+void SocialClient::forget_player()
+{
+    drop_room();
+    room = 1;
+    cohort.clear();
+    friends = {};
+    declines_told.clear();
+    text_channel.clear();
+    text_peer = 0;
+    text_after = 0;
+    messages = {};
+    voice_peer = 0;
+    errors = 0;
+    last_ping_ms = 0;
+    time = 0;
+    emit changed();
 }
 
 QCoro::Task<QJsonObject> SocialClient::act(QString action, qint64 target, QString reason)
@@ -883,6 +954,7 @@ void SocialClient::process(double delta)
     }
     time += delta;
     voice_time += delta;
+    age_sent(delta);
     if (time >= POLL_SECONDS && !busy) {
         time = 0;
         poll();

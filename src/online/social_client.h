@@ -14,6 +14,7 @@
 
 #include <QCoroTask>
 #include <QHash>
+#include <QSet>
 
 #include <functional>
 #include <memory>
@@ -78,6 +79,17 @@ public:
     qint64 voice_peer = 0; // the other side of the voice channel
     bool testing = false;
 
+    // Requests this player sent that are still open, until they are answered or run out.
+    struct SentRequest {
+        QString id;
+        qint64 uid = 0;
+        QString username; // as the room or the friend list named the player when it was sent
+        QString kind;
+        double left = 0; // seconds until the service drops it
+    };
+    QList<SentRequest> sent;
+    QSet<QString> declines_told; // ids of decline notices already announced
+
     // Voice channel state. Modes: 0 push-to-talk, 1 both talk freely (headphones), 2 automatic
     // turn-taking (the Android bridge on Android).
     qint64 voice_after = 0;
@@ -116,6 +128,10 @@ public:
     static constexpr double RETRY_FIRST_SECONDS = 1.0;
     static constexpr double RETRY_MAX_SECONDS = 30.0;
     static constexpr double GIVE_UP_SECONDS = 60.0;
+    // A sent request's lifetime when the service does not say; an acceptance may still arrive
+    // with the poll after it runs out, so expiry is told this much later.
+    static constexpr double REQUEST_SECONDS = 60.0;
+    static constexpr double EXPIRY_GRACE = 2 * POLL_SECONDS;
     static constexpr int MAX_MESSAGES = 60;
     // Other players kept from an answer: above any room the service is run with (its rooms hold
     // 20 by default; load runs use rooms of up to 47), small enough to draw and remember.
@@ -147,6 +163,10 @@ public:
     QCoro::Task<> poll_text();
     QCoro::Task<> end_channel(QString kind);
     QCoro::Task<> leave();
+    // Forgets everything of the signed-in player at once (the room, its cohort, requests,
+    // notices, channels, friends and chat), without telling the service: after a sign-out the
+    // next account starts as if the client were new. Answers still on their way are discarded.
+    void forget_player();
     // A player action of the social panel ("block", "friend_remove", "report").
     QCoro::Task<QJsonObject> act(QString action, qint64 target, QString reason);
 
@@ -197,6 +217,8 @@ public:
 
 signals:
     void changed();
+    // A request this player sent to `username` ended unanswered: declined, or run out.
+    void request_closed(const QString &username, const QString &kind, bool declined);
     // What went wrong, for the player, in Turkish and in Spanish.
     void failed(const QString &turkish, const QString &spanish);
 
@@ -210,6 +232,10 @@ private:
     void give_up();
     QString presence_error; // "error" of the last presence answer
     qint64 self() const;
+    // Drops the sent requests the last answer settled and tells of the declined ones.
+    void follow_sent();
+    // Counts down the sent requests and tells of those that ran out.
+    void age_sent(double delta);
 
     bool voice_listed(const QString &id) const;
     void clear_capture();

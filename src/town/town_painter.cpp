@@ -597,8 +597,15 @@ void TownPainter::street(QPainter &p, const TownV2 &town)
             const double h = TownMap::world_height(at);
             person(p, town, at, Avatars::clamp(look.record.value(u"avatar").toInt()), motion.facing,
                    motion.phase, false, h, true, {}, Source::figure_when_ready);
-            tag(p, look.record.value(u"username").toString() + PEER_SUFFIX,
-                at + QPointF(0, -h - 12), PEER_TAG_COLOR);
+            const QString name = look.record.value(u"username").toString();
+            auto shown = tag_names.find(name);
+            if (shown == tag_names.end()) {
+                if (tag_names.size() > 512)
+                    tag_names.clear();
+                shown = tag_names.insert(
+                    name, metrics.elidedText(name, Qt::ElideRight, TAG_NAME_WIDTH) + PEER_SUFFIX);
+            }
+            tag(p, *shown, at + QPointF(0, -h - 12), PEER_TAG_COLOR);
             break;
         }
         case Npc: {

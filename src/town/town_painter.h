@@ -108,6 +108,9 @@ private:
     QFontMetricsF metrics;
     QFont bot_font;
     QHash<QString, double> text_widths;
+    // Players' names as their tags show them: a long one ends in "…".
+    QHash<QString, QString> tag_names;
+    static constexpr double TAG_NAME_WIDTH = 220;
     QCache<QString, QImage> scenes;
     // The district's picture at the device's size, as last drawn, and its path.
     QString street_path;

@@ -5,6 +5,7 @@
 #include "widgets/link_label.h"
 #include "widgets/wrap_button.h"
 
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
@@ -101,6 +102,11 @@ QPushButton *ScreenKit::button(const QString &text, std::function<void()> callba
     // A caption shows as it is: a lone '&' would otherwise mark a shortcut and vanish.
     return set_up(new QPushButton(QString(text).replace(u'&', QStringLiteral("&&"))),
                   std::move(callback), primary);
+}
+
+QString ScreenKit::elided(const QString &text, int size, int width)
+{
+    return QFontMetrics(UiFont::font(size)).elidedText(text, Qt::ElideRight, width);
 }
 
 QPushButton *ScreenKit::wrap_button(const QString &text, std::function<void()> callback,

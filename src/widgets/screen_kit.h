@@ -51,6 +51,8 @@ public:
     QLabel *rich_paragraph(const QString &html, int size, const QColor &color);
     // A tooltip that shows `text` as it is; a bare tooltip guesses the format like a label.
     static void plain_tooltip(QWidget *widget, const QString &text);
+    // `text` cut with "…" to `width` pixels in the interface font of `size` px.
+    static QString elided(const QString &text, int size, int width);
     // A button whose caption is `text` as it is (no '&' shortcut marks).
     QPushButton *button(const QString &text, std::function<void()> callback = {},
                         bool primary = false);

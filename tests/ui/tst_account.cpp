@@ -317,6 +317,14 @@ void TestAccount::leaderboard_rows_append_and_a_late_answer_shows_nothing()
     button_with(fixture->stage, u"Clasificación Español → Turco"_qs)->click();
     QTRY_VERIFY_WITH_TIMEOUT(rows().size() == 1, 30000);
     QCOMPARE(rows().at(0)->text(), u"1. demo · 0 · 1 barrio"_qs);
+    // Under a heading that names the board and its columns.
+    const auto heading = root.panel->findChild<QLabel *>(u"leaderboard_heading"_qs);
+    QVERIFY(heading);
+    QCOMPARE(heading->text(), u"Clasificación Español → Turco"_qs);
+    QVERIFY(heading->y() < rows().at(0)->y());
+    const auto columns = root.panel->findChild<QLabel *>(u"leaderboard_columns"_qs);
+    QVERIFY(columns);
+    QCOMPARE(columns->text(), u"Puesto · Jugador · Puntos · Barrios visitados"_qs);
     QCOMPARE(rows().at(0)->textFormat(), Qt::PlainText);
     button_with(fixture->stage, u"Clasificación general"_qs)->click();
     QTRY_VERIFY_WITH_TIMEOUT(rows().size() == 2, 30000);

@@ -4,8 +4,12 @@
 
 #include "root_fixture.h"
 
+#include "app/account_screen.h"
+#include "app/age_gate.h"
+#include "app/avatar_choice.h"
 #include "app/chat_history.h"
 #include "app/lobby_screen.h"
+#include "content/avatars.h"
 #include "content/content.h"
 #include "fixture_server.h"
 #include "online/account_client.h"
@@ -16,6 +20,7 @@
 #include "widgets/switch_button.h"
 
 #include "service.h"
+#include "store.h"
 
 #include <QCoroTask>
 #include <QHBoxLayout>
@@ -24,6 +29,7 @@
 #include <QJsonDocument>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -98,6 +104,37 @@ bool sign_in_root(RootFixture &f, Online &online)
     return true;
 }
 
+// Past the birth date and the avatar a new account on this device opens with, to the lobby.
+bool through_the_first_screens(RootFixture &f, const QString &birth_date)
+{
+    AgeGate &gate = *f.root->age_gate;
+    if (gate.required) {
+        gate.submit_birth_date(birth_date);
+        if (!QTest::qWaitFor([&] { return !gate.required; }, 5000)) // the service's answer
+            return false;
+    }
+    AvatarChoice &choice = *f.root->avatar_choice;
+    int avatar = 0;
+    while (!Avatars::allowed(avatar, f.profile().declared_age) && avatar < 100)
+        ++avatar;
+    choice.choose_avatar(avatar);
+    if (!QTest::qWaitFor([&] { return !choice.choosing_avatar; }, 5000))
+        return false;
+    f.settle();
+    return f.root->show_tab(Tab::LOBBY);
+}
+
+// The root signed in as "ana" and the other player "bora", both in room 1 of the first
+// district, as the root has seen it after one poll.
+bool in_room_with_bora(RootFixture &f, Online &online, Other &bora)
+{
+    return online.start() && sign_in_root(f, online) &&
+           online.sign_in(bora.account, u"bora"_qs, u"secreto-2"_qs) &&
+           QCoro::waitFor(f.root->social->join(1, false, 1)).value(u"ok").toBool() &&
+           QCoro::waitFor(bora.social.join(1, false, 1)).value(u"ok").toBool() &&
+           (QCoro::waitFor(f.root->social->poll()), true);
+}
+
 QAbstractButton *press(RootFixture &f, const QString &caption)
 {
     QAbstractButton *b = button_with(f.stage, caption);
@@ -105,6 +142,33 @@ QAbstractButton *press(RootFixture &f, const QString &caption)
         b->click();
     RootFixture::settle();
     return b;
+}
+
+// Whether a line or button shows `before`, the name (whole, or cut to a start of it and "…")
+// and then `after`, with the whole name on hover.
+bool shows_name(Stage &stage, const QString &before, const QString &name, const QString &after)
+{
+    const auto fits = [&](const QString &text) {
+        if (!text.startsWith(before) || !text.contains(after))
+            return false;
+        const QString head = text.mid(before.size(), text.lastIndexOf(after) - before.size());
+        return head == name || (head.endsWith(u'…') && name.startsWith(head.chopped(1)));
+    };
+    for (QGraphicsItem *item : stage.stage_scene()->items()) {
+        auto *proxy = qgraphicsitem_cast<QGraphicsProxyWidget *>(item);
+        if (!proxy || !proxy->isVisible() || !proxy->widget())
+            continue;
+        for (QWidget *w : proxy->widget()->findChildren<QWidget *>()) {
+            // The tooltip of a name that looks like markup holds its escaped form.
+            if (w->toolTip() != name && w->toolTip() != Qt::convertFromPlainText(name))
+                continue;
+            const auto *l = qobject_cast<QLabel *>(w);
+            const auto *b = qobject_cast<QAbstractButton *>(w);
+            if ((l && fits(l->text())) || (b && fits(caption_of(b))))
+                return true;
+        }
+    }
+    return false;
 }
 
 // Tells whether a file has been opened since the watch began: a label that took a name for
@@ -142,7 +206,8 @@ void expect_only_word_links(const ChatHistory &history)
     const QMap<QString, QString> glossary = Content::vocabulary(u"tr"_qs);
     QTextDocument document;
     document.setHtml(history.view()->text());
-    QCOMPARE(document.toPlainText(), history.toPlainText());
+    // Zero-width spaces let long runs without spaces wrap; they are not part of the text.
+    QCOMPARE(document.toPlainText().remove(QChar(0x200B)), history.toPlainText());
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment piece = it.fragment();
@@ -254,6 +319,20 @@ private slots:
     void service_codes_read_in_the_interface_language_data();
     void service_codes_read_in_the_interface_language();
     void already_friends_is_not_a_request_sent();
+    void signing_out_leaves_nothing_for_the_next_account();
+    void an_unsent_message_stays_in_the_field_data();
+    void an_unsent_message_stays_in_the_field();
+    void the_counter_shows_near_the_limit_and_input_stops_there();
+    void the_sender_hears_of_a_declined_request();
+    void the_sender_hears_of_a_request_that_ran_out();
+    void the_online_row_opens_the_lobby_and_the_account();
+    void a_long_name_is_cut_and_widens_nothing_data();
+    void a_long_name_is_cut_and_widens_nothing();
+    void a_redraw_keeps_the_scroll_position();
+    void online_controls_take_the_focus_in_reading_order_data();
+    void online_controls_take_the_focus_in_reading_order();
+    void blocking_and_reporting_ask_first_data();
+    void blocking_and_reporting_ask_first();
     void a_touch_held_on_the_stage_talks();
     void the_bell_stands_alone_on_android_data();
     void the_bell_stands_alone_on_android();
@@ -813,11 +892,11 @@ void TestSocial::outside_text_shows_as_it_is()
     f.root->social_host->select_peer(42);
     f.settle();
     QCOMPARE(f.root->active_tab, Tab::SOCIAL);
-    QVERIFY2(f.shows(name + u": "_qs + OutsideText::plain(text, 32)),
+    QVERIFY2(shows_name(f.stage, {}, name, u": "_qs + OutsideText::plain(text, 32)),
              qPrintable(f.texts().join(u'|')));
-    QVERIFY(button_with(f.stage, name + u" · Seç"_qs));
-    QVERIFY(f.shows(u"Çevrimiçi · "_qs + name));
-    QVERIFY(f.shows(name + u" arkadaşlık isteğini kabul etti."_qs));
+    QVERIFY(shows_name(f.stage, {}, name, u" · Seç"_qs));
+    QVERIFY(shows_name(f.stage, u"🟢 Çevrimiçi · "_qs, name, {}));
+    QVERIFY(shows_name(f.stage, {}, name, u" arkadaşlık isteğini kabul etti."_qs));
     QCOMPARE(f.root->social_host->chat_history->toPlainText(), name + u": "_qs + message);
     expect_plain_and_inside(f.stage);
 
@@ -829,7 +908,7 @@ void TestSocial::outside_text_shows_as_it_is()
 
     // The lobby: the player's own name, and the refused join's message as it came.
     QVERIFY(f.root->show_tab(Tab::LOBBY));
-    QVERIFY(f.shows(name + u" · "_qs));
+    QVERIFY(shows_name(f.stage, {}, name, u" · "_qs));
     QCoro::waitFor(f.root->lobby->join());
     f.settle();
     QVERIFY2(f.shows(OutsideText::plain(text, 300)), qPrintable(f.texts().join(u'|')));
@@ -981,6 +1060,386 @@ void TestSocial::already_friends_is_not_a_request_sent()
     select_deniz(f);
     QVERIFY(press(f, u"Arkadaşlarıma ekle"_qs));
     QTRY_COMPARE(f.root->toast_text(), u"Zaten arkadaşsınız."_qs);
+}
+
+// Catches a sign-out that leaves the last player behind: a youth's cohort sent with the next
+// account's join (refused as a teacher-only room), the selected player, the requests, the open
+// chat and its draft, the bell, and the top bar's score line shown over the sign-in form.
+void TestSocial::signing_out_leaves_nothing_for_the_next_account()
+{
+    RootFixture f; // an account's own profile opens in Spanish
+    Online online;
+    QVERIFY(online.start());
+    online.service->add_user(u"genc"_qs, u"secreto-3"_qs, false, u"2012-03-01"_qs);
+    online.service->add_user(u"cem"_qs, u"secreto-4"_qs, false, u"2011-06-01"_qs);
+    QVERIFY(online.sign_in(*f.root->account, u"genc"_qs, u"secreto-3"_qs));
+    f.root->account_host->load_account_profile();
+    f.settle();
+    QVERIFY(through_the_first_screens(f, u"2012-03-01"_qs));
+    QVERIFY(QCoro::waitFor(f.root->lobby->join()).value(u"ok").toBool());
+    QCOMPARE(f.root->social->cohort, u"youth"_qs);
+
+    // The youth has a chat open with a draft, another request waiting and a player selected.
+    Other cem;
+    QVERIFY(online.sign_in(cem.account, u"cem"_qs, u"secreto-4"_qs));
+    QVERIFY(QCoro::waitFor(cem.social.join(1, false, 1)).value(u"ok").toBool());
+    const qint64 youth = f.root->account->user_id();
+    QVERIFY(QCoro::waitFor(cem.social.invite(youth, u"text"_qs)).value(u"ok").toBool());
+    QCoro::waitFor(f.root->social->poll());
+    QVERIFY(f.root->show_tab(Tab::SOCIAL));
+    QVERIFY(press(f, u"Aceptar"_qs));
+    QTRY_VERIFY_WITH_TIMEOUT(!f.root->social->text_channel.isEmpty(), 5000);
+    QVERIFY(QCoro::waitFor(cem.social.invite(youth, u"voice"_qs)).value(u"ok").toBool());
+    QCoro::waitFor(f.root->social->poll());
+    f.root->social_host->select_peer(cem.account.user_id());
+    f.settle();
+    QVERIFY(f.root->social_host->chat_field);
+    f.root->social_host->chat_field->insert(u"yarın görüşürüz"_qs);
+    QVERIFY(!f.root->social->requests.isEmpty());
+    QCOMPARE(f.root->social_host->bell->pending_count, 1);
+    QVERIFY(!f.root->stats->text().isEmpty());
+
+    QVERIFY(f.root->show_tab(Tab::ACCOUNT));
+    QVERIFY(press(f, u"Cerrar sesión"_qs));
+    QTRY_VERIFY_WITH_TIMEOUT(f.root->account_host->login_required, 5000);
+    f.settle();
+    const SocialClient &s = *f.root->social;
+    QVERIFY(s.cohort.isEmpty());
+    QVERIFY(!s.joined);
+    QVERIFY(s.requests.isEmpty() && s.notices.isEmpty() && s.channels.isEmpty());
+    QVERIFY(s.friends.isEmpty() && s.messages.isEmpty() && s.text_channel.isEmpty());
+    QCOMPARE(f.root->social_host->selected_peer, 0);
+    QVERIFY(f.root->social_host->chat_draft.isEmpty());
+    QCOMPARE(f.root->social_host->bell->pending_count, 0);
+    QVERIFY2(f.root->stats->text().isEmpty(), qPrintable(f.root->stats->text()));
+    QVERIFY(!f.shows(u"4 conversaciones"_qs));
+
+    // An adult signs in through the form on the same running game and joins an adult room.
+    QVERIFY(f.root->account_screen->username_field);
+    f.root->account_screen->username_field->setText(u"ana"_qs);
+    f.root->account_screen->password_field->setText(u"secreto-1"_qs);
+    QVERIFY(press(f, u"Iniciar sesión"_qs));
+    QTRY_VERIFY_WITH_TIMEOUT(f.root->account->signed_in(), 5000);
+    f.settle();
+    QVERIFY(!f.root->account_host->login_required);
+    QVERIFY(through_the_first_screens(f, u"1990-05-01"_qs));
+    const QJsonObject joined = QCoro::waitFor(f.root->lobby->join());
+    QVERIFY2(joined.value(u"ok").toBool(), QJsonDocument(joined).toJson().constData());
+    QCOMPARE(f.root->social->cohort, u"adult"_qs);
+    QVERIFY(f.root->show_tab(Tab::SOCIAL));
+    QVERIFY(f.shows(u"Barrio de adultos"_qs));
+    QVERIFY(!f.shows(u"cem"_qs));
+    QVERIFY(!button_with(f.stage, u"Añadir a amigos"_qs));
+}
+
+void TestSocial::an_unsent_message_stays_in_the_field_data()
+{
+    QTest::addColumn<QJsonObject>("answer");
+    QTest::addColumn<QString>("toast");
+    QTest::newRow("rate limit with a wait")
+        << QJsonObject{{"ok", false}, {"error", "rate_limited"}, {"retry_after", 7.2}}
+        << u"Çok hızlı yazdın. 8 saniye sonra yeniden gönderebilirsin."_qs;
+    QTest::newRow("rate limit without one")
+        << QJsonObject{{"ok", false}, {"error", "rate_limited"}}
+        << u"Çok hızlı yazdın. Biraz bekleyip yeniden gönder."_qs;
+    QTest::newRow("no connection")
+        << QJsonObject{} // the scripted service is stopped before the send
+        << u"Bağlantı yok; mesaj gönderilemedi. Metin alanda duruyor, yeniden gönderebilirsin."_qs;
+}
+
+// Catches a message removed from the field although the service never stored it, and a toast
+// that does not say why.
+void TestSocial::an_unsent_message_stays_in_the_field()
+{
+    QFETCH(QJsonObject, answer);
+    QFETCH(QString, toast);
+    TurkishRoot f;
+    auto service = std::make_unique<ScriptedService>(f, answer);
+    if (answer.isEmpty())
+        service.reset(); // its port closes: the client finds no service there
+    SocialClient &s = *f.root->social;
+    s.joined = true;
+    s.text_channel = u"c1"_qs;
+    s.channels = {QJsonObject{{"id", "c1"}, {"kind", "text"}, {"peer", 42}}};
+    QVERIFY(f.root->show_tab(Tab::SOCIAL));
+    QLineEdit *field = f.root->social_host->chat_field;
+    QVERIFY(field);
+    QTest::keyClicks(field, u"merhaba"_qs);
+    QTest::keyClick(field, Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(f.root->toast_text(), toast, 10000);
+    QCOMPARE(field->text(), u"merhaba"_qs);
+    QVERIFY(!field->isReadOnly());
+    // A redraw of the panel keeps the text too.
+    s.peers = {QJsonObject{{"uid", 42}, {"username", "deniz"}, {"x", 600}, {"y", 700}}};
+    f.root->social_changed();
+    f.settle();
+    QVERIFY(f.root->social_host->chat_field != field || !field);
+    QCOMPARE(f.root->social_host->chat_field->text(), u"merhaba"_qs);
+}
+
+// Catches a counter that is missing near the limit, shown long before it, or wrong after a
+// paste longer than the limit.
+void TestSocial::the_counter_shows_near_the_limit_and_input_stops_there()
+{
+    TurkishRoot f;
+    SocialClient &s = *f.root->social;
+    s.joined = true;
+    s.text_channel = u"c1"_qs;
+    QVERIFY(f.root->show_tab(Tab::SOCIAL));
+    QLineEdit *field = f.root->social_host->chat_field;
+    QVERIFY(field);
+    auto *counter = f.root->panel->findChild<QLabel *>(u"chat_counter"_qs);
+    QVERIFY(counter);
+    const struct {
+        int typed;
+        bool shown;
+        QString text;
+    } cases[] = {{249, false, {}}, {250, true, u"250 / 300"_qs}, {500, true, u"300 / 300"_qs}};
+    for (const auto &c : cases) {
+        field->clear();
+        // A paste arrives as one insertion.
+        field->insert(QString(c.typed, u'a'));
+        QCOMPARE(counter->isVisibleTo(f.root->panel), c.shown);
+        if (c.shown)
+            QCOMPARE(counter->text(), c.text);
+    }
+    QCOMPARE(field->text().size(), SocialClient::TEXT_LIMIT);
+    QTest::keyClicks(field, u"b"_qs);
+    QCOMPARE(field->text().size(), SocialClient::TEXT_LIMIT);
+}
+
+// Catches a declined request that its sender never hears of.
+void TestSocial::the_sender_hears_of_a_declined_request()
+{
+    TurkishRoot f;
+    Online online;
+    Other bora;
+    QVERIFY(in_room_with_bora(f, online, bora));
+    f.root->social_host->select_peer(bora.account.user_id());
+    f.settle();
+    QVERIFY(press(f, u"Yazışma isteği gönder"_qs));
+    QTRY_COMPARE_WITH_TIMEOUT(f.root->social->sent.size(), 1, 5000);
+    QCoro::waitFor(bora.social.poll());
+    QCOMPARE(bora.social.requests.size(), 1);
+    const QString id = bora.social.requests.at(0).toObject().value(u"id").toString();
+    QVERIFY(QCoro::waitFor(bora.social.reply(id, false)).value(u"ok").toBool());
+    QCoro::waitFor(f.root->social->poll());
+    f.settle();
+    QCOMPARE(f.root->toast_text(), u"bora, yazışma isteğini reddetti."_qs);
+    QVERIFY(f.root->social->sent.isEmpty());
+    QVERIFY2(f.shows(u"bora, yazışma isteğini reddetti."_qs), qPrintable(f.texts().join(u'|')));
+    // Told once, not at every poll while the notice waits to be read.
+    f.root->notify(u"-"_qs);
+    QCoro::waitFor(f.root->social->poll());
+    f.settle();
+    QCOMPARE(f.root->toast_text(), u"-"_qs);
+}
+
+// Catches a request left unanswered that its sender never hears of, or hears of too early.
+void TestSocial::the_sender_hears_of_a_request_that_ran_out()
+{
+    TurkishRoot f;
+    ScriptedService service(f, {{"ok", true}, {"id", "r9"}, {"expires_in", 2}});
+    select_deniz(f);
+    QVERIFY(press(f, u"Sesli sohbet isteği gönder"_qs));
+    QTRY_COMPARE(f.root->social->sent.size(), 1);
+    const QString ran_out = u"deniz için sesli sohbet isteğinin süresi doldu; yanıt gelmedi."_qs;
+    f.step(2.0);
+    QVERIFY(f.root->toast_text() != ran_out);
+    // An acceptance may still come with the next polls: the sender is told after those.
+    f.step(SocialClient::EXPIRY_GRACE + 0.1);
+    QCOMPARE(f.root->toast_text(), ran_out);
+    QVERIFY(f.root->social->sent.isEmpty());
+}
+
+// Catches an account tab reachable from the settings only.
+void TestSocial::the_online_row_opens_the_lobby_and_the_account()
+{
+    TurkishRoot f;
+    ScriptedService service(f, {{"ok", false}});
+    f.root->build_ui();
+    f.settle();
+    QVERIFY(press(f, u"Hesabım"_qs));
+    QCOMPARE(f.root->active_tab, Tab::ACCOUNT);
+    QVERIFY(press(f, u"Mahalleye git"_qs));
+    QCOMPARE(f.root->active_tab, Tab::LOBBY);
+}
+
+void TestSocial::a_long_name_is_cut_and_widens_nothing_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("tr") << u"tr"_qs;
+    QTest::newRow("es") << u"es"_qs;
+}
+
+// Catches a 40-character name that widens the panel (every line clipped at its right edge), or
+// that the selected player's line does not show whole.
+void TestSocial::a_long_name_is_cut_and_widens_nothing()
+{
+    QFETCH(QString, language);
+    RootFixture f;
+    QMetaObject::invokeMethod(f.root.get(), "qa_set_language", Q_ARG(QString, language));
+    const QString name = u"WWWWWWWWWWMMMMMMMMMMWWWWWWWWWWMMMMMMMMMM"_qs;
+    ScriptedService service(f, {{"ok", false}}, name);
+    f.root->build_ui();
+    f.settle();
+    QVERIFY(f.root->show_tab(Tab::SOCIAL));
+    const int width = f.root->panel->width();
+    SocialClient &s = *f.root->social;
+    s.joined = true;
+    s.peers = {QJsonObject{{"uid", 42}, {"username", name}, {"x", 600}, {"y", 700}}};
+    s.friends = {QJsonObject{{"uid", 42}, {"username", name}, {"online", 1}}};
+    s.requests = {QJsonObject{{"id", "r1"}, {"kind", "text"}, {"username", name}, {"uid", 42}}};
+    s.notices = {QJsonObject{{"id", "n1"}, {"kind", "declined_voice"}, {"username", name}}};
+    s.text_channel = u"c1"_qs;
+    s.messages = {QJsonObject{{"id", 1}, {"sender", 42}, {"text", QString(300, u'ş')}}};
+    f.root->social_host->select_peer(42);
+    f.settle();
+    QCOMPARE(f.root->panel->width(), width);
+    expect_plain_and_inside(f.stage);
+    QVERIFY(shows_name(f.stage, {}, name, u" · "_qs));
+    QVERIFY(!f.shows(name + u" · "_qs)); // cut, not whole
+    auto *selected = f.root->panel->findChild<QLabel *>(u"selected_name"_qs);
+    QVERIFY(selected);
+    QCOMPARE(selected->text().remove(QChar(0x200B)), name);
+    QVERIFY(selected->width() <= f.root->panel->width());
+    // The online row's badge too.
+    QVERIFY(f.root->online_state->text().endsWith(u'…'));
+    QCOMPARE(f.root->online_state->toolTip(), name);
+}
+
+// Catches a panel that jumps to its top (or to the chat field) when one of two requests is
+// answered.
+void TestSocial::a_redraw_keeps_the_scroll_position()
+{
+    TurkishRoot f;
+    SocialClient &s = *f.root->social;
+    s.joined = true;
+    for (int i = 0; i < 12; ++i)
+        s.peers.append(QJsonObject{{"uid", 50 + i},
+                                   {"username", QStringLiteral("oyuncu%1").arg(i)},
+                                   {"x", 600},
+                                   {"y", 700}});
+    s.requests = {
+        QJsonObject{{"id", "r1"}, {"kind", "text"}, {"username", "oyuncu1"}, {"uid", 51}},
+        QJsonObject{{"id", "r2"}, {"kind", "voice"}, {"username", "oyuncu2"}, {"uid", 52}}};
+    QVERIFY(f.root->show_tab(Tab::SOCIAL));
+    f.settle();
+    const auto bar = [&] {
+        QScrollArea *area = f.root->panel->findChild<QScrollArea *>();
+        return area ? area->verticalScrollBar() : nullptr;
+    };
+    QVERIFY(bar() && bar()->maximum() > 200);
+    bar()->setValue(150);
+    s.requests.removeFirst();
+    s.text_channel = u"c1"_qs;
+    s.channels = {QJsonObject{{"id", "c1"}, {"kind", "text"}, {"peer", 51}}};
+    f.root->social_changed();
+    f.settle();
+    QCOMPARE(bar()->value(), 150);
+}
+
+void TestSocial::online_controls_take_the_focus_in_reading_order_data()
+{
+    QTest::addColumn<QString>("tab");
+    QTest::newRow("social") << Tab::SOCIAL;
+    QTest::newRow("lobby") << Tab::LOBBY;
+    QTest::newRow("account") << Tab::ACCOUNT;
+}
+
+// Catches a control of an online screen that Tab never reaches, or that it reaches out of the
+// order the screen is read in (top to bottom, left to right).
+void TestSocial::online_controls_take_the_focus_in_reading_order()
+{
+    QFETCH(QString, tab);
+    TurkishRoot f;
+    ScriptedService service(f, {{"ok", false}});
+    f.root->account_host->account_profile.insert(QStringLiteral("teacher"), true);
+    f.profile().declared_age = 30;
+    f.root->build_ui();
+    SocialClient &s = *f.root->social;
+    s.joined = true;
+    s.peers = {QJsonObject{{"uid", 42}, {"username", "deniz"}, {"x", 600}, {"y", 700}}};
+    s.friends = {QJsonObject{{"uid", 43}, {"username", "ece"}, {"online", 1}}};
+    s.requests = {QJsonObject{{"id", "r1"}, {"kind", "text"}, {"username", "deniz"}, {"uid", 42}}};
+    s.notices = {QJsonObject{{"id", "n1"}, {"kind", "friend_accepted"}, {"username", "ece"}}};
+    s.text_channel = u"c1"_qs;
+    f.root->social_host->select_peer(42);
+    f.root->social_host->peer_more = true;
+    f.root->social_host->confirming = u"block"_qs;
+    QVERIFY(f.root->show_tab(tab));
+    f.settle();
+    QWidget *panel = f.root->panel;
+    QVERIFY(panel);
+    QList<QWidget *> controls;
+    for (QWidget *w : panel->findChildren<QWidget *>())
+        if (w->isVisibleTo(panel) &&
+            (qobject_cast<QAbstractButton *>(w) || qobject_cast<QLineEdit *>(w) ||
+             qobject_cast<QAbstractSpinBox *>(w)))
+            controls << w;
+    QVERIFY(controls.size() > 3);
+    for (QWidget *w : std::as_const(controls))
+        QVERIFY2(w->focusPolicy() & Qt::TabFocus, w->metaObject()->className());
+    // The focus chain from the first control meets them all, in reading order.
+    QList<QWidget *> chain;
+    QWidget *w = controls.first();
+    for (int i = 0; i < 1000 && chain.size() < controls.size(); ++i, w = w->nextInFocusChain())
+        if (controls.contains(w) && !chain.contains(w))
+            chain << w;
+    QCOMPARE(chain.size(), controls.size());
+    const auto at = [panel](QWidget *c) { return c->mapTo(panel, QPoint(0, 0)); };
+    const auto name = [](QWidget *c) {
+        const auto *b = qobject_cast<QAbstractButton *>(c);
+        return b ? caption_of(b) : QString::fromLatin1(c->metaObject()->className());
+    };
+    for (qsizetype i = 1; i < chain.size(); ++i) {
+        const QPoint a = at(chain[i - 1]), b = at(chain[i]);
+        QVERIFY2(b.y() > a.y() || (b.y() == a.y() && b.x() > a.x()),
+                 qPrintable(name(chain[i - 1]) + u" before "_qs + name(chain[i])));
+    }
+}
+
+void TestSocial::blocking_and_reporting_ask_first_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QString>("yes");
+    QTest::newRow("block") << u"Engelle"_qs << u"bora engellensin mi?"_qs << u"Evet, engelle"_qs;
+    QTest::newRow("report") << u"Bildir · Yönetici incelemesi iste"_qs << u"bora bildirilsin mi?"_qs
+                            << u"Evet, bildir"_qs;
+}
+
+// Catches a block or a report made by one stray press, and a cancel that still acts.
+void TestSocial::blocking_and_reporting_ask_first()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, question);
+    QFETCH(QString, yes);
+    TurkishRoot f;
+    Online online;
+    Other bora;
+    QVERIFY(in_room_with_bora(f, online, bora));
+    const qint64 ana = f.root->account->user_id();
+    f.root->social_host->select_peer(bora.account.user_id());
+    f.settle();
+    QVERIFY(press(f, u"⋯ Diğer seçenekler"_qs));
+    QVERIFY(press(f, action));
+    QVERIFY2(f.shows(question), qPrintable(f.texts().join(u'|')));
+    QVERIFY(press(f, u"Vazgeç"_qs));
+    QVERIFY(!f.shows(question));
+    QTest::qWait(300);
+    // Nothing was done: bora may still ask, and the service has no report to show.
+    QVERIFY(QCoro::waitFor(bora.social.invite(ana, u"text"_qs)).value(u"ok").toBool());
+    QCOMPARE(online.service->store().reports(false).size(), 0);
+
+    QVERIFY(press(f, action));
+    QVERIFY(press(f, yes));
+    QTRY_COMPARE_WITH_TIMEOUT(f.root->toast_text(), u"İşlem kaydedildi."_qs, 5000);
+    if (action == u"Engelle")
+        QCOMPARE(QCoro::waitFor(bora.social.invite(ana, u"friend"_qs)).value(u"error").toString(),
+                 u"blocked"_qs);
+    else
+        QCOMPARE(online.service->store().reports(false).size(), 1);
 }
 
 // Catches push-to-talk that only the V key reaches: a finger held on the stage talks, and
