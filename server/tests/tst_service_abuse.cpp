@@ -16,6 +16,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// Under AddressSanitizer freed memory waits in a quarantine of up to 256 MB and every block has
+// red zones, so a process's resident size says nothing about what the service holds.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool RESIDENT_MEANINGFUL = false;
+#else
+constexpr bool RESIDENT_MEANINGFUL = true;
+#endif
+
 // A field of /proc/PID/status in kB ("VmRSS", "VmHWM"); -1 when it cannot be read.
 qint64 status_kib(qint64 pid, const QByteArray &field)
 {
@@ -227,8 +235,10 @@ void TestServiceAbuse::unread_downloads_keep_the_memory_bounded()
           peak);
     for (const int fd : idle)
         ::close(fd);
-    QVERIFY2(after - before < 32 * 1024, qPrintable(QString::number(after - before)));
-    QVERIFY2(peak - before < 48 * 1024, qPrintable(QString::number(peak - before)));
+    if (RESIDENT_MEANINGFUL) {
+        QVERIFY2(after - before < 32 * 1024, qPrintable(QString::number(after - before)));
+        QVERIFY2(peak - before < 48 * 1024, qPrintable(QString::number(peak - before)));
+    }
 
     // A client that reads gets the whole file as it is.
     QTcpSocket reader;
@@ -283,7 +293,8 @@ void TestServiceAbuse::stalled_pipelines_do_not_stop_a_real_request()
         ::close(fd);
     QCOMPARE(served.status, 200);
     QVERIFY2(waited < 1000, qPrintable(QString::number(waited)));
-    QVERIFY2(grown < 16 * 1024, qPrintable(QString::number(grown)));
+    if (RESIDENT_MEANINGFUL)
+        QVERIFY2(grown < 16 * 1024, qPrintable(QString::number(grown)));
 }
 
 // Catches a front that drops the answers of a client that half-closes after its requests (an
