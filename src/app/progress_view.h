@@ -35,6 +35,7 @@ QList<WordRecord> due_words(const Profile &profile, int limit);
 // The eight districts as a small street map: a road joins them in order, and each card shows
 // its conversations, quests and words done. Closed districts are greyed, the current one ringed.
 class DistrictMap : public QWidget {
+    Q_OBJECT
 public:
     static constexpr int WANTED_HEIGHT = 340;
     DistrictMap(QList<ProgressFigures::District> districts, QString language);
@@ -50,6 +51,7 @@ private:
 
 // Points per day as bars and first-try accuracy as a line over the same days.
 class DailyPlot : public QWidget {
+    Q_OBJECT
 public:
     static constexpr int WANTED_HEIGHT = 210;
     DailyPlot(QList<DayRecord> days, QString language);

@@ -1451,7 +1451,8 @@ void TestSocial::a_touch_held_on_the_stage_talks()
     s.joined = true;
     s.voice_channel = u"v1"_qs;
     s.push_to_talk = true;
-    QPointingDevice *screen = QTest::createTouchDevice();
+    // One touch screen for the whole run, as the other touch tests keep it.
+    static QPointingDevice *screen = QTest::createTouchDevice();
     QWidget *surface = f.stage.viewport();
     QTest::touchEvent(surface, screen).press(3, QPoint(400, 700));
     QVERIFY(s.held_touches.contains(3));
