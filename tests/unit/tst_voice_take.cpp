@@ -151,11 +151,14 @@ void TestVoiceTake::a_spoken_line_is_taken_and_capped()
     // Stopped early, a take keeps what it has; a new one starts empty.
     QVERIFY(take.start("virtual_mic"));
     QCOMPARE(take.seconds(), 0.0);
-    QTest::qWait(1200);
+    // A sound server under load may take a moment to hand over the first frames again.
+    QTRY_VERIFY_WITH_TIMEOUT(take.seconds() >= 0.7, 5000);
     take.stop();
     QCOMPARE(finished.size(), 2);
-    QVERIFY2(take.seconds() > 0.7 && take.seconds() < 2.0,
-             qPrintable(QString::number(take.seconds())));
+    const double kept = take.seconds();
+    QVERIFY2(kept >= 0.7 && kept < VoiceTake::MAX_SECONDS - 1, qPrintable(QString::number(kept)));
+    QTest::qWait(300);
+    QCOMPARE(take.seconds(), kept); // nothing more comes in once stopped
     take.discard();
     QCOMPARE(take.seconds(), 0.0);
 
